@@ -1,0 +1,21 @@
+# The two set-up commands of a fresh machine.
+JOBS ?= $(shell nproc)
+
+.PHONY: demo test deps fuzz
+
+deps:
+	@bash tools/install-deps.sh
+
+demo: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	bash tools/demo.sh build/release/bin
+
+test: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)

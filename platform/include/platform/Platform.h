@@ -1,0 +1,10 @@
+// Everything the platform stand-in offers.
+#pragma once
+
+#include "platform/CodePage.h"
+#include "platform/Error.h"
+#include "platform/MessageFormat.h"
+#include "platform/Memory.h"
+#include "platform/Module.h"
+#include "platform/Text.h"
+#include "platform/Types.h"

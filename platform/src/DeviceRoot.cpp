@@ -1,0 +1,187 @@
+// Device paths below the device root folder, with the device's case-insensitive names.
+#include "Interne.h"
+#include "platform/DeviceRoot.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+bool EstSeparateur(char16_t c)
+{
+    return c == u'\\' || c == u'/';
+}
+
+// Symbolic links in the root (a temporary folder, say) must not hide that a path lies below it.
+fs::path CheminReel(const fs::path& chemin)
+{
+    std::error_code ec;
+    fs::path absolu = fs::absolute(chemin, ec);
+    if (ec)
+    {
+        absolu = chemin;
+    }
+    fs::path reel = fs::weakly_canonical(absolu, ec);
+    return ec ? absolu.lexically_normal() : reel;
+}
+} // namespace
+
+std::string PlatformTrouveDansDossier(const std::string& sDossier, std::u16string_view sNom)
+{
+    std::error_code ec;
+    const std::string sExact = PlatformVersUtf8(sNom);
+    if (fs::exists(fs::path(sDossier) / sExact, ec))
+    {
+        return sExact;
+    }
+    const std::u16string sPlie = PlatformPlie(sNom);
+    for (fs::directory_iterator it(sDossier, ec), fin; !ec && it != fin; it.increment(ec))
+    {
+        std::string sEntree = it->path().filename().string();
+        if (PlatformPlie(PlatformDepuisUtf8(sEntree)) == sPlie)
+        {
+            return sEntree;
+        }
+    }
+    return {};
+}
+
+std::string PlatformRacineDevice()
+{
+    const char* pszRacine = std::getenv("QZ_DEVICE_ROOT");
+    fs::path racine = pszRacine != nullptr && *pszRacine != 0 ? pszRacine : "device";
+    std::error_code ec;
+    fs::path absolu = fs::absolute(racine, ec);
+    if (!ec)
+    {
+        racine = absolu;
+    }
+    std::string sRacine = racine.lexically_normal().string();
+    while (sRacine.size() > 1 && sRacine.back() == '/')
+    {
+        sRacine.pop_back();
+    }
+    fs::create_directories(sRacine, ec);
+    return sRacine;
+}
+
+std::string PlatformCheminNatif(LPCWSTR pszCheminDevice)
+{
+    if (pszCheminDevice == nullptr || pszCheminDevice[0] != u'\\')
+    {
+        return {};
+    }
+    std::string sChemin = PlatformRacineDevice();
+    bool bExiste = true;
+    const std::u16string_view sDevice(pszCheminDevice);
+    size_t nDebut = 0;
+    while (nDebut < sDevice.size())
+    {
+        size_t nFin = nDebut;
+        while (nFin < sDevice.size() && !EstSeparateur(sDevice[nFin]))
+        {
+            ++nFin;
+        }
+        const std::u16string_view sComposant = sDevice.substr(nDebut, nFin - nDebut);
+        nDebut = nFin + 1;
+        if (sComposant.empty() || sComposant == u".")
+        {
+            continue;
+        }
+        // A device path must never leave the root.
+        if (sComposant == u"..")
+        {
+            return {};
+        }
+        std::string sNom;
+        if (bExiste)
+        {
+            sNom = PlatformTrouveDansDossier(sChemin, sComposant);
+            bExiste = !sNom.empty();
+        }
+        if (!bExiste)
+        {
+            sNom = PlatformVersUtf8(sComposant);
+        }
+        sChemin += '/';
+        sChemin += sNom;
+    }
+    return sChemin;
+}
+
+std::u16string PlatformCheminDevice(const std::string& sCheminNatif)
+{
+    if (sCheminNatif.empty())
+    {
+        return {};
+    }
+    const fs::path racine = CheminReel(PlatformRacineDevice());
+    const fs::path chemin = CheminReel(sCheminNatif);
+    auto [itRacine, itChemin] =
+        std::mismatch(racine.begin(), racine.end(), chemin.begin(), chemin.end());
+    // A trailing separator leaves an empty last element.
+    if (itRacine != racine.end() && !(std::next(itRacine) == racine.end() && itRacine->empty()))
+    {
+        return {};
+    }
+    std::u16string sDevice;
+    for (; itChemin != chemin.end(); ++itChemin)
+    {
+        if (!itChemin->empty())
+        {
+            sDevice += u'\\';
+            sDevice += PlatformDepuisUtf8(itChemin->string());
+        }
+    }
+    return sDevice.empty() ? u"\\" : sDevice;
+}
+
+std::string PlatformVersUtf8(const std::u16string_view sTexte)
+{
+    std::string s;
+    s.reserve(sTexte.size());
+    for (size_t i = 0; i < sTexte.size();)
+    {
+        char32_t c;
+        const size_t nLu = PlatformDecodeUtf16(sTexte.data() + i, sTexte.size() - i, c);
+        if (nLu == 0)
+        {
+            c = 0xFFFD;
+        }
+        i += nLu == 0 ? 1 : nLu;
+        char ac[4];
+        s.append(ac, PlatformEncodeUtf8(c, ac));
+    }
+    return s;
+}
+
+std::u16string PlatformDepuisUtf8(const std::string_view sTexte)
+{
+    std::u16string s;
+    s.reserve(sTexte.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(sTexte.data());
+    for (size_t i = 0; i < sTexte.size();)
+    {
+        char32_t c;
+        const size_t nLu = PlatformDecodeUtf8(p + i, sTexte.size() - i, c);
+        if (nLu == 0)
+        {
+            c = 0xFFFD;
+        }
+        i += nLu == 0 ? 1 : nLu;
+        if (c >= 0x10000)
+        {
+            s += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            s += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+        else
+        {
+            s += static_cast<char16_t>(c);
+        }
+    }
+    return s;
+}

@@ -1,0 +1,142 @@
+// Helpers shared by the stand-in's own sources; nothing here is exported.
+#pragma once
+
+#include "platform/Text.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The character of an 8-bit byte in the device's ANSI code page (1252).
+char16_t PlatformCaractere1252(unsigned char c);
+
+// The entry of folder sDossier whose name equals sNom ignoring case (exact spelling preferred);
+// empty when there is none.
+std::string PlatformTrouveDansDossier(const std::string& sDossier, std::u16string_view sNom);
+
+// Names compare case-insensitively on the device: one folded form serves every comparison.
+inline std::u16string PlatformPlie(std::u16string_view sTexte)
+{
+    std::u16string sPlie(sTexte);
+    for (char16_t& c : sPlie)
+    {
+        c = towlower16(c);
+    }
+    return sPlie;
+}
+
+// One code point from UTF-8, strictly: overlong forms, encoded surrogates, values past U+10FFFF
+// and cut sequences are refused (answer 0); else the bytes used.
+inline size_t PlatformDecodeUtf8(const unsigned char* p, size_t nReste, char32_t& c)
+{
+    if (nReste == 0)
+    {
+        return 0;
+    }
+    const unsigned char b = p[0];
+    if (b < 0x80)
+    {
+        c = b;
+        return 1;
+    }
+    size_t nLongueur;
+    unsigned char nMin = 0x80;
+    unsigned char nMax = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF)
+    {
+        nLongueur = 2;
+        c = b & 0x1F;
+    }
+    else if (b >= 0xE0 && b <= 0xEF)
+    {
+        nLongueur = 3;
+        c = b & 0x0F;
+        if (b == 0xE0)
+        {
+            nMin = 0xA0;
+        }
+        else if (b == 0xED)
+        {
+            nMax = 0x9F;
+        }
+    }
+    else if (b >= 0xF0 && b <= 0xF4)
+    {
+        nLongueur = 4;
+        c = b & 0x07;
+        if (b == 0xF0)
+        {
+            nMin = 0x90;
+        }
+        else if (b == 0xF4)
+        {
+            nMax = 0x8F;
+        }
+    }
+    else
+    {
+        return 0;
+    }
+    if (nReste < nLongueur || p[1] < nMin || p[1] > nMax)
+    {
+        return 0;
+    }
+    for (size_t i = 1; i < nLongueur; ++i)
+    {
+        if ((p[i] & 0xC0) != 0x80)
+        {
+            return 0;
+        }
+        c = (c << 6) | (p[i] & 0x3F);
+    }
+    return nLongueur;
+}
+
+// One code point from UTF-16; 0 for a lone surrogate, else the units used.
+inline size_t PlatformDecodeUtf16(const char16_t* p, size_t nReste, char32_t& c)
+{
+    if (nReste == 0)
+    {
+        return 0;
+    }
+    const char16_t u = p[0];
+    if (u < 0xD800 || u > 0xDFFF)
+    {
+        c = u;
+        return 1;
+    }
+    if (u > 0xDBFF || nReste < 2 || p[1] < 0xDC00 || p[1] > 0xDFFF)
+    {
+        return 0;
+    }
+    c = 0x10000 + ((static_cast<char32_t>(u - 0xD800) << 10) | (p[1] - 0xDC00));
+    return 2;
+}
+
+// Writes c as UTF-8 into ac (room for 4); answers the bytes.
+inline size_t PlatformEncodeUtf8(char32_t c, char* ac)
+{
+    if (c < 0x80)
+    {
+        ac[0] = static_cast<char>(c);
+        return 1;
+    }
+    if (c < 0x800)
+    {
+        ac[0] = static_cast<char>(0xC0 | (c >> 6));
+        ac[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000)
+    {
+        ac[0] = static_cast<char>(0xE0 | (c >> 12));
+        ac[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        ac[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    ac[0] = static_cast<char>(0xF0 | (c >> 18));
+    ac[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    ac[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    ac[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
+}

@@ -1,0 +1,174 @@
+// Local memory and the process heap over malloc, with the allocation-failure switch of tests.
+#include "platform/Error.h"
+#include "platform/Memory.h"
+#include "platform/Testing.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+// Each block carries its size in front so LocalSize and HeapSize can answer; the header keeps the
+// block as aligned as malloc's.
+struct alignas(std::max_align_t) stEnTeteBloc
+{
+    SIZE_T nOctets;
+};
+
+// A 32-bit device never hands out a block of 2 GiB, and refusing earlier keeps absurd sizes away
+// from malloc (the sanitizers treat those as faults rather than failures).
+constexpr SIZE_T gnOctetsMax = 0x7FFFFFFF;
+
+// -1: allocations never fail; n >= 0: n more succeed, then all fail.
+std::atomic<long> gnAllocationsAvantEchec{-1};
+std::atomic<unsigned long> gnAllocations{0};
+
+// Its address is the process heap's handle.
+char gcTasProcessus;
+
+bool AllocationPermise()
+{
+    long n = gnAllocationsAvantEchec.load();
+    while (n >= 0)
+    {
+        if (n == 0)
+        {
+            return false;
+        }
+        if (gnAllocationsAvantEchec.compare_exchange_weak(n, n - 1))
+        {
+            return true;
+        }
+    }
+    return true;
+}
+
+stEnTeteBloc* EnTete(LPCVOID pBloc)
+{
+    return const_cast<stEnTeteBloc*>(static_cast<const stEnTeteBloc*>(pBloc)) - 1;
+}
+
+void* Echec(DWORD nErreur)
+{
+    SetLastError(nErreur);
+    return nullptr;
+}
+
+void* Alloue(SIZE_T nOctets, bool bZero)
+{
+    if (nOctets > gnOctetsMax || !AllocationPermise())
+    {
+        return Echec(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    const SIZE_T nTotal = sizeof(stEnTeteBloc) + nOctets;
+    void* p = bZero ? std::calloc(1, nTotal) : std::malloc(nTotal);
+    if (p == nullptr)
+    {
+        return Echec(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    auto* pEnTete = static_cast<stEnTeteBloc*>(p);
+    pEnTete->nOctets = nOctets;
+    ++gnAllocations;
+    return pEnTete + 1;
+}
+
+bool EstTasProcessus(HANDLE hTas)
+{
+    return hTas == &gcTasProcessus;
+}
+} // namespace
+
+HLOCAL LocalAlloc(UINT nDrapeaux, SIZE_T nOctets)
+{
+    return Alloue(nOctets, (nDrapeaux & LMEM_ZEROINIT) != 0);
+}
+
+HLOCAL LocalFree(HLOCAL hBloc)
+{
+    if (hBloc != nullptr)
+    {
+        std::free(EnTete(hBloc));
+    }
+    return nullptr;
+}
+
+SIZE_T LocalSize(HLOCAL hBloc)
+{
+    return hBloc == nullptr ? 0 : EnTete(hBloc)->nOctets;
+}
+
+HANDLE GetProcessHeap()
+{
+    return &gcTasProcessus;
+}
+
+LPVOID HeapAlloc(HANDLE hTas, DWORD nDrapeaux, SIZE_T nOctets)
+{
+    if (!EstTasProcessus(hTas))
+    {
+        return Echec(ERROR_INVALID_HANDLE);
+    }
+    return Alloue(nOctets, (nDrapeaux & HEAP_ZERO_MEMORY) != 0);
+}
+
+LPVOID HeapReAlloc(HANDLE hTas, DWORD nDrapeaux, LPVOID pBloc, SIZE_T nOctets)
+{
+    if (!EstTasProcessus(hTas))
+    {
+        return Echec(ERROR_INVALID_HANDLE);
+    }
+    if (pBloc == nullptr)
+    {
+        return Echec(ERROR_INVALID_PARAMETER);
+    }
+    if (nOctets > gnOctetsMax || !AllocationPermise())
+    {
+        return Echec(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    const SIZE_T nAncien = EnTete(pBloc)->nOctets;
+    void* p = std::realloc(EnTete(pBloc), sizeof(stEnTeteBloc) + nOctets);
+    if (p == nullptr)
+    {
+        return Echec(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    auto* pEnTete = static_cast<stEnTeteBloc*>(p);
+    pEnTete->nOctets = nOctets;
+    if ((nDrapeaux & HEAP_ZERO_MEMORY) != 0 && nOctets > nAncien)
+    {
+        std::memset(reinterpret_cast<char*>(pEnTete + 1) + nAncien, 0, nOctets - nAncien);
+    }
+    ++gnAllocations;
+    return pEnTete + 1;
+}
+
+BOOL HeapFree(HANDLE hTas, DWORD, LPVOID pBloc)
+{
+    if (!EstTasProcessus(hTas))
+    {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    LocalFree(pBloc);
+    return TRUE;
+}
+
+SIZE_T HeapSize(HANDLE hTas, DWORD, LPCVOID pBloc)
+{
+    if (!EstTasProcessus(hTas) || pBloc == nullptr)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return static_cast<SIZE_T>(-1);
+    }
+    return EnTete(pBloc)->nOctets;
+}
+
+void PlatformEchecAllocationApres(long n)
+{
+    gnAllocationsAvantEchec = n < 0 ? -1 : n;
+}
+
+unsigned long PlatformNombreAllocations()
+{
+    return gnAllocations.load();
+}

@@ -1,0 +1,414 @@
+// Module loader: shared objects mapped with dlopen, whose entry we run ourselves once their
+// static initialisers have declared it.
+#include "Interne.h"
+#include "platform/DeviceRoot.h"
+#include "platform/Error.h"
+#include "platform/Module.h"
+#include "platform/Testing.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct stModulePlateforme
+{
+    void* pHandle = nullptr;
+    // Where it was mapped from.
+    std::string sCheminNatif;
+    // What GetModuleFileNameW answers: the device form when under the device root.
+    std::u16string sChemin;
+    long nReferences = 0;
+    PFN_ENTREE_MODULE pfnEntree = nullptr;
+};
+
+namespace
+{
+// An entry may load or free other modules, on the same thread, while the table is held.
+std::recursive_mutex& Verrou()
+{
+    static auto* pVerrou = new std::recursive_mutex;
+    return *pVerrou;
+}
+
+// Never destroyed: a module's static destructor may still free a module at process exit.
+std::vector<std::unique_ptr<stModulePlateforme>>& Modules()
+{
+    static auto* pModules = new std::vector<std::unique_ptr<stModulePlateforme>>;
+    return *pModules;
+}
+
+std::atomic<PFN_TRACE_PLATEFORME> gpfnTrace{nullptr};
+
+// The module whose static initialisers are running, to receive DeclareEntreeModule's entry.
+thread_local stModulePlateforme* gpModuleEnChargement = nullptr;
+
+void Trace(const char* pszEvenement, const std::u16string& sTexte)
+{
+    if (PFN_TRACE_PLATEFORME pfnTrace = gpfnTrace.load())
+    {
+        pfnTrace(pszEvenement, sTexte.c_str());
+    }
+}
+
+template <typename T> T Echec(DWORD nErreur, T valeur)
+{
+    SetLastError(nErreur);
+    return valeur;
+}
+
+bool EstSeparateur(char16_t c)
+{
+    return c == u'\\' || c == u'/';
+}
+
+std::u16string NomFichier(std::u16string_view sChemin)
+{
+    size_t n = sChemin.size();
+    while (n > 0 && !EstSeparateur(sChemin[n - 1]))
+    {
+        --n;
+    }
+    return std::u16string(sChemin.substr(n));
+}
+
+// Modules are ".so" here: a ".dll" name means the ".so" of the same name, and a name without
+// extension gets one, as the device adds ".dll".
+std::u16string NomModule(std::u16string sNom)
+{
+    size_t nDebut = sNom.size();
+    while (nDebut > 0 && !EstSeparateur(sNom[nDebut - 1]))
+    {
+        --nDebut;
+    }
+    const size_t nPoint = sNom.rfind(u'.');
+    if (nPoint == std::u16string::npos || nPoint < nDebut)
+    {
+        return sNom + u".so";
+    }
+    if (_wcsicmp(sNom.c_str() + nPoint, u".dll") == 0)
+    {
+        sNom.replace(nPoint, std::u16string::npos, u".so");
+    }
+    return sNom;
+}
+
+std::string CheminProgramme()
+{
+    char ac[4096];
+    const ssize_t n = readlink("/proc/self/exe", ac, sizeof(ac));
+    return n > 0 && static_cast<size_t>(n) < sizeof(ac) ? std::string(ac, static_cast<size_t>(n))
+                                                          : std::string();
+}
+
+std::u16string CheminAffiche(const std::string& sCheminNatif)
+{
+    std::u16string sDevice = PlatformCheminDevice(sCheminNatif);
+    return sDevice.empty() ? PlatformDepuisUtf8(sCheminNatif) : sDevice;
+}
+
+// The program itself: always there, never counted, never unloaded.
+stModulePlateforme& Programme()
+{
+    static stModulePlateforme* pProgramme = []
+    {
+        auto* p = new stModulePlateforme;
+        p->pHandle = dlopen(nullptr, RTLD_NOW);
+        p->sCheminNatif = CheminProgramme();
+        p->nReferences = 1;
+        return p;
+    }();
+    return *pProgramme;
+}
+
+stModulePlateforme* Trouve(HMODULE hModule)
+{
+    if (hModule == &Programme())
+    {
+        return hModule;
+    }
+    for (const auto& pModule : Modules())
+    {
+        if (pModule.get() == hModule)
+        {
+            return hModule;
+        }
+    }
+    return nullptr;
+}
+
+void Oublie(stModulePlateforme* pModule)
+{
+    auto& modules = Modules();
+    for (auto it = modules.begin(); it != modules.end(); ++it)
+    {
+        if (it->get() == pModule)
+        {
+            modules.erase(it);
+            return;
+        }
+    }
+}
+
+bool EstFichier(const std::string& sChemin)
+{
+    struct stat infos;
+    return !sChemin.empty() && stat(sChemin.c_str(), &infos) == 0 && S_ISREG(infos.st_mode);
+}
+
+// Search order of a bare name: beside the program, then the device's "\Windows".
+std::string Resous(const std::u16string& sNom)
+{
+    if (sNom[0] == u'\\')
+    {
+        return PlatformCheminNatif(sNom.c_str());
+    }
+    if (sNom[0] == u'/')
+    {
+        return PlatformVersUtf8(sNom);
+    }
+    std::string sDossier = CheminProgramme();
+    sDossier.erase(sDossier.rfind('/') + 1);
+    std::string sBeside;
+    if (NomFichier(sNom).size() == sNom.size())
+    {
+        sBeside = PlatformTrouveDansDossier(sDossier, sNom);
+    }
+    else
+    {
+        sBeside = PlatformVersUtf8(sNom);
+        for (char& c : sBeside)
+        {
+            c = c == '\\' ? '/' : c;
+        }
+    }
+    if (!sBeside.empty() && EstFichier(sDossier + sBeside))
+    {
+        return sDossier + sBeside;
+    }
+    return PlatformCheminNatif((u"\\Windows\\" + sNom).c_str());
+}
+
+HMODULE Charge(LPCWSTR pszChemin)
+{
+    std::lock_guard verrou(Verrou());
+    const std::string sFichier = Resous(NomModule(pszChemin));
+    if (!EstFichier(sFichier))
+    {
+        return Echec(ERROR_MOD_NOT_FOUND, HMODULE{});
+    }
+    auto pNouveau = std::make_unique<stModulePlateforme>();
+    pNouveau->sCheminNatif = sFichier;
+    pNouveau->sChemin = CheminAffiche(sFichier);
+    Modules().reserve(Modules().size() + 1);
+
+    stModulePlateforme* pPrecedent = gpModuleEnChargement;
+    gpModuleEnChargement = pNouveau.get();
+    void* pHandle = dlopen(sFichier.c_str(), RTLD_NOW | RTLD_LOCAL);
+    gpModuleEnChargement = pPrecedent;
+    if (pHandle == nullptr)
+    {
+        // The file is there but cannot be mapped: the reason only dlerror knows.
+        std::fprintf(stderr, "LoadLibraryW: %s\n", dlerror());
+        return Echec(ERROR_MOD_NOT_FOUND, HMODULE{});
+    }
+    for (const auto& pModule : Modules())
+    {
+        if (pModule->pHandle == pHandle)
+        {
+            dlclose(pHandle);
+            ++pModule->nReferences;
+            return pModule.get();
+        }
+    }
+
+    pNouveau->pHandle = pHandle;
+    pNouveau->nReferences = 1;
+    stModulePlateforme* pModule = pNouveau.get();
+    Modules().push_back(std::move(pNouveau));
+    const std::u16string sNom = NomFichier(pModule->sChemin);
+    Trace("load", sNom);
+    Trace("attach", sNom);
+    if (pModule->pfnEntree != nullptr &&
+        !pModule->pfnEntree(pModule, DLL_PROCESS_ATTACH, nullptr))
+    {
+        Oublie(pModule);
+        dlclose(pHandle);
+        Trace("unload", sNom);
+        return Echec(ERROR_DLL_INIT_FAILED, HMODULE{});
+    }
+    return pModule;
+}
+} // namespace
+
+HMODULE LoadLibraryW(LPCWSTR pszChemin)
+{
+    if (pszChemin == nullptr || pszChemin[0] == 0)
+    {
+        return Echec(ERROR_INVALID_PARAMETER, HMODULE{});
+    }
+    try
+    {
+        return Charge(pszChemin);
+    }
+    catch (...)
+    {
+        return Echec(ERROR_NOT_ENOUGH_MEMORY, HMODULE{});
+    }
+}
+
+BOOL FreeLibrary(HMODULE hModule)
+{
+    std::lock_guard verrou(Verrou());
+    stModulePlateforme* pModule = Trouve(hModule);
+    if (pModule == nullptr)
+    {
+        return Echec(ERROR_INVALID_HANDLE, FALSE);
+    }
+    if (pModule == &Programme() || --pModule->nReferences > 0)
+    {
+        return TRUE;
+    }
+    try
+    {
+        const std::u16string sNom = NomFichier(pModule->sChemin);
+        Trace("detach", sNom);
+        if (pModule->pfnEntree != nullptr)
+        {
+            pModule->pfnEntree(pModule, DLL_PROCESS_DETACH, nullptr);
+        }
+        void* pHandle = pModule->pHandle;
+        Oublie(pModule);
+        dlclose(pHandle);
+        Trace("unload", sNom);
+    }
+    catch (...)
+    {
+        return Echec(ERROR_NOT_ENOUGH_MEMORY, FALSE);
+    }
+    return TRUE;
+}
+
+FARPROC GetProcAddress(HMODULE hModule, LPCSTR pszNom)
+{
+    std::lock_guard verrou(Verrou());
+    stModulePlateforme* pModule = Trouve(hModule);
+    if (pModule == nullptr)
+    {
+        return Echec(ERROR_INVALID_HANDLE, FARPROC{});
+    }
+    // Small values are ordinals, which modules here do not export.
+    if (reinterpret_cast<uintptr_t>(pszNom) < 0x10000)
+    {
+        return Echec(ERROR_PROC_NOT_FOUND, FARPROC{});
+    }
+    void* pSymbole = dlsym(pModule->pHandle, pszNom);
+    // dlsym also searches the libraries the module depends on; the device looks in the module only.
+    link_map* pCarteModule = nullptr;
+    link_map* pCarteSymbole = nullptr;
+    Dl_info infos;
+    if (pSymbole == nullptr || dlinfo(pModule->pHandle, RTLD_DI_LINKMAP, &pCarteModule) != 0 ||
+        dladdr1(pSymbole, &infos, reinterpret_cast<void**>(&pCarteSymbole), RTLD_DL_LINKMAP) ==
+            0 ||
+        pCarteSymbole != pCarteModule)
+    {
+        return Echec(ERROR_PROC_NOT_FOUND, FARPROC{});
+    }
+    return pSymbole;
+}
+
+HMODULE GetModuleHandleW(LPCWSTR pszNom)
+{
+    try
+    {
+        if (pszNom == nullptr)
+        {
+            return &Programme();
+        }
+        std::lock_guard verrou(Verrou());
+        const std::u16string sCherche = PlatformPlie(NomModule(NomFichier(pszNom)));
+        for (const auto& pModule : Modules())
+        {
+            if (PlatformPlie(NomModule(NomFichier(pModule->sChemin))) == sCherche)
+            {
+                return pModule.get();
+            }
+        }
+        const std::u16string sProgramme = PlatformDepuisUtf8(Programme().sCheminNatif);
+        if (PlatformPlie(NomFichier(sProgramme)) == PlatformPlie(NomFichier(pszNom)))
+        {
+            return &Programme();
+        }
+    }
+    catch (...)
+    {
+        return Echec(ERROR_NOT_ENOUGH_MEMORY, HMODULE{});
+    }
+    return Echec(ERROR_MOD_NOT_FOUND, HMODULE{});
+}
+
+DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR pszChemin, DWORD nTaille)
+{
+    try
+    {
+        std::lock_guard verrou(Verrou());
+        stModulePlateforme* pModule = hModule == nullptr ? &Programme() : Trouve(hModule);
+        if (pModule == nullptr)
+        {
+            return Echec(ERROR_MOD_NOT_FOUND, DWORD{0});
+        }
+        if (nTaille == 0)
+        {
+            return Echec(ERROR_INSUFFICIENT_BUFFER, DWORD{0});
+        }
+        if (pszChemin == nullptr)
+        {
+            return Echec(ERROR_INVALID_PARAMETER, DWORD{0});
+        }
+        const std::u16string sChemin = pModule == &Programme()
+                                           ? CheminAffiche(pModule->sCheminNatif)
+                                           : pModule->sChemin;
+        const size_t nCopie = std::min<size_t>(sChemin.size(), nTaille - 1);
+        sChemin.copy(pszChemin, nCopie);
+        pszChemin[nCopie] = 0;
+        if (nCopie < sChemin.size())
+        {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        }
+        return static_cast<DWORD>(nCopie);
+    }
+    catch (...)
+    {
+        return Echec(ERROR_NOT_ENOUGH_MEMORY, DWORD{0});
+    }
+}
+
+void DeclareEntreeModule(PFN_ENTREE_MODULE pfnEntree)
+{
+    if (gpModuleEnChargement != nullptr)
+    {
+        gpModuleEnChargement->pfnEntree = pfnEntree;
+    }
+}
+
+void OutputDebugStringW(LPCWSTR pszTexte)
+{
+    PFN_TRACE_PLATEFORME pfnTrace = gpfnTrace.load();
+    if (pfnTrace != nullptr && pszTexte != nullptr)
+    {
+        pfnTrace("debug", pszTexte);
+    }
+}
+
+void PlatformTrace(PFN_TRACE_PLATEFORME pfnTrace)
+{
+    gpfnTrace = pfnTrace;
+}

@@ -1,0 +1,35 @@
+// Heap blocks of the library, all from the platform's process heap.
+#include "runtime/Memoire.h"
+
+#include <platform/Memory.h>
+
+void* pAlloueTas(size_t nTaille)
+{
+    if (nTaille == 0)
+        return nullptr;
+    return HeapAlloc(GetProcessHeap(), 0, nTaille);
+}
+
+void* pAlloueTasZero(size_t nTaille)
+{
+    if (nTaille == 0)
+        return nullptr;
+    return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, nTaille);
+}
+
+void* pRealloueTas(void* p, size_t nTaille)
+{
+    if (p == nullptr)
+        return pAlloueTas(nTaille);
+    // A size of 0 is no request to free: null tells the caller nothing happened, so the block
+    // stays where it is, as after any other refusal.
+    if (nTaille == 0)
+        return nullptr;
+    return HeapReAlloc(GetProcessHeap(), 0, p, nTaille);
+}
+
+void LibereTas(void* p)
+{
+    if (p != nullptr)
+        HeapFree(GetProcessHeap(), 0, p);
+}

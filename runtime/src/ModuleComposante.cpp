@@ -1,0 +1,47 @@
+// Module-wide state of a component library and its attach and detach, in their fixed order.
+#include "runtime/ModuleComposante.h"
+
+#include "runtime/CXAllocateurChaine.h"
+#include "runtime/CXServicesHote.h"
+#include "runtime/Memoire.h"
+#include "runtime/ProfilComposante.h"
+
+stModuleComposante gstModule;
+
+BOOL bAttacheModule(HINSTANCE hModule)
+{
+    // Component globals first, then the resource globals, then the allocator: strings made by
+    // the attach work of a component need the allocator, which needs nothing else.
+    gstModule.nLangueComposante = 0;
+    LibereTas(gstModule.pszTexteHote);
+    gstModule.pszTexteHote = nullptr;
+
+    gstModule.hModule = hModule;
+    gstModule.nLangueModule = 0;
+    gstModule.bAttache = true;
+
+    // An allocator that cannot be made leaves the module without one; the attach still succeeds.
+    bInitAllocateurChaine();
+
+    gstModule.hModule = hModule;
+    if (gstProfilComposante.pfnAttache != nullptr)
+        gstProfilComposante.pfnAttache();
+    return TRUE;
+}
+
+void DetacheModule()
+{
+    CXServicesHote* pServices = gstModule.pServicesHote;
+    if (gstProfilComposante.bPrevientDetache && pServices != nullptr && pServices->bEstLie() &&
+        !pServices->bEstTermine())
+    {
+        pServices->pfnGetExecution()(EXECUTION_VM_DETACHE, 0);
+        delete pServices;
+        gstModule.pServicesHote = nullptr;
+        gstModule.nUtilisateursServices = 0;
+    }
+    TermAllocateurChaine();
+    LibereTas(gstModule.pszTexteHote);
+    gstModule.pszTexteHote = nullptr;
+    gstModule.bAttache = false;
+}

@@ -1,0 +1,149 @@
+// Entry points of the sample components: each reads its converted arguments, hands its result
+// to the host through IXVM slot 149 and leaves failures in the component's error object.
+#include "FonctionsEssai.h"
+
+#include "ErreursEssai.h"
+
+#include <runtime/CXComposante.h>
+#include <runtime/IXVM.h>
+#include <runtime/TablesComposante.h>
+
+
+namespace
+{
+int32_t nEntier(void** ppParams, int n)
+{
+    return *static_cast<const int32_t*>(ppParams[n]);
+}
+
+const char16_t* pszTexte(void** ppParams, int n)
+{
+    return *static_cast<const char16_t* const*>(ppParams[n]);
+}
+
+template <typename T> void Retourne(stContexteAppel* pContexte, const T& Resultat, int32_t nType)
+{
+    pContexte->pVM->SetRetour(pContexte->nNbParametres, &Resultat, nType);
+}
+
+void RetourneBooleen(stContexteAppel* pContexte, bool b)
+{
+    const int32_t nMot = b ? 1 : 0;
+    Retourne(pContexte, nMot, TYPE_BOOLEEN);
+}
+
+// Decimal text with an optional sign; false on anything else or on overflow.
+bool bLitEntier64(const char16_t* psz, int64_t& nResultat)
+{
+    if (psz == nullptr)
+        return false;
+    const bool bNegatif = *psz == u'-';
+    if (*psz == u'-' || *psz == u'+')
+        ++psz;
+    if (*psz == 0)
+        return false;
+    uint64_t n = 0;
+    const uint64_t nMax = bNegatif ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+    for (; *psz != 0; ++psz)
+    {
+        if (*psz < u'0' || *psz > u'9')
+            return false;
+        const uint64_t nChiffre = static_cast<uint64_t>(*psz - u'0');
+        if (n > (nMax - nChiffre) / 10)
+            return false;
+        n = n * 10 + nChiffre;
+    }
+    nResultat = bNegatif ? static_cast<int64_t>(0 - n) : static_cast<int64_t>(n);
+    return true;
+}
+} // namespace
+
+int32_t EssaiAddition2(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
+{
+    pComposante->EffaceErreur();
+    const int32_t nSomme = static_cast<int32_t>(static_cast<uint32_t>(nEntier(ppParams, 0)) +
+                                                static_cast<uint32_t>(nEntier(ppParams, 1)));
+    Retourne(pContexte, nSomme, TYPE_ENTIER4);
+    return 0;
+}
+
+int32_t EssaiAddition3(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
+{
+    pComposante->EffaceErreur();
+    uint32_t nSomme = 0;
+    for (int n = 0; n < 3; ++n)
+        nSomme += static_cast<uint32_t>(nEntier(ppParams, n));
+    Retourne(pContexte, static_cast<int32_t>(nSomme), TYPE_ENTIER4);
+    return 0;
+}
+
+int32_t EssaiAdditionTextes(stContexteAppel* pContexte, CXComposante* pComposante,
+                            void** ppParams)
+{
+    pComposante->EffaceErreur();
+    int64_t tab[2] = {0, 0};
+    for (int n = 0; n < 2; ++n)
+    {
+        if (!bLitEntier64(pszTexte(ppParams, n), tab[n]))
+        {
+            pComposante->SetErreur(ERREUR_ESSAI_PAS_NOMBRE, pszTexte(ppParams, n));
+            Retourne(pContexte, int64_t{0}, TYPE_ENTIER8);
+            return 0;
+        }
+    }
+    const int64_t nSomme =
+        static_cast<int64_t>(static_cast<uint64_t>(tab[0]) + static_cast<uint64_t>(tab[1]));
+    Retourne(pContexte, nSomme, TYPE_ENTIER8);
+    return 0;
+}
+
+int32_t EssaiSomme(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
+{
+    pComposante->EffaceErreur();
+    uint32_t nSomme = static_cast<uint32_t>(nEntier(ppParams, 0));
+    // Arguments past the listed one come from the host, one by one.
+    for (int32_t n = 2; n <= pContexte->nNbParametres; ++n)
+    {
+        const auto* pn = static_cast<const int32_t*>(pContexte->pVM->pGetParametreType(
+            n, pContexte->nNbParametres, TYPE_ENTIER4, pComposante->pGetErreur()));
+        if (pn == nullptr)
+        {
+            Retourne(pContexte, int32_t{0}, TYPE_ENTIER4);
+            return 0;
+        }
+        nSomme += static_cast<uint32_t>(*pn);
+    }
+    Retourne(pContexte, static_cast<int32_t>(nSomme), TYPE_ENTIER4);
+    return 0;
+}
+
+template <uint32_t nIdErreur>
+int32_t EssaiVerifie(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
+{
+    pComposante->EffaceErreur();
+    const int32_t n = nEntier(ppParams, 0);
+    if (n == -99)
+        pComposante->SetErreur(ERREUR_ESSAI_SANS_DEFINITION, n);
+    else if (n < 0)
+        pComposante->SetErreur(nIdErreur, n);
+    RetourneBooleen(pContexte, n >= 0);
+    return 0;
+}
+template int32_t EssaiVerifie<ERREUR_ESSAI_NEGATIF>(stContexteAppel*, CXComposante*, void**);
+template int32_t EssaiVerifie<ERREUR_ESSAI13_NEGATIF>(stContexteAppel*, CXComposante*, void**);
+template int32_t EssaiVerifie<ERREUR_ESSAI_ANSI_NEGATIF>(stContexteAppel*, CXComposante*, void**);
+
+int32_t EssaiErreur(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
+{
+    CXContexteCourant Courant(pComposante, pContexte);
+    pComposante->SetErreur(ERREUR_ESSAI_DEMANDEE, pszTexte(ppParams, 0),
+                           pComposante->pszNomFonctionCourante());
+    RetourneBooleen(pContexte, false);
+    return 0;
+}
+
+int32_t EssaiLibShop(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+{
+    RetourneBooleen(pContexte, pComposante->bDemandeLibShop() != 0);
+    return 0;
+}

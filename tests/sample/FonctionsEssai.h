@@ -1,0 +1,21 @@
+// Entry points of the sample components' language functions.
+#pragma once
+
+#include <runtime/ContexteAppel.h>
+
+#include <cstdint>
+
+class CXComposante;
+
+int32_t EssaiAddition2(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams);
+int32_t EssaiAddition3(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams);
+int32_t EssaiAdditionTextes(stContexteAppel* pContexte, CXComposante* pComposante,
+                            void** ppParams);
+int32_t EssaiSomme(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams);
+int32_t EssaiErreur(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams);
+int32_t EssaiLibShop(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams);
+
+// Checks that an integer is not negative; a negative one sets nIdErreur (-99: an id without a
+// row in the error table).
+template <uint32_t nIdErreur>
+int32_t EssaiVerifie(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams);

@@ -1,0 +1,65 @@
+// Profile of QZEssaiAnsi, a sample component whose messages are a plain code page 1252 block and
+// whose error table is sorted.
+#include "CComposanteEssai.h"
+#include "ErreursEssai.h"
+#include "FonctionsEssai.h"
+
+#include <runtime/CXError.h>
+#include <runtime/ProfilComposante.h>
+
+namespace
+{
+constexpr uint32_t NUMERO = 97;
+
+constexpr uint32_t gtabSigVerifie[] = {TYPE_BOOLEEN, TYPE_ENTIER4, 0};
+const stDefSyntaxe gtabSynVerifie[] = {
+    {EssaiVerifie<ERREUR_ESSAI_ANSI_NEGATIF>, 0, gtabSigVerifie, 1}};
+
+const stDefFonction gtabFonctions[] = {
+    {"EssaiAnsiVerifie", "AnsiTestCheck", 0x28600, nNumeroFonction(1, NUMERO, 0),
+     gtabSynVerifie},
+};
+
+const STErrorDef gstErrorDef[] = {
+    {970001, 0, 0, 1},
+    {ERREUR_ESSAI_ANSI_NEGATIF, 1, 0, 2},
+    {970003, 2, 0, 3},
+};
+
+const stMessageModuleAnsi gtabMessages[] = {
+    {1, "La valeur %1!d! est n\xE9gative."},
+    {2, "Op\xE9ration impossible."},
+};
+} // namespace
+
+const stProfilComposante gstProfilComposante = {
+    .nNumero = NUMERO,
+    .nValeur = 158,
+    .nDisposition = 5,
+    .pszNomCourt = u"QZEssaiAnsi",
+    .pszNomComposante = u"QZESSAIANSI.DLL",
+    .pszVersion = u"14.00Zy",
+    .tabDescription = {u"Essai ansi", u"Ansi test"},
+    .nLibShop = 9,
+    .bRappelMessages = false,
+    .bFabriqueNumerique = false,
+    .bCode4963 = false,
+    .bValeurHote9 = true,
+    .bPrevientDetache = false,
+    .pFonctions = gtabFonctions,
+    .nNbFonctions = nNombreLignes(gtabFonctions),
+    .pConstantes = nullptr,
+    .nNbConstantes = 0,
+    .pProprietes = nullptr,
+    .nNbProprietes = 0,
+    .pErreurs = gstErrorDef,
+    .nNbErreurs = nNombreLignes(gstErrorDef),
+    .bErreursTriees = true,
+    .pMessages = nullptr,
+    .nNbMessages = 0,
+    .pMessagesAnsi = gtabMessages,
+    .nNbMessagesAnsi = nNombreLignes(gtabMessages),
+    .pfnCreeComposante = CComposanteEssai::pCree,
+    .pfnFabrique = nullptr,
+    .pfnAttache = nullptr,
+};
