@@ -1,6 +1,6 @@
 // Conversions between the device's 8-bit code pages (1252, UTF-8) and UTF-16.
-#include "Interne.h"
 #include "platform/CodePage.h"
+#include "Interne.h"
 #include "platform/Error.h"
 
 #include <climits>
@@ -10,10 +10,10 @@ namespace
 {
 // Bytes 0x80-0x9F of code page 1252; the five it leaves undefined stand for the code point of the
 // same value, so that every byte survives a round trip.
-constexpr char16_t gac1252[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t gac1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 // The 1252 byte of c, or -1 when the page has none.
 int Octet1252(char16_t c)
@@ -139,8 +139,7 @@ char16_t PlatformCaractere1252(unsigned char c)
     return c >= 0x80 && c < 0xA0 ? gac1252[c - 0x80] : char16_t{c};
 }
 
-int MultiByteToWideChar(UINT nPage, DWORD, LPCSTR psz, int nOctets, LPWSTR pszDest,
-                        int nTailleDest)
+int MultiByteToWideChar(UINT nPage, DWORD, LPCSTR psz, int nOctets, LPWSTR pszDest, int nTailleDest)
 {
     if (!PageConnue(nPage) || psz == nullptr || nOctets == 0 || nOctets < -1 || nTailleDest < 0 ||
         (nTailleDest > 0 && pszDest == nullptr))

@@ -1,6 +1,6 @@
 // Device paths below the device root folder, with the device's case-insensitive names.
-#include "Interne.h"
 #include "platform/DeviceRoot.h"
+#include "Interne.h"
 
 #include <algorithm>
 #include <cstdlib>

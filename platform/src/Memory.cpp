@@ -1,6 +1,6 @@
 // Local memory and the process heap over malloc, with the allocation-failure switch of tests.
-#include "platform/Error.h"
 #include "platform/Memory.h"
+#include "platform/Error.h"
 #include "platform/Testing.h"
 
 #include <atomic>

@@ -1,9 +1,9 @@
 // FormatMessageW: numbered inserts with printf conversions, escapes, and the system's texts of
 // the error codes the stand-in sets.
+#include "platform/MessageFormat.h"
 #include "Interne.h"
 #include "platform/Error.h"
 #include "platform/Memory.h"
-#include "platform/MessageFormat.h"
 
 #include <cstring>
 
@@ -353,9 +353,8 @@ bool EcritTexte(Sortie& sortie, const stConversion& conversion, DWORD_PTR nValeu
             bLarge = true;
         }
         // Never read further than the precision, nor than the output could hold.
-        const size_t nMax = conversion.nPrecision >= 0
-                                ? static_cast<size_t>(conversion.nPrecision)
-                                : gnLongueurMax + 1;
+        const size_t nMax = conversion.nPrecision >= 0 ? static_cast<size_t>(conversion.nPrecision)
+                                                       : gnLongueurMax + 1;
         nLongueur = bLarge ? wcsnlen(static_cast<const char16_t*>(pTexte), nMax)
                            : strnlen(static_cast<const char*>(pTexte), nMax);
     }

@@ -1,9 +1,9 @@
 // Module loader: shared objects mapped with dlopen, whose entry we run ourselves once their
 // static initialisers have declared it.
+#include "platform/Module.h"
 #include "Interne.h"
 #include "platform/DeviceRoot.h"
 #include "platform/Error.h"
-#include "platform/Module.h"
 #include "platform/Testing.h"
 
 #include <dlfcn.h>
@@ -106,7 +106,7 @@ std::string CheminProgramme()
     char ac[4096];
     const ssize_t n = readlink("/proc/self/exe", ac, sizeof(ac));
     return n > 0 && static_cast<size_t>(n) < sizeof(ac) ? std::string(ac, static_cast<size_t>(n))
-                                                          : std::string();
+                                                        : std::string();
 }
 
 std::u16string CheminAffiche(const std::string& sCheminNatif)
@@ -237,8 +237,7 @@ HMODULE Charge(LPCWSTR pszChemin)
     const std::u16string sNom = NomFichier(pModule->sChemin);
     Trace("load", sNom);
     Trace("attach", sNom);
-    if (pModule->pfnEntree != nullptr &&
-        !pModule->pfnEntree(pModule, DLL_PROCESS_ATTACH, nullptr))
+    if (pModule->pfnEntree != nullptr && !pModule->pfnEntree(pModule, DLL_PROCESS_ATTACH, nullptr))
     {
         Oublie(pModule);
         dlclose(pHandle);
@@ -316,8 +315,7 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR pszNom)
     link_map* pCarteSymbole = nullptr;
     Dl_info infos;
     if (pSymbole == nullptr || dlinfo(pModule->pHandle, RTLD_DI_LINKMAP, &pCarteModule) != 0 ||
-        dladdr1(pSymbole, &infos, reinterpret_cast<void**>(&pCarteSymbole), RTLD_DL_LINKMAP) ==
-            0 ||
+        dladdr1(pSymbole, &infos, reinterpret_cast<void**>(&pCarteSymbole), RTLD_DL_LINKMAP) == 0 ||
         pCarteSymbole != pCarteModule)
     {
         return Echec(ERROR_PROC_NOT_FOUND, FARPROC{});
@@ -373,9 +371,8 @@ DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR pszChemin, DWORD nTaille)
         {
             return Echec(ERROR_INVALID_PARAMETER, DWORD{0});
         }
-        const std::u16string sChemin = pModule == &Programme()
-                                           ? CheminAffiche(pModule->sCheminNatif)
-                                           : pModule->sChemin;
+        const std::u16string sChemin =
+            pModule == &Programme() ? CheminAffiche(pModule->sCheminNatif) : pModule->sChemin;
         const size_t nCopie = std::min<size_t>(sChemin.size(), nTaille - 1);
         sChemin.copy(pszChemin, nCopie);
         pszChemin[nCopie] = 0;

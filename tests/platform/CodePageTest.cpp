@@ -37,13 +37,13 @@ TEST(CodePageTest, RoundTrips)
         ASSERT_EQ(MultiByteToWideChar(cas.nPage, 0, cas.sOctets.data(), nOctets, nullptr, 0),
                   nUnites);
         std::u16string sTexte(cas.sTexte.size(), u'#');
-        EXPECT_EQ(MultiByteToWideChar(cas.nPage, 0, cas.sOctets.data(), nOctets, sTexte.data(),
-                                      nUnites),
-                  nUnites);
+        EXPECT_EQ(
+            MultiByteToWideChar(cas.nPage, 0, cas.sOctets.data(), nOctets, sTexte.data(), nUnites),
+            nUnites);
         EXPECT_EQ(sTexte, cas.sTexte);
 
-        ASSERT_EQ(WideCharToMultiByte(cas.nPage, 0, cas.sTexte.data(), nUnites, nullptr, 0,
-                                      nullptr, nullptr),
+        ASSERT_EQ(WideCharToMultiByte(cas.nPage, 0, cas.sTexte.data(), nUnites, nullptr, 0, nullptr,
+                                      nullptr),
                   nOctets);
         std::string sOctets(cas.sOctets.size(), '#');
         BOOL bDefaut = TRUE;
@@ -69,9 +69,10 @@ TEST(CodePageTest, TerminatedSourceConvertsTheTerminatorToo)
 
 TEST(CodePageTest, InvalidTextIsRefused)
 {
-    // Overlong, encoded surrogate, past U+10FFFF, cut sequence, stray continuation, never-used byte.
-    for (const char* psz : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "a\xE2\x82", "\x80",
-                            "\xFF"})
+    // Overlong, encoded surrogate, past U+10FFFF, cut sequence, stray continuation, never-used
+    // byte.
+    for (const char* psz :
+         {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "a\xE2\x82", "\x80", "\xFF"})
     {
         SetLastError(0);
         EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, psz, -1, nullptr, 0), 0) << psz;

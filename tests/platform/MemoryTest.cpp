@@ -1,6 +1,6 @@
 // Tests of local memory, the process heap and the allocation-failure switch.
-#include "platform/Error.h"
 #include "platform/Memory.h"
+#include "platform/Error.h"
 #include "platform/Testing.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Tests of the module loader: search order, entry order, reference counts, symbols, file names.
+#include "platform/Module.h"
 #include "platform/DeviceRoot.h"
 #include "platform/Error.h"
-#include "platform/Module.h"
 #include "platform/Testing.h"
 
 #include <gtest/gtest.h>
@@ -126,7 +126,8 @@ TEST_F(ModuleTest, SymbolsComeFromTheModuleItselfOnly)
 
 TEST_F(ModuleTest, FileNameOfTheProgramAndTruncation)
 {
-    const std::u16string sProgramme = PlatformDepuisUtf8(fs::read_symlink("/proc/self/exe").string());
+    const std::u16string sProgramme =
+        PlatformDepuisUtf8(fs::read_symlink("/proc/self/exe").string());
     EXPECT_EQ(NomDeFichier(nullptr), sProgramme);
     EXPECT_EQ(NomDeFichier(GetModuleHandleW(nullptr)), sProgramme);
 

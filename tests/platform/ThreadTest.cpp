@@ -1,0 +1,63 @@
+// Tests of the thread-local slots.
+#include "platform/Thread.h"
+#include "platform/Error.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+namespace
+{
+TEST(ThreadTest, EachThreadSeesItsOwnValue)
+{
+    const DWORD nSlot = TlsAlloc();
+    ASSERT_NE(nSlot, static_cast<DWORD>(TLS_OUT_OF_INDEXES));
+    int nPrincipal = 0;
+    int nAutre = 0;
+    ASSERT_TRUE(TlsSetValue(nSlot, &nPrincipal));
+    LPVOID pVuAvant = &nAutre;
+    LPVOID pVuApres = nullptr;
+    std::thread autre(
+        [&]
+        {
+            pVuAvant = TlsGetValue(nSlot);
+            TlsSetValue(nSlot, &nAutre);
+            pVuApres = TlsGetValue(nSlot);
+        });
+    autre.join();
+    EXPECT_EQ(pVuAvant, nullptr);
+    EXPECT_EQ(pVuApres, &nAutre);
+    EXPECT_EQ(TlsGetValue(nSlot), &nPrincipal);
+    EXPECT_TRUE(TlsFree(nSlot));
+}
+
+TEST(ThreadTest, AReallocatedSlotStartsEmptyAndFreedSlotsAreRefused)
+{
+    const DWORD nSlot = TlsAlloc();
+    int nValeur = 0;
+    TlsSetValue(nSlot, &nValeur);
+    TlsFree(nSlot);
+    SetLastError(0);
+    EXPECT_EQ(TlsGetValue(nSlot), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(TlsSetValue(nSlot, &nValeur));
+    EXPECT_FALSE(TlsFree(TLS_MINIMUM_AVAILABLE));
+
+    // Take every slot, so the freed index is necessarily handed out again.
+    std::vector<DWORD> slots;
+    for (DWORD n; (n = TlsAlloc()) != TLS_OUT_OF_INDEXES;)
+    {
+        slots.push_back(n);
+    }
+    EXPECT_LE(slots.size(), static_cast<size_t>(TLS_MINIMUM_AVAILABLE));
+    EXPECT_NE(std::find(slots.begin(), slots.end(), nSlot), slots.end());
+    EXPECT_EQ(TlsGetValue(nSlot), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    for (DWORD n : slots)
+    {
+        TlsFree(n);
+    }
+}
+} // namespace
