@@ -16,6 +16,7 @@ test: deps
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
-fuzz: deps
+fuzz:
+	QZ_WITH_CLANG=1 bash tools/install-deps.sh
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)

@@ -7,4 +7,5 @@
 #include "platform/Memory.h"
 #include "platform/Module.h"
 #include "platform/Text.h"
+#include "platform/Thread.h"
 #include "platform/Types.h"
