@@ -32,10 +32,13 @@ BOOL bAttacheModule(HINSTANCE hModule)
 void DetacheModule()
 {
     CXServicesHote* pServices = gstModule.pServicesHote;
-    if (gstProfilComposante.bPrevientDetache && pServices != nullptr && pServices->bEstLie() &&
-        !pServices->bEstTermine())
+    if (pServices != nullptr)
     {
-        pServices->pfnGetExecution()(EXECUTION_VM_DETACHE, 0);
+        // Only a bound object that the host never released tells the host; any object left
+        // over is freed all the same, since the module's memory goes with it.
+        if (gstProfilComposante.bPrevientDetache && pServices->bEstLie() &&
+            !pServices->bEstTermine())
+            pServices->pfnGetExecution()(EXECUTION_VM_DETACHE, 0);
         delete pServices;
         gstModule.pServicesHote = nullptr;
         gstModule.nUtilisateursServices = 0;

@@ -1,0 +1,37 @@
+// The objects the host hands to components, each reached by slot numbers only.
+#pragma once
+
+#include "host/InterfaceBinaire.h"
+
+#include <string>
+
+namespace hote
+{
+
+void* pObjetVM();           // IXVM, word 0 of every call context
+void* pObjetHote();         // IXHote, component slot 18
+void* pServiceHote();       // IXServiceHote, host value 9
+void* pFabriqueHote();      // IXFabriqueHote placeholder, host value 7
+void* pFabriqueNumerique(); // IXFabriqueNumerique, pQueryProxy(102)
+void* pJeuCaracteres();     // IXJeuCaracteres, Execution 4877
+const stTablesCaracteres* pTablesCaracteres();
+constexpr int32_t JEU_CARACTERES_HOTE = 0; // the host's charset number (Western)
+// The two string allocators (GeneralParam 2008 may be given twice).
+void* pAllocateurHote(int nIndex);
+// Address of the per-thread switch (GeneralParam 2006); the host keeps it off.
+const int32_t* pInterrupteurAllocateurs();
+
+// Host values answered to Execution(3053, k).
+uintptr_t nValeurHote(uintptr_t k);
+const char16_t* pszNomProduitHote();
+
+// Message callback (CommandeComposante 2) and the texts it knows.
+int32_t nRappelMessages(int32_t nId, char16_t* pszBuffer, int32_t nCapacite);
+constexpr int32_t ID_MESSAGE_HOTE = 9001;
+const char16_t* pszMessageHote(int32_t nId);
+
+// The text of a reference-counted string whose holder is at pDetenteur (may be unaligned);
+// false when the block looks wrong.
+bool bLitChaineVM(const void* pDetenteur, std::u16string& sTexte);
+
+} // namespace hote

@@ -1,0 +1,132 @@
+// The host virtual machine stand-in's state: what components asked of it, its configuration and
+// the call in progress. One per process, as the host module is.
+#pragma once
+
+#include "host/InterfaceBinaire.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace hote
+{
+
+// A value the host hands to a language function (a script argument).
+struct stValeurHote
+{
+    enum eGenre
+    {
+        ENTIER,
+        TEXTE,
+        BOOLEEN,
+    };
+    eGenre nGenre = ENTIER;
+    int64_t nEntier = 0;
+    std::u16string sTexte;
+};
+
+// What a component handed to IXVM slot 149, copied.
+struct stResultatHote
+{
+    bool bRecu = false;
+    int32_t nType = 0;
+    int32_t nNbParametres = 0;
+    int64_t nEntier = 0;     // types 1, 8, 9
+    std::u16string sTexte;   // type 19
+    stDateHeure DateHeure{}; // type 26
+};
+
+// Answers tests may change; Reinitialise puts them back.
+struct stConfigurationHote
+{
+    int32_t nReponseLibShop = 1;
+    int32_t nNiveauService = 2;
+    bool bFabriqueHote = true; // host value 7: the placeholder factory, else null
+    bool bServiceHote = true;  // host value 9: the service object, else null
+};
+
+struct stCompteursHote
+{
+    int nDetache3052 = 0;
+    int nConversions = 0;
+    int nConversionsEx = 0;
+    int nFinConversions = 0;
+    int nTextesConversion = 0;          // made by conversions and not yet released
+    int nFabriqueNumeriqueDemandee = 0; // pQueryProxy(102)
+    int nNiveauxDemandes = 0;           // slot 0 of the host service
+    int nNumeriquesCrees = 0;
+    int nNumeriquesLiberes = 0;
+    int nAllocateurDetruit = 0; // slot 3 of a host allocator: never legitimate
+    int nBlocsChaines = 0;      // live blocks of the host allocators
+    int nRappelsMessages = 0;
+    int nSlotsInattendus = 0;
+};
+
+struct stDemandeLibShop
+{
+    int nAppels = 0;
+    void* pHote = nullptr;         // the object slot 9 was called on
+    void* pHoteArgument = nullptr; // the host given again as first argument
+    int32_t nComposante = 0;
+    int32_t k = 0;
+    int32_t nUn = 0;
+    std::u16string sNom;
+    void* pErreur = nullptr;
+};
+
+class CVMHote
+{
+public:
+    static CVMHote& Instance();
+
+    // Back to the defaults between runs; the host objects stay.
+    void Reinitialise();
+
+    // The module components find the host's entry points in: ZN140VM's own handle, else the
+    // program that links the host.
+    HMODULE hGetModule();
+    void SetModule(HMODULE hModule) { m_hModule = hModule; }
+
+    stConfigurationHote& Config() { return m_Config; }
+    stCompteursHote& Compteurs() { return m_Compteurs; }
+    stDemandeLibShop& LibShop() { return m_LibShop; }
+    stResultatHote& Resultat() { return m_Resultat; }
+    std::vector<std::string>& Journal() { return m_tabJournal; }
+    void Journalise(std::string sEvenement);
+
+    // Arguments of the call in progress, read by the call itself and by IXVM slot 144.
+    void DebutAppel(const std::vector<stValeurHote>& tabArguments);
+    void FinAppel();
+    // Address of a storage holding the value converted to the type; null with a reason.
+    void* pConvertit(const stValeurHote& Valeur, uint32_t nType, std::u16string& sErreur);
+    // Argument n (from 1) of the call in progress converted to the type.
+    void* pConvertitArgument(int32_t n, int32_t nNbParametres, uint32_t nType,
+                             std::u16string& sErreur);
+
+private:
+    CVMHote() = default;
+
+    struct stStockage
+    {
+        int32_t n4 = 0;
+        int64_t n8 = 0;
+        uint32_t nMot = 0;
+        std::u16string sTexte;
+        const char16_t* pszTexte = nullptr;
+    };
+
+    HMODULE m_hModule = nullptr;
+    stConfigurationHote m_Config;
+    stCompteursHote m_Compteurs;
+    stDemandeLibShop m_LibShop;
+    stResultatHote m_Resultat;
+    std::vector<std::string> m_tabJournal;
+    const std::vector<stValeurHote>* m_pArguments = nullptr;
+    std::deque<stStockage> m_dqStockage; // stable addresses for the whole call
+};
+
+// Fills an error object a component handed the host: level field, and message through slot 4.
+void RenseigneErreur(void* pErreur, int32_t nNiveau, const std::u16string& sMessage);
+
+} // namespace hote

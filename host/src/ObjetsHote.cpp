@@ -1,0 +1,244 @@
+// The host objects components call back: host, service, factories, character set, and the host
+// values and message texts they read.
+#include "host/ObjetsHote.h"
+
+#include "host/Slots.h"
+#include "host/VMHote.h"
+
+#include <algorithm>
+#include <array>
+#include <set>
+#include <string>
+
+namespace hote
+{
+
+namespace
+{
+int32_t nDemandeObjet(stObjetHote* pObjet, void* pHote, int32_t nComposante, int32_t k, int32_t nUn,
+                      const char16_t* pszNom, void* pErreur)
+{
+    CVMHote& VM = CVMHote::Instance();
+    stDemandeLibShop& Demande = VM.LibShop();
+    ++Demande.nAppels;
+    Demande.pHote = pObjet;
+    Demande.pHoteArgument = pHote;
+    Demande.nComposante = nComposante;
+    Demande.k = k;
+    Demande.nUn = nUn;
+    Demande.sNom = pszNom != nullptr ? pszNom : u"";
+    Demande.pErreur = pErreur;
+    const int32_t nReponse = VM.Config().nReponseLibShop;
+    if (nReponse == 0)
+        RenseigneErreur(pErreur, 3, u"The host refuses the object " + Demande.sNom + u".");
+    return nReponse;
+}
+
+int32_t nNiveauService(stObjetHote*)
+{
+    ++CVMHote::Instance().Compteurs().nNiveauxDemandes;
+    return CVMHote::Instance().Config().nNiveauService;
+}
+
+// Numeric objects are opaque to the host stand-in: any slot a component calls on one is reported.
+std::set<stObjetHote*>& NumeriquesVivants()
+{
+    static std::set<stObjetHote*> Vivants;
+    return Vivants;
+}
+
+void* pCreeNumerique(stObjetHote*, int32_t)
+{
+    static const CTableSlots<32> Table;
+    auto* pNumerique = new stObjetHote{Table.pGet(), "numeric object"};
+    NumeriquesVivants().insert(pNumerique);
+    ++CVMHote::Instance().Compteurs().nNumeriquesCrees;
+    return pNumerique;
+}
+
+void LibereNumerique(stObjetHote*, void* pNumerique)
+{
+    auto* p = static_cast<stObjetHote*>(pNumerique);
+    if (NumeriquesVivants().erase(p) == 0)
+    {
+        CVMHote::Instance().Journalise("numeric factory: release of an unknown object");
+        return;
+    }
+    ++CVMHote::Instance().Compteurs().nNumeriquesLiberes;
+    delete p;
+}
+
+int32_t nJeuCaracteres(stObjetHote*)
+{
+    return JEU_CARACTERES_HOTE;
+}
+
+const stTablesCaracteres* pGetTables(stObjetHote*)
+{
+    return pTablesCaracteres();
+}
+
+struct stMessageHote
+{
+    int32_t nId;
+    const char16_t* pszTexte;
+};
+constexpr stMessageHote gtabMessagesHote[] = {
+    {ID_MESSAGE_HOTE, u"Message de l'hôte n° 9001"},
+    {ID_MESSAGE_HOTE + 1, u"Second message de l'hôte"},
+};
+} // namespace
+
+void* pObjetHote()
+{
+    static const CTableSlots<NB_SLOTS_HOTE> Table = []
+    {
+        CTableSlots<NB_SLOTS_HOTE> t;
+        t.Pose(SLOT_HOTE_DEMANDE_OBJET, pfnSlot(&nDemandeObjet));
+        return t;
+    }();
+    static stObjetHote Objet{Table.pGet(), "IXHote"};
+    return &Objet;
+}
+
+void* pServiceHote()
+{
+    static const CTableSlots<1> Table = []
+    {
+        CTableSlots<1> t;
+        t.Pose(SLOT_SERVICE_NIVEAU, pfnSlot(&nNiveauService));
+        return t;
+    }();
+    static stObjetHote Objet{Table.pGet(), "IXServiceHote"};
+    return &Objet;
+}
+
+void* pFabriqueHote()
+{
+    // Only the replication component asks it for objects; here every slot is reported.
+    static const CTableSlots<NB_SLOTS_FABRIQUE_HOTE> Table;
+    static stObjetHote Objet{Table.pGet(), "IXFabriqueHote"};
+    return &Objet;
+}
+
+void* pFabriqueNumerique()
+{
+    static const CTableSlots<2> Table = []
+    {
+        CTableSlots<2> t;
+        t.Pose(SLOT_NUMERIQUE_CREE, pfnSlot(&pCreeNumerique))
+            .Pose(SLOT_NUMERIQUE_LIBERE, pfnSlot(&LibereNumerique));
+        return t;
+    }();
+    static stObjetHote Objet{Table.pGet(), "IXFabriqueNumerique"};
+    return &Objet;
+}
+
+void* pJeuCaracteres()
+{
+    static const CTableSlots<NB_SLOTS_JEU> Table = []
+    {
+        CTableSlots<NB_SLOTS_JEU> t;
+        t.Pose(SLOT_JEU_NUMERO, pfnSlot(&nJeuCaracteres))
+            .Pose(SLOT_JEU_TABLES, pfnSlot(&pGetTables));
+        return t;
+    }();
+    static stObjetHote Objet{Table.pGet(), "IXJeuCaracteres"};
+    return &Objet;
+}
+
+const stTablesCaracteres* pTablesCaracteres()
+{
+    // A plain Western set: case pairs of ASCII and Latin-1, nothing stripped, code order.
+    struct stCartes
+    {
+        std::array<uint16_t, 256> tabMajuscules, tabMinuscules, tabSansAccents, tabPoids;
+        std::array<uint8_t, 256> tabClasses;
+        stTablesCaracteres Tables;
+    };
+    static const stCartes* pCartes = []
+    {
+        auto* p = new stCartes;
+        for (uint16_t c = 0; c < 256; ++c)
+        {
+            const bool bMinuscule = (c >= 'a' && c <= 'z') || (c >= 0xe0 && c <= 0xfe && c != 0xf7);
+            const bool bMajuscule = (c >= 'A' && c <= 'Z') || (c >= 0xc0 && c <= 0xde && c != 0xd7);
+            p->tabMajuscules[c] = bMinuscule ? static_cast<uint16_t>(c - 0x20) : c;
+            p->tabMinuscules[c] = bMajuscule ? static_cast<uint16_t>(c + 0x20) : c;
+            p->tabSansAccents[c] = c;
+            p->tabPoids[c] = c;
+            p->tabClasses[c] = (c >= '0' && c <= '9')                              ? 1
+                               : bMinuscule                                        ? 2
+                               : (c == ' ' || c == '\t' || c == '\r' || c == '\n') ? 24
+                                                                                   : 0;
+        }
+        p->Tables = {p->tabMajuscules.data(), p->tabMinuscules.data(), p->tabSansAccents.data(),
+                     p->tabClasses.data(),    p->tabPoids.data(),      1024};
+        return p;
+    }();
+    return &pCartes->Tables;
+}
+
+const int32_t* pInterrupteurAllocateurs()
+{
+    static const int32_t nInterrupteur = 0;
+    return &nInterrupteur;
+}
+
+const char16_t* pszNomProduitHote()
+{
+    return u"Hôte QZ d'essai";
+}
+
+uintptr_t nValeurHote(uintptr_t k)
+{
+    const stConfigurationHote& Config = CVMHote::Instance().Config();
+    // The order of the questions is part of what a component owes the host.
+    CVMHote::Instance().Journalise("Execution 3053 " + std::to_string(k));
+    switch (k)
+    {
+    case 1:
+    case 2:
+    case 4:
+    case 5:
+    case 8:
+        return 7000 + k;
+    case 3:
+        return reinterpret_cast<uintptr_t>(pszNomProduitHote());
+    case 7:
+        return Config.bFabriqueHote ? reinterpret_cast<uintptr_t>(pFabriqueHote()) : 0;
+    case 9:
+        return Config.bServiceHote ? reinterpret_cast<uintptr_t>(pServiceHote()) : 0;
+    default:
+        CVMHote::Instance().Journalise("Execution 3053: unknown host value " + std::to_string(k));
+        return 0;
+    }
+}
+
+const char16_t* pszMessageHote(int32_t nId)
+{
+    for (const stMessageHote& Message : gtabMessagesHote)
+    {
+        if (Message.nId == nId)
+            return Message.pszTexte;
+    }
+    return nullptr;
+}
+
+int32_t nRappelMessages(int32_t nId, char16_t* pszBuffer, int32_t nCapacite)
+{
+    ++CVMHote::Instance().Compteurs().nRappelsMessages;
+    const char16_t* pszTexte = pszMessageHote(nId);
+    if (pszTexte == nullptr)
+        return 0;
+    const std::u16string_view sTexte(pszTexte);
+    if (pszBuffer != nullptr && nCapacite > 0)
+    {
+        const size_t n = std::min(sTexte.size(), static_cast<size_t>(nCapacite) - 1);
+        sTexte.copy(pszBuffer, n);
+        pszBuffer[n] = 0;
+    }
+    return static_cast<int32_t>(sTexte.size());
+}
+
+} // namespace hote

@@ -1,0 +1,289 @@
+// The script runner: a small line parser over the host's calls. Malformed lines are reported,
+// never fatal.
+#include "host/ScriptHote.h"
+
+#include <platform/DeviceRoot.h>
+
+#include <charconv>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace hote
+{
+
+namespace
+{
+std::string_view sSansEspaces(std::string_view s)
+{
+    const size_t nDebut = s.find_first_not_of(" \t\r\n");
+    if (nDebut == std::string_view::npos)
+        return {};
+    const size_t nFin = s.find_last_not_of(" \t\r\n");
+    return s.substr(nDebut, nFin - nDebut + 1);
+}
+
+// Names are letters, digits and underscores; bytes above 0x7f let accented letters in.
+bool bCaractereNom(char c, bool bPremier)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x80 || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           (!bPremier && c >= '0' && c <= '9');
+}
+
+size_t nLongueurNom(std::string_view s)
+{
+    size_t n = 0;
+    while (n < s.size() && bCaractereNom(s[n], n == 0))
+        ++n;
+    return n;
+}
+
+std::string sCite(const std::u16string& sTexte)
+{
+    std::string s = "\"";
+    for (char c : PlatformVersUtf8(sTexte))
+    {
+        if (c == '"' || c == '\\')
+            s += '\\';
+        s += c;
+    }
+    return s + "\"";
+}
+
+std::string sFormateValeur(const stValeurHote& Valeur)
+{
+    switch (Valeur.nGenre)
+    {
+    case stValeurHote::TEXTE:
+        return sCite(Valeur.sTexte);
+    case stValeurHote::BOOLEEN:
+        return Valeur.nEntier != 0 ? "true" : "false";
+    case stValeurHote::ENTIER:
+        break;
+    }
+    return std::to_string(Valeur.nEntier);
+}
+
+// One value of the script: integer, "text" with \" and \\ escapes, true or false. Consumes it
+// from the front of s.
+std::optional<stValeurHote> LitValeur(std::string_view& s)
+{
+    stValeurHote Valeur;
+    if (s.empty())
+        return std::nullopt;
+    if (s[0] == '"')
+    {
+        std::string sTexte;
+        size_t i = 1;
+        for (; i < s.size() && s[i] != '"'; ++i)
+        {
+            if (s[i] == '\\')
+            {
+                if (++i == s.size() || (s[i] != '"' && s[i] != '\\'))
+                    return std::nullopt;
+            }
+            sTexte += s[i];
+        }
+        if (i == s.size())
+            return std::nullopt;
+        Valeur.nGenre = stValeurHote::TEXTE;
+        Valeur.sTexte = PlatformDepuisUtf8(sTexte);
+        s.remove_prefix(i + 1);
+        return Valeur;
+    }
+    for (const auto& [sMot, bValeur] : {std::pair{"true", true}, std::pair{"false", false}})
+    {
+        const std::string_view sAttendu(sMot);
+        if (s.substr(0, sAttendu.size()) == sAttendu && nLongueurNom(s) == sAttendu.size())
+        {
+            Valeur.nGenre = stValeurHote::BOOLEEN;
+            Valeur.nEntier = bValeur ? 1 : 0;
+            s.remove_prefix(sAttendu.size());
+            return Valeur;
+        }
+    }
+    const char* pDebut = s.data() + (s[0] == '+' ? 1 : 0);
+    const auto [pFin, nErreur] = std::from_chars(pDebut, s.data() + s.size(), Valeur.nEntier);
+    if (nErreur != std::errc() || pFin == pDebut)
+        return std::nullopt;
+    s.remove_prefix(static_cast<size_t>(pFin - s.data()));
+    return Valeur;
+}
+
+std::optional<std::vector<stValeurHote>> LitArguments(std::string_view s)
+{
+    std::vector<stValeurHote> tabValeurs;
+    s = sSansEspaces(s);
+    while (!s.empty())
+    {
+        auto Valeur = LitValeur(s);
+        if (!Valeur)
+            return std::nullopt;
+        tabValeurs.push_back(std::move(*Valeur));
+        s = sSansEspaces(s);
+        if (s.empty())
+            break;
+        if (s[0] != ',')
+            return std::nullopt;
+        s = sSansEspaces(s.substr(1));
+        if (s.empty())
+            return std::nullopt;
+    }
+    return tabValeurs;
+}
+
+std::string sListe(const std::vector<stValeurHote>& tabValeurs)
+{
+    std::string s;
+    for (const stValeurHote& Valeur : tabValeurs)
+        s += (s.empty() ? "" : ", ") + sFormateValeur(Valeur);
+    return s;
+}
+} // namespace
+
+std::string sFormateResultat(const stResultatHote& Resultat)
+{
+    switch (Resultat.nType)
+    {
+    case TYPE_BOOLEEN:
+        return Resultat.nEntier != 0 ? "true" : "false";
+    case TYPE_ENTIER4:
+    case TYPE_ENTIER8:
+        return std::to_string(Resultat.nEntier);
+    case TYPE_TEXTE:
+    case TYPE_CHAINEVM:
+        return sCite(Resultat.sTexte);
+    case TYPE_DATEHEURE:
+    {
+        const stDateHeure& d = Resultat.DateHeure;
+        const uint32_t n = d.nMillisecondes;
+        char sz[64];
+        std::snprintf(sz, sizeof(sz), "%04u-%02u-%02u %02u:%02u:%02u.%03u", d.nAnnee, d.nMois,
+                      d.nJour, n / 3600000, n / 60000 % 60, n / 1000 % 60, n % 1000);
+        return sz;
+    }
+    case TYPE_VALEUR:
+        return "value";
+    default:
+        return "(type " + std::to_string(Resultat.nType) + ")";
+    }
+}
+
+std::string CScriptHote::sExecute(std::string_view sScript)
+{
+    std::string sSortie;
+    int nLigne = 0;
+    while (!sScript.empty())
+    {
+        const size_t nFin = sScript.find('\n');
+        sSortie += sExecuteLigne(sScript.substr(0, nFin), ++nLigne);
+        sScript.remove_prefix(nFin == std::string_view::npos ? sScript.size() : nFin + 1);
+    }
+    return sSortie;
+}
+
+std::string CScriptHote::sExecuteLigne(std::string_view sLigne, int nLigne)
+{
+    sLigne = sSansEspaces(sLigne);
+    if (sLigne.empty() || sLigne[0] == '#')
+        return {};
+    const std::string sErreurSyntaxe = "line " + std::to_string(nLigne) + ": syntax error\n";
+    const size_t nNom = nLongueurNom(sLigne);
+    if (nNom == 0)
+        return sErreurSyntaxe;
+    const std::string sNom(sLigne.substr(0, nNom));
+    const std::string_view sReste = sSansEspaces(sLigne.substr(nNom));
+
+    if (sNom == "language" && (sReste == "fr" || sReste == "en"))
+    {
+        m_Composante.SetLangue(sReste == "en" ? 1 : 0);
+        return "language " + std::string(sReste) + "\n";
+    }
+    if (sNom == "message" && !sReste.empty() && sReste[0] != '=' && sReste[0] != '(')
+    {
+        int32_t nId = 0;
+        const auto [pFin, nErreur] =
+            std::from_chars(sReste.data(), sReste.data() + sReste.size(), nId);
+        if (nErreur != std::errc() || pFin != sReste.data() + sReste.size())
+            return sErreurSyntaxe;
+        std::u16string sTexte;
+        if (m_Composante.nTexteMessage(nId, sTexte) == 0)
+            return "message " + std::to_string(nId) + ": unknown\n";
+        return "message " + std::to_string(nId) + " = " + sCite(sTexte) + "\n";
+    }
+    if (sReste.empty())
+        return sLecture(sNom);
+    std::string sSortie;
+    if (sReste[0] == '=')
+        sSortie = sEcriture(sNom, sReste.substr(1));
+    else if (sReste[0] == '(' && sReste.back() == ')')
+        sSortie = sAppel(sNom, sReste.substr(1, sReste.size() - 2));
+    // Empty: the arguments or the value did not parse.
+    return sSortie.empty() ? sErreurSyntaxe : sSortie;
+}
+
+std::string CScriptHote::sLigneErreur() const
+{
+    const stErreurComposante Erreur = m_Composante.LitErreur();
+    std::string sMessage = PlatformVersUtf8(Erreur.sMessage);
+    // Several messages are separated by CR LF; the output keeps one line per error.
+    for (size_t n; (n = sMessage.find("\r\n")) != std::string::npos;)
+        sMessage.replace(n, 2, " / ");
+    return "  error " + std::to_string(Erreur.nIdErreur) + " (level " +
+           std::to_string(Erreur.nNiveau) + "): " + sMessage + "\n";
+}
+
+std::string CScriptHote::sAppel(const std::string& sNom, std::string_view sArguments)
+{
+    const auto tabArguments = LitArguments(sArguments);
+    if (!tabArguments)
+        return {};
+    const std::string sEntete = sNom + "(" + sListe(*tabArguments) + ")";
+    const stFonctionHote* pFonction = m_Composante.pTrouveFonction(PlatformDepuisUtf8(sNom));
+    if (pFonction == nullptr)
+        return sNom + ": unknown function or property\n";
+    stResultatHote Resultat;
+    std::string sErreur;
+    if (!m_Composante.bAppelle(*pFonction, *tabArguments, Resultat, sErreur))
+        return sEntete + ": " + sErreur + "\n";
+    if (!Resultat.bRecu)
+        return sEntete + "\n";
+    std::string sSortie = sEntete + " = " + sFormateResultat(Resultat) + "\n";
+    if (Resultat.nType == TYPE_BOOLEEN && Resultat.nEntier == 0)
+        sSortie += sLigneErreur();
+    return sSortie;
+}
+
+std::string CScriptHote::sLecture(const std::string& sNom)
+{
+    const stProprieteHote* pPropriete = m_Composante.pTrouvePropriete(PlatformDepuisUtf8(sNom));
+    if (pPropriete == nullptr)
+        return sNom + ": unknown function or property\n";
+    stResultatHote Valeur;
+    std::string sErreur;
+    if (!m_Composante.bLitPropriete(*pPropriete, Valeur, sErreur))
+        return sNom + ": " + sErreur + "\n";
+    return sNom + " = " + sFormateResultat(Valeur) + "\n";
+}
+
+std::string CScriptHote::sEcriture(const std::string& sNom, std::string_view sTexteValeur)
+{
+    std::string_view s = sSansEspaces(sTexteValeur);
+    const auto Valeur = LitValeur(s);
+    if (!Valeur || !sSansEspaces(s).empty())
+        return {};
+    const std::string sEntete = sNom + " = " + sFormateValeur(*Valeur);
+    const stProprieteHote* pPropriete = m_Composante.pTrouvePropriete(PlatformDepuisUtf8(sNom));
+    if (pPropriete == nullptr)
+        return sNom + ": unknown function or property\n";
+    bool bAccepte = false;
+    std::string sErreur;
+    if (!m_Composante.bEcritPropriete(*pPropriete, *Valeur, bAccepte, sErreur))
+        return sEntete + ": " + sErreur + "\n";
+    if (bAccepte)
+        return sEntete + ": ok\n";
+    return sEntete + ": refused\n" + sLigneErreur();
+}
+
+} // namespace hote
