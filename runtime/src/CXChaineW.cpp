@@ -131,8 +131,8 @@ void CXChaineW::AffecteMultiOctet(const char* psz, uint32_t nPage)
         Vide();
         return;
     }
-    const int nEcrits = MultiByteToWideChar(nPage, 0, psz, -1, sConverti.m_psz,
-                                            static_cast<int>(n + 1));
+    const int nEcrits =
+        MultiByteToWideChar(nPage, 0, psz, -1, sConverti.m_psz, static_cast<int>(n + 1));
     if (nEcrits <= 0)
     {
         Vide();

@@ -105,17 +105,16 @@ int32_t CXTableau::nInsere(const void* pElement, int32_t nIndex)
     const size_t nTaille = static_cast<size_t>(m_nTailleElement);
     const bool bInterne =
         bDansTampon(m_pBuffer, static_cast<size_t>(m_nCapacite) * nTaille, pElement);
+    const auto* pOctetsElement = static_cast<const uint8_t*>(pElement);
     const size_t nDecalage =
-        bInterne ? static_cast<size_t>(static_cast<const uint8_t*>(pElement) -
-                                       static_cast<const uint8_t*>(m_pBuffer))
-                 : 0;
+        bInterne ? static_cast<size_t>(pOctetsElement - static_cast<const uint8_t*>(m_pBuffer)) : 0;
     if (m_nNombre == m_nCapacite && !Agrandit())
         return 0;
     auto* pOctets = static_cast<uint8_t*>(m_pBuffer);
     memmove(pOctets + (static_cast<size_t>(nIndex) + 1) * nTaille,
             pOctets + static_cast<size_t>(nIndex) * nTaille,
             static_cast<size_t>(m_nNombre - nIndex) * nTaille);
-    const uint8_t* pSource = static_cast<const uint8_t*>(pElement);
+    const uint8_t* pSource = pOctetsElement;
     if (bInterne)
     {
         // Elements from the index on have moved up by one.

@@ -74,6 +74,8 @@ struct STEITItem
     uint32_t nMot2;
 };
 // Device layout: three 4-byte words (12 bytes).
+static_assert(offsetof(STEITItem, nMot1) == 8);
+static_assert(offsetof(STEITItem, nMot2) == 16);
 static_assert(sizeof(STEITItem) == 24);
 
 class CXError : public CXObjetCompte
@@ -268,6 +270,7 @@ private:
                     const CXListeArguments& Arguments);
     void __InsereTexteMessage(const char16_t* pszTexte);
     void __AjouteEntreeDebug(const char16_t* pszTexte);
+    void __AjouteApresCRLF(char16_t** ppChamp, const char16_t* pszTexte);
     void __Prefixe(char16_t** ppChamp, const char16_t* pszTexte);
     void __LibereValeurEIT(STEITItem& Item);
     void __CopieTexte(char16_t** ppChamp, const char16_t* pszTexte);

@@ -23,16 +23,27 @@ struct stMessageModuleAnsi
     const char* pszTexte;
 };
 
+// The library's default message, given by CXError when no other applies.
+constexpr uint32_t ID_MESSAGE_DEFAUT = 25193;
+
+// The library's own messages (streams, files, the default message), for every component: null
+// when the id is not one of them.
+const stMessageModule* pGetMessageBibliotheque(uint32_t nId);
+
 // Host callback: (id, buffer, capacity in characters) -> length, 0 for an unknown id.
 using PFN_MESSAGE_HOTE = int32_t (*)(int32_t nId, char16_t* pszBuffer, int32_t nCapacite);
 
 // Text of an id into a buffer, always terminated: its length, capacity - 1 when cut, 0 when the
 // id is unknown (plain blocks: characters written with the terminator, 0 when it does not fit).
+// A null buffer or a capacity below 1 gets nothing written, and 0.
 int32_t nChargeTexteMessage(uint32_t nId, char16_t* pszBuffer, int32_t nCapacite);
+// The text of an id; false (sTexte then unchanged) when the id is unknown.
 bool bChargeTexteMessage(uint32_t nId, CXChaineW& sTexte);
 // The formatter's length, 0 on failure (sTexte then unchanged).
 int32_t nFormateTexte(const char16_t* pszFormat, CXChaineW& sTexte,
                       const CXListeArguments& Arguments);
+// The text of an id formatted with the arguments; an empty text is a success with an empty
+// string, so that callers can tell it from an unknown id.
 bool bFormateMessage(uint32_t nId, CXChaineW& sTexte, const CXListeArguments& Arguments);
 template <typename... T> bool bFormateMessage(uint32_t nId, CXChaineW& sTexte, const T&... tab)
 {
