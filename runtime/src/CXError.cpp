@@ -509,23 +509,31 @@ uint32_t CXError::nGetIdMessageErreur(uint32_t nIdErreur)
 
 // --- Messages -----------------------------------------------------------------------------------
 
-void CXError::InsereMessageV(uint32_t nIdMessage, const CXListeArguments& Arguments)
+// The formatted text of a message id; a text that cannot be had leaves its diagnostic instead.
+bool CXError::__bTexteMessage(uint32_t nIdMessage, const CXListeArguments& Arguments,
+                              CXChaineW& sTexte)
 {
-    SetIdentiteComposante(false);
-    m_tabIdMessages.nInsere(&nIdMessage, 0);
-    CXChaineW sTexte;
     if (!bFormateMessage(nIdMessage, sTexte, Arguments))
     {
         AjouteInfoDebug(RESSOURCE_NON_CHARGEE, nIdMessage);
-        return;
+        return false;
     }
     if (sTexte.bEstVide())
     {
         const uint32_t nErreur = GetLastError();
         AjouteInfoDebug(RESSOURCE_VIDE, nIdMessage, nErreur);
-        return;
+        return false;
     }
-    __InsereTexteMessage(sTexte);
+    return true;
+}
+
+void CXError::InsereMessageV(uint32_t nIdMessage, const CXListeArguments& Arguments)
+{
+    SetIdentiteComposante(false);
+    m_tabIdMessages.nInsere(&nIdMessage, 0);
+    CXChaineW sTexte;
+    if (__bTexteMessage(nIdMessage, Arguments, sTexte))
+        __InsereTexteMessage(sTexte);
 }
 
 void CXError::AjouteMessageV(uint32_t nIdMessage, const CXListeArguments& Arguments)
@@ -533,18 +541,8 @@ void CXError::AjouteMessageV(uint32_t nIdMessage, const CXListeArguments& Argume
     SetIdentiteComposante(false);
     m_tabIdMessages.nAjoute(&nIdMessage);
     CXChaineW sTexte;
-    if (!bFormateMessage(nIdMessage, sTexte, Arguments))
-    {
-        AjouteInfoDebug(RESSOURCE_NON_CHARGEE, nIdMessage);
-        return;
-    }
-    if (sTexte.bEstVide())
-    {
-        const uint32_t nErreur = GetLastError();
-        AjouteInfoDebug(RESSOURCE_VIDE, nIdMessage, nErreur);
-        return;
-    }
-    AjouteTexteMessage(sTexte);
+    if (__bTexteMessage(nIdMessage, Arguments, sTexte))
+        AjouteTexteMessage(sTexte);
 }
 
 void CXError::__InsereTexteMessage(const char16_t* pszTexte)
