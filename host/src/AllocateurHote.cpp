@@ -128,8 +128,7 @@ void Libere(stObjetHote* pObjet, void* pTexte)
 
 const PFN_SLOT* pTableAllocateur()
 {
-    static const CTableSlots<NB_SLOTS_ALLOCATEUR> Table = []
-    {
+    static const CTableSlots<NB_SLOTS_ALLOCATEUR> Table = [] {
         CTableSlots<NB_SLOTS_ALLOCATEUR> t;
         t.Pose(0, pfnSlot(&pPrendBloc))
             .Pose(1, pfnSlot(&bRendBloc))

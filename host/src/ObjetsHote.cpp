@@ -91,8 +91,7 @@ constexpr stMessageHote gtabMessagesHote[] = {
 
 void* pObjetHote()
 {
-    static const CTableSlots<NB_SLOTS_HOTE> Table = []
-    {
+    static const CTableSlots<NB_SLOTS_HOTE> Table = [] {
         CTableSlots<NB_SLOTS_HOTE> t;
         t.Pose(SLOT_HOTE_DEMANDE_OBJET, pfnSlot(&nDemandeObjet));
         return t;
@@ -103,8 +102,7 @@ void* pObjetHote()
 
 void* pServiceHote()
 {
-    static const CTableSlots<1> Table = []
-    {
+    static const CTableSlots<1> Table = [] {
         CTableSlots<1> t;
         t.Pose(SLOT_SERVICE_NIVEAU, pfnSlot(&nNiveauService));
         return t;
@@ -123,8 +121,7 @@ void* pFabriqueHote()
 
 void* pFabriqueNumerique()
 {
-    static const CTableSlots<2> Table = []
-    {
+    static const CTableSlots<2> Table = [] {
         CTableSlots<2> t;
         t.Pose(SLOT_NUMERIQUE_CREE, pfnSlot(&pCreeNumerique))
             .Pose(SLOT_NUMERIQUE_LIBERE, pfnSlot(&LibereNumerique));
@@ -136,8 +133,7 @@ void* pFabriqueNumerique()
 
 void* pJeuCaracteres()
 {
-    static const CTableSlots<NB_SLOTS_JEU> Table = []
-    {
+    static const CTableSlots<NB_SLOTS_JEU> Table = [] {
         CTableSlots<NB_SLOTS_JEU> t;
         t.Pose(SLOT_JEU_NUMERO, pfnSlot(&nJeuCaracteres))
             .Pose(SLOT_JEU_TABLES, pfnSlot(&pGetTables));
@@ -156,8 +152,7 @@ const stTablesCaracteres* pTablesCaracteres()
         std::array<uint8_t, 256> tabClasses;
         stTablesCaracteres Tables;
     };
-    static const stCartes* pCartes = []
-    {
+    static const stCartes* pCartes = [] {
         auto* p = new stCartes;
         for (uint16_t c = 0; c < 256; ++c)
         {

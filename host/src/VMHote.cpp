@@ -233,8 +233,7 @@ void RenseigneErreur(void* pErreur, int32_t nNiveau, const std::u16string& sMess
 
 void* pObjetVM()
 {
-    static const CTableSlots<NB_SLOTS_VM> Table = []
-    {
+    static const CTableSlots<NB_SLOTS_VM> Table = [] {
         CTableSlots<NB_SLOTS_VM> t;
         t.Pose(SLOT_VM_INFO, pfnSlot(&nInfoVM))
             .Pose(SLOT_VM_LIT_PARAMETRE, pfnSlot(&bLitParametre))

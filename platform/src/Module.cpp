@@ -118,8 +118,7 @@ std::u16string CheminAffiche(const std::string& sCheminNatif)
 // The program itself: always there, never counted, never unloaded.
 stModulePlateforme& Programme()
 {
-    static stModulePlateforme* pProgramme = []
-    {
+    static stModulePlateforme* pProgramme = [] {
         auto* p = new stModulePlateforme;
         p->pHandle = dlopen(nullptr, RTLD_NOW);
         p->sCheminNatif = CheminProgramme();

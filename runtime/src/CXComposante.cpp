@@ -88,8 +88,7 @@ int32_t CXComposante::nInfo2()
 
 int32_t CXComposante::CopieDescription(char16_t* pszBuffer, int32_t nCapacite)
 {
-    CopieBornee(gstProfilComposante.tabDescription[nIndexLangueComposante()], pszBuffer,
-                nCapacite);
+    CopieBornee(gstProfilComposante.tabDescription[nIndexLangueComposante()], pszBuffer, nCapacite);
     return 0;
 }
 
@@ -101,12 +100,11 @@ int32_t CXComposante::CopieTexteLangue(char16_t* pszBuffer, int32_t nCapacite)
 
 const char16_t* CXComposante::pGetTexteLangue()
 {
-    return reinterpret_cast<const char16_t*>(
-        nInfoComposanteModule(4, nIndexLangueComposante()));
+    return reinterpret_cast<const char16_t*>(nInfoComposanteModule(4, nIndexLangueComposante()));
 }
 
-void CXComposante::GetPairesVides3(void** pp1, uint16_t* pn1, void** pp2, uint16_t* pn2,
-                                   void** pp3, uint16_t* pn3)
+void CXComposante::GetPairesVides3(void** pp1, uint16_t* pn1, void** pp2, uint16_t* pn2, void** pp3,
+                                   uint16_t* pn3)
 {
     EcritPairesVides(pp1, pn1);
     EcritPairesVides(pp2, pn2);
@@ -150,8 +148,8 @@ int32_t CXComposante::bDemandeLibShop()
 {
     if (m_pHote == nullptr)
         return 0;
-    if (m_pHote->nDemandeObjet(m_pHote, gstProfilComposante.nNumero,
-                               gstProfilComposante.nLibShop, 1, u"LibShop", m_pErreur) == 0)
+    if (m_pHote->nDemandeObjet(m_pHote, gstProfilComposante.nNumero, gstProfilComposante.nLibShop,
+                               1, u"LibShop", m_pErreur) == 0)
         return 0;
     return bApresLibShop();
 }
@@ -224,8 +222,8 @@ const char16_t** CXComposante::ppGetParametreTexte(int32_t n)
 {
     if (m_pContexte == nullptr || m_pContexte->pVM == nullptr)
         return nullptr;
-    return static_cast<const char16_t**>(m_pContexte->pVM->pGetParametreType(
-        n, m_pContexte->nNbParametres, TYPE_TEXTE, m_pErreur));
+    return static_cast<const char16_t**>(
+        m_pContexte->pVM->pGetParametreType(n, m_pContexte->nNbParametres, TYPE_TEXTE, m_pErreur));
 }
 
 bool CXComposante::bJoinParametres(int32_t nPremier, const char16_t* pszSeparateur,

@@ -199,8 +199,7 @@ uintptr_t nInfoComposanteModule(int32_t nRequete, int32_t nIndex)
         return 1;
     case 4:
         // Only two texts exist; any other index answers nothing rather than a stray word.
-        return nIndex == 0 || nIndex == 1 ? reinterpret_cast<uintptr_t>(gtabInfoTexte[nIndex])
-                                          : 0;
+        return nIndex == 0 || nIndex == 1 ? reinterpret_cast<uintptr_t>(gtabInfoTexte[nIndex]) : 0;
     case 21:
         return b13 ? nTable(Profil.pFonctions, Profil.nNbFonctions) : 0;
     case 22:

@@ -66,8 +66,8 @@ const stMessageModule tabMessages[] = {
 const stMessageModule* pGetMessageBibliotheque(uint32_t nId)
 {
     const auto* pFin = std::end(tabMessages);
-    const auto* p = std::lower_bound(std::begin(tabMessages), pFin, nId,
-                                     [](const stMessageModule& Message, uint32_t nCherche)
-                                     { return Message.nId < nCherche; });
+    const auto* p = std::lower_bound(
+        std::begin(tabMessages), pFin, nId,
+        [](const stMessageModule& Message, uint32_t nCherche) { return Message.nId < nCherche; });
     return p != pFin && p->nId == nId ? p : nullptr;
 }

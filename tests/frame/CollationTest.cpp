@@ -11,14 +11,9 @@ TEST(Collation, IgnoresCaseAndAccents)
         int nSigne;
     };
     const stCas tabCas[] = {
-        {u"Orvane", u"ORVANE", 0},
-        {u"Élève", u"eleve", 0},
-        {u"ÇA", u"ça", 0},
-        {u"Ærø", u"æRO", 0},
-        {u"abc", u"abd", -1},
-        {u"abc", u"ab", 1},
-        {nullptr, u"", 0},
-        {u"×", u"÷", -1}, // signs have no case
+        {u"Orvane", u"ORVANE", 0}, {u"Élève", u"eleve", 0}, {u"ÇA", u"ça", 0},
+        {u"Ærø", u"æRO", 0},       {u"abc", u"abd", -1},    {u"abc", u"ab", 1},
+        {nullptr, u"", 0},         {u"×", u"÷", -1}, // signs have no case
     };
     for (const stCas& Cas : tabCas)
     {

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-
 class CEssaiHote : public ::testing::Test
 {
 protected:
@@ -61,4 +60,3 @@ private:
             VM().Journalise(std::string(pszEvenement) + " " + PlatformVersUtf8(pszTexte));
     }
 };
-

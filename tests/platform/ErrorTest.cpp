@@ -12,13 +12,11 @@ TEST(ErrorTest, EachThreadKeepsItsOwnLastError)
     SetLastError(ERROR_ACCESS_DENIED);
     DWORD nAutreAvant = 1;
     DWORD nAutreApres = 0;
-    std::thread autre(
-        [&]
-        {
-            nAutreAvant = GetLastError();
-            SetLastError(ERROR_INVALID_HANDLE);
-            nAutreApres = GetLastError();
-        });
+    std::thread autre([&] {
+        nAutreAvant = GetLastError();
+        SetLastError(ERROR_INVALID_HANDLE);
+        nAutreApres = GetLastError();
+    });
     autre.join();
     EXPECT_EQ(nAutreAvant, static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_EQ(nAutreApres, static_cast<DWORD>(ERROR_INVALID_HANDLE));

@@ -19,13 +19,11 @@ TEST(ThreadTest, EachThreadSeesItsOwnValue)
     ASSERT_TRUE(TlsSetValue(nSlot, &nPrincipal));
     LPVOID pVuAvant = &nAutre;
     LPVOID pVuApres = nullptr;
-    std::thread autre(
-        [&]
-        {
-            pVuAvant = TlsGetValue(nSlot);
-            TlsSetValue(nSlot, &nAutre);
-            pVuApres = TlsGetValue(nSlot);
-        });
+    std::thread autre([&] {
+        pVuAvant = TlsGetValue(nSlot);
+        TlsSetValue(nSlot, &nAutre);
+        pVuApres = TlsGetValue(nSlot);
+    });
     autre.join();
     EXPECT_EQ(pVuAvant, nullptr);
     EXPECT_EQ(pVuApres, &nAutre);

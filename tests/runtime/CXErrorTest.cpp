@@ -435,8 +435,7 @@ TEST(CXError, RefusedHeapLosesTheTextNotTheObject)
 TEST(CXError, EveryAllocationFailureLeavesAUsableObject)
 {
     stSansEchec Garde;
-    auto Sequence = []() -> PErreur
-    {
+    auto Sequence = []() -> PErreur {
         PErreur e(new CXError);
         if (e == nullptr)
             return e;

@@ -8,7 +8,6 @@
 #include <runtime/IXVM.h>
 #include <runtime/TablesComposante.h>
 
-
 namespace
 {
 int32_t nEntier(void** ppParams, int n)
@@ -77,8 +76,7 @@ int32_t EssaiAddition3(stContexteAppel* pContexte, CXComposante* pComposante, vo
     return 0;
 }
 
-int32_t EssaiAdditionTextes(stContexteAppel* pContexte, CXComposante* pComposante,
-                            void** ppParams)
+int32_t EssaiAdditionTextes(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
 {
     pComposante->EffaceErreur();
     int64_t tab[2] = {0, 0};

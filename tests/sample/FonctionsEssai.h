@@ -9,8 +9,7 @@ class CXComposante;
 
 int32_t EssaiAddition2(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams);
 int32_t EssaiAddition3(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams);
-int32_t EssaiAdditionTextes(stContexteAppel* pContexte, CXComposante* pComposante,
-                            void** ppParams);
+int32_t EssaiAdditionTextes(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams);
 int32_t EssaiSomme(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams);
 int32_t EssaiErreur(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams);
 int32_t EssaiLibShop(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams);

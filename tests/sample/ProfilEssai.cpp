@@ -11,8 +11,7 @@ namespace
 constexpr uint32_t NUMERO = 99;
 
 constexpr uint32_t gtabSigAddition2[] = {TYPE_ENTIER4, TYPE_ENTIER4, TYPE_ENTIER4, 0};
-constexpr uint32_t gtabSigAddition3[] = {TYPE_ENTIER4, TYPE_ENTIER4, TYPE_ENTIER4, TYPE_ENTIER4,
-                                         0};
+constexpr uint32_t gtabSigAddition3[] = {TYPE_ENTIER4, TYPE_ENTIER4, TYPE_ENTIER4, TYPE_ENTIER4, 0};
 constexpr uint32_t gtabSigAdditionTextes[] = {TYPE_ENTIER8, TYPE_TEXTE, TYPE_TEXTE, 0};
 constexpr uint32_t gtabSigSomme[] = {TYPE_ENTIER4, TYPE_ENTIER4, 0};
 constexpr uint32_t gtabSigVerifie[] = {TYPE_BOOLEEN, TYPE_ENTIER4, 0};
@@ -25,8 +24,7 @@ const stDefSyntaxe gtabSynAddition[] = {
     {EssaiAdditionTextes, 0, gtabSigAdditionTextes, 2},
 };
 const stDefSyntaxe gtabSynSomme[] = {{EssaiSomme, 0, gtabSigSomme, 1 | PARAMETRE_REPETE}};
-const stDefSyntaxe gtabSynVerifie[] = {
-    {EssaiVerifie<ERREUR_ESSAI_NEGATIF>, 0, gtabSigVerifie, 1}};
+const stDefSyntaxe gtabSynVerifie[] = {{EssaiVerifie<ERREUR_ESSAI_NEGATIF>, 0, gtabSigVerifie, 1}};
 const stDefSyntaxe gtabSynErreur[] = {{EssaiErreur, 0, gtabSigErreur, 1}};
 const stDefSyntaxe gtabSynLibShop[] = {{EssaiLibShop, 0, gtabSigLibShop, 0}};
 

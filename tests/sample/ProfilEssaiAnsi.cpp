@@ -16,8 +16,7 @@ const stDefSyntaxe gtabSynVerifie[] = {
     {EssaiVerifie<ERREUR_ESSAI_ANSI_NEGATIF>, 0, gtabSigVerifie, 1}};
 
 const stDefFonction gtabFonctions[] = {
-    {"EssaiAnsiVerifie", "AnsiTestCheck", 0x28600, nNumeroFonction(1, NUMERO, 0),
-     gtabSynVerifie},
+    {"EssaiAnsiVerifie", "AnsiTestCheck", 0x28600, nNumeroFonction(1, NUMERO, 0), gtabSynVerifie},
 };
 
 const STErrorDef gstErrorDef[] = {

@@ -27,7 +27,7 @@ extern "C"
 // output, terminator included, must fit in nTaille characters. Arguments: one DWORD_PTR per
 // insert, a text insert holding the text's address. Answers the length written without the
 // terminator, 0 on failure with the last error set.
-PLATFORM_API DWORD FormatMessageW(DWORD nDrapeaux, LPCVOID pSource, DWORD nIdMessage,
-                                  DWORD nLangue, LPWSTR pszBuffer, DWORD nTaille,
-                                  const DWORD_PTR* pArguments, DWORD nArguments);
+PLATFORM_API DWORD FormatMessageW(DWORD nDrapeaux, LPCVOID pSource, DWORD nIdMessage, DWORD nLangue,
+                                  LPWSTR pszBuffer, DWORD nTaille, const DWORD_PTR* pArguments,
+                                  DWORD nArguments);
 }

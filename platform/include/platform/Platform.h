@@ -3,8 +3,8 @@
 
 #include "platform/CodePage.h"
 #include "platform/Error.h"
-#include "platform/MessageFormat.h"
 #include "platform/Memory.h"
+#include "platform/MessageFormat.h"
 #include "platform/Module.h"
 #include "platform/Text.h"
 #include "platform/Thread.h"

@@ -12,8 +12,8 @@ struct stEnteteChaineVM
 {
     IXAllocateurChaine* pAllocateur; // the allocator whose memory the block is
     uint32_t nDrapeaux;
-    int32_t nCompteur;               // reference count; chains cached blocks
-    uint32_t nCapacite;              // bytes
+    int32_t nCompteur;  // reference count; chains cached blocks
+    uint32_t nCapacite; // bytes
     uint32_t nLongueur;
 };
 // Block memory: header, capacity, two zero bytes and two spare bytes.

@@ -12,10 +12,10 @@ class CXTableau
 public:
     QZ_ALLOCATION_TAS
 
-    virtual bool Agrandit();                 // capacity + grow step
+    virtual bool Agrandit();                  // capacity + grow step
     virtual void Detruit(uint32_t nDrapeaux); // deleting destructor
     virtual int32_t nRemplit(const void* pElement, int32_t n);
-    virtual void Ajuste();                    // capacity down to the count
+    virtual void Ajuste(); // capacity down to the count
     virtual int32_t nRemplit2(const void* pElement, int32_t n) { return nRemplit(pElement, n); }
 
     CXTableau() = default;

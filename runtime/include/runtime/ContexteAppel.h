@@ -8,11 +8,11 @@ class IXVM;
 
 struct stContexteAppel
 {
-    IXVM* pVM;              // the host interface of this call
-    uintptr_t nMot1;        // not read by the library
-    int32_t nIndexMembre;   // function row index, or property index during property access
-    uintptr_t nMotSupp;     // extra word: the value word of a property write
-    int32_t nNbParametres;  // argument count, passed back to every IXVM call about this call
+    IXVM* pVM;             // the host interface of this call
+    uintptr_t nMot1;       // not read by the library
+    int32_t nIndexMembre;  // function row index, or property index during property access
+    uintptr_t nMotSupp;    // extra word: the value word of a property write
+    int32_t nNbParametres; // argument count, passed back to every IXVM call about this call
 };
 
 // Device layout: five 4-byte words (20 bytes).

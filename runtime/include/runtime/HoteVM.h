@@ -7,8 +7,7 @@
 using PFN_CONVERSION_DEPASSEMENT = int32_t (*)(const void* pSource, int32_t nTypeSource,
                                                void* pResultat, int32_t nTypeCible);
 using PFN_CONVERSION_DEPASSEMENT_EX = int32_t (*)(const void* pSource, int32_t nTypeSource,
-                                                  void* pResultat, int32_t nTypeCible,
-                                                  int32_t nUn);
+                                                  void* pResultat, int32_t nTypeCible, int32_t nUn);
 // Called once after each successful conversion, once the caller has loaded the result.
 using PFN_FIN_CONVERSION = void (*)(void* pResultat, int32_t nTypeCible);
 // The host's own Execution: host values (3053, k) and the detach notice (3052, 0).

@@ -14,8 +14,8 @@ public:
     CXListeArguments() = default;
 
     template <typename... T>
-        requires(!(std::is_same_v<std::remove_cvref_t<T>, CXListeArguments> || ...))
-    explicit CXListeArguments(const T&... tabValeurs)
+    requires(!(std::is_same_v<std::remove_cvref_t<T>, CXListeArguments> ||
+               ...)) explicit CXListeArguments(const T&... tabValeurs)
         : m_nNombre(sizeof...(T)), m_tabMots{__nMot(tabValeurs)...}
     {
         static_assert(sizeof...(T) <= MAX_ARGUMENTS, "too many inserts");

@@ -8,8 +8,14 @@
 // Allocation functions of a class whose objects come from the process heap: a failed allocation
 // makes the new-expression answer null.
 #define QZ_ALLOCATION_TAS                                                                          \
-    static void* operator new(size_t nTaille) noexcept { return pAlloueTas(nTaille); }             \
-    static void operator delete(void* p) noexcept { LibereTas(p); }
+    static void* operator new(size_t nTaille) noexcept                                             \
+    {                                                                                              \
+        return pAlloueTas(nTaille);                                                                \
+    }                                                                                              \
+    static void operator delete(void* p) noexcept                                                  \
+    {                                                                                              \
+        LibereTas(p);                                                                              \
+    }
 
 // Null when the heap refuses (or the size is 0).
 void* pAlloueTas(size_t nTaille);

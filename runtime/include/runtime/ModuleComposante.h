@@ -31,8 +31,8 @@ struct stModuleComposante
 {
     HINSTANCE hModule = nullptr;
     bool bAttache = false;
-    int32_t nLangueModule = 0;     // CommandeComposante 0; 0 French, 1 English
-    int32_t nLangueComposante = 0; // component slot 19; 0 French, anything else English
+    int32_t nLangueModule = 0;        // CommandeComposante 0; 0 French, 1 English
+    int32_t nLangueComposante = 0;    // component slot 19; 0 French, anything else English
     char16_t* pszTexteHote = nullptr; // text kept from slot 19
 
     // Conversion binding (bInitQKConvFromVM).
@@ -65,8 +65,14 @@ struct stModuleComposante
 extern stModuleComposante gstModule;
 
 // Language index the module's texts are read in: 0 French, 1 English.
-inline int32_t nIndexLangueModule() { return gstModule.nLangueModule == 0 ? 0 : 1; }
-inline int32_t nIndexLangueComposante() { return gstModule.nLangueComposante == 0 ? 0 : 1; }
+inline int32_t nIndexLangueModule()
+{
+    return gstModule.nLangueModule == 0 ? 0 : 1;
+}
+inline int32_t nIndexLangueComposante()
+{
+    return gstModule.nLangueComposante == 0 ? 0 : 1;
+}
 
 // Module attach and detach, in their fixed order.
 BOOL bAttacheModule(HINSTANCE hModule);

@@ -13,20 +13,20 @@ struct STErrorDef;
 
 struct stProfilComposante
 {
-    int32_t nNumero;          // component number (InfoComposante 1, error ids)
-    int32_t nValeur;          // component value (InfoComposante 2)
-    int32_t nDisposition;     // table layout (InfoComposante 0): 3 for version-13 tables
-    const char16_t* pszNomCourt;      // short module name given to the default allocator
-    const char16_t* pszNomComposante; // component name of errors and module file name
-    const char16_t* pszVersion;       // version text of errors
+    int32_t nNumero;                   // component number (InfoComposante 1, error ids)
+    int32_t nValeur;                   // component value (InfoComposante 2)
+    int32_t nDisposition;              // table layout (InfoComposante 0): 3 for version-13 tables
+    const char16_t* pszNomCourt;       // short module name given to the default allocator
+    const char16_t* pszNomComposante;  // component name of errors and module file name
+    const char16_t* pszVersion;        // version text of errors
     const char16_t* tabDescription[2]; // French, English
 
-    int32_t nLibShop;                  // k of the "LibShop" request
-    bool bRappelMessages;              // accepts the host's message callback (command 2)
-    bool bFabriqueNumerique;           // binds the host's numeric factory in bInitQKConvFromVM
-    bool bCode4963;                    // Execution forwards code 4963
-    bool bValeurHote9;                 // reads host value 9 (version-13 builds do not)
-    bool bPrevientDetache;             // tells the host (Execution 3052) at detach
+    int32_t nLibShop;        // k of the "LibShop" request
+    bool bRappelMessages;    // accepts the host's message callback (command 2)
+    bool bFabriqueNumerique; // binds the host's numeric factory in bInitQKConvFromVM
+    bool bCode4963;          // Execution forwards code 4963
+    bool bValeurHote9;       // reads host value 9 (version-13 builds do not)
+    bool bPrevientDetache;   // tells the host (Execution 3052) at detach
 
     // Tables; version-13 layout: the function rows point at stDefSyntaxe13 records.
     const stDefFonction* pFonctions;
@@ -59,4 +59,7 @@ template <typename T, size_t N> constexpr int32_t nNombreLignes(const T (&)[N])
     return static_cast<int32_t>(N);
 }
 
-inline bool bVersion13() { return gstProfilComposante.nDisposition == 3; }
+inline bool bVersion13()
+{
+    return gstProfilComposante.nDisposition == 3;
+}

@@ -38,8 +38,8 @@ struct stDefSyntaxe
 {
     PFN_POINT_ENTREE pfnPointEntree; // null when the syntax has no code in this build
     uint32_t nZero;
-    const uint32_t* pSignature;      // stSignature: return type, parameter types, 0
-    uint32_t nNbParametres;          // low 7 bits; PARAMETRE_REPETE
+    const uint32_t* pSignature; // stSignature: return type, parameter types, 0
+    uint32_t nNbParametres;     // low 7 bits; PARAMETRE_REPETE
 };
 // Device layout: 16 bytes.
 static_assert(offsetof(stDefSyntaxe, pSignature) == 16);
@@ -86,8 +86,8 @@ struct stDefConstante
     const char* pszNomFrancais;
     const char* pszNomAnglais;
     uint32_t nDrapeaux;
-    uintptr_t nValeur;     // the integer, or the address of a wide text for value type 18
-    uint32_t nTypeNumero;  // value type << 8 | component number
+    uintptr_t nValeur;    // the integer, or the address of a wide text for value type 18
+    uint32_t nTypeNumero; // value type << 8 | component number
 };
 // Device layout: 20 bytes.
 static_assert(offsetof(stDefConstante, nDrapeaux) == 16);
