@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,6 +48,15 @@ std::vector<std::unique_ptr<stModulePlateforme>>& Modules()
 }
 
 std::atomic<PFN_TRACE_PLATEFORME> gpfnTrace{nullptr};
+
+// Entries of modules loaded before, by mapping and path. A module the system loader could not
+// unmap (some of its symbols are unique across the process) stays mapped after FreeLibrary, so
+// loading it again runs no static initialiser and declares no entry: its entry comes from here.
+std::map<std::pair<void*, std::string>, PFN_ENTREE_MODULE>& EntreesConnues()
+{
+    static auto* pEntrees = new std::map<std::pair<void*, std::string>, PFN_ENTREE_MODULE>;
+    return *pEntrees;
+}
 
 // The module whose static initialisers are running, to receive DeclareEntreeModule's entry.
 thread_local stModulePlateforme* gpModuleEnChargement = nullptr;
@@ -231,6 +241,15 @@ HMODULE Charge(LPCWSTR pszChemin)
 
     pNouveau->pHandle = pHandle;
     pNouveau->nReferences = 1;
+    const auto Cle = std::make_pair(pHandle, sFichier);
+    if (pNouveau->pfnEntree != nullptr)
+    {
+        EntreesConnues()[Cle] = pNouveau->pfnEntree;
+    }
+    else if (const auto it = EntreesConnues().find(Cle); it != EntreesConnues().end())
+    {
+        pNouveau->pfnEntree = it->second;
+    }
     stModulePlateforme* pModule = pNouveau.get();
     Modules().push_back(std::move(pNouveau));
     const std::u16string sNom = NomFichier(pModule->sChemin);

@@ -1,5 +1,4 @@
-// Resources of the component's own module, through the platform's loaders and the module handle
-// kept at attach.
+// The component module's own resources, loaded with the module handle kept at attach.
 #include "runtime/RessourcesModule.h"
 
 #include "runtime/ModuleComposante.h"

@@ -76,6 +76,21 @@ TEST_F(ModuleTest, RefusedAttachUnloadsTheModule)
     EXPECT_EQ(GetModuleHandleW(u"ModuleRefus"), nullptr);
 }
 
+TEST_F(ModuleTest, ModuleLeftMappedIsAttachedAgainOnReload)
+{
+    for (int nFois = 0; nFois < 2; ++nFois)
+    {
+        gEvenements.clear();
+        HMODULE hModule = LoadLibraryW(u"ModuleResident");
+        ASSERT_NE(hModule, nullptr);
+        EXPECT_TRUE(FreeLibrary(hModule));
+        const Evenements attendus = {"load:ModuleResident.so",      "attach:ModuleResident.so",
+                                     "debug:ModuleResident attach", "detach:ModuleResident.so",
+                                     "debug:ModuleResident detach", "unload:ModuleResident.so"};
+        EXPECT_EQ(gEvenements, attendus) << nFois;
+    }
+}
+
 TEST_F(ModuleTest, ResolvesDevicePathsBareNamesAndNativePaths)
 {
     const fs::path racine = PlatformRacineDevice();

@@ -1,13 +1,11 @@
-// Resources of the component's own module, through the platform's loaders and the module handle
-// kept at attach.
+// The component module's own resources, loaded with the module handle kept at attach.
 #pragma once
 
 #include <platform/Gdi.h>
 
 #include <cstdint>
 
-// A resource is named by a text, or by a 16-bit id: the low 16 bits of the number, the rest
-// being ignored as the device's loaders ignore it.
+// A resource is named by a text, or by a 16-bit id: the low 16 bits of the number.
 HBITMAP hChargeBitmap(const char16_t* pszNom);
 HBITMAP hChargeBitmap(uint32_t nId);
 HICON hChargeIcone(const char16_t* pszNom);

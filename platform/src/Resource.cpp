@@ -1,0 +1,312 @@
+// Resource tables of modules, kept by the loaded object they lie in, and the lookups over them.
+#include "RessourceInterne.h"
+#include "platform/DeviceRoot.h"
+#include "platform/Error.h"
+#include "platform/Module.h"
+#include "platform/Text.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace
+{
+// A declared table and the object it lies in. The object's base and name tell a table left by an
+// object since unloaded from one of an object loaded later at the same place.
+struct stTableDeclaree
+{
+    const link_map* pCarte;
+    ElfW(Addr) nBase;
+    std::string sNomObjet;
+    const stRessourceModule* pTable;
+    DWORD nNombre;
+};
+
+std::mutex& Verrou()
+{
+    static auto* pVerrou = new std::mutex;
+    return *pVerrou;
+}
+
+// Never destroyed: a module's static destructor may still look a resource up at process exit.
+std::vector<stTableDeclaree>& Tables()
+{
+    static auto* pTables = new std::vector<stTableDeclaree>;
+    return *pTables;
+}
+
+template <typename T> T Echec(DWORD nErreur, T valeur)
+{
+    SetLastError(nErreur);
+    return valeur;
+}
+
+const link_map* CarteDe(void* pHandle)
+{
+    link_map* pCarte = nullptr;
+    return dlinfo(pHandle, RTLD_DI_LINKMAP, &pCarte) == 0 ? pCarte : nullptr;
+}
+
+const link_map* CarteProgramme()
+{
+    static const link_map* pCarte = [] {
+        void* pHandle = dlopen(nullptr, RTLD_LAZY);
+        const link_map* p = pHandle != nullptr ? CarteDe(pHandle) : nullptr;
+        if (pHandle != nullptr)
+        {
+            dlclose(pHandle);
+        }
+        return p;
+    }();
+    return pCarte;
+}
+
+// The loaded object behind a module handle. The loader keeps its dynamic-loader handle to itself,
+// so the object is found again from the module's file, asking without loading anything.
+const link_map* CarteModule(HMODULE hModule)
+{
+    if (hModule == nullptr || hModule == GetModuleHandleW(nullptr))
+    {
+        return CarteProgramme();
+    }
+    std::u16string sChemin(4096, u'\0');
+    const DWORD n = GetModuleFileNameW(hModule, sChemin.data(), static_cast<DWORD>(sChemin.size()));
+    if (n == 0 || n + 1 >= sChemin.size())
+    {
+        return Echec(ERROR_INVALID_HANDLE, nullptr);
+    }
+    sChemin.resize(n);
+    const std::string sNatif =
+        sChemin[0] == u'\\' ? PlatformCheminNatif(sChemin.c_str()) : PlatformVersUtf8(sChemin);
+    void* pHandle = sNatif.empty() ? nullptr : dlopen(sNatif.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (pHandle == nullptr)
+    {
+        return Echec(ERROR_INVALID_HANDLE, nullptr);
+    }
+    const link_map* pCarte = CarteDe(pHandle);
+    dlclose(pHandle);
+    return pCarte != nullptr ? pCarte : Echec(ERROR_INVALID_HANDLE, nullptr);
+}
+
+// The tables of a loaded object in declaration order; those an earlier object left at the same
+// place are forgotten on the way.
+std::vector<stTableDeclaree> TablesDe(const link_map* pCarte)
+{
+    std::vector<stTableDeclaree> resultat;
+    std::lock_guard verrou(Verrou());
+    auto& tables = Tables();
+    for (auto it = tables.begin(); it != tables.end();)
+    {
+        if (it->pCarte != pCarte)
+        {
+            ++it;
+        }
+        else if (it->nBase == pCarte->l_addr && it->sNomObjet == pCarte->l_name)
+        {
+            resultat.push_back(*it++);
+        }
+        else
+        {
+            it = tables.erase(it);
+        }
+    }
+    return resultat;
+}
+
+bool bMemeNom(LPCWSTR pszRessource, LPCWSTR pszCherche)
+{
+    if (IS_INTRESOURCE(pszRessource) || IS_INTRESOURCE(pszCherche))
+    {
+        return pszRessource == pszCherche;
+    }
+    return _wcsicmp(pszRessource, pszCherche) == 0;
+}
+
+// The row the handle names, when it is one of the module's; null with the last error set else.
+const stRessourceModule* Ligne(HMODULE hModule, HRSRC hRessource)
+{
+    const link_map* pCarte = CarteModule(hModule);
+    if (pCarte == nullptr)
+    {
+        return nullptr;
+    }
+    const uintptr_t nAdresse = reinterpret_cast<uintptr_t>(hRessource);
+    for (const stTableDeclaree& table : TablesDe(pCarte))
+    {
+        const uintptr_t nDebut = reinterpret_cast<uintptr_t>(table.pTable);
+        const uintptr_t nDecalage = nAdresse - nDebut;
+        if (nAdresse >= nDebut && nDecalage / sizeof(stRessourceModule) < table.nNombre &&
+            nDecalage % sizeof(stRessourceModule) == 0)
+        {
+            return table.pTable + nDecalage / sizeof(stRessourceModule);
+        }
+    }
+    return Echec(ERROR_INVALID_HANDLE, nullptr);
+}
+} // namespace
+
+void DeclareRessourcesModule(const stRessourceModule* pTable, DWORD nNombre)
+{
+    Dl_info infos;
+    link_map* pCarte = nullptr;
+    if (pTable == nullptr || nNombre == 0 ||
+        dladdr1(pTable, &infos, reinterpret_cast<void**>(&pCarte), RTLD_DL_LINKMAP) == 0 ||
+        pCarte == nullptr)
+    {
+        return;
+    }
+    try
+    {
+        stTableDeclaree nouvelle{pCarte, pCarte->l_addr, pCarte->l_name, pTable, nNombre};
+        std::lock_guard verrou(Verrou());
+        // The same address again is the object reloaded at the same place: its table replaces
+        // the one it left.
+        for (stTableDeclaree& table : Tables())
+        {
+            if (table.pTable == pTable)
+            {
+                table = std::move(nouvelle);
+                return;
+            }
+        }
+        Tables().push_back(std::move(nouvelle));
+    }
+    catch (...)
+    {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    }
+}
+
+HRSRC FindResourceW(HMODULE hModule, LPCWSTR pszNom, LPCWSTR pszType)
+{
+    try
+    {
+        const link_map* pCarte = CarteModule(hModule);
+        if (pCarte == nullptr)
+        {
+            return nullptr;
+        }
+        const std::vector<stTableDeclaree> tables = TablesDe(pCarte);
+        if (tables.empty())
+        {
+            return Echec(ERROR_RESOURCE_DATA_NOT_FOUND, HRSRC{});
+        }
+        bool bTypeTrouve = false;
+        for (const stTableDeclaree& table : tables)
+        {
+            for (DWORD i = 0; i < table.nNombre; ++i)
+            {
+                const stRessourceModule& ligne = table.pTable[i];
+                if (bMemeNom(ligne.pszType, pszType))
+                {
+                    bTypeTrouve = true;
+                    if (bMemeNom(ligne.pszNom, pszNom))
+                    {
+                        return &ligne;
+                    }
+                }
+            }
+        }
+        return Echec(bTypeTrouve ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND,
+                     HRSRC{});
+    }
+    catch (...)
+    {
+        return Echec(ERROR_NOT_ENOUGH_MEMORY, HRSRC{});
+    }
+}
+
+HGLOBAL LoadResource(HMODULE hModule, HRSRC hRessource)
+{
+    try
+    {
+        const stRessourceModule* pLigne = Ligne(hModule, hRessource);
+        return pLigne != nullptr ? const_cast<void*>(pLigne->pDonnees) : nullptr;
+    }
+    catch (...)
+    {
+        return Echec(ERROR_NOT_ENOUGH_MEMORY, HGLOBAL{});
+    }
+}
+
+LPVOID LockResource(HGLOBAL hDonnees)
+{
+    return hDonnees;
+}
+
+DWORD SizeofResource(HMODULE hModule, HRSRC hRessource)
+{
+    try
+    {
+        const stRessourceModule* pLigne = Ligne(hModule, hRessource);
+        return pLigne != nullptr ? pLigne->nTaille : 0;
+    }
+    catch (...)
+    {
+        return Echec(ERROR_NOT_ENOUGH_MEMORY, DWORD{0});
+    }
+}
+
+bool PlatformOctetsRessource(HMODULE hModule, LPCWSTR pszNom, LPCWSTR pszType,
+                             const uint8_t*& pOctets, size_t& nTaille)
+{
+    HRSRC hRessource = FindResourceW(hModule, pszNom, pszType);
+    if (hRessource == nullptr)
+    {
+        return false;
+    }
+    pOctets = static_cast<const uint8_t*>(hRessource->pDonnees);
+    nTaille = pOctets != nullptr ? hRessource->nTaille : 0;
+    return true;
+}
+
+int LoadStringW(HINSTANCE hModule, UINT nId, LPWSTR pszBuffer, int nCapacite)
+{
+    if (pszBuffer == nullptr || nCapacite <= 0)
+    {
+        return Echec(ERROR_INVALID_PARAMETER, 0);
+    }
+    pszBuffer[0] = 0;
+    // Sixteen strings a block, block n + 1 holding ids 16n to 16n + 15; a missing string is an
+    // empty one.
+    if (nId > 0xFFFF)
+    {
+        return Echec(ERROR_RESOURCE_NAME_NOT_FOUND, 0);
+    }
+    const uint8_t* pOctets = nullptr;
+    size_t nTaille = 0;
+    if (!PlatformOctetsRessource(hModule, MAKEINTRESOURCEW(nId / 16 + 1), RT_STRING, pOctets,
+                                 nTaille))
+    {
+        return 0;
+    }
+    CXLecteurOctets lecteur(pOctets, nTaille);
+    uint16_t nLongueur = 0;
+    for (UINT i = 0; i <= nId % 16; ++i)
+    {
+        if ((i > 0 && !lecteur.bSaute(size_t{nLongueur} * 2)) || !lecteur.bLit16(nLongueur))
+        {
+            return Echec(ERROR_INVALID_DATA, 0);
+        }
+    }
+    if (nLongueur == 0)
+    {
+        return Echec(ERROR_RESOURCE_NAME_NOT_FOUND, 0);
+    }
+    if (lecteur.nReste() < size_t{nLongueur} * 2)
+    {
+        return Echec(ERROR_INVALID_DATA, 0);
+    }
+    const int nCopie = nLongueur < nCapacite ? nLongueur : nCapacite - 1;
+    for (int i = 0; i < nCopie; ++i)
+    {
+        uint16_t c = 0;
+        lecteur.bLit16(c);
+        pszBuffer[i] = c;
+    }
+    pszBuffer[nCopie] = 0;
+    return nCopie;
+}
