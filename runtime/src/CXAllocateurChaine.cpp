@@ -113,6 +113,8 @@ void* CXCacheChaine::pPrendBloc(uint32_t nCapacite)
 
 int32_t CXCacheChaine::bRendBloc(void* pTexte)
 {
+    if (pTexte == nullptr)
+        return 0;
     const stEnteteChaineVM* pEntete = pEnteteChaine(pTexte);
     uintptr_t* pPremier;
     uint32_t* pnNombre;
@@ -180,7 +182,7 @@ IXAllocateurChaine* CXAllocateurChaine::__pCache()
 
 int32_t CXAllocateurChaine::nAlloue(void* pDetenteur, uint32_t nTaille)
 {
-    if (nTaille >= TAILLE_MAX_DEMANDE)
+    if (pDetenteur == nullptr || nTaille >= TAILLE_MAX_DEMANDE)
         return STATUT_MEMOIRE;
     const uint32_t nCapacite = nCapacitePour(nTaille, 0);
     IXAllocateurChaine* pCache = __pCache();
@@ -206,7 +208,12 @@ int32_t CXAllocateurChaine::nAlloue(void* pDetenteur, uint32_t nTaille)
 
 int32_t CXAllocateurChaine::nRealloue(void* pDetenteur, uint32_t nTaille)
 {
+    if (pDetenteur == nullptr)
+        return STATUT_MEMOIRE;
     void* pAncien = pLitDetenteur(pDetenteur);
+    // An empty holder has no block to grow: it gets a new one.
+    if (pAncien == nullptr)
+        return nAlloue(pDetenteur, nTaille);
     stEnteteChaineVM* pAncienEntete = pEnteteChaine(pAncien);
     if (nTaille <= pAncienEntete->nCapacite)
         return STATUT_OK;
@@ -247,6 +254,8 @@ int32_t CXAllocateurChaine::nRealloue(void* pDetenteur, uint32_t nTaille)
 
 void CXAllocateurChaine::Libere(void* pTexte)
 {
+    if (pTexte == nullptr)
+        return;
     IXAllocateurChaine* pCache = __pCache();
     if (pCache != nullptr && pCache->bRendBloc(pTexte))
         return;
@@ -255,6 +264,8 @@ void CXAllocateurChaine::Libere(void* pTexte)
 
 void CXAllocateurChaine::LibereBloc(void* pTexte)
 {
+    if (pTexte == nullptr)
+        return;
     LibereTas(pBlocDe(pTexte));
 }
 

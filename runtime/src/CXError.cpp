@@ -785,10 +785,32 @@ void CXError::__CopieTexte(char16_t** ppChamp, const char16_t* pszTexte)
     __SetTexte(ppChamp, pszTexte);
 }
 
+bool CXError::__bContientImbriquee(const CXError* pErreur) const
+{
+    for (int32_t i = 0; i < nGetNbErreurImbriquee(); ++i)
+    {
+        const CXError* pImbriquee = pGetErreurImbriquee(i);
+        if (pImbriquee == pErreur || pImbriquee->__bContientImbriquee(pErreur))
+            return true;
+    }
+    return false;
+}
+
 void CXError::Copie(const CXError& Autre)
 {
     if (&Autre == this)
         return;
+    if (__bContientImbriquee(&Autre))
+    {
+        // The source dies with this object's nested errors: copy it out first.
+        CXError* pCopie = new CXError(Autre);
+        if (pCopie != nullptr)
+        {
+            Copie(*pCopie);
+            pCopie->Detruit(1);
+        }
+        return;
+    }
     m_nNiveau = Autre.m_nNiveau;
     m_nIdErreur = Autre.m_nIdErreur;
     m_nMotSupp = Autre.m_nMotSupp;
@@ -858,8 +880,21 @@ void CXError::__PrendTexte(char16_t** ppChamp, char16_t** ppAutre)
 
 void CXError::Transfere(CXError& Autre)
 {
-    if (&Autre == this)
+    // Taking over an error that holds this one would make the object its own nested error.
+    if (&Autre == this || Autre.__bContientImbriquee(this))
         return;
+    if (__bContientImbriquee(&Autre))
+    {
+        // The source dies with this object's nested errors: take its contents out first.
+        CXError* pRelais = new CXError;
+        if (pRelais != nullptr)
+        {
+            pRelais->Transfere(Autre);
+            Transfere(*pRelais);
+            pRelais->Detruit(1);
+        }
+        return;
+    }
     __PrendTexte(&m_pszMessage, &Autre.m_pszMessage);
     __PrendTexte(&m_pszDebug, &Autre.m_pszDebug);
     __PrendTexte(&m_pszTexteSupp, &Autre.m_pszTexteSupp);

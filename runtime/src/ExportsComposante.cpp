@@ -15,8 +15,11 @@
 
 namespace
 {
-// Texts answered by InfoComposante query 4, by language index.
-const char16_t* const gtabInfoTexte[2] = {u"", u""};
+// Texts answered by InfoComposante query 4, by language index: two objects, so that each
+// language keeps its own address.
+const char16_t gszInfoTexteFrancais[1] = u"";
+const char16_t gszInfoTexteAnglais[1] = u"";
+const char16_t* const gtabInfoTexte[2] = {gszInfoTexteFrancais, gszInfoTexteAnglais};
 
 BOOL EntreeModule(HINSTANCE hModule, DWORD nRaison, LPVOID)
 {
@@ -68,6 +71,8 @@ int32_t nFinServicesHote()
         pServices->Termine();
         delete pServices;
         gstModule.pServicesHote = nullptr;
+        // A later binding without a host module must find the defaults, not this host's objects.
+        gstModule.ValeursHote = stValeursHote();
     }
     return 1;
 }
@@ -75,7 +80,7 @@ int32_t nFinServicesHote()
 int32_t nJeuCaracteres(int32_t nCode, const stBlocJeuCaracteres* pBloc)
 {
     if (pBloc == nullptr)
-        return 0;
+        return 1;
     InstalleJeuCaracteresHote(pBloc->nJeu, pBloc->pTables,
                               nCode == EXECUTION_JEU_CARACTERES_EX ? pBloc->pJeu : nullptr);
     if (gstModule.pServicesHote != nullptr)
@@ -137,6 +142,9 @@ QZ_EXPORT int32_t GeneralParam(int32_t nCode, uintptr_t nValeur)
         gstModule.pnInterrupteurAllocateurs = reinterpret_cast<const volatile int32_t*>(nValeur);
         return 1;
     case PARAM_ALLOCATEUR_HOTE:
+        // Without an allocator the module could make no string at all.
+        if (nValeur == 0)
+            return 0;
         InstalleAllocateurHote(reinterpret_cast<IXAllocateurChaine*>(nValeur));
         return 1;
     default:
@@ -177,7 +185,7 @@ QZ_EXPORT int32_t Execution(int32_t nCode, void* pBloc)
     case EXECUTION_JEU_CARACTERES_EX:
         return nJeuCaracteres(nCode, static_cast<const stBlocJeuCaracteres*>(pBloc));
     case EXECUTION_RELAIS_4963:
-        return gstProfilComposante.bCode4963 ? nRelais4963(pBloc) : 0;
+        return bCode4963() ? nRelais4963(pBloc) : 0;
     default:
         return 0;
     }

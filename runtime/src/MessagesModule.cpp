@@ -11,6 +11,7 @@
 #include <platform/MessageFormat.h>
 #include <platform/Text.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -83,6 +84,8 @@ bool bDemandeHote(uint32_t nId, CXChaineW& sTexte)
     char16_t* pszBuffer = sReponse.Alloue(TAILLE_PREMIERE_DEMANDE);
     if (pszBuffer == nullptr)
         return false;
+    // A host that writes less than it announces leaves zeros, never stale memory.
+    std::fill_n(pszBuffer, TAILLE_PREMIERE_DEMANDE + 1, u'\0');
     int32_t nLongueur =
         pfnMessageHote(static_cast<int32_t>(nId), pszBuffer, TAILLE_PREMIERE_DEMANDE);
     if (nLongueur <= 0)
@@ -94,6 +97,7 @@ bool bDemandeHote(uint32_t nId, CXChaineW& sTexte)
         pszBuffer = sReponse.Alloue(static_cast<size_t>(nLongueur));
         if (pszBuffer == nullptr)
             return false;
+        std::fill_n(pszBuffer, static_cast<size_t>(nLongueur) + 1, u'\0');
         const int32_t nSeconde =
             pfnMessageHote(static_cast<int32_t>(nId), pszBuffer, nLongueur + 1);
         if (nSeconde <= 0)

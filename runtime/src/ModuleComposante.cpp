@@ -42,6 +42,7 @@ void DetacheModule()
         delete pServices;
         gstModule.pServicesHote = nullptr;
         gstModule.nUtilisateursServices = 0;
+        gstModule.ValeursHote = stValeursHote();
     }
     TermAllocateurChaine();
     LibereTas(gstModule.pszTexteHote);

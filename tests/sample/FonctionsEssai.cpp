@@ -4,6 +4,7 @@
 
 #include "ErreursEssai.h"
 
+#include <runtime/CXChaineW.h>
 #include <runtime/CXComposante.h>
 #include <runtime/IXVM.h>
 #include <runtime/TablesComposante.h>
@@ -143,5 +144,26 @@ int32_t EssaiErreur(stContexteAppel* pContexte, CXComposante* pComposante, void*
 int32_t EssaiLibShop(stContexteAppel* pContexte, CXComposante* pComposante, void**)
 {
     RetourneBooleen(pContexte, pComposante->bDemandeLibShop() != 0);
+    return 0;
+}
+
+int32_t EssaiJoint(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+{
+    // Every argument through the host, as a component reads a repeating text list.
+    CXContexteCourant Courant(pComposante, pContexte);
+    pComposante->EffaceErreur();
+    CXChaineW sJoint;
+    const char16_t** ppszSeparateur = pComposante->ppGetParametreTexte(1);
+    const bool bJoint =
+        ppszSeparateur != nullptr && pComposante->bJoinParametres(2, *ppszSeparateur, sJoint);
+    Retourne(pContexte, bJoint ? static_cast<int32_t>(sJoint.nLongueur()) : 0, TYPE_ENTIER4);
+    return 0;
+}
+
+int32_t EssaiInfoVM(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
+{
+    CXContexteCourant Courant(pComposante, pContexte);
+    const int64_t nInfo = static_cast<int64_t>(pComposante->nInfoVM(nEntier(ppParams, 0)));
+    Retourne(pContexte, nInfo, TYPE_ENTIER8);
     return 0;
 }

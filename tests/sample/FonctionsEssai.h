@@ -12,6 +12,8 @@ int32_t EssaiAddition3(stContexteAppel* pContexte, CXComposante* pComposante, vo
 int32_t EssaiAdditionTextes(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams);
 int32_t EssaiSomme(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams);
 int32_t EssaiErreur(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams);
+int32_t EssaiJoint(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams);
+int32_t EssaiInfoVM(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams);
 int32_t EssaiLibShop(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams);
 
 // Checks that an integer is not negative; a negative one sets nIdErreur (-99: an id without a

@@ -17,6 +17,8 @@ constexpr uint32_t gtabSigSomme[] = {TYPE_ENTIER4, TYPE_ENTIER4, 0};
 constexpr uint32_t gtabSigVerifie[] = {TYPE_BOOLEEN, TYPE_ENTIER4, 0};
 constexpr uint32_t gtabSigErreur[] = {TYPE_BOOLEEN, TYPE_TEXTE, 0};
 constexpr uint32_t gtabSigLibShop[] = {TYPE_BOOLEEN, 0};
+constexpr uint32_t gtabSigJoint[] = {TYPE_ENTIER4, TYPE_TEXTE, TYPE_TEXTE, TYPE_TEXTE, 0};
+constexpr uint32_t gtabSigInfoVM[] = {TYPE_ENTIER8, TYPE_ENTIER4, 0};
 
 const stDefSyntaxe gtabSynAddition[] = {
     {EssaiAddition2, 0, gtabSigAddition2, 2},
@@ -27,6 +29,8 @@ const stDefSyntaxe gtabSynSomme[] = {{EssaiSomme, 0, gtabSigSomme, 1 | PARAMETRE
 const stDefSyntaxe gtabSynVerifie[] = {{EssaiVerifie<ERREUR_ESSAI_NEGATIF>, 0, gtabSigVerifie, 1}};
 const stDefSyntaxe gtabSynErreur[] = {{EssaiErreur, 0, gtabSigErreur, 1}};
 const stDefSyntaxe gtabSynLibShop[] = {{EssaiLibShop, 0, gtabSigLibShop, 0}};
+const stDefSyntaxe gtabSynJoint[] = {{EssaiJoint, 0, gtabSigJoint, 3 | PARAMETRE_REPETE}};
+const stDefSyntaxe gtabSynInfoVM[] = {{EssaiInfoVM, 0, gtabSigInfoVM, 1}};
 
 const stDefFonction gtabFonctions[] = {
     {"EssaiAddition", "TestAdd", 0x28400, nNumeroFonction(3, NUMERO, 0), gtabSynAddition},
@@ -35,6 +39,8 @@ const stDefFonction gtabFonctions[] = {
     {"EssaiErreur", "TestError", 0x28601, nNumeroFonction(1, NUMERO, 3), gtabSynErreur},
     {"EssaiLibShop", "TestLibShop", 0x20600, nNumeroFonction(1, NUMERO, 4), gtabSynLibShop},
     {"EssaiAjoute", "TestAdd", 0x428601, nNumeroFonction(3, NUMERO, 0), gtabSynAddition},
+    {"EssaiJoint", "TestJoin", 0x28618, nNumeroFonction(1, NUMERO, 6), gtabSynJoint},
+    {"EssaiInfoVM", "TestVMInfo", 0x28619, nNumeroFonction(1, NUMERO, 7), gtabSynInfoVM},
 };
 
 const stDefConstante gtabConstantes[] = {
@@ -77,7 +83,6 @@ const stProfilComposante gstProfilComposante = {
     .nLibShop = 9,
     .bRappelMessages = true,
     .bFabriqueNumerique = true,
-    .bCode4963 = true,
     .bValeurHote9 = true,
     .bPrevientDetache = true,
     .pFonctions = gtabFonctions,

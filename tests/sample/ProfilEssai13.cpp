@@ -45,7 +45,6 @@ const stProfilComposante gstProfilComposante = {
     .nLibShop = 9,
     .bRappelMessages = true,
     .bFabriqueNumerique = false,
-    .bCode4963 = false,
     .bValeurHote9 = false,
     .bPrevientDetache = true,
     .pFonctions = gtabFonctions,

@@ -42,7 +42,6 @@ const stProfilComposante gstProfilComposante = {
     .nLibShop = 9,
     .bRappelMessages = false,
     .bFabriqueNumerique = false,
-    .bCode4963 = false,
     .bValeurHote9 = true,
     .bPrevientDetache = false,
     .pFonctions = gtabFonctions,

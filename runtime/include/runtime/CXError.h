@@ -263,6 +263,7 @@ protected:
     ~CXError();
 
 private:
+    bool __bContientImbriquee(const CXError* pErreur) const;
     bool __bTexteMessage(uint32_t nIdMessage, const CXListeArguments& Arguments, CXChaineW& sTexte);
     static const char16_t* __pszTexte(const char16_t* psz) { return psz != nullptr ? psz : u""; }
     void __InitDebug(const char16_t* pszDebug, uint32_t nIdErreur,

@@ -24,7 +24,6 @@ struct stProfilComposante
     int32_t nLibShop;        // k of the "LibShop" request
     bool bRappelMessages;    // accepts the host's message callback (command 2)
     bool bFabriqueNumerique; // binds the host's numeric factory in bInitQKConvFromVM
-    bool bCode4963;          // Execution forwards code 4963
     bool bValeurHote9;       // reads host value 9 (version-13 builds do not)
     bool bPrevientDetache;   // tells the host (Execution 3052) at detach
 
@@ -62,4 +61,9 @@ template <typename T, size_t N> constexpr int32_t nNombreLignes(const T (&)[N])
 inline bool bVersion13()
 {
     return gstProfilComposante.nDisposition == 3;
+}
+// Only version-13 builds lack Execution code 4963.
+inline bool bCode4963()
+{
+    return !bVersion13();
 }
