@@ -1,4 +1,5 @@
 #include <runtime/CXAllocateurChaine.h>
+#include <runtime/Memoire.h>
 #include <runtime/ModuleComposante.h>
 
 #include <platform/Testing.h>
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -30,6 +32,28 @@ public:
     void LibereBloc(void*) override {}
 
     int m_nDestructions = 0;
+};
+
+// An allocator named in the header of blocks another allocator caches: gives their memory back
+// and remembers which blocks it was handed.
+class CAllocateurCompteur final : public IXAllocateurChaine
+{
+public:
+    void* pPrendBloc(uint32_t) override { return nullptr; }
+    int32_t bRendBloc(void*) override { return 0; }
+    void VideCache() override {}
+    IXAllocateurChaine* Detruit(uint32_t) override { return this; }
+    int32_t nUn() override { return 1; }
+    int32_t nAlloue(void*, uint32_t) override { return 100; }
+    int32_t nRealloue(void*, uint32_t) override { return 100; }
+    void Libere(void* pTexte) override { LibereBloc(pTexte); }
+    void LibereBloc(void* pTexte) override
+    {
+        m_tabLiberes.push_back(pTexte);
+        LibereTas(pEnteteChaine(pTexte));
+    }
+
+    std::vector<void*> m_tabLiberes;
 };
 
 class AllocateurChaine : public testing::Test
@@ -181,4 +205,97 @@ TEST_F(AllocateurChaine, HostAllocatorReplacesDefaultOnce)
     EXPECT_EQ(pGetAllocateurChaine(), nullptr);
     EXPECT_EQ(Hote1.m_nDestructions, 0);
     EXPECT_EQ(Hote2.m_nDestructions, 0);
+}
+
+TEST_F(AllocateurChaine, EmptyingTheCacheFreesEachBlockThroughItsOwnAllocator)
+{
+    ActiveCache(0);
+    IXAllocateurChaine* pCache = pGetAllocateurChaine();
+    CAllocateurCompteur Autre;
+    void* tabBlocs[] = {pAlloue(10), pAlloue(20), pAlloue(500), pAlloue(600)};
+    // Blocks recycled through per-thread caches keep the allocator of their first allocation.
+    pEnteteChaine(tabBlocs[1])->pAllocateur = &Autre;
+    pEnteteChaine(tabBlocs[3])->pAllocateur = &Autre;
+    for (void* p : tabBlocs)
+        EXPECT_EQ(pCache->bRendBloc(p), 1);
+    pCache->VideCache();
+    std::sort(Autre.m_tabLiberes.begin(), Autre.m_tabLiberes.end());
+    std::vector<void*> tabAttendus{tabBlocs[1], tabBlocs[3]};
+    std::sort(tabAttendus.begin(), tabAttendus.end());
+    EXPECT_EQ(Autre.m_tabLiberes, tabAttendus);
+    EXPECT_EQ(pCache->pPrendBloc(104), nullptr);
+    EXPECT_EQ(pCache->pPrendBloc(1000), nullptr);
+}
+
+TEST_F(AllocateurChaine, GrowingThroughTheCacheMovesTheUsedBytesAndRecyclesTheOldBlock)
+{
+    struct stCas
+    {
+        uint32_t nDrapeaux;
+        uint32_t nLongueur;
+        size_t nOctetsCopies; // characters of texts, bytes of byte strings
+    };
+    ActiveCache(0);
+    IXAllocateurChaine* pCache = pGetAllocateurChaine();
+    for (const stCas& Cas : {stCas{2, 10, 20}, stCas{DRAPEAU_CHAINE_OCTETS, 10, 10}})
+    {
+        SCOPED_TRACE(Cas.nDrapeaux);
+        void* pRecycle = pAlloue(500);
+        std::memset(pRecycle, 'y', 1000);
+        pCache->Libere(pRecycle);
+        void* pAncien = pAlloue(50);
+        std::memset(pAncien, 'x', 104);
+        pEnteteChaine(pAncien)->nDrapeaux = Cas.nDrapeaux;
+        pEnteteChaine(pAncien)->nLongueur = Cas.nLongueur;
+
+        alignas(8) uint8_t tabRecord[16] = {};
+        EcritDetenteur(tabRecord + 3, pAncien);
+        ASSERT_EQ(pCache->nRealloue(tabRecord + 3, 600), 0);
+        void* pNouveau = pLitDetenteur(tabRecord + 3);
+        m_tabBlocs.push_back(pNouveau);
+        EXPECT_EQ(pNouveau, pRecycle);
+        const stEnteteChaineVM* pEntete = pEnteteChaine(pNouveau);
+        EXPECT_EQ(pEntete->pAllocateur, pCache);
+        EXPECT_EQ(pEntete->nDrapeaux, Cas.nDrapeaux);
+        EXPECT_EQ(pEntete->nCompteur, 1);
+        EXPECT_EQ(pEntete->nCapacite, 1000u);
+        EXPECT_EQ(pEntete->nLongueur, Cas.nLongueur);
+        const auto* pOctets = static_cast<const uint8_t*>(pNouveau);
+        EXPECT_EQ(std::count(pOctets, pOctets + Cas.nOctetsCopies, 'x'),
+                  static_cast<std::ptrdiff_t>(Cas.nOctetsCopies));
+        EXPECT_EQ(pOctets[Cas.nOctetsCopies], 'y') << "only the used bytes move";
+        EXPECT_EQ(pOctets[1000], 0);
+        EXPECT_EQ(pOctets[1001], 0);
+        // The old block went to slot 7, which with the switch off keeps it in the free list.
+        void* pRepris = pCache->pPrendBloc(104);
+        EXPECT_EQ(pRepris, pAncien);
+        if (pRepris != nullptr)
+            m_tabBlocs.push_back(pRepris);
+    }
+}
+
+TEST_F(AllocateurChaine, BadHostInputIsAnsweredNotFollowed)
+{
+    IXAllocateurChaine* pCache = pGetAllocateurChaine();
+    EXPECT_EQ(pCache->nAlloue(nullptr, 10), 100);
+    // A holder holding no block gets a new one.
+    alignas(8) uint8_t tabRecord[16] = {};
+    ASSERT_EQ(pCache->nRealloue(tabRecord + 1, 300), 0);
+    void* pTexte = pLitDetenteur(tabRecord + 1);
+    ASSERT_NE(pTexte, nullptr);
+    m_tabBlocs.push_back(pTexte);
+    EXPECT_EQ(pEnteteChaine(pTexte)->pAllocateur, pCache);
+    EXPECT_EQ(pEnteteChaine(pTexte)->nCapacite, 1000u);
+    EXPECT_EQ(pEnteteChaine(pTexte)->nCompteur, 1);
+    EXPECT_EQ(pEnteteChaine(pTexte)->nLongueur, 0u);
+    // Null blocks, with and without a cache: nothing kept, nothing freed.
+    for (bool bCache : {false, true})
+    {
+        if (bCache)
+            ActiveCache(0);
+        pCache->Libere(nullptr);
+        pCache->LibereBloc(nullptr);
+        EXPECT_EQ(pCache->bRendBloc(nullptr), 0);
+        EXPECT_EQ(pCache->pPrendBloc(104), nullptr);
+    }
 }

@@ -1,5 +1,16 @@
-// The profile the frame's own tests run under: no tables, no objects.
+// The profile the frame's own tests run under: no tables, and a component class that overrides
+// only what every component must, so that its objects answer with the base slots.
+#include <runtime/CXComposante.h>
 #include <runtime/ProfilComposante.h>
+
+namespace
+{
+class CComposanteCadre final : public CXComposante
+{
+public:
+    QZ_DESTRUCTEUR_COMPOSANTE(CComposanteCadre)
+};
+} // namespace
 
 const stProfilComposante gstProfilComposante = {
     .nNumero = 96,
@@ -9,4 +20,8 @@ const stProfilComposante gstProfilComposante = {
     .pszNomComposante = u"QZCADRE.DLL",
     .pszVersion = u"14.00Zx",
     .tabDescription = {u"Cadre", u"Frame"},
+    .nLibShop = 9,
+    .bValeurHote9 = true,
+    .bPrevientDetache = true,
+    .pfnCreeComposante = CComposanteCadre::pCree,
 };

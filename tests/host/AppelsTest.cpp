@@ -38,7 +38,7 @@ TEST_F(CAppelsTest, FunctionRowsKeepTheirSyntaxesInOrder)
 {
     Charge("QZEssai.so");
     const auto& tabFonctions = m_Composante.Fonctions();
-    ASSERT_EQ(tabFonctions.size(), 6u);
+    ASSERT_EQ(tabFonctions.size(), 8u);
     const struct
     {
         const char16_t* pszFrancais;
@@ -65,6 +65,9 @@ TEST_F(CAppelsTest, FunctionRowsKeepTheirSyntaxesInOrder)
          0,
          {{8, 8, 8}, {8, 8, 8, 8}, {9, 18, 18}},
          {false, false, false}},
+        // Three listed texts, the third repeating.
+        {u"EssaiJoint", u"TestJoin", 0x28618, 6, {{8, 18, 18, 18}}, {true}},
+        {u"EssaiInfoVM", u"TestVMInfo", 0x28619, 7, {{9, 8}}, {false}},
     };
     for (size_t i = 0; i < tabFonctions.size(); ++i)
     {
@@ -274,6 +277,30 @@ INSTANTIATE_TEST_SUITE_P(
                    990002,
                    u"Error asked by TestError: stop"},
         stCasAppel{"QZEssai.so", 0, u"TestLibShop", {}, 1, 1, 1, 0, u""},
+        // Every argument read back through IXVM slot 144 and joined: the length in characters.
+        stCasAppel{"QZEssai.so",
+                   0,
+                   u"TestJoin",
+                   {Texte(u","), Texte(u"ab"), Texte(u"cde")},
+                   8,
+                   7,
+                   1,
+                   0,
+                   u""},
+        stCasAppel{"QZEssai.so",
+                   0,
+                   u"TestJoin",
+                   {Texte(u"--"), Texte(u"a"), Texte(u"bb"), Texte(u"ccc"), Texte(u"dddd")},
+                   8,
+                   18,
+                   1,
+                   0,
+                   u""},
+        stCasAppel{
+            "QZEssai.so", 0, u"TestJoin", {Texte(u""), Entier(12), Texte(u"été")}, 8, 5, 1, 0, u""},
+        // The host's answer to IXVM slot 13, passed on whole.
+        stCasAppel{"QZEssai.so", 0, u"TestVMInfo", {Entier(1)}, 9, 1301, 1, 0, u""},
+        stCasAppel{"QZEssai.so", 0, u"TestVMInfo", {Entier(3)}, 9, 1303, 1, 0, u""},
         stCasAppel{"QZEssai13.so", 0, u"Test13Add", {Entier(40), Entier(2)}, 8, 42, 1, 0, u""},
         stCasAppel{"QZEssai13.so",
                    0,
@@ -311,6 +338,8 @@ TEST_F(CAppelsTest, CallsThatCannotBeMadeAreRefusedByTheHost)
          "argument 1: the value cannot be converted to type 8"},
         {u"TestCheck", {Texte(u"abc")}, "argument 1: the value cannot be converted to type 8"},
         {u"TestLibShop", {Entier(1)}, "no syntax takes these 1 arguments"},
+        // The repeating third text still has to be there once.
+        {u"TestJoin", {Texte(u","), Texte(u"a")}, "no syntax takes these 2 arguments"},
     };
     for (const auto& Cas : tabCas)
     {

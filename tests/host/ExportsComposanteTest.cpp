@@ -74,6 +74,43 @@ TEST_F(CExportsTest, InitConversionRefusesBadNumbersAndMissingEntryPoints)
     }
 }
 
+TEST_F(CExportsTest, InitConversionWithAnIncompleteHostModule)
+{
+    struct stCas
+    {
+        const char* pszVM;
+        const char* pszModule;
+        int32_t a, b;
+        int32_t nAttendu;
+    };
+    const stCas tabCas[] = {
+        // nConversionDepassementEx is optional.
+        {"VMPartielleFin.so", "QZEssai13.so", 2, 2, 1},
+        {"VMPartielleFin.so", "QZEssaiAnsi.so", 2, 2, 1},
+        // The numeric factory comes from the host's pQueryProxy, which this module lacks.
+        {"VMPartielleFin.so", "QZEssai.so", 2, 2, 0},
+        // Without FinConversion nothing could release what a conversion made.
+        {"VMPartielleEx.so", "QZEssai13.so", 2, 2, 0},
+        {"VMPartielleEx.so", "QZEssaiAnsi.so", 2, 2, 0},
+        {"VMPartielleEx.so", "QZEssai.so", 2, 2, 0},
+        // Refused numbers: refused whatever the module holds.
+        {"VMPartielleFin.so", "QZEssai13.so", 1, 2, 0},
+        {"VMPartielleFin.so", "QZEssaiAnsi.so", 2, 3, 0},
+    };
+    for (const stCas& Cas : tabCas)
+    {
+        SCOPED_TRACE(std::string(Cas.pszModule) + " with " + Cas.pszVM + " " +
+                     std::to_string(Cas.a) + "," + std::to_string(Cas.b));
+        const HMODULE hVM = LoadLibraryW(sChemin(Cas.pszVM).c_str());
+        ASSERT_NE(hVM, nullptr);
+        EXPECT_EQ(Ouvre(Cas.pszModule).pfnInitConversion(hVM, Cas.a, Cas.b), Cas.nAttendu);
+        m_Composante.Decharge();
+        EXPECT_TRUE(FreeLibrary(hVM));
+    }
+    // The factory is looked up in the module given, never in the program that loaded it.
+    EXPECT_EQ(VM().Compteurs().nFabriqueNumeriqueDemandee, 0);
+}
+
 TEST_F(CExportsTest, GeneralParamKeepsHostAllocatorsAndRefusesOtherCodes)
 {
     const stEntreesComposante& Entrees = Ouvre("QZEssai.so");
@@ -86,6 +123,8 @@ TEST_F(CExportsTest, GeneralParamKeepsHostAllocatorsAndRefusesOtherCodes)
         {PARAM_ALLOCATEUR, reinterpret_cast<uintptr_t>(pAllocateurHote(0)), 1},
         // A second host allocator replaces the first without destroying anything.
         {PARAM_ALLOCATEUR, reinterpret_cast<uintptr_t>(pAllocateurHote(1)), 1},
+        // No allocator at all is refused; the host's second one stays current.
+        {PARAM_ALLOCATEUR, 0, 0},
         {PARAM_INDEX_TLS, 3, 1},
         {PARAM_INTERRUPTEUR, reinterpret_cast<uintptr_t>(pInterrupteurAllocateurs()), 1},
         {2007, 0, 0},
@@ -215,6 +254,54 @@ TEST_F(CExportsTest, ServicesWithoutHostModuleKeepDefaults)
     EXPECT_EQ(VM().Compteurs().nDetache3052, 0);
 }
 
+// A host module without Execution cannot bind the services: the object stays unbound for good,
+// later calls only count users, and the host is never told about it at detach.
+TEST_F(CExportsTest, ServicesThatCannotBindStayUnboundUntilReleased)
+{
+    const HMODULE hPartielle = LoadLibraryW(sChemin("VMPartielleFin.so").c_str());
+    ASSERT_NE(hPartielle, nullptr);
+    for (bool bFin : {false, true})
+    {
+        SCOPED_TRACE(bFin ? "released" : "left at detach");
+        VM().Reinitialise();
+        const stEntreesComposante& Entrees = Ouvre("QZEssai.so");
+        EXPECT_EQ(nServices(hPartielle), 0);
+        EXPECT_EQ(nServices(VM().hGetModule()), 1);
+        EXPECT_TRUE(Evenements("Execution 3053").empty());
+        int32_t nBloc = 0;
+        EXPECT_EQ(Entrees.pfnExecution(EXECUTION_4963, &nBloc), 1);
+        EXPECT_EQ(VM().Compteurs().nNiveauxDemandes, 0);
+        if (bFin)
+        {
+            // The refused 3985 counted no user: one 4875 ends the services, and the next 3985
+            // binds a new object.
+            EXPECT_EQ(Entrees.pfnExecution(EXECUTION_FIN_SERVICES, nullptr), 1);
+            EXPECT_EQ(nServices(VM().hGetModule()), 1);
+            EXPECT_EQ(Evenements("Execution 3053").size(), 8u);
+            EXPECT_EQ(Entrees.pfnExecution(EXECUTION_FIN_SERVICES, nullptr), 1);
+        }
+        m_Composante.Decharge(false);
+        EXPECT_EQ(VM().Compteurs().nDetache3052, 0);
+    }
+    EXPECT_TRUE(FreeLibrary(hPartielle));
+}
+
+TEST_F(CExportsTest, HostValuesGoWithTheServicesThatReadThem)
+{
+    VM().Config().nNiveauService = 2;
+    const stEntreesComposante& Entrees = Ouvre("QZEssai.so");
+    int32_t nBloc = 0;
+    EXPECT_EQ(nServices(VM().hGetModule()), 1);
+    EXPECT_EQ(Entrees.pfnExecution(EXECUTION_4963, &nBloc), 1);
+    ASSERT_EQ(VM().Compteurs().nNiveauxDemandes, 1);
+    EXPECT_EQ(Entrees.pfnExecution(EXECUTION_FIN_SERVICES, nullptr), 1);
+    // Services again without a host module: the defaults, not the released host's service.
+    EXPECT_EQ(nServices(nullptr), 1);
+    EXPECT_EQ(Entrees.pfnExecution(EXECUTION_4963, &nBloc), 1);
+    EXPECT_EQ(VM().Compteurs().nNiveauxDemandes, 1);
+    EXPECT_EQ(Entrees.pfnExecution(EXECUTION_FIN_SERVICES, nullptr), 1);
+}
+
 // Services balance: each 3985 needs a 4875; only unbalanced services tell the host at detach,
 // and a services object left over is freed either way (LeakSanitizer checks it).
 TEST_F(CExportsTest, DetachTellsTheHostOnlyWhenServicesAreStillBound)
@@ -271,9 +358,9 @@ TEST_F(CExportsTest, Code4963IsForwardedOnlyWithAServiceOfLevelTwo)
         {"QZEssai.so", true, true, 2, 1, 1},
         {"QZEssai.so", true, true, 1, 1, 1},
         {"QZEssai.so", true, false, 2, 1, 0},
-        // Modules without the code answer it like any unknown code.
+        {"QZEssaiAnsi.so", true, true, 2, 1, 1},
+        // Version-13 modules have no such code and answer it like any unknown code.
         {"QZEssai13.so", true, true, 2, 0, 0},
-        {"QZEssaiAnsi.so", true, true, 2, 0, 0},
     };
     for (const stCas& Cas : tabCas)
     {
@@ -300,6 +387,9 @@ TEST_F(CExportsTest, ExecutionAnswersCharacterSetsAndRefusesUnknownCodes)
     stBlocJeuCaracteres Bloc{JEU_CARACTERES_HOTE, pTablesCaracteres(), pJeuCaracteres()};
     EXPECT_EQ(Entrees.pfnExecution(EXECUTION_JEU, &Bloc), 1);
     EXPECT_EQ(Entrees.pfnExecution(EXECUTION_JEU_EX, &Bloc), 1);
+    // A null block installs nothing and is no failure.
+    EXPECT_EQ(Entrees.pfnExecution(EXECUTION_JEU, nullptr), 1);
+    EXPECT_EQ(Entrees.pfnExecution(EXECUTION_JEU_EX, nullptr), 1);
     for (int32_t nCode : {0, 3052, 3053, 3986, 4874, 9999})
         EXPECT_EQ(Entrees.pfnExecution(nCode, nullptr), 0) << nCode;
     EXPECT_EQ(Entrees.pfnExecution(EXECUTION_FIN_SERVICES, nullptr), 1);
@@ -314,7 +404,7 @@ TEST_F(CExportsTest, InfoComposanteAnswersEveryQueryOfTheTable)
         uintptr_t nFonctions13, nFonctions, nConstantes, nProprietes;
     };
     const stModule tabModules[] = {
-        {"QZEssai.so", 5, 99, 200, 0, 6, 3, 3},
+        {"QZEssai.so", 5, 99, 200, 0, 8, 3, 3},
         {"QZEssai13.so", 3, 98, 12, 2, 0, 2, 0},
         {"QZEssaiAnsi.so", 5, 97, 158, 0, 1, 0, 0},
     };
@@ -341,6 +431,8 @@ TEST_F(CExportsTest, InfoComposanteAnswersEveryQueryOfTheTable)
             ASSERT_NE(psz, nullptr);
             EXPECT_EQ(*psz, u'\0');
         }
+        // One text per language, so that a pointer tells which language it is.
+        EXPECT_NE(pfnInfo(INFO_TEXTE, 0), pfnInfo(INFO_TEXTE, 1));
         EXPECT_EQ(pfnInfo(INFO_TEXTE, 2), 0u);
         for (int32_t nRequete : {5, 13, 27, 35, 99, -1})
             EXPECT_EQ(pfnInfo(nRequete, 0), 0u) << nRequete;
@@ -382,6 +474,36 @@ TEST_F(CExportsTest, QueryProxyAnswersTheComponentsOwnIdentifiers)
         EXPECT_EQ(pfnQuery(nId), nullptr) << nId;
     m_Composante.Decharge();
     EXPECT_EQ(Ouvre("QZEssai13.so").pfnQueryProxy(181), nullptr);
+}
+
+TEST_F(CExportsTest, DeclareProxyWritesEmptyTablesWhereItIsExported)
+{
+    const struct
+    {
+        const char* pszModule;
+        bool bExporte;
+    } tabCas[] = {{"QZEssai.so", true}, {"QZEssai13.so", false}, {"QZEssaiAnsi.so", false}};
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.pszModule);
+        Ouvre(Cas.pszModule);
+        const auto pfnDeclare = reinterpret_cast<PFN_DECLARE_PROXY>(
+            GetProcAddress(m_Composante.hGetModule(), "DeclareProxy"));
+        EXPECT_EQ(pfnDeclare != nullptr, Cas.bExporte);
+        if (pfnDeclare != nullptr)
+        {
+            int32_t nMarque = 0;
+            void* tabTables[2] = {&nMarque, &nMarque};
+            // Counts are 16-bit: their neighbours must stay as they are.
+            uint16_t tabNombres[4] = {7, 7, 7, 7};
+            pfnDeclare(&tabTables[0], &tabNombres[0], &tabTables[1], &tabNombres[2]);
+            EXPECT_EQ(tabTables[0], nullptr);
+            EXPECT_EQ(tabTables[1], nullptr);
+            EXPECT_EQ(std::vector<uint16_t>(tabNombres, tabNombres + 4),
+                      (std::vector<uint16_t>{0, 7, 0, 7}));
+        }
+        m_Composante.Decharge();
+    }
 }
 
 TEST_F(CExportsTest, LoadFailuresNameTheStep)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -343,6 +344,26 @@ TEST(CXError, OtherFields)
     EXPECT_EQ(T(e->pszGetTexteA()) + T(e->pszGetTexteB()), u"AB");
     EXPECT_EQ(e->nGetNombreA() + e->nGetNombreB(), 3);
     EXPECT_EQ(e->nGetIdErreur() + e->nGetCodeSecondaire() + e->nGetMotSupp(), 39u);
+    // Each field alone, so that two setters writing each other's field show.
+    EXPECT_EQ(T(e->pszGetTexteA()), u"A");
+    EXPECT_EQ(T(e->pszGetTexteB()), u"B");
+    EXPECT_EQ(e->nGetNombreA(), 1);
+    EXPECT_EQ(e->nGetNombreB(), 2);
+    EXPECT_EQ(e->nGetIdErreur(), 12u);
+    EXPECT_EQ(e->nGetCodeSecondaire(), 13u);
+    EXPECT_EQ(e->nGetMotSupp(), 14);
+    EXPECT_EQ(e->nGetNiveau(), NIVEAU_AUCUNE_ERREUR);
+    EXPECT_EQ(T(e->pszGetMessage()), u"");
+    EXPECT_EQ(T(e->pszGetInfoDebug()), u"");
+    // The host reads the id and the secondary code at fixed offsets.
+    uint32_t nId = 0, nCode = 0;
+    std::memcpy(&nId, reinterpret_cast<const uint8_t*>(e.get()) + stDispositionCXError::nIdErreur,
+                sizeof(nId));
+    std::memcpy(&nCode,
+                reinterpret_cast<const uint8_t*>(e.get()) + stDispositionCXError::nCodeSecondaire,
+                sizeof(nCode));
+    EXPECT_EQ(nId, 12u);
+    EXPECT_EQ(nCode, 13u);
     e->Efface();
     EXPECT_EQ(Resume(*e), Resume(*Nouvelle()));
 }
@@ -415,6 +436,44 @@ TEST(CXError, CopyKeepsTheSourceTransferEmptiesIt)
     PErreur pPrise(new CXError(*pCible, 1));
     EXPECT_EQ(Resume(*pPrise), sSource);
     EXPECT_EQ(pCible->nGetNiveau(), NIVEAU_AUCUNE_ERREUR);
+}
+
+// The source lives inside the destination: it must be read before the destination's nested
+// errors go (ASan checks the order), and the result is the source's contents.
+TEST(CXError, CopyOrTransferFromItsOwnNestedError)
+{
+    for (bool bTransfert : {false, true})
+    {
+        for (int nProfondeur : {1, 2})
+        {
+            SCOPED_TRACE(std::string(bTransfert ? "transfer" : "copy") + " from depth " +
+                         std::to_string(nProfondeur));
+            PErreur pInterne(new CXError(ERREUR_FICHIER, u"b", 2u));
+            PErreur pImbriquee(new CXError(ERREUR_REFUS));
+            pImbriquee->AjouteEIT(EIT_SRCFILE, u"b.txt");
+            pImbriquee->AjouteErreurImbriquee(pInterne.get());
+            PErreur e = Complete();
+            e->AjouteErreurImbriquee(pImbriquee.get());
+            CXError* pSource = e->pGetErreurImbriquee(1);
+            if (nProfondeur == 2)
+                pSource = pSource->pGetErreurImbriquee(0);
+            ASSERT_NE(pSource, nullptr);
+            const std::u16string sSource = Resume(*pSource);
+            if (bTransfert)
+                e->Transfere(*pSource);
+            else
+                e->Copie(*pSource);
+            EXPECT_EQ(Resume(*e), sSource);
+        }
+    }
+
+    // Itself, and the error that holds it: nothing moves.
+    PErreur e = Complete();
+    const std::u16string sAvant = Resume(*e);
+    e->Transfere(*e);
+    EXPECT_EQ(Resume(*e), sAvant);
+    e->pGetErreurImbriquee(0)->Transfere(*e);
+    EXPECT_EQ(Resume(*e), sAvant);
 }
 
 TEST(CXError, RefusedHeapLosesTheTextNotTheObject)

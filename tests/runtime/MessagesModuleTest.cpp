@@ -21,7 +21,8 @@ struct stHoteEssai
     std::u16string sTexte;
     std::vector<int32_t> vReponses; // one per call; the last one repeats
     std::vector<int32_t> vCapacites;
-    bool bSansTerminateur = false; // fills the whole buffer, as a careless host may
+    bool bSansTerminateur = false;  // fills the whole buffer, as a careless host may
+    bool bAucunTerminateur = false; // never terminates what it writes
 };
 stHoteEssai* gpHote = nullptr;
 
@@ -34,7 +35,7 @@ int32_t nMessageHote(int32_t /*nId*/, char16_t* pszBuffer, int32_t nCapacite)
     const size_t nPlace = static_cast<size_t>(nCapacite) - (gpHote->bSansTerminateur ? 0 : 1);
     const size_t n = std::min(gpHote->sTexte.size(), nPlace);
     gpHote->sTexte.copy(pszBuffer, n);
-    if (n < static_cast<size_t>(nCapacite))
+    if (n < static_cast<size_t>(nCapacite) && !gpHote->bAucunTerminateur)
         pszBuffer[n] = 0;
     return nReponse;
 }
@@ -162,6 +163,36 @@ TEST_F(MessagesModule, LongHostTextIsAskedAgainWithItsLength)
     EXPECT_EQ(s.nLongueur(), 300u);
     EXPECT_EQ(H.vCapacites, (std::vector<int32_t>{256, 301}));
     EXPECT_EQ(HeapSize(GetProcessHeap(), 0, s.pszGetBuffer()), 301 * sizeof(char16_t));
+}
+
+// 256 characters still fit the first buffer (its terminator is the module's); 257 need a second
+// request. A host that writes less than it announces leaves no stale memory in the text.
+TEST_F(MessagesModule, HostAnswerAtTheSizeOfTheFirstBuffer)
+{
+    struct stCas
+    {
+        std::u16string sEcrit;
+        int32_t nReponse;
+        bool bAucunTerminateur;
+        std::u16string sAttendu;
+        std::vector<int32_t> vCapacites;
+    };
+    const std::vector<stCas> tabCas = {
+        {std::u16string(256, u'w'), 256, false, std::u16string(256, u'w'), {256}},
+        {std::u16string(257, u'w'), 257, false, std::u16string(257, u'w'), {256, 258}},
+        {u"abc", 256, true, u"abc", {256}},
+        {u"abc", 300, true, u"abc", {256, 301}},
+    };
+    for (const stCas& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.nReponse);
+        stHoteEssai H{Cas.sEcrit, {Cas.nReponse}, {}, true, Cas.bAucunTerminateur};
+        Hote(H);
+        CXChaineW s;
+        EXPECT_TRUE(bChargeTexteMessage(MESSAGE_REFUS, s));
+        EXPECT_EQ(Texte(s), Cas.sAttendu);
+        EXPECT_EQ(H.vCapacites, Cas.vCapacites);
+    }
 }
 
 TEST_F(MessagesModule, SecondHostAnswerIsBoundedByItsBuffer)
