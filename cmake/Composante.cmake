@@ -11,5 +11,5 @@ function(qz_add_component name)
     target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
     target_link_libraries(${name} PRIVATE runtime platform)
     # Calls inside the module stay inside it even when another module exports the same name.
-    target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+    target_link_options(${name} PRIVATE -Wl,-Bsymbolic ${QZ_LIEN_COMPLET})
 endfunction()

@@ -162,7 +162,7 @@ CXAllocateurChaine::~CXAllocateurChaine()
 
 IXAllocateurChaine* CXAllocateurChaine::Detruit(uint32_t nDrapeaux)
 {
-    this->~CXAllocateurChaine();
+    this->CXAllocateurChaine::~CXAllocateurChaine();
     if (nDrapeaux & 1)
         CXAllocateurChaine::operator delete(this);
     return this;

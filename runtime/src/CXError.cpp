@@ -250,7 +250,7 @@ CXError::~CXError()
 
 void CXError::Detruit(uint32_t nDrapeaux)
 {
-    this->~CXError();
+    this->CXError::~CXError();
     if (nDrapeaux & 1)
         operator delete(this);
 }

@@ -52,7 +52,7 @@ bool CXTableau::Agrandit()
 
 void CXTableau::Detruit(uint32_t nDrapeaux)
 {
-    this->~CXTableau();
+    this->CXTableau::~CXTableau();
     if (nDrapeaux & 1)
         operator delete(this);
 }

@@ -26,7 +26,7 @@ public:
     void Detruit(uint32_t nDrapeaux) override
     {
         ++*m_pnDetruits;
-        this->~CObjetEssai();
+        this->CObjetEssai::~CObjetEssai();
         if (nDrapeaux & 1)
             operator delete(this);
     }

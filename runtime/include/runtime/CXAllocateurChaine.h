@@ -69,6 +69,9 @@ public:
     void Libere(void* pTexte) override;
     void LibereBloc(void* pTexte) override;
 
+    // The module's short name the allocator was made under.
+    const char16_t* pszGetNomModule() const { return m_pszNomModule; }
+
 private:
     ~CXAllocateurChaine();
     IXAllocateurChaine* __pCache();

@@ -101,7 +101,7 @@ static_assert(sizeof(CXComposante) == 32);
 #define QZ_DESTRUCTEUR_COMPOSANTE(Classe)                                                          \
     void Detruit(uint32_t nDrapeaux) override                                                      \
     {                                                                                              \
-        this->~Classe();                                                                           \
+        this->Classe::~Classe();                                                                   \
         if (nDrapeaux & 1)                                                                         \
             Classe::operator delete(this);                                                         \
     }                                                                                              \
