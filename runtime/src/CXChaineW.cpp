@@ -9,20 +9,6 @@
 #include <climits>
 #include <cstring>
 
-namespace
-{
-// Whether p points into a block of nUnites units. A text taken from the string itself must be
-// found again after a reallocation moved the block.
-bool bDansBloc(const char16_t* pBloc, size_t nUnites, const char16_t* p)
-{
-    if (pBloc == nullptr || p == nullptr)
-        return false;
-    const uintptr_t nDebut = reinterpret_cast<uintptr_t>(pBloc);
-    const uintptr_t nAdresse = reinterpret_cast<uintptr_t>(p);
-    return nAdresse >= nDebut && nAdresse < nDebut + nUnites * sizeof(char16_t);
-}
-} // namespace
-
 size_t CXChaineW::nLongueur() const
 {
     return m_psz != nullptr ? wcslen(m_psz) : 0;

@@ -14,7 +14,6 @@
 #include <platform/CodePage.h>
 #include <platform/Text.h>
 
-#include <cstring>
 
 namespace
 {
@@ -35,15 +34,6 @@ void EcritPairesVides(void** pp, uint16_t* pn)
         *pp = nullptr;
     if (pn != nullptr)
         *pn = 0;
-}
-
-char16_t* pszCopieTas(const char16_t* psz)
-{
-    const size_t nOctets = (wcslen(psz) + 1) * sizeof(char16_t);
-    char16_t* pszCopie = static_cast<char16_t*>(pAlloueTas(nOctets));
-    if (pszCopie != nullptr)
-        std::memcpy(pszCopie, psz, nOctets);
-    return pszCopie;
 }
 
 // The name of the current function stays valid after the call that asked for it.

@@ -53,16 +53,6 @@ bool bExiste(const char16_t* psz)
     return psz != nullptr && psz[0] != 0;
 }
 
-// A text handed to a slot may be a part of the very field it changes.
-bool bDansTexte(const char16_t* pszChamp, size_t nUnites, const char16_t* psz)
-{
-    if (pszChamp == nullptr || psz == nullptr)
-        return false;
-    const uintptr_t nDebut = reinterpret_cast<uintptr_t>(pszChamp);
-    const uintptr_t nAdresse = reinterpret_cast<uintptr_t>(psz);
-    return nAdresse >= nDebut && nAdresse < nDebut + nUnites * sizeof(char16_t);
-}
-
 enum class eFormeEIT
 {
     Aucune,
@@ -261,14 +251,7 @@ char16_t* CXError::__DupliqueTexte(char16_t** ppChamp, const char16_t* pszTexte)
 {
     if (ppChamp == nullptr)
         return nullptr;
-    char16_t* pCopie = nullptr;
-    if (pszTexte != nullptr)
-    {
-        const size_t nOctets = (wcslen(pszTexte) + 1) * sizeof(char16_t);
-        pCopie = static_cast<char16_t*>(pAlloueTas(nOctets));
-        if (pCopie != nullptr)
-            memcpy(pCopie, pszTexte, nOctets);
-    }
+    char16_t* pCopie = pszCopieTas(pszTexte);
     *ppChamp = pCopie;
     return pCopie;
 }
@@ -311,7 +294,7 @@ char16_t* CXError::__SetTexte(char16_t** ppChamp, const char16_t* pszTexte)
         return nullptr;
     }
     char16_t* pszChamp = *ppChamp;
-    if (pszChamp != nullptr && bDansTexte(pszChamp, wcslen(pszChamp) + 1, pszTexte))
+    if (pszChamp != nullptr && bDansBloc(pszChamp, wcslen(pszChamp) + 1, pszTexte))
     {
         memmove(pszChamp, pszTexte, (n + 1) * sizeof(char16_t));
         return __RedimTexte(ppChamp, static_cast<uint32_t>(n));
@@ -334,7 +317,7 @@ char16_t* CXError::__AjouteTexte(char16_t** ppChamp, const char16_t* pszTexte)
     const size_t n = wcslen(pszTexte);
     if (nAncien + n >= UINT32_MAX)
         return nullptr;
-    const bool bInterne = bDansTexte(*ppChamp, nAncien + 1, pszTexte);
+    const bool bInterne = bDansBloc(*ppChamp, nAncien + 1, pszTexte);
     const size_t nDecalage = bInterne ? static_cast<size_t>(pszTexte - *ppChamp) : 0;
     char16_t* p = __RedimTexte(ppChamp, static_cast<uint32_t>(nAncien + n));
     if (p == nullptr)
@@ -559,7 +542,7 @@ void CXError::__InsereTexteMessage(const char16_t* pszTexte)
 void CXError::__Prefixe(char16_t** ppChamp, const char16_t* pszTexte)
 {
     const size_t nAncien = wcslen(*ppChamp);
-    if (bDansTexte(*ppChamp, nAncien + 1, pszTexte))
+    if (bDansBloc(*ppChamp, nAncien + 1, pszTexte))
     {
         const CXChaineW sCopie(pszTexte);
         if (!sCopie.bEstVide())
@@ -610,7 +593,7 @@ void CXError::__AjouteEntreeDebug(const char16_t* pszTexte)
 // CR LF when the field holds a text, then the text; a failure to add the CR LF stops there.
 void CXError::__AjouteApresCRLF(char16_t** ppChamp, const char16_t* pszTexte)
 {
-    if (*ppChamp != nullptr && bDansTexte(*ppChamp, wcslen(*ppChamp) + 1, pszTexte))
+    if (*ppChamp != nullptr && bDansBloc(*ppChamp, wcslen(*ppChamp) + 1, pszTexte))
     {
         // The text is part of the field, which the CR LF moves.
         const CXChaineW sCopie(pszTexte);
@@ -632,7 +615,7 @@ void CXError::AjouteInfoDebugV(const char16_t* pszFormat, const CXListeArguments
         return;
     }
     // The raw format still tells support where the failure came from.
-    if (m_pszDebug != nullptr && bDansTexte(m_pszDebug, wcslen(m_pszDebug) + 1, pszFormat))
+    if (m_pszDebug != nullptr && bDansBloc(m_pszDebug, wcslen(m_pszDebug) + 1, pszFormat))
     {
         const CXChaineW sCopie(pszFormat);
         if (sCopie.pszGetBuffer() != nullptr)

@@ -2,6 +2,9 @@
 #include "runtime/Memoire.h"
 
 #include <platform/Memory.h>
+#include <platform/Text.h>
+
+#include <cstring>
 
 void* pAlloueTas(size_t nTaille)
 {
@@ -32,4 +35,15 @@ void LibereTas(void* p)
 {
     if (p != nullptr)
         HeapFree(GetProcessHeap(), 0, p);
+}
+
+char16_t* pszCopieTas(const char16_t* psz)
+{
+    if (psz == nullptr)
+        return nullptr;
+    const size_t nOctets = (wcslen(psz) + 1) * sizeof(char16_t);
+    auto* pszCopie = static_cast<char16_t*>(pAlloueTas(nOctets));
+    if (pszCopie != nullptr)
+        std::memcpy(pszCopie, psz, nOctets);
+    return pszCopie;
 }
