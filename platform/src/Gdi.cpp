@@ -359,26 +359,29 @@ HANDLE LoadImageW(HINSTANCE hModule, LPCWSTR pszNom, UINT nType, int cx, int cy,
     }
 }
 
-BOOL DeleteObject(HGDIOBJ hObjet)
+namespace
+{
+// Removes an object of kind T; a handle of another kind is refused like an unknown one.
+template <typename T> BOOL RetireObjet(HANDLE hObjet)
 {
     std::lock_guard verrou(PlatformVerrouObjets());
-    if (PlatformObjetDe<stBitmap>(hObjet) == nullptr)
+    if (PlatformObjetDe<T>(hObjet) == nullptr)
     {
         return Echec(ERROR_INVALID_HANDLE, FALSE);
     }
     PlatformRetireObjet(hObjet);
     return TRUE;
 }
+} // namespace
+
+BOOL DeleteObject(HGDIOBJ hObjet)
+{
+    return RetireObjet<stBitmap>(hObjet);
+}
 
 BOOL DestroyIcon(HICON hIcone)
 {
-    std::lock_guard verrou(PlatformVerrouObjets());
-    if (PlatformObjetDe<stIcone>(hIcone) == nullptr)
-    {
-        return Echec(ERROR_INVALID_HANDLE, FALSE);
-    }
-    PlatformRetireObjet(hIcone);
-    return TRUE;
+    return RetireObjet<stIcone>(hIcone);
 }
 
 int GetObjectW(HGDIOBJ hObjet, int nTaille, LPVOID pObjet)

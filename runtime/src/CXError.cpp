@@ -467,7 +467,7 @@ void CXError::__SetParId(uint32_t nIdErreur, const char16_t* pszTexte,
         // The id list follows the messages one for one, whatever their text.
         const uint32_t nIdMessage = pDefinition->nIdMessage;
         m_tabIdMessages.nInsere(&nIdMessage, 0);
-        __InsereTexteMessage(pszTexte);
+        __Prefixe(&m_pszMessage, pszTexte);
     }
     m_nCodeSecondaire = pDefinition->nCodeSecondaire;
     // A level-1 row means "no error": the object ends empty even when it already was at level
@@ -516,7 +516,7 @@ void CXError::InsereMessageV(uint32_t nIdMessage, const CXListeArguments& Argume
     m_tabIdMessages.nInsere(&nIdMessage, 0);
     CXChaineW sTexte;
     if (__bTexteMessage(nIdMessage, Arguments, sTexte))
-        __InsereTexteMessage(sTexte);
+        __Prefixe(&m_pszMessage, sTexte);
 }
 
 void CXError::AjouteMessageV(uint32_t nIdMessage, const CXListeArguments& Arguments)
@@ -528,19 +528,17 @@ void CXError::AjouteMessageV(uint32_t nIdMessage, const CXListeArguments& Argume
         AjouteTexteMessage(sTexte);
 }
 
-void CXError::__InsereTexteMessage(const char16_t* pszTexte)
+// Text, CR LF, old text: one reallocation, the old text moved up in place. An empty field simply
+// takes the text; an empty text changes nothing.
+void CXError::__Prefixe(char16_t** ppChamp, const char16_t* pszTexte)
 {
     if (!bExiste(pszTexte))
         return;
-    if (!bExiste(m_pszMessage))
-        __SetTexte(&m_pszMessage, pszTexte);
-    else
-        __Prefixe(&m_pszMessage, pszTexte);
-}
-
-// Text, CR LF, old text: one reallocation, the old text moved up in place.
-void CXError::__Prefixe(char16_t** ppChamp, const char16_t* pszTexte)
-{
+    if (!bExiste(*ppChamp))
+    {
+        __SetTexte(ppChamp, pszTexte);
+        return;
+    }
     const size_t nAncien = wcslen(*ppChamp);
     if (bDansBloc(*ppChamp, nAncien + 1, pszTexte))
     {
@@ -575,7 +573,7 @@ void CXError::AjouteTexteMessageNonVide(const char16_t* pszTexte)
 // CR LF goes only between two texts, as everywhere messages are joined.
 void CXError::PrefixeTexteMessage(const char16_t* pszTexte)
 {
-    __InsereTexteMessage(pszTexte);
+    __Prefixe(&m_pszMessage, pszTexte);
 }
 
 void CXError::LibereMessage()
@@ -649,12 +647,7 @@ void CXError::AjouteTexteDebug(const char16_t* pszTexte)
 
 void CXError::PrefixeTexteDebug(const char16_t* pszTexte)
 {
-    if (!bExiste(pszTexte))
-        return;
-    if (!bExiste(m_pszDebug))
-        __SetTexte(&m_pszDebug, pszTexte);
-    else
-        __Prefixe(&m_pszDebug, pszTexte);
+    __Prefixe(&m_pszDebug, pszTexte);
 }
 
 // --- System error -------------------------------------------------------------------------------

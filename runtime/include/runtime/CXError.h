@@ -270,7 +270,6 @@ private:
                      const CXListeArguments& Arguments);
     void __SetParId(uint32_t nIdErreur, const char16_t* pszTexte,
                     const CXListeArguments& Arguments);
-    void __InsereTexteMessage(const char16_t* pszTexte);
     void __AjouteEntreeDebug(const char16_t* pszTexte);
     void __AjouteApresCRLF(char16_t** ppChamp, const char16_t* pszTexte);
     void __Prefixe(char16_t** ppChamp, const char16_t* pszTexte);
