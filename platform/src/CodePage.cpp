@@ -48,66 +48,8 @@ int Echec(DWORD nErreur)
     return 0;
 }
 
-// Each conversion runs twice: once to count (pDest null), once to write into a destination
-// already known to be large enough. Answers the units, or -1 for text the page cannot carry.
-long long Utf8VersUtf16(const unsigned char* p, size_t n, char16_t* pDest)
-{
-    long long nUnites = 0;
-    while (n > 0)
-    {
-        char32_t c;
-        const size_t nLu = PlatformDecodeUtf8(p, n, c);
-        if (nLu == 0)
-        {
-            return -1;
-        }
-        p += nLu;
-        n -= nLu;
-        if (c >= 0x10000)
-        {
-            if (pDest)
-            {
-                pDest[nUnites] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-                pDest[nUnites + 1] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-            }
-            nUnites += 2;
-        }
-        else
-        {
-            if (pDest)
-            {
-                pDest[nUnites] = static_cast<char16_t>(c);
-            }
-            ++nUnites;
-        }
-    }
-    return nUnites;
-}
-
-long long Utf16VersUtf8(const char16_t* p, size_t n, char* pDest)
-{
-    long long nOctets = 0;
-    while (n > 0)
-    {
-        char32_t c;
-        const size_t nLu = PlatformDecodeUtf16(p, n, c);
-        if (nLu == 0)
-        {
-            return -1;
-        }
-        p += nLu;
-        n -= nLu;
-        char ac[4];
-        const size_t nEcrits = PlatformEncodeUtf8(c, ac);
-        if (pDest)
-        {
-            std::memcpy(pDest + nOctets, ac, nEcrits);
-        }
-        nOctets += static_cast<long long>(nEcrits);
-    }
-    return nOctets;
-}
-
+// Like the UTF-8 conversions, runs twice: once to count (pDest null), once to write into a
+// destination already known to be large enough. Answers the bytes.
 long long Utf16Vers1252(const char16_t* p, size_t n, char* pDest, char cDefaut, bool& bDefaut)
 {
     long long nOctets = 0;
@@ -134,6 +76,64 @@ long long Utf16Vers1252(const char16_t* p, size_t n, char* pDest, char cDefaut, 
 }
 } // namespace
 
+long long PlatformUtf8VersUtf16(const unsigned char* p, size_t n, char16_t* pDest, bool bRemplace)
+{
+    long long nUnites = 0;
+    while (n > 0)
+    {
+        char32_t c;
+        size_t nLu = PlatformDecodeUtf8(p, n, c);
+        if (nLu == 0)
+        {
+            if (!bRemplace)
+            {
+                return -1;
+            }
+            c = 0xFFFD;
+            nLu = 1;
+        }
+        p += nLu;
+        n -= nLu;
+        char16_t ac[2];
+        const size_t nEcrits = PlatformEncodeUtf16(c, ac);
+        if (pDest)
+        {
+            std::memcpy(pDest + nUnites, ac, nEcrits * sizeof(char16_t));
+        }
+        nUnites += static_cast<long long>(nEcrits);
+    }
+    return nUnites;
+}
+
+long long PlatformUtf16VersUtf8(const char16_t* p, size_t n, char* pDest, bool bRemplace)
+{
+    long long nOctets = 0;
+    while (n > 0)
+    {
+        char32_t c;
+        size_t nLu = PlatformDecodeUtf16(p, n, c);
+        if (nLu == 0)
+        {
+            if (!bRemplace)
+            {
+                return -1;
+            }
+            c = 0xFFFD;
+            nLu = 1;
+        }
+        p += nLu;
+        n -= nLu;
+        char ac[4];
+        const size_t nEcrits = PlatformEncodeUtf8(c, ac);
+        if (pDest)
+        {
+            std::memcpy(pDest + nOctets, ac, nEcrits);
+        }
+        nOctets += static_cast<long long>(nEcrits);
+    }
+    return nOctets;
+}
+
 char16_t PlatformCaractere1252(unsigned char c)
 {
     return c >= 0x80 && c < 0xA0 ? gac1252[c - 0x80] : char16_t{c};
@@ -149,7 +149,7 @@ int MultiByteToWideChar(UINT nPage, DWORD, LPCSTR psz, int nOctets, LPWSTR pszDe
     const size_t n = nOctets == -1 ? std::strlen(psz) + 1 : static_cast<size_t>(nOctets);
     const auto* p = reinterpret_cast<const unsigned char*>(psz);
     const long long nUnites =
-        EstUtf8(nPage) ? Utf8VersUtf16(p, n, nullptr) : static_cast<long long>(n);
+        EstUtf8(nPage) ? PlatformUtf8VersUtf16(p, n, nullptr, false) : static_cast<long long>(n);
     if (nUnites < 0)
     {
         return Echec(ERROR_NO_UNICODE_TRANSLATION);
@@ -168,7 +168,7 @@ int MultiByteToWideChar(UINT nPage, DWORD, LPCSTR psz, int nOctets, LPWSTR pszDe
     }
     if (EstUtf8(nPage))
     {
-        Utf8VersUtf16(p, n, pszDest);
+        PlatformUtf8VersUtf16(p, n, pszDest, false);
     }
     else
     {
@@ -193,7 +193,7 @@ int WideCharToMultiByte(UINT nPage, DWORD, LPCWSTR psz, int nCaracteres, LPSTR p
     const size_t n = nCaracteres == -1 ? wcslen(psz) + 1 : static_cast<size_t>(nCaracteres);
     const char cDefaut = pszDefaut != nullptr ? pszDefaut[0] : '?';
     bool bDefaut = false;
-    const long long nOctets = EstUtf8(nPage) ? Utf16VersUtf8(psz, n, nullptr)
+    const long long nOctets = EstUtf8(nPage) ? PlatformUtf16VersUtf8(psz, n, nullptr, false)
                                              : Utf16Vers1252(psz, n, nullptr, cDefaut, bDefaut);
     if (nOctets < 0)
     {
@@ -211,7 +211,7 @@ int WideCharToMultiByte(UINT nPage, DWORD, LPCWSTR psz, int nCaracteres, LPSTR p
         }
         if (EstUtf8(nPage))
         {
-            Utf16VersUtf8(psz, n, pszDest);
+            PlatformUtf16VersUtf8(psz, n, pszDest, false);
         }
         else
         {

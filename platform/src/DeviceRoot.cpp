@@ -11,11 +11,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-bool EstSeparateur(char16_t c)
-{
-    return c == u'\\' || c == u'/';
-}
-
 // Symbolic links in the root (a temporary folder, say) must not hide that a path lies below it.
 fs::path CheminReel(const fs::path& chemin)
 {
@@ -82,7 +77,7 @@ std::string PlatformCheminNatif(LPCWSTR pszCheminDevice)
     while (nDebut < sDevice.size())
     {
         size_t nFin = nDebut;
-        while (nFin < sDevice.size() && !EstSeparateur(sDevice[nFin]))
+        while (nFin < sDevice.size() && !PlatformEstSeparateur(sDevice[nFin]))
         {
             ++nFin;
         }
@@ -140,48 +135,21 @@ std::u16string PlatformCheminDevice(const std::string& sCheminNatif)
     return sDevice.empty() ? u"\\" : sDevice;
 }
 
+// Paths and logs must convert whatever they hold: what cannot be converted becomes U+FFFD.
 std::string PlatformVersUtf8(const std::u16string_view sTexte)
 {
-    std::string s;
-    s.reserve(sTexte.size());
-    for (size_t i = 0; i < sTexte.size();)
-    {
-        char32_t c;
-        const size_t nLu = PlatformDecodeUtf16(sTexte.data() + i, sTexte.size() - i, c);
-        if (nLu == 0)
-        {
-            c = 0xFFFD;
-        }
-        i += nLu == 0 ? 1 : nLu;
-        char ac[4];
-        s.append(ac, PlatformEncodeUtf8(c, ac));
-    }
+    std::string s(
+        static_cast<size_t>(PlatformUtf16VersUtf8(sTexte.data(), sTexte.size(), nullptr, true)),
+        '\0');
+    PlatformUtf16VersUtf8(sTexte.data(), sTexte.size(), s.data(), true);
     return s;
 }
 
 std::u16string PlatformDepuisUtf8(const std::string_view sTexte)
 {
-    std::u16string s;
-    s.reserve(sTexte.size());
     const auto* p = reinterpret_cast<const unsigned char*>(sTexte.data());
-    for (size_t i = 0; i < sTexte.size();)
-    {
-        char32_t c;
-        const size_t nLu = PlatformDecodeUtf8(p + i, sTexte.size() - i, c);
-        if (nLu == 0)
-        {
-            c = 0xFFFD;
-        }
-        i += nLu == 0 ? 1 : nLu;
-        if (c >= 0x10000)
-        {
-            s += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            s += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        }
-        else
-        {
-            s += static_cast<char16_t>(c);
-        }
-    }
+    std::u16string s(static_cast<size_t>(PlatformUtf8VersUtf16(p, sTexte.size(), nullptr, true)),
+                     u'\0');
+    PlatformUtf8VersUtf16(p, sTexte.size(), s.data(), true);
     return s;
 }

@@ -1,5 +1,6 @@
 // Bitmaps, icons and cursors from resources; a DIB's sizes and offsets are checked before use.
 #include "GdiInterne.h"
+#include "Interne.h"
 #include "RessourceInterne.h"
 #include "platform/Error.h"
 
@@ -9,12 +10,6 @@
 
 namespace
 {
-template <typename T> T Echec(DWORD nErreur, T valeur)
-{
-    SetLastError(nErreur);
-    return valeur;
-}
-
 constexpr int gnTailleIcone = 32;
 
 // What a DIB's header says, once checked against the bytes it came in.

@@ -1,5 +1,6 @@
 // Menus from a module's menu templates, and the few questions asked of them.
 #include "GdiInterne.h"
+#include "Interne.h"
 #include "RessourceInterne.h"
 #include "platform/Error.h"
 
@@ -8,12 +9,6 @@
 
 namespace
 {
-template <typename T> T Echec(DWORD nErreur, T valeur)
-{
-    SetLastError(nErreur);
-    return valeur;
-}
-
 // Deeper than any real menu; keeps a hostile template from exhausting the stack.
 constexpr int gnProfondeurMax = 16;
 

@@ -1,11 +1,32 @@
 // Helpers shared by the stand-in's own sources; nothing here is exported.
 #pragma once
 
+#include "platform/Error.h"
 #include "platform/Text.h"
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+struct link_map;
+
+// A call that fails sets the thread's last error and answers its failure value.
+template <typename T> T Echec(DWORD nErreur, T valeur)
+{
+    SetLastError(nErreur);
+    return valeur;
+}
+
+// Device paths are written with '\', native ones with '/': both separate components.
+inline bool PlatformEstSeparateur(char16_t c)
+{
+    return c == u'\\' || c == u'/';
+}
+
+// The loaded object behind a module handle, taken from the loader's own mapping rather than
+// found again from the module's file; a null handle is the program. Null for a handle that names
+// no loaded module.
+const link_map* PlatformCarteModule(HMODULE hModule);
 
 // The character of an 8-bit byte in the device's ANSI code page (1252).
 char16_t PlatformCaractere1252(unsigned char c);
@@ -140,3 +161,22 @@ inline size_t PlatformEncodeUtf8(char32_t c, char* ac)
     ac[3] = static_cast<char>(0x80 | (c & 0x3F));
     return 4;
 }
+
+// Writes c as UTF-16 into ac (room for 2); answers the units.
+inline size_t PlatformEncodeUtf16(char32_t c, char16_t* ac)
+{
+    if (c < 0x10000)
+    {
+        ac[0] = static_cast<char16_t>(c);
+        return 1;
+    }
+    ac[0] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+    ac[1] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    return 2;
+}
+
+// UTF-8 to UTF-16 and back. With pDest null they only count; else they write into a destination
+// already known to be large enough. Answers the units written. Invalid input (see the decoders)
+// answers -1, or with bRemplace each unusable unit becomes U+FFFD and the conversion goes on.
+long long PlatformUtf8VersUtf16(const unsigned char* p, size_t n, char16_t* pDest, bool bRemplace);
+long long PlatformUtf16VersUtf8(const char16_t* p, size_t n, char* pDest, bool bRemplace);

@@ -29,6 +29,9 @@ struct stModulePlateforme
     std::u16string sChemin;
     long nReferences = 0;
     PFN_ENTREE_MODULE pfnEntree = nullptr;
+    // Set while its entry receives DLL_PROCESS_DETACH: from then on the module is gone for
+    // FreeLibrary, GetModuleHandleW and GetProcAddress, and cannot be loaded again until unmapped.
+    bool bDetache = false;
 };
 
 namespace
@@ -69,36 +72,27 @@ void Trace(const char* pszEvenement, const std::u16string& sTexte)
     }
 }
 
-template <typename T> T Echec(DWORD nErreur, T valeur)
+// Where the last component of a path starts.
+size_t DebutNomFichier(std::u16string_view sChemin)
 {
-    SetLastError(nErreur);
-    return valeur;
-}
-
-bool EstSeparateur(char16_t c)
-{
-    return c == u'\\' || c == u'/';
+    size_t n = sChemin.size();
+    while (n > 0 && !PlatformEstSeparateur(sChemin[n - 1]))
+    {
+        --n;
+    }
+    return n;
 }
 
 std::u16string NomFichier(std::u16string_view sChemin)
 {
-    size_t n = sChemin.size();
-    while (n > 0 && !EstSeparateur(sChemin[n - 1]))
-    {
-        --n;
-    }
-    return std::u16string(sChemin.substr(n));
+    return std::u16string(sChemin.substr(DebutNomFichier(sChemin)));
 }
 
 // Modules are ".so" here: a ".dll" name means the ".so" of the same name, and a name without
 // extension gets one, as the device adds ".dll".
 std::u16string NomModule(std::u16string sNom)
 {
-    size_t nDebut = sNom.size();
-    while (nDebut > 0 && !EstSeparateur(sNom[nDebut - 1]))
-    {
-        --nDebut;
-    }
+    const size_t nDebut = DebutNomFichier(sNom);
     const size_t nPoint = sNom.rfind(u'.');
     if (nPoint == std::u16string::npos || nPoint < nDebut)
     {
@@ -138,6 +132,7 @@ stModulePlateforme& Programme()
     return *pProgramme;
 }
 
+// The module a handle names, the program included; one detaching is still found.
 stModulePlateforme* Trouve(HMODULE hModule)
 {
     if (hModule == &Programme())
@@ -152,6 +147,13 @@ stModulePlateforme* Trouve(HMODULE hModule)
         }
     }
     return nullptr;
+}
+
+// The module a handle names, unless it is detaching.
+stModulePlateforme* TrouveVivant(HMODULE hModule)
+{
+    stModulePlateforme* pModule = Trouve(hModule);
+    return pModule != nullptr && !pModule->bDetache ? pModule : nullptr;
 }
 
 void Oublie(stModulePlateforme* pModule)
@@ -234,6 +236,12 @@ HMODULE Charge(LPCWSTR pszChemin)
         if (pModule->pHandle == pHandle)
         {
             dlclose(pHandle);
+            // Its detach has begun and its unmapping will follow: a reference taken now would
+            // name an unmapped module.
+            if (pModule->bDetache)
+            {
+                return Echec(ERROR_DLL_INIT_FAILED, HMODULE{});
+            }
             ++pModule->nReferences;
             return pModule.get();
         }
@@ -285,39 +293,48 @@ HMODULE LoadLibraryW(LPCWSTR pszChemin)
 BOOL FreeLibrary(HMODULE hModule)
 {
     std::lock_guard verrou(Verrou());
-    stModulePlateforme* pModule = Trouve(hModule);
+    stModulePlateforme* pModule = TrouveVivant(hModule);
     if (pModule == nullptr)
     {
         return Echec(ERROR_INVALID_HANDLE, FALSE);
     }
-    if (pModule == &Programme() || --pModule->nReferences > 0)
+    if (pModule == &Programme())
     {
         return TRUE;
     }
+    if (pModule->nReferences > 1)
+    {
+        --pModule->nReferences;
+        return TRUE;
+    }
+    std::u16string sNom;
     try
     {
-        const std::u16string sNom = NomFichier(pModule->sChemin);
-        Trace("detach", sNom);
-        if (pModule->pfnEntree != nullptr)
-        {
-            pModule->pfnEntree(pModule, DLL_PROCESS_DETACH, nullptr);
-        }
-        void* pHandle = pModule->pHandle;
-        Oublie(pModule);
-        dlclose(pHandle);
-        Trace("unload", sNom);
+        sNom = NomFichier(pModule->sChemin);
     }
     catch (...)
     {
         return Echec(ERROR_NOT_ENOUGH_MEMORY, FALSE);
     }
+    // The entry may call the loader again, on this module too: it must find it gone already.
+    pModule->nReferences = 0;
+    pModule->bDetache = true;
+    Trace("detach", sNom);
+    if (pModule->pfnEntree != nullptr)
+    {
+        pModule->pfnEntree(pModule, DLL_PROCESS_DETACH, nullptr);
+    }
+    void* pHandle = pModule->pHandle;
+    Oublie(pModule);
+    dlclose(pHandle);
+    Trace("unload", sNom);
     return TRUE;
 }
 
 FARPROC GetProcAddress(HMODULE hModule, LPCSTR pszNom)
 {
     std::lock_guard verrou(Verrou());
-    stModulePlateforme* pModule = Trouve(hModule);
+    stModulePlateforme* pModule = TrouveVivant(hModule);
     if (pModule == nullptr)
     {
         return Echec(ERROR_INVALID_HANDLE, FARPROC{});
@@ -353,7 +370,8 @@ HMODULE GetModuleHandleW(LPCWSTR pszNom)
         const std::u16string sCherche = PlatformPlie(NomModule(NomFichier(pszNom)));
         for (const auto& pModule : Modules())
         {
-            if (PlatformPlie(NomModule(NomFichier(pModule->sChemin))) == sCherche)
+            if (!pModule->bDetache &&
+                PlatformPlie(NomModule(NomFichier(pModule->sChemin))) == sCherche)
             {
                 return pModule.get();
             }
@@ -404,6 +422,18 @@ DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR pszChemin, DWORD nTaille)
     {
         return Echec(ERROR_NOT_ENOUGH_MEMORY, DWORD{0});
     }
+}
+
+const link_map* PlatformCarteModule(HMODULE hModule)
+{
+    std::lock_guard verrou(Verrou());
+    stModulePlateforme* pModule = hModule == nullptr ? &Programme() : Trouve(hModule);
+    link_map* pCarte = nullptr;
+    if (pModule == nullptr || dlinfo(pModule->pHandle, RTLD_DI_LINKMAP, &pCarte) != 0)
+    {
+        return nullptr;
+    }
+    return pCarte;
 }
 
 void DeclareEntreeModule(PFN_ENTREE_MODULE pfnEntree)

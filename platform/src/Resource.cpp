@@ -1,8 +1,7 @@
 // Resource tables of modules, kept by the loaded object they lie in, and the lookups over them.
+#include "Interne.h"
 #include "RessourceInterne.h"
-#include "platform/DeviceRoot.h"
 #include "platform/Error.h"
-#include "platform/Module.h"
 #include "platform/Text.h"
 
 #include <dlfcn.h>
@@ -38,56 +37,10 @@ std::vector<stTableDeclaree>& Tables()
     return *pTables;
 }
 
-template <typename T> T Echec(DWORD nErreur, T valeur)
-{
-    SetLastError(nErreur);
-    return valeur;
-}
-
-const link_map* CarteDe(void* pHandle)
-{
-    link_map* pCarte = nullptr;
-    return dlinfo(pHandle, RTLD_DI_LINKMAP, &pCarte) == 0 ? pCarte : nullptr;
-}
-
-const link_map* CarteProgramme()
-{
-    static const link_map* pCarte = [] {
-        void* pHandle = dlopen(nullptr, RTLD_LAZY);
-        const link_map* p = pHandle != nullptr ? CarteDe(pHandle) : nullptr;
-        if (pHandle != nullptr)
-        {
-            dlclose(pHandle);
-        }
-        return p;
-    }();
-    return pCarte;
-}
-
-// The loaded object behind a module handle. The loader keeps its dynamic-loader handle to itself,
-// so the object is found again from the module's file, asking without loading anything.
+// The loaded object behind a module handle; null with the last error set when there is none.
 const link_map* CarteModule(HMODULE hModule)
 {
-    if (hModule == nullptr || hModule == GetModuleHandleW(nullptr))
-    {
-        return CarteProgramme();
-    }
-    std::u16string sChemin(4096, u'\0');
-    const DWORD n = GetModuleFileNameW(hModule, sChemin.data(), static_cast<DWORD>(sChemin.size()));
-    if (n == 0 || n + 1 >= sChemin.size())
-    {
-        return Echec(ERROR_INVALID_HANDLE, nullptr);
-    }
-    sChemin.resize(n);
-    const std::string sNatif =
-        sChemin[0] == u'\\' ? PlatformCheminNatif(sChemin.c_str()) : PlatformVersUtf8(sChemin);
-    void* pHandle = sNatif.empty() ? nullptr : dlopen(sNatif.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-    if (pHandle == nullptr)
-    {
-        return Echec(ERROR_INVALID_HANDLE, nullptr);
-    }
-    const link_map* pCarte = CarteDe(pHandle);
-    dlclose(pHandle);
+    const link_map* pCarte = PlatformCarteModule(hModule);
     return pCarte != nullptr ? pCarte : Echec(ERROR_INVALID_HANDLE, nullptr);
 }
 

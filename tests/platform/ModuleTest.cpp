@@ -91,6 +91,31 @@ TEST_F(ModuleTest, ModuleLeftMappedIsAttachedAgainOnReload)
     }
 }
 
+// While its detach runs the module is gone for the loader: freeing, finding or loading it then
+// must neither detach it twice nor hand out a handle to what is about to be unmapped.
+TEST_F(ModuleTest, DetachingModuleCannotBeFreedFoundOrLoadedAgain)
+{
+    for (int nFois = 0; nFois < 2; ++nFois)
+    {
+        gEvenements.clear();
+        HMODULE hModule = LoadLibraryW(u"ModuleLibere");
+        ASSERT_NE(hModule, nullptr);
+        EXPECT_TRUE(FreeLibrary(hModule));
+        const Evenements attendus = {"load:ModuleLibere.so",
+                                     "attach:ModuleLibere.so",
+                                     "detach:ModuleLibere.so",
+                                     "debug:FreeLibrary failed 6",
+                                     "debug:GetModuleHandleW failed 126",
+                                     "debug:GetProcAddress failed 6",
+                                     "debug:LoadLibraryW failed 1114",
+                                     "unload:ModuleLibere.so"};
+        EXPECT_EQ(gEvenements, attendus) << nFois;
+        EXPECT_EQ(GetModuleHandleW(u"ModuleLibere"), nullptr);
+        EXPECT_FALSE(FreeLibrary(hModule));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    }
+}
+
 TEST_F(ModuleTest, ResolvesDevicePathsBareNamesAndNativePaths)
 {
     const fs::path racine = PlatformRacineDevice();

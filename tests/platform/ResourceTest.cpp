@@ -10,8 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <iterator>
+#include <optional>
 #include <string>
+
+namespace fs = std::filesystem;
 
 namespace
 {
@@ -170,6 +175,53 @@ TEST(ResourceTest, ModuleAndProgramKeepTheirOwnResources)
     const auto* pChemins = static_cast<const uint8_t*>(LoadResource(hModule, hChemins));
     ASSERT_NE(pChemins, nullptr);
     EXPECT_EQ(pChemins[TAILLE_CHEMINS_MODULE - 1], 0);
+    EXPECT_TRUE(FreeLibrary(hModule));
+}
+
+// A module stays what it was loaded as: moving the device root afterwards must not cut it off
+// from its resources.
+TEST(ResourceTest, ModuleFromADevicePathKeepsItsResourcesWhenTheRootChanges)
+{
+    const fs::path racine = PlatformRacineDevice();
+    fs::create_directories(racine / "ResourceTest");
+    fs::copy_file(fs::path(QZ_BIN_DIR) / "ModuleRessources.so",
+                  racine / "ResourceTest" / "ModuleRessources.so",
+                  fs::copy_options::overwrite_existing);
+    HMODULE hModule = LoadLibraryW(u"\\ResourceTest\\ModuleRessources.dll");
+    ASSERT_NE(hModule, nullptr);
+
+    struct stRacineChangee
+    {
+        std::optional<std::string> sAvant;
+        explicit stRacineChangee(const fs::path& autre)
+        {
+            if (const char* psz = std::getenv("QZ_DEVICE_ROOT"))
+            {
+                sAvant = psz;
+            }
+            setenv("QZ_DEVICE_ROOT", autre.c_str(), 1);
+        }
+        ~stRacineChangee()
+        {
+            if (sAvant)
+            {
+                setenv("QZ_DEVICE_ROOT", sAvant->c_str(), 1);
+            }
+            else
+            {
+                unsetenv("QZ_DEVICE_ROOT");
+            }
+        }
+    };
+    {
+        const stRacineChangee changee(racine / "Autre racine");
+        SetLastError(0);
+        HRSRC hChemins =
+            FindResourceW(hModule, MAKEINTRESOURCEW(ID_CHEMINS_MODULE), TYPE_CHEMINS_MODULE);
+        EXPECT_NE(hChemins, nullptr) << GetLastError();
+        EXPECT_EQ(SizeofResource(hModule, hChemins), TAILLE_CHEMINS_MODULE);
+    }
+    EXPECT_EQ(PlatformRacineDevice(), racine.string());
     EXPECT_TRUE(FreeLibrary(hModule));
 }
 
