@@ -14,20 +14,8 @@
 #include <platform/CodePage.h>
 #include <platform/Text.h>
 
-
 namespace
 {
-// Copies a text into a host buffer of nCapacite characters, always terminated.
-void CopieBornee(const char16_t* pszTexte, char16_t* pszBuffer, int32_t nCapacite)
-{
-    if (pszBuffer == nullptr || nCapacite <= 0)
-        return;
-    const size_t nCopie = wcsnlen(pszTexte, static_cast<size_t>(nCapacite) - 1);
-    for (size_t i = 0; i < nCopie; ++i)
-        pszBuffer[i] = pszTexte[i];
-    pszBuffer[nCopie] = 0;
-}
-
 void EcritPairesVides(void** pp, uint16_t* pn)
 {
     if (pp != nullptr)
@@ -78,13 +66,14 @@ int32_t CXComposante::nInfo2()
 
 int32_t CXComposante::CopieDescription(char16_t* pszBuffer, int32_t nCapacite)
 {
-    CopieBornee(gstProfilComposante.tabDescription[nIndexLangueComposante()], pszBuffer, nCapacite);
+    nCopieTexteBornee(gstProfilComposante.tabDescription[nIndexLangueComposante()], pszBuffer,
+                      nCapacite);
     return 0;
 }
 
 int32_t CXComposante::CopieTexteLangue(char16_t* pszBuffer, int32_t nCapacite)
 {
-    CopieBornee(u"", pszBuffer, nCapacite);
+    nCopieTexteBornee(u"", pszBuffer, nCapacite);
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include <platform/MessageFormat.h>
 #include <platform/Text.h>
 
+#include <algorithm>
 #include <cstring>
 
 #pragma GCC diagnostic push
@@ -117,82 +118,51 @@ const STErrorDef* pChercheDefinition(uint32_t nIdErreur)
         }
         return nullptr;
     }
-    int32_t nBas = 0;
-    int32_t nHaut = nNombre;
-    while (nBas < nHaut)
-    {
-        const int32_t nMilieu = nBas + (nHaut - nBas) / 2;
-        if (pErreurs[nMilieu].nIdErreur < nIdErreur)
-            nBas = nMilieu + 1;
-        else
-            nHaut = nMilieu;
-    }
-    return nBas < nNombre && pErreurs[nBas].nIdErreur == nIdErreur ? &pErreurs[nBas] : nullptr;
+    const STErrorDef* pFin = pErreurs + nNombre;
+    const STErrorDef* p =
+        std::lower_bound(pErreurs, pFin, nIdErreur, [](const STErrorDef& Ligne, uint32_t nId) {
+            return Ligne.nIdErreur < nId;
+        });
+    return p != pFin && p->nIdErreur == nIdErreur ? p : nullptr;
 }
 
-void AjouteDecimal(CXChaineW& sSortie, int64_t nValeur)
-{
-    char16_t tab[24];
-    size_t i = sizeof(tab) / sizeof(tab[0]);
-    tab[--i] = 0;
-    uint64_t n = nValeur < 0 ? 0 - static_cast<uint64_t>(nValeur) : static_cast<uint64_t>(nValeur);
-    do
-    {
-        tab[--i] = static_cast<char16_t>(u'0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    if (nValeur < 0)
-        tab[--i] = u'-';
-    sSortie.Ajoute(&tab[i]);
-}
-
-// An address as the platform prints %p: upper-case hexadecimal over the pointer's width.
-void AjouteAdresse(CXChaineW& sSortie, uintptr_t nAdresse)
-{
-    constexpr size_t NB_CHIFFRES = sizeof(uintptr_t) * 2;
-    char16_t tab[NB_CHIFFRES + 1];
-    for (size_t i = 0; i < NB_CHIFFRES; ++i)
-        tab[i] = u"0123456789ABCDEF"[(nAdresse >> (4 * (NB_CHIFFRES - 1 - i))) & 0xF];
-    tab[NB_CHIFFRES] = 0;
-    sSortie.Ajoute(tab);
-}
-
-const char16_t* const tabNomsEIT[] = {
+// Printed form of each kind, the value as insert 1.
+const char16_t* const tabFormesEIT[] = {
     nullptr,
-    u"EIT_SRCFILE",
-    u"EIT_DSTFILE",
-    u"EIT_USERNAME",
-    u"EIT_HELPFILE",
-    u"EIT_PATHQZD",
-    u"EIT_LOGICALTABLENAME",
-    u"EIT_ITEMNAME",
-    u"EIT_PATHFIC",
-    u"EIT_PATHNDX",
-    u"EIT_PATHMMO",
-    u"EIT_LINKNAME",
-    u"EIT_RECNUM",
-    u"EIT_ODBCCODE",
-    u"EIT_ODBCDESCRIPTION",
-    u"EIT_BASECODE",
-    u"EIT_NATIVECODE",
-    u"EIT_ADOCODE",
-    u"EIT_BASEMESSAGE",
-    u"EIT_NATIVEMESSAGE",
-    u"EIT_ADOMESSAGE",
-    u"EIT_DATAACCESS",
-    u"EIT_INFOCLIENT",
-    u"EIT_INFOSERVEUR",
-    u"EIT_PILEQK",
-    u"EIT_DATEHEURE",
-    u"EIT_LOCKINFO",
-    u"EIT_CORRIGE_ETAT",
-    u"EIT_INFOCS",
+    u"EIT_SRCFILE : <%1>",
+    u"EIT_DSTFILE : <%1>",
+    u"EIT_USERNAME : <%1>",
+    u"EIT_HELPFILE : <%1>",
+    u"EIT_PATHQZD : <%1>",
+    u"EIT_LOGICALTABLENAME : <%1>",
+    u"EIT_ITEMNAME : <%1>",
+    u"EIT_PATHFIC : <%1>",
+    u"EIT_PATHNDX : <%1>",
+    u"EIT_PATHMMO : <%1>",
+    u"EIT_LINKNAME : <%1>",
+    u"EIT_RECNUM : <%1!I64d!>",
+    u"EIT_ODBCCODE : <%1>",
+    u"EIT_ODBCDESCRIPTION : <%1>",
+    u"EIT_BASECODE : <%1!d!>",
+    u"EIT_NATIVECODE : <%1!d!>",
+    u"EIT_ADOCODE : <%1!d!>",
+    u"EIT_BASEMESSAGE : <%1>",
+    u"EIT_NATIVEMESSAGE : <%1>",
+    u"EIT_ADOMESSAGE : <%1>",
+    u"EIT_DATAACCESS : <%1!p!>",
+    u"EIT_INFOCLIENT : <%1>",
+    u"EIT_INFOSERVEUR : <%1>",
+    u"EIT_PILEQK :\r\n%1",
+    u"EIT_DATEHEURE : %1",
+    u"EIT_LOCKINFO : %1",
+    u"EIT_CORRIGE_ETAT : %1",
+    u"EIT_INFOCS : <%1>",
     nullptr,
-    u"EIT_XINFO",
-    u"EIT_COMPOSANT",
-    u"EIT_SERVEURCS",
+    u"EIT_XINFO : <%1!d!>",
+    u"EIT_COMPOSANT :\r\n%1",
+    u"EIT_SERVEURCS : <%1>",
 };
-static_assert(sizeof(tabNomsEIT) / sizeof(tabNomsEIT[0]) == EIT_SERVEURCS + 1);
+static_assert(sizeof(tabFormesEIT) / sizeof(tabFormesEIT[0]) == EIT_SERVEURCS + 1);
 } // namespace
 
 // --- Construction and destruction ---------------------------------------------------------------
@@ -1086,41 +1056,35 @@ const STEITItem* CXError::pGetEITIndex(int32_t nIndex) const
 
 void CXError::ImprimeEIT(int32_t nType, uintptr_t nValeur, CXChaineW& sSortie)
 {
-    const eFormeEIT Forme = FormeEIT(nType);
-    if (Forme == eFormeEIT::Aucune || Forme == eFormeEIT::Pointeur)
-        return;
-    sSortie.Ajoute(tabNomsEIT[nType]);
-    const bool bSurLigneSuivante = nType == EIT_PILEQK || nType == EIT_COMPOSANT;
-    const bool bSansChevrons =
-        nType == EIT_DATEHEURE || nType == EIT_LOCKINFO || nType == EIT_CORRIGE_ETAT;
-    if (bSurLigneSuivante)
-        sSortie.Ajoute(u" :\r\n");
-    else
-        sSortie.Ajoute(bSansChevrons ? u" : " : u" : <");
-    switch (Forme)
+    uintptr_t nInsert = nValeur;
+    switch (FormeEIT(nType))
     {
+    case eFormeEIT::Aucune:
+    case eFormeEIT::Pointeur:
+        return;
     case eFormeEIT::Texte:
-        sSortie.Ajoute(reinterpret_cast<const char16_t*>(nValeur));
+        if (nValeur == 0)
+            nInsert = reinterpret_cast<uintptr_t>(u"");
         break;
     case eFormeEIT::Nombre64:
-        if (nValeur != 0)
-        {
-            int64_t n;
-            memcpy(&n, reinterpret_cast<const void*>(nValeur), sizeof(n));
-            AjouteDecimal(sSortie, n);
-        }
-        break;
-    case eFormeEIT::Nombre32:
-        AjouteDecimal(sSortie, static_cast<int32_t>(static_cast<uint32_t>(nValeur)));
-        break;
-    case eFormeEIT::Objet:
-        AjouteAdresse(sSortie, nValeur);
-        break;
-    default:
+    {
+        // The value is the address of the number.
+        if (nValeur == 0)
+            return;
+        int64_t n;
+        memcpy(&n, reinterpret_cast<const void*>(nValeur), sizeof(n));
+        nInsert = static_cast<uintptr_t>(n);
         break;
     }
-    if (!bSurLigneSuivante && !bSansChevrons)
-        sSortie.Ajoute(u">");
+    case eFormeEIT::Nombre32:
+        nInsert = static_cast<uintptr_t>(static_cast<int32_t>(static_cast<uint32_t>(nValeur)));
+        break;
+    case eFormeEIT::Objet:
+        break;
+    }
+    CXChaineW sForme;
+    if (nFormateTexte(tabFormesEIT[nType], sForme, CXListeArguments(nInsert)) > 0)
+        sSortie.Ajoute(sForme);
 }
 
 void CXError::SetBitsXInfo(int32_t nMasque, int32_t bPose)

@@ -2,20 +2,9 @@
 // keeps its buffer, capacity and elements, so the caller may go on with what it had.
 #include "runtime/CXTableau.h"
 
-#include <cstring>
+#include "runtime/Memoire.h"
 
-namespace
-{
-// The element handed in may sit in the array's own buffer, which a reallocation moves.
-bool bDansTampon(const void* pTampon, size_t nOctets, const void* p)
-{
-    if (pTampon == nullptr)
-        return false;
-    const uintptr_t nDebut = reinterpret_cast<uintptr_t>(pTampon);
-    const uintptr_t nAdresse = reinterpret_cast<uintptr_t>(p);
-    return nAdresse >= nDebut && nAdresse < nDebut + nOctets;
-}
-} // namespace
+#include <cstring>
 
 void CXTableau::Init(int32_t nTailleElement, int32_t nPas, int32_t nMarge)
 {
@@ -104,7 +93,7 @@ int32_t CXTableau::nInsere(const void* pElement, int32_t nIndex)
         return 0;
     const size_t nTaille = static_cast<size_t>(m_nTailleElement);
     const bool bInterne =
-        bDansTampon(m_pBuffer, static_cast<size_t>(m_nCapacite) * nTaille, pElement);
+        bDansBlocOctets(m_pBuffer, static_cast<size_t>(m_nCapacite) * nTaille, pElement);
     const auto* pOctetsElement = static_cast<const uint8_t*>(pElement);
     const size_t nDecalage =
         bInterne ? static_cast<size_t>(pOctetsElement - static_cast<const uint8_t*>(m_pBuffer)) : 0;

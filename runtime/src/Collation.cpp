@@ -10,8 +10,6 @@ constexpr char16_t gtabBaseLatin1[64] = {
     u'a', u'a', u'a', u'a', u'a', u'a', 0,    u'c', u'e', u'e', u'e', u'e', u'i', u'i', u'i', u'i',
     0,    u'n', u'o', u'o', u'o', u'o', u'o', 0,    u'o', u'u', u'u', u'u', u'u', u'y', 0,    u'y',
 };
-} // namespace
-
 char16_t cSansCasseNiAccent(char16_t c)
 {
     if (c >= u'A' && c <= u'Z')
@@ -27,6 +25,8 @@ char16_t cSansCasseNiAccent(char16_t c)
     }
     return c;
 }
+
+} // namespace
 
 int32_t nCompareSansCasseNiAccent(const char16_t* psz1, const char16_t* psz2)
 {

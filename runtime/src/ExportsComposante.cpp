@@ -69,10 +69,7 @@ int32_t nFinServicesHote()
     {
         pServices->MarqueTermine();
         pServices->Termine();
-        delete pServices;
-        gstModule.pServicesHote = nullptr;
-        // A later binding without a host module must find the defaults, not this host's objects.
-        gstModule.ValeursHote = stValeursHote();
+        DetruitServicesHote();
     }
     return 1;
 }

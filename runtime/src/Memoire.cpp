@@ -13,13 +13,6 @@ void* pAlloueTas(size_t nTaille)
     return HeapAlloc(GetProcessHeap(), 0, nTaille);
 }
 
-void* pAlloueTasZero(size_t nTaille)
-{
-    if (nTaille == 0)
-        return nullptr;
-    return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, nTaille);
-}
-
 void* pRealloueTas(void* p, size_t nTaille)
 {
     if (p == nullptr)
@@ -46,4 +39,15 @@ char16_t* pszCopieTas(const char16_t* psz)
     if (pszCopie != nullptr)
         std::memcpy(pszCopie, psz, nOctets);
     return pszCopie;
+}
+
+size_t nCopieTexteBornee(const char16_t* psz, char16_t* pszBuffer, int32_t nCapacite)
+{
+    if (pszBuffer == nullptr || nCapacite <= 0)
+        return 0;
+    const size_t nCopie = psz != nullptr ? wcsnlen(psz, static_cast<size_t>(nCapacite) - 1) : 0;
+    if (nCopie > 0)
+        std::memcpy(pszBuffer, psz, nCopie * sizeof(char16_t));
+    pszBuffer[nCopie] = 0;
+    return nCopie;
 }

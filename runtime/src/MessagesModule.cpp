@@ -3,6 +3,7 @@
 #include "runtime/MessagesModule.h"
 
 #include "runtime/CXChaineW.h"
+#include "runtime/Memoire.h"
 #include "runtime/ModuleComposante.h"
 #include "runtime/ProfilComposante.h"
 
@@ -145,10 +146,7 @@ int32_t nChargeTexteMessage(uint32_t nId, char16_t* pszBuffer, int32_t nCapacite
         pszBuffer[0] = 0;
         return 0;
     }
-    const size_t nLongueur = wcsnlen(Texte.pszTexte, static_cast<size_t>(nCapacite) - 1);
-    memcpy(pszBuffer, Texte.pszTexte, nLongueur * sizeof(char16_t));
-    pszBuffer[nLongueur] = 0;
-    return static_cast<int32_t>(nLongueur);
+    return static_cast<int32_t>(nCopieTexteBornee(Texte.pszTexte, pszBuffer, nCapacite));
 }
 
 bool bChargeTexteMessage(uint32_t nId, CXChaineW& sTexte)
@@ -171,9 +169,13 @@ bool bChargeTexteMessage(uint32_t nId, CXChaineW& sTexte)
     return true;
 }
 
-int32_t nFormateTexte(const char16_t* pszFormat, CXChaineW& sTexte,
+namespace
+{
+// The formatter's text in a LocalAlloc block: its length, 0 (and no block) on failure.
+int32_t nFormateLocal(const char16_t* pszFormat, char16_t** ppszFormate,
                       const CXListeArguments& Arguments)
 {
+    *ppszFormate = nullptr;
     if (pszFormat == nullptr)
         return 0;
     char16_t* pszFormate = nullptr;
@@ -186,13 +188,25 @@ int32_t nFormateTexte(const char16_t* pszFormat, CXChaineW& sTexte,
             LocalFree(pszFormate);
         return 0;
     }
+    *ppszFormate = pszFormate;
+    return static_cast<int32_t>(nLongueur);
+}
+} // namespace
+
+int32_t nFormateTexte(const char16_t* pszFormat, CXChaineW& sTexte,
+                      const CXListeArguments& Arguments)
+{
+    char16_t* pszFormate = nullptr;
+    const int32_t nLongueur = nFormateLocal(pszFormat, &pszFormate, Arguments);
+    if (nLongueur == 0)
+        return 0;
     CXChaineW sFormate;
-    sFormate.AffecteN_(pszFormate, nLongueur);
+    sFormate.AffecteN_(pszFormate, static_cast<size_t>(nLongueur));
     LocalFree(pszFormate);
     if (sFormate.pszGetBuffer() == nullptr)
         return 0;
     sTexte.Adopte(sFormate.pszAbandonne());
-    return static_cast<int32_t>(nLongueur);
+    return nLongueur;
 }
 
 bool bFormateMessage(uint32_t nId, CXChaineW& sTexte, const CXListeArguments& Arguments)
@@ -218,16 +232,5 @@ int32_t nFormateMessageLocal(uint32_t nId, char16_t** ppszTexte, const CXListeAr
     CXChaineW sModele;
     if (!bChargeTexteMessage(nId, sModele) || sModele.bEstVide())
         return 0;
-    char16_t* pszFormate = nullptr;
-    const DWORD nLongueur = FormatMessageW(DRAPEAUX_FORMATAGE, sModele.pszGet(), 0, 0,
-                                           reinterpret_cast<LPWSTR>(&pszFormate), 0,
-                                           Arguments.pGetMots(), Arguments.nGetNombre());
-    if (nLongueur == 0 || nLongueur > INT32_MAX || pszFormate == nullptr)
-    {
-        if (pszFormate != nullptr)
-            LocalFree(pszFormate);
-        return 0;
-    }
-    *ppszTexte = pszFormate;
-    return static_cast<int32_t>(nLongueur);
+    return nFormateLocal(sModele.pszGet(), ppszTexte, Arguments);
 }

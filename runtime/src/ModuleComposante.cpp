@@ -23,7 +23,6 @@ BOOL bAttacheModule(HINSTANCE hModule)
     // An allocator that cannot be made leaves the module without one; the attach still succeeds.
     bInitAllocateurChaine();
 
-    gstModule.hModule = hModule;
     if (gstProfilComposante.pfnAttache != nullptr)
         gstProfilComposante.pfnAttache();
     return TRUE;
@@ -31,21 +30,23 @@ BOOL bAttacheModule(HINSTANCE hModule)
 
 void DetacheModule()
 {
+    // Only a bound object that the host never released tells the host; any object left over is
+    // freed all the same, since the module's memory goes with it.
     CXServicesHote* pServices = gstModule.pServicesHote;
-    if (pServices != nullptr)
-    {
-        // Only a bound object that the host never released tells the host; any object left
-        // over is freed all the same, since the module's memory goes with it.
-        if (gstProfilComposante.bPrevientDetache && pServices->bEstLie() &&
-            !pServices->bEstTermine())
-            pServices->pfnGetExecution()(EXECUTION_VM_DETACHE, 0);
-        delete pServices;
-        gstModule.pServicesHote = nullptr;
-        gstModule.nUtilisateursServices = 0;
-        gstModule.ValeursHote = stValeursHote();
-    }
+    if (pServices != nullptr && gstProfilComposante.bPrevientDetache && pServices->bEstLie())
+        pServices->pfnGetExecution()(EXECUTION_VM_DETACHE, 0);
+    DetruitServicesHote();
     TermAllocateurChaine();
     LibereTas(gstModule.pszTexteHote);
     gstModule.pszTexteHote = nullptr;
     gstModule.bAttache = false;
+}
+
+void DetruitServicesHote()
+{
+    delete gstModule.pServicesHote;
+    gstModule.pServicesHote = nullptr;
+    gstModule.nUtilisateursServices = 0;
+    // A later binding without a host module must find the defaults, not this host's objects.
+    gstModule.ValeursHote = stValeursHote();
 }

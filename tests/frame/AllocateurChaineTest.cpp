@@ -172,6 +172,8 @@ TEST_F(AllocateurChaine, SwitchOnUsesThePerThreadAllocator)
     TlsSetValue(nIndex, pParThread);
     p = pAlloue(20);
     pGetAllocateurChaine()->Libere(p);
+    EXPECT_EQ(pParThread->pPrendBloc(104), p);
+    EXPECT_EQ(pParThread->bRendBloc(p), 1);
     pParThread->VideCache();
     EXPECT_EQ(pParThread->pPrendBloc(104), nullptr);
     pParThread->Detruit(1);
@@ -188,8 +190,15 @@ TEST_F(AllocateurChaine, HeapFailureLeavesHolderAndBlock)
     EXPECT_EQ(pNouveau, nullptr);
     EXPECT_EQ(pGetAllocateurChaine()->nRealloue(&pDetenteur, 5000), 100);
     EXPECT_EQ(pDetenteur, pTexte);
-    EXPECT_EQ(pGetAllocateurChaine()->nAlloue(&pNouveau, 0x7fffff00u), 100);
     PlatformEchecAllocationApres(-1);
+    // Sizes whose capacity would wrap the 32-bit arithmetic are refused with the heap working.
+    for (uint32_t nTaille : {0x7fffff00u, 0x80000000u, 0xffffffffu})
+    {
+        EXPECT_EQ(pGetAllocateurChaine()->nAlloue(&pNouveau, nTaille), 100) << nTaille;
+        EXPECT_EQ(pGetAllocateurChaine()->nRealloue(&pDetenteur, nTaille), 100) << nTaille;
+    }
+    EXPECT_EQ(pNouveau, nullptr);
+    EXPECT_EQ(pDetenteur, pTexte);
     m_tabBlocs.push_back(pTexte);
 }
 

@@ -69,14 +69,12 @@ public:
     void Libere(void* pTexte) override;
     void LibereBloc(void* pTexte) override;
 
-    // The module's short name the allocator was made under.
-    const char16_t* pszGetNomModule() const { return m_pszNomModule; }
-
 private:
     ~CXAllocateurChaine();
     IXAllocateurChaine* __pCache();
 
-    const char16_t* m_pszNomModule;
+    // The module's short name, kept for whoever inspects the allocator; the library reads it not.
+    [[maybe_unused]] const char16_t* m_pszNomModule;
 };
 
 // Module attach and detach (the default allocator's life).

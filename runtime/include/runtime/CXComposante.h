@@ -76,7 +76,6 @@ public:
     void CopieErreur(const CXError* pAutre);
     void EffaceErreur();
     stContexteAppel* pGetContexte() const { return m_pContexte; }
-    IXHote* pGetHote() const { return m_pHote; }
     // The current call's argument n as a wide text: address of the text pointer, null on failure.
     const char16_t** ppGetParametreTexte(int32_t n);
     // Appends, from argument nPremier to the last, the separator then the argument as text.

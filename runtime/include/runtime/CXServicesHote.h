@@ -22,7 +22,6 @@ public:
     // Stores the host module and finds its Execution; false when the lookup fails.
     bool bLie(HMODULE hModuleVM);
     bool bEstLie() const { return m_pfnExecution != nullptr; }
-    bool bEstTermine() const { return m_bTermine != 0; }
     void MarqueTermine() { m_bTermine = 1; }
     PFN_EXECUTION_VM pfnGetExecution() const { return m_pfnExecution; }
 

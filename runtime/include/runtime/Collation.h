@@ -3,6 +3,5 @@
 
 #include <cstdint>
 
-char16_t cSansCasseNiAccent(char16_t c);
 // Negative, 0 or positive; null reads as empty.
 int32_t nCompareSansCasseNiAccent(const char16_t* psz1, const char16_t* psz2);

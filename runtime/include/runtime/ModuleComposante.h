@@ -74,6 +74,9 @@ inline int32_t nIndexLangueComposante()
     return gstModule.nLangueComposante == 0 ? 0 : 1;
 }
 
+// Destroys the host-services object, back to no users and the default host values.
+void DetruitServicesHote();
+
 // Module attach and detach, in their fixed order.
 BOOL bAttacheModule(HINSTANCE hModule);
 void DetacheModule();
