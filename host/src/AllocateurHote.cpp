@@ -113,17 +113,14 @@ int32_t nRealloue(stObjetHote*, void* pDetenteur, uint32_t nTaille)
     return STATUT_OK;
 }
 
+// Slots 7 (a block nobody refers to) and 8 (its memory back) are the same here: the host keeps
+// no free list.
 void LibereBloc(stObjetHote*, void* pTexte)
 {
     if (pTexte == nullptr)
         return;
     std::free(pBlocDe(pTexte));
     --CVMHote::Instance().Compteurs().nBlocsChaines;
-}
-
-void Libere(stObjetHote* pObjet, void* pTexte)
-{
-    LibereBloc(pObjet, pTexte);
 }
 
 const PFN_SLOT* pTableAllocateur()
@@ -137,7 +134,7 @@ const PFN_SLOT* pTableAllocateur()
             .Pose(4, pfnSlot(&nUn))
             .Pose(5, pfnSlot(&nAlloue))
             .Pose(6, pfnSlot(&nRealloue))
-            .Pose(7, pfnSlot(&Libere))
+            .Pose(7, pfnSlot(&LibereBloc))
             .Pose(8, pfnSlot(&LibereBloc));
         return t;
     }();

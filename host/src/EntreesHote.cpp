@@ -2,10 +2,13 @@
 #include "host/EntreesHote.h"
 
 #include "host/ObjetsHote.h"
+#include "host/TexteEntier.h"
 #include "host/VMHote.h"
 
 #include <cstring>
 #include <limits>
+#include <new>
+#include <set>
 #include <string>
 
 using namespace hote;
@@ -14,13 +17,6 @@ namespace
 {
 constexpr size_t TAILLE_ZONE_RESULTAT = 20;
 
-// An integer of any source width: sign and magnitude, so that 64-bit unsigned values fit.
-struct stEntier
-{
-    bool bNegatif = false;
-    uint64_t nValeur = 0;
-};
-
 template <typename T> T Lit(const void* p)
 {
     T v;
@@ -28,37 +24,12 @@ template <typename T> T Lit(const void* p)
     return v;
 }
 
-stEntier EntierSigne(int64_t n)
+// The texts conversions made and FinConversion has not released yet: the only pointers it may
+// free, whatever a component hands it.
+std::set<const char16_t*>& TextesVivants()
 {
-    return n < 0 ? stEntier{true, 0 - static_cast<uint64_t>(n)}
-                 : stEntier{false, static_cast<uint64_t>(n)};
-}
-
-bool bLitTexte(const char16_t* psz, stEntier& Entier)
-{
-    if (psz == nullptr)
-        return false;
-    std::u16string_view s(psz);
-    Entier = stEntier{};
-    if (!s.empty() && (s[0] == u'-' || s[0] == u'+'))
-    {
-        Entier.bNegatif = s[0] == u'-';
-        s.remove_prefix(1);
-    }
-    if (s.empty() || s.size() > 20)
-        return false;
-    for (char16_t c : s)
-    {
-        if (c < u'0' || c > u'9')
-            return false;
-        const uint64_t nChiffre = c - u'0';
-        if (Entier.nValeur > (std::numeric_limits<uint64_t>::max() - nChiffre) / 10)
-            return false;
-        Entier.nValeur = Entier.nValeur * 10 + nChiffre;
-    }
-    if (Entier.nValeur == 0)
-        Entier.bNegatif = false;
-    return true;
+    static std::set<const char16_t*> Vivants;
+    return Vivants;
 }
 
 bool bLitSource(const void* pSource, int32_t nType, stEntier& Entier)
@@ -93,7 +64,10 @@ bool bLitSource(const void* pSource, int32_t nType, stEntier& Entier)
         Entier = EntierSigne(Lit<int64_t>(pSource));
         return true;
     case TYPE_TEXTE:
-        return bLitTexte(Lit<const char16_t*>(pSource), Entier);
+    {
+        const auto* psz = Lit<const char16_t*>(pSource);
+        return psz != nullptr && bLitEntier(psz, Entier);
+    }
     default:
         return false;
     }
@@ -126,6 +100,29 @@ template <typename T> bool bEcritEntier(const stEntier& Entier, void* pResultat)
     return true;
 }
 
+// A new text in the area's first word, to be given back through FinConversion; false when memory
+// runs out.
+bool bEcritTexte(const stEntier& Entier, void* pResultat)
+{
+    char16_t* psz = nullptr;
+    try
+    {
+        const std::u16string sTexte = sTexteEntier(Entier);
+        psz = new char16_t[sTexte.size() + 1];
+        sTexte.copy(psz, sTexte.size());
+        psz[sTexte.size()] = 0;
+        TextesVivants().insert(psz);
+    }
+    catch (const std::bad_alloc&)
+    {
+        delete[] psz;
+        return false;
+    }
+    std::memcpy(pResultat, &psz, sizeof(psz));
+    ++CVMHote::Instance().Compteurs().nTextesConversion;
+    return true;
+}
+
 bool bEcritCible(const stEntier& Entier, void* pResultat, int32_t nType)
 {
     switch (nType)
@@ -153,17 +150,7 @@ bool bEcritCible(const stEntier& Entier, void* pResultat, int32_t nType)
     case TYPE_ENTIER8:
         return bEcritEntier<int64_t>(Entier, pResultat);
     case TYPE_TEXTE:
-    {
-        const std::string s = (Entier.bNegatif ? "-" : "") + std::to_string(Entier.nValeur);
-        auto* psz = new (std::nothrow) char16_t[s.size() + 1];
-        if (psz == nullptr)
-            return false;
-        for (size_t i = 0; i <= s.size(); ++i)
-            psz[i] = static_cast<unsigned char>(s.c_str()[i]);
-        std::memcpy(pResultat, &psz, sizeof(psz));
-        ++CVMHote::Instance().Compteurs().nTextesConversion;
-        return true;
-    }
+        return bEcritTexte(Entier, pResultat);
     default:
         return false;
     }
@@ -205,6 +192,11 @@ void FinConversion(void* pResultat, int32_t nTypeCible)
     char16_t* psz = Lit<char16_t*>(pResultat);
     if (psz == nullptr)
         return;
+    if (TextesVivants().erase(psz) == 0)
+    {
+        VM.Journalise("FinConversion: release of a text the host did not make");
+        return;
+    }
     delete[] psz;
     std::memset(pResultat, 0, sizeof(psz));
     --VM.Compteurs().nTextesConversion;

@@ -83,11 +83,6 @@ const stSyntaxeHote* pChoisitSyntaxe(const stFonctionHote& Fonction,
     }
     return nullptr;
 }
-
-std::string sUtf8(const std::u16string& s)
-{
-    return PlatformVersUtf8(s);
-}
 } // namespace
 
 std::u16string sDepuis1252(const char* psz)
@@ -120,7 +115,7 @@ bool CHoteComposante::bOuvre(const std::u16string& sChemin)
     m_sErreur.clear();
     m_hModule = LoadLibraryW(sChemin.c_str());
     if (m_hModule == nullptr)
-        return bEchec("load: cannot load " + sUtf8(sChemin) + " (error " +
+        return bEchec("load: cannot load " + PlatformVersUtf8(sChemin) + " (error " +
                       std::to_string(GetLastError()) + ")");
     struct stExport
     {
@@ -202,7 +197,8 @@ bool CHoteComposante::bLitTables()
     const PFN_INFO pfnInfo = m_Entrees.pfnInfo;
     m_nDisposition = static_cast<int32_t>(pfnInfo(INFO_DISPOSITION, 0));
     m_nNumero = static_cast<int32_t>(pfnInfo(INFO_NUMERO, 0));
-    m_nValeur = static_cast<int32_t>(pfnInfo(INFO_VALEUR, 0));
+    // Asked in the binding order; nothing here depends on the answer.
+    pfnInfo(INFO_VALEUR, 0);
     const bool bVersion13 = m_nDisposition == DISPOSITION_VERSION13;
     if (!bLitFonctions(pfnInfo(bVersion13 ? INFO_FONCTIONS13 : INFO_FONCTIONS, 0),
                        pfnInfo(bVersion13 ? INFO_NB_FONCTIONS13 : INFO_NB_FONCTIONS, 0),
@@ -354,7 +350,7 @@ bool CHoteComposante::bAppelle(const stFonctionHote& Fonction,
         if (tabAdresses[i] == nullptr && i < pSyntaxe->tabTypes.size())
         {
             VM.FinAppel();
-            sErreur = "argument " + std::to_string(i + 1) + ": " + sUtf8(sRaison);
+            sErreur = "argument " + std::to_string(i + 1) + ": " + PlatformVersUtf8(sRaison);
             return false;
         }
     }
@@ -392,32 +388,7 @@ bool CHoteComposante::bLitPropriete(const stProprieteHote& Propriete, stResultat
     }
     Valeur.bRecu = true;
     Valeur.nType = static_cast<int32_t>(Propriete.nType);
-    switch (Propriete.nType)
-    {
-    case TYPE_BOOLEEN:
-        Valeur.nEntier = Lit<uint32_t>(p);
-        return true;
-    case TYPE_ENTIER4:
-        Valeur.nEntier = Lit<int32_t>(p);
-        return true;
-    case TYPE_ENTIER8:
-        Valeur.nEntier = Lit<int64_t>(p);
-        return true;
-    case TYPE_TEXTE:
-    {
-        const auto* psz = Lit<const char16_t*>(p);
-        Valeur.sTexte = psz != nullptr ? psz : u"";
-        return true;
-    }
-    case TYPE_CHAINEVM:
-        if (bLitChaineVM(p, Valeur.sTexte))
-            return true;
-        sErreur = "malformed string block";
-        return false;
-    default:
-        sErreur = "unsupported property type " + std::to_string(Propriete.nType);
-        return false;
-    }
+    return bLitCharge(p, Valeur.nType, Valeur, sErreur);
 }
 
 bool CHoteComposante::bEcritPropriete(const stProprieteHote& Propriete, const stValeurHote& Valeur,
@@ -434,24 +405,11 @@ bool CHoteComposante::bEcritPropriete(const stProprieteHote& Propriete, const st
     VM.DebutAppel(tabValeur);
     std::u16string sRaison;
     // The extra word carries the address of the converted value, as arguments do.
-    void* p = nullptr;
-    switch (Propriete.nType)
-    {
-    case TYPE_BOOLEEN:
-    case TYPE_ENTIER4:
-    case TYPE_ENTIER8:
-    case TYPE_TEXTE:
-        p = VM.pConvertit(Valeur, Propriete.nType, sRaison);
-        break;
-    default:
-        sRaison =
-            u"unsupported property type " + PlatformDepuisUtf8(std::to_string(Propriete.nType));
-        break;
-    }
+    void* p = VM.pConvertit(Valeur, Propriete.nType, sRaison);
     if (p == nullptr)
     {
         VM.FinAppel();
-        sErreur = sUtf8(sRaison);
+        sErreur = PlatformVersUtf8(sRaison);
         return false;
     }
     const auto nMot = reinterpret_cast<uintptr_t>(p);

@@ -5,8 +5,11 @@
 #include "host/Slots.h"
 #include "host/VMHote.h"
 
+#include <platform/Text.h>
+
 #include <algorithm>
 #include <array>
+#include <new>
 #include <set>
 #include <string>
 
@@ -47,11 +50,22 @@ std::set<stObjetHote*>& NumeriquesVivants()
     return Vivants;
 }
 
+// Null when memory runs out: no exception may leave a slot.
 void* pCreeNumerique(stObjetHote*, int32_t)
 {
     static const CTableSlots<32> Table;
-    auto* pNumerique = new stObjetHote{Table.pGet(), "numeric object"};
-    NumeriquesVivants().insert(pNumerique);
+    auto* pNumerique = new (std::nothrow) stObjetHote{Table.pGet(), "numeric object"};
+    if (pNumerique == nullptr)
+        return nullptr;
+    try
+    {
+        NumeriquesVivants().insert(pNumerique);
+    }
+    catch (const std::bad_alloc&)
+    {
+        delete pNumerique;
+        return nullptr;
+    }
     ++CVMHote::Instance().Compteurs().nNumeriquesCrees;
     return pNumerique;
 }
@@ -145,33 +159,34 @@ void* pJeuCaracteres()
 
 const stTablesCaracteres* pTablesCaracteres()
 {
-    // A plain Western set: case pairs of ASCII and Latin-1, nothing stripped, code order.
+    // A plain Western set: the platform's case pairs, nothing stripped, code order. Static
+    // storage rather than the heap: a slot answers these tables and must not throw.
     struct stCartes
     {
         std::array<uint16_t, 256> tabMajuscules, tabMinuscules, tabSansAccents, tabPoids;
         std::array<uint8_t, 256> tabClasses;
         stTablesCaracteres Tables;
     };
-    static const stCartes* pCartes = [] {
-        auto* p = new stCartes;
+    static stCartes Cartes;
+    static const stTablesCaracteres* pTables = [] {
         for (uint16_t c = 0; c < 256; ++c)
         {
-            const bool bMinuscule = (c >= 'a' && c <= 'z') || (c >= 0xe0 && c <= 0xfe && c != 0xf7);
-            const bool bMajuscule = (c >= 'A' && c <= 'Z') || (c >= 0xc0 && c <= 0xde && c != 0xd7);
-            p->tabMajuscules[c] = bMinuscule ? static_cast<uint16_t>(c - 0x20) : c;
-            p->tabMinuscules[c] = bMajuscule ? static_cast<uint16_t>(c + 0x20) : c;
-            p->tabSansAccents[c] = c;
-            p->tabPoids[c] = c;
-            p->tabClasses[c] = (c >= '0' && c <= '9')                              ? 1
-                               : bMinuscule                                        ? 2
-                               : (c == ' ' || c == '\t' || c == '\r' || c == '\n') ? 24
-                                                                                   : 0;
+            const char16_t cMajuscule = towupper16(c);
+            Cartes.tabMajuscules[c] = cMajuscule;
+            Cartes.tabMinuscules[c] = towlower16(c);
+            Cartes.tabSansAccents[c] = c;
+            Cartes.tabPoids[c] = c;
+            Cartes.tabClasses[c] = (c >= '0' && c <= '9')                              ? 1
+                                   : cMajuscule != c                                   ? 2
+                                   : (c == ' ' || c == '\t' || c == '\r' || c == '\n') ? 24
+                                                                                       : 0;
         }
-        p->Tables = {p->tabMajuscules.data(), p->tabMinuscules.data(), p->tabSansAccents.data(),
-                     p->tabClasses.data(),    p->tabPoids.data(),      1024};
-        return p;
+        Cartes.Tables = {Cartes.tabMajuscules.data(),  Cartes.tabMinuscules.data(),
+                         Cartes.tabSansAccents.data(), Cartes.tabClasses.data(),
+                         Cartes.tabPoids.data(),       1024};
+        return &Cartes.Tables;
     }();
-    return &pCartes->Tables;
+    return pTables;
 }
 
 const int32_t* pInterrupteurAllocateurs()

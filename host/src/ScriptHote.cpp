@@ -2,10 +2,12 @@
 // never fatal.
 #include "host/ScriptHote.h"
 
+#include "host/TexteEntier.h"
+
 #include <platform/DeviceRoot.h>
 
-#include <charconv>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -65,6 +67,17 @@ std::string sFormateValeur(const stValeurHote& Valeur)
     return std::to_string(Valeur.nEntier);
 }
 
+// An integer at the front of s, consumed. The host's common reading decides what it says, so
+// that "+-5" is refused here as it is in a text converted for a component.
+bool bLitNombre(std::string_view& s, int64_t& n)
+{
+    const std::string_view sJeton = s.substr(0, s.find_first_not_of("+-0123456789"));
+    if (!bLitEntier(std::u16string(sJeton.begin(), sJeton.end()), n))
+        return false;
+    s.remove_prefix(sJeton.size());
+    return true;
+}
+
 // One value of the script: integer, "text" with \" and \\ escapes, true or false. Consumes it
 // from the front of s.
 std::optional<stValeurHote> LitValeur(std::string_view& s)
@@ -103,11 +116,8 @@ std::optional<stValeurHote> LitValeur(std::string_view& s)
             return Valeur;
         }
     }
-    const char* pDebut = s.data() + (s[0] == '+' ? 1 : 0);
-    const auto [pFin, nErreur] = std::from_chars(pDebut, s.data() + s.size(), Valeur.nEntier);
-    if (nErreur != std::errc() || pFin == pDebut)
+    if (!bLitNombre(s, Valeur.nEntier))
         return std::nullopt;
-    s.remove_prefix(static_cast<size_t>(pFin - s.data()));
     return Valeur;
 }
 
@@ -202,13 +212,13 @@ std::string CScriptHote::sExecuteLigne(std::string_view sLigne, int nLigne)
     }
     if (sNom == "message" && !sReste.empty() && sReste[0] != '=' && sReste[0] != '(')
     {
-        int32_t nId = 0;
-        const auto [pFin, nErreur] =
-            std::from_chars(sReste.data(), sReste.data() + sReste.size(), nId);
-        if (nErreur != std::errc() || pFin != sReste.data() + sReste.size())
+        std::string_view sId = sReste;
+        int64_t nId = 0;
+        if (!bLitNombre(sId, nId) || !sId.empty() || nId < std::numeric_limits<int32_t>::min() ||
+            nId > std::numeric_limits<int32_t>::max())
             return sErreurSyntaxe;
         std::u16string sTexte;
-        if (m_Composante.nTexteMessage(nId, sTexte) == 0)
+        if (m_Composante.nTexteMessage(static_cast<int32_t>(nId), sTexte) == 0)
             return "message " + std::to_string(nId) + ": unknown\n";
         return "message " + std::to_string(nId) + " = " + sCite(sTexte) + "\n";
     }

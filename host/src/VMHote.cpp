@@ -3,10 +3,10 @@
 
 #include "host/ObjetsHote.h"
 #include "host/Slots.h"
+#include "host/TexteEntier.h"
 
 #include <platform/Module.h>
 
-#include <charconv>
 #include <cstring>
 #include <limits>
 
@@ -15,26 +15,11 @@ namespace hote
 
 namespace
 {
-bool bLitEntier(const std::u16string& sTexte, int64_t& n)
+template <typename T> T Lit(const void* p)
 {
-    std::string s;
-    for (char16_t c : sTexte)
-    {
-        if (c > 0x7f)
-            return false;
-        s += static_cast<char>(c);
-    }
-    const char* pDebut = s.data();
-    if (!s.empty() && s[0] == '+')
-        ++pDebut;
-    const auto [pFin, nErreur] = std::from_chars(pDebut, s.data() + s.size(), n);
-    return nErreur == std::errc() && pFin == s.data() + s.size() && pDebut != pFin;
-}
-
-std::u16string sVersTexte(int64_t n)
-{
-    const std::string s = std::to_string(n);
-    return std::u16string(s.begin(), s.end());
+    T v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
 }
 
 // IXVM slots.
@@ -79,38 +64,9 @@ void SetRetour(stObjetHote*, int32_t nNbParametres, const void* pResultat, int32
         VM.Journalise("IXVM slot 149: null result of type " + std::to_string(nType));
         return;
     }
-    switch (nType)
-    {
-    case TYPE_BOOLEEN:
-    {
-        uint32_t nMot;
-        std::memcpy(&nMot, pResultat, sizeof(nMot));
-        Resultat.nEntier = nMot;
-        break;
-    }
-    case TYPE_ENTIER4:
-    {
-        int32_t n;
-        std::memcpy(&n, pResultat, sizeof(n));
-        Resultat.nEntier = n;
-        break;
-    }
-    case TYPE_ENTIER8:
-        std::memcpy(&Resultat.nEntier, pResultat, sizeof(Resultat.nEntier));
-        break;
-    case TYPE_CHAINEVM:
-        if (!bLitChaineVM(pResultat, Resultat.sTexte))
-            VM.Journalise("IXVM slot 149: malformed string block");
-        break;
-    case TYPE_DATEHEURE:
-        std::memcpy(&Resultat.DateHeure, pResultat, sizeof(Resultat.DateHeure));
-        break;
-    case TYPE_VALEUR:
-        break;
-    default:
-        VM.Journalise("IXVM slot 149: unsupported result type " + std::to_string(nType));
-        break;
-    }
+    std::string sErreur;
+    if (!bLitCharge(pResultat, nType, Resultat, sErreur))
+        VM.Journalise("IXVM slot 149: " + sErreur);
 }
 } // namespace
 
@@ -188,16 +144,16 @@ void* CVMHote::pConvertit(const stValeurHote& Valeur, uint32_t nType, std::u16st
         if (Valeur.nGenre != stValeurHote::BOOLEEN)
         {
             Stockage.sTexte =
-                Valeur.nGenre == stValeurHote::TEXTE ? Valeur.sTexte : sVersTexte(Valeur.nEntier);
+                Valeur.nGenre == stValeurHote::TEXTE ? Valeur.sTexte : sTexteEntier(Valeur.nEntier);
             Stockage.pszTexte = Stockage.sTexte.c_str();
             return &Stockage.pszTexte;
         }
         break;
     default:
-        sErreur = u"unsupported parameter type " + sVersTexte(nType);
+        sErreur = u"unsupported value type " + sTexteEntier(nType);
         return nullptr;
     }
-    sErreur = u"the value cannot be converted to type " + sVersTexte(nType);
+    sErreur = u"the value cannot be converted to type " + sTexteEntier(nType);
     return nullptr;
 }
 
@@ -215,10 +171,46 @@ void* CVMHote::pConvertitArgument(int32_t n, int32_t nNbParametres, uint32_t nTy
                    " in a call of " + std::to_string(m_pArguments->size()));
     if (n < 1 || static_cast<size_t>(n) > m_pArguments->size())
     {
-        sErreur = u"no argument " + sVersTexte(n);
+        sErreur = u"no argument " + sTexteEntier(n);
         return nullptr;
     }
     return pConvertit((*m_pArguments)[static_cast<size_t>(n) - 1], nType, sErreur);
+}
+
+bool bLitCharge(const void* pCharge, int32_t nType, stResultatHote& Valeur, std::string& sErreur)
+{
+    switch (nType)
+    {
+    case TYPE_BOOLEEN:
+        Valeur.nEntier = Lit<uint32_t>(pCharge);
+        return true;
+    case TYPE_ENTIER4:
+        Valeur.nEntier = Lit<int32_t>(pCharge);
+        return true;
+    case TYPE_ENTIER8:
+        Valeur.nEntier = Lit<int64_t>(pCharge);
+        return true;
+    case TYPE_TEXTE:
+    {
+        const auto* psz = Lit<const char16_t*>(pCharge);
+        Valeur.sTexte = psz != nullptr ? psz : u"";
+        return true;
+    }
+    case TYPE_CHAINEVM:
+        if (bLitChaineVM(pCharge, Valeur.sTexte))
+            return true;
+        sErreur = "malformed string block";
+        return false;
+    case TYPE_DATEHEURE:
+        Valeur.DateHeure = Lit<stDateHeure>(pCharge);
+        return true;
+    case TYPE_VALEUR:
+        // A value record: the host keeps only its type.
+        return true;
+    default:
+        sErreur = "unsupported value type " + std::to_string(nType);
+        return false;
+    }
 }
 
 void RenseigneErreur(void* pErreur, int32_t nNiveau, const std::u16string& sMessage)

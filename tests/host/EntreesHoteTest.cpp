@@ -6,8 +6,10 @@
 #include <host/ObjetsHote.h>
 #include <host/Slots.h>
 
+#include <array>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 using namespace hote;
 
@@ -120,8 +122,14 @@ TEST_F(CEntreesHoteTest, TextConversionsGoBothWaysAndAreReleased)
     EXPECT_EQ(nLitCible(tabZone, TYPE_ENTIER4), -1234);
     FinConversion(tabZone, TYPE_ENTIER4);
 
-    for (const char16_t* psz : {u"12a", u"", u"-", u"99999999999999999999999"})
-        EXPECT_EQ(nConversionDepassement(&psz, TYPE_TEXTE, tabZone, TYPE_ENTIER8), 105);
+    for (const char16_t* psz :
+         {u"12a", u"", u"-", u"99999999999999999999999", u"+-5", u"-+5", u"--5", u" 5"})
+        EXPECT_EQ(nConversionDepassement(&psz, TYPE_TEXTE, tabZone, TYPE_ENTIER8), 105)
+            << PlatformVersUtf8(psz);
+    // One sign, and magnitudes up to 64 bits for the unsigned target.
+    const char16_t* pszPlus = u"+18446744073709551615";
+    ASSERT_EQ(nConversionDepassement(&pszPlus, TYPE_TEXTE, tabZone, TYPE_NAT8), 0);
+    EXPECT_EQ(nLitCible(tabZone, TYPE_NAT8), -1);
 
     const int64_t nSource = -42;
     ASSERT_EQ(nConversionDepassement(&nSource, TYPE_ENTIER8, tabZone, TYPE_TEXTE), 0);
@@ -132,6 +140,38 @@ TEST_F(CEntreesHoteTest, TextConversionsGoBothWaysAndAreReleased)
     FinConversion(tabZone, TYPE_TEXTE);
     EXPECT_EQ(VM().Compteurs().nTextesConversion, 0);
     EXPECT_EQ(VM().Compteurs().nFinConversions, 2);
+}
+
+// A component may hand FinConversion an area the host never filled, or a copy of one already
+// released: only texts the host made and still holds are freed, anything else is reported.
+TEST_F(CEntreesHoteTest, FinConversionFreesOnlyTextsTheHostMade)
+{
+    using Zone = std::array<uint8_t, 20>;
+    const int64_t nSource = 7;
+    Zone Convertie{};
+    ASSERT_EQ(nConversionDepassement(&nSource, TYPE_ENTIER8, Convertie.data(), TYPE_TEXTE), 0);
+    const Zone Copie = Convertie;
+    FinConversion(Convertie.data(), TYPE_TEXTE);
+    EXPECT_EQ(VM().Compteurs().nTextesConversion, 0);
+    EXPECT_TRUE(VM().Journal().empty());
+
+    const auto ZoneDe = [](const char16_t* psz) {
+        Zone z{};
+        std::memcpy(z.data(), &psz, sizeof(psz));
+        return z;
+    };
+    const char16_t tabPile[] = u"12";
+    const auto pszTas = std::make_unique<char16_t[]>(3);
+    // A text on the stack, one on the heap, and the copy of the area released above.
+    for (const Zone& Etrangere : {ZoneDe(tabPile), ZoneDe(pszTas.get()), Copie})
+    {
+        Zone z = Etrangere;
+        FinConversion(z.data(), TYPE_TEXTE);
+        EXPECT_EQ(z, Etrangere); // left alone
+    }
+    EXPECT_EQ(VM().Compteurs().nTextesConversion, 0);
+    EXPECT_EQ(Evenements("FinConversion: release of a text the host did not make").size(), 3u)
+        << sJournal();
 }
 
 TEST_F(CEntreesHoteTest, HostValuesAreDistinctAndObjectsAnswerTheirSlots)

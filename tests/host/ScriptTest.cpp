@@ -85,6 +85,10 @@ TEST_F(CScriptTest, MalformedLinesAreReportedWithTheirNumber)
         {"TestAdd(\"bad \\n escape\")", "line 3: syntax error\n"},
         {"TestAdd(1 2)", "line 3: syntax error\n"},
         {"TestAdd(1, 99999999999999999999)", "line 3: syntax error\n"},
+        {"TestAdd(+-5, 1)", "line 3: syntax error\n"},
+        {"TestAdd(1, 2-3)", "line 3: syntax error\n"},
+        {"message +-5", "line 3: syntax error\n"},
+        {"message 4294967297", "line 3: syntax error\n"},
         {"TestAdd(1) extra", "line 3: syntax error\n"},
         {"2 + 2", "line 3: syntax error\n"},
         {"(", "line 3: syntax error\n"},
@@ -98,11 +102,22 @@ TEST_F(CScriptTest, MalformedLinesAreReportedWithTheirNumber)
         {"TestAdd(1)", "TestAdd(1): no syntax takes these 1 arguments\n"},
         {"TestCheck(\"x\")",
          "TestCheck(\"x\"): argument 1: the value cannot be converted to type 8\n"},
+        // A text argument is read as a script integer is: one sign at most.
+        {"TestCheck(\"+-5\")",
+         "TestCheck(\"+-5\"): argument 1: the value cannot be converted to type 8\n"},
         {"EssaiCompteur = \"x\"",
          "EssaiCompteur = \"x\": the value cannot be converted to type 8\n"},
     };
     for (const auto& Cas : tabCas)
         EXPECT_EQ(m_Script.sExecuteLigne(Cas.pszLigne, 3), Cas.pszSortie) << Cas.pszLigne;
+}
+
+TEST_F(CScriptTest, IntegersTakeOneSignAsScriptValuesAndAsTexts)
+{
+    EXPECT_EQ(m_Script.sExecute("TestAdd(+2, \"+3\")\nTestAdd(-2, \"-3\")\nmessage +4\n"),
+              "TestAdd(2, \"+3\") = 5\n"
+              "TestAdd(-2, \"-3\") = -5\n"
+              "message 4 = \"abcdefghijklmnopqrstuvwxyz0123\"\n");
 }
 
 TEST_F(CScriptTest, ScriptWithoutFinalNewlineOrWithCarriageReturnsRuns)

@@ -77,9 +77,8 @@ public:
 
     // Loads and binds; false with sGetErreur() naming the failed step.
     bool bCharge(const std::u16string& sChemin);
-    // The two halves of bCharge: loading with the entry points found, then the binding order.
+    // The first half of bCharge: loaded with the entry points found, not bound.
     bool bOuvre(const std::u16string& sChemin);
-    bool bLie();
     // Releases the component object, ends the services (when bFinServices) and unloads.
     void Decharge(bool bFinServices = true);
 
@@ -90,7 +89,6 @@ public:
 
     int32_t nGetDisposition() const { return m_nDisposition; }
     int32_t nGetNumero() const { return m_nNumero; }
-    int32_t nGetValeur() const { return m_nValeur; }
     const std::vector<stFonctionHote>& Fonctions() const { return m_tabFonctions; }
     const std::vector<stConstanteHote>& Constantes() const { return m_tabConstantes; }
     const std::vector<stProprieteHote>& Proprietes() const { return m_tabProprietes; }
@@ -116,6 +114,9 @@ public:
     int32_t nTexteMessage(int32_t nId, std::u16string& sTexte) const;
 
 private:
+    // The binding order, once per loading: binding again would start the services twice and read
+    // the tables twice, so only bCharge runs it, right after bOuvre.
+    bool bLie();
     bool bEchec(std::string sEtape);
     bool bLitTables();
     bool bLitFonctions(uintptr_t nTable, uintptr_t nNombre, bool bVersion13);
@@ -128,7 +129,6 @@ private:
 
     int32_t m_nDisposition = 0;
     int32_t m_nNumero = 0;
-    int32_t m_nValeur = 0;
     std::vector<stFonctionHote> m_tabFonctions;
     std::vector<stConstanteHote> m_tabConstantes;
     std::vector<stProprieteHote> m_tabProprietes;

@@ -43,7 +43,6 @@ using PFN_EXECUTION = int32_t (*)(int32_t nCode, void* pBloc);
 using PFN_INFO = uintptr_t (*)(int32_t nRequete, int32_t nIndex);
 using PFN_QUERY_PROXY = void* (*)(int32_t nId);
 using PFN_DECLARE_PROXY = void (*)(void** ppTable1, uint16_t* pn1, void** ppTable2, uint16_t* pn2);
-using PFN_MESSAGE = int32_t (*)(int32_t nId, char16_t* pszBuffer, int32_t nCapacite);
 
 enum eCodeComposante : int32_t
 {
@@ -263,19 +262,13 @@ static_assert(sizeof(stEnteteChaineVM) == 24);
 // Error object: offsets the host reads (device offsets in comments).
 namespace erreur
 {
-constexpr size_t NIVEAU = 12;         // 8
-constexpr size_t ID = 16;             // 12
-constexpr size_t MESSAGE = 24;        // 16
-constexpr size_t TEXTE_DEBUG = 32;    // 20
-constexpr size_t NOM_COMPOSANTE = 48; // 28
-constexpr size_t VERSION = 56;        // 32
-constexpr size_t TAILLE = 216;        // 132
+constexpr size_t NIVEAU = 12;  // 8
+constexpr size_t ID = 16;      // 12
+constexpr size_t MESSAGE = 24; // 16
 } // namespace erreur
 
 enum eSlotErreur : int
 {
-    SLOT_ERREUR_DETRUIT = 0,
-    SLOT_ERREUR_LIBERE = 1,
     SLOT_ERREUR_SET_TEXTE = 4,
 };
 
@@ -325,7 +318,6 @@ enum eSlotHote : int
     SLOT_HOTE_DEMANDE_OBJET = 9,
     NB_SLOTS_HOTE = 10,
     SLOT_SERVICE_NIVEAU = 0,
-    SLOT_FABRIQUE_HOTE_OBJET = 7,
     NB_SLOTS_FABRIQUE_HOTE = 8,
     SLOT_NUMERIQUE_CREE = 0,
     SLOT_NUMERIQUE_LIBERE = 1,

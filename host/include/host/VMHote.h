@@ -126,6 +126,10 @@ private:
     std::deque<stStockage> m_dqStockage; // stable addresses for the whole call
 };
 
+// Copies a payload of the type (a result handed to IXVM slot 149, a property's storage) into
+// Valeur; false with a reason for a type the host does not read or a malformed string block.
+bool bLitCharge(const void* pCharge, int32_t nType, stResultatHote& Valeur, std::string& sErreur);
+
 // Fills an error object a component handed the host: level field, and message through slot 4.
 void RenseigneErreur(void* pErreur, int32_t nNiveau, const std::u16string& sMessage);
 
