@@ -1,7 +1,7 @@
 # qz_add_component(<name> SOURCES <files...>)
 # A component module: the component's own sources with the runtime's export frame compiled in,
 # named exactly <name>.so, exporting only its entry points.
-set(QZ_FRAME_SOURCES ${CMAKE_CURRENT_LIST_DIR}/../runtime/src/ExportsComposante.cpp)
+set(QZ_FRAME_SOURCES ${CMAKE_CURRENT_LIST_DIR}/../runtime/src/frame/ExportsComposante.cpp)
 
 function(qz_add_component name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEFINITIONS" ${ARGN})

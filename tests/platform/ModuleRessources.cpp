@@ -2,9 +2,9 @@
 #include "ModuleRessources.h"
 #include "FixturesRessources.h"
 
-#include <runtime/Export.h>
-#include <runtime/ProfilComposante.h>
-#include <runtime/RessourcesModule.h>
+#include <runtime/frame/Export.h>
+#include <runtime/frame/ProfilComposante.h>
+#include <runtime/frame/RessourcesModule.h>
 
 #include <iterator>
 

@@ -3,7 +3,7 @@
 
 #include "ErreursEssai.h"
 
-#include <runtime/CXError.h>
+#include <runtime/errors/CXError.h>
 
 void* CComposanteEssai::pAdressePropriete(int32_t nIndex)
 {

@@ -1,7 +1,7 @@
 // Component object of the sample components: three properties, one of them read-only.
 #pragma once
 
-#include <runtime/CXComposante.h>
+#include <runtime/frame/CXComposante.h>
 
 class CComposanteEssai : public CXComposante
 {

@@ -4,10 +4,10 @@
 
 #include "ErreursEssai.h"
 
-#include <runtime/CXChaineW.h>
-#include <runtime/CXComposante.h>
-#include <runtime/IXVM.h>
-#include <runtime/TablesComposante.h>
+#include <runtime/frame/CXComposante.h>
+#include <runtime/frame/IXVM.h>
+#include <runtime/frame/TablesComposante.h>
+#include <runtime/strings/CXChaineW.h>
 
 namespace
 {

@@ -1,7 +1,7 @@
 // Entry points of the sample components' language functions.
 #pragma once
 
-#include <runtime/ContexteAppel.h>
+#include <runtime/frame/ContexteAppel.h>
 
 #include <cstdint>
 

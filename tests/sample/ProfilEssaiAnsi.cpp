@@ -4,8 +4,8 @@
 #include "ErreursEssai.h"
 #include "FonctionsEssai.h"
 
-#include <runtime/CXError.h>
-#include <runtime/ProfilComposante.h>
+#include <runtime/errors/CXError.h>
+#include <runtime/frame/ProfilComposante.h>
 
 namespace
 {

@@ -1,0 +1,303 @@
+// The default string allocator: size classes, two capped free lists and the growth rule.
+#include "runtime/strings/CXAllocateurChaine.h"
+
+#include "runtime/frame/ModuleComposante.h"
+#include "runtime/frame/ProfilComposante.h"
+
+#include <platform/Thread.h>
+
+#include <cstring>
+#include <initializer_list>
+
+namespace
+{
+IXAllocateurChaine* gpAllocateur = nullptr;
+bool gbAllocateurHote = false;
+
+constexpr uint32_t STATUT_OK = 0;
+constexpr uint32_t STATUT_MEMOIRE = 100;
+// Requests from here on would overflow the 32-bit size arithmetic of blocks.
+constexpr uint32_t TAILLE_MAX_DEMANDE = 0x7fffff00u;
+
+uint32_t nCapacitePour(uint32_t nTaille, uint32_t nActuelle)
+{
+    if (nTaille <= TAILLE_PETIT_BLOC)
+        return TAILLE_PETIT_BLOC;
+    if (nTaille <= TAILLE_GRAND_BLOC)
+        return TAILLE_GRAND_BLOC;
+    return nTailleCroissance(nTaille, nActuelle);
+}
+
+uint8_t* pBlocDe(void* pTexte)
+{
+    return static_cast<uint8_t*>(pTexte) - sizeof(stEnteteChaineVM);
+}
+
+void* pTexteDe(void* pBloc)
+{
+    return static_cast<uint8_t*>(pBloc) + sizeof(stEnteteChaineVM);
+}
+
+void MarqueFin(void* pTexte, uint32_t nCapacite)
+{
+    std::memset(static_cast<uint8_t*>(pTexte) + nCapacite, 0, 2);
+}
+
+// Cached blocks are chained through the first bytes of their text: on this build the
+// reference-count word cannot hold an address.
+uintptr_t nSuivant(void* pTexte)
+{
+    uintptr_t n;
+    std::memcpy(&n, pTexte, sizeof(n));
+    return n;
+}
+
+void SetSuivant(void* pTexte, uintptr_t n)
+{
+    std::memcpy(pTexte, &n, sizeof(n));
+}
+} // namespace
+
+void* pLitDetenteur(const void* pDetenteur)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(pDetenteur);
+    uintptr_t n = 0;
+    for (size_t i = 0; i < sizeof(n); ++i)
+        n |= static_cast<uintptr_t>(p[i]) << (8 * i);
+    return reinterpret_cast<void*>(n);
+}
+
+void EcritDetenteur(void* pDetenteur, void* pTexte)
+{
+    uint8_t* p = static_cast<uint8_t*>(pDetenteur);
+    const uintptr_t n = reinterpret_cast<uintptr_t>(pTexte);
+    for (size_t i = 0; i < sizeof(n); ++i)
+        p[i] = static_cast<uint8_t>(n >> (8 * i));
+}
+
+uint32_t nTailleCroissance(uint32_t nBesoin, uint32_t nActuelle)
+{
+    const uint32_t d = nBesoin - nActuelle;
+    if (d < nActuelle / 10)
+        return nActuelle + nActuelle / 5;
+    if (d < nActuelle / 5)
+        return nActuelle + nActuelle / 2;
+    if (d < nActuelle / 2)
+        return 2 * nActuelle;
+    return 2 * nBesoin;
+}
+
+void* CXCacheChaine::pPrendBloc(uint32_t nCapacite)
+{
+    uintptr_t* pPremier;
+    uint32_t* pnNombre;
+    if (nCapacite == TAILLE_PETIT_BLOC)
+    {
+        pPremier = &m_pPremierPetit;
+        pnNombre = &m_nNbPetits;
+    }
+    else if (nCapacite == TAILLE_GRAND_BLOC)
+    {
+        pPremier = &m_pPremierGrand;
+        pnNombre = &m_nNbGrands;
+    }
+    else
+        return nullptr;
+    if (*pPremier == 0)
+        return nullptr;
+    void* pTexte = reinterpret_cast<void*>(*pPremier);
+    *pPremier = nSuivant(pTexte);
+    --*pnNombre;
+    return pTexte;
+}
+
+int32_t CXCacheChaine::bRendBloc(void* pTexte)
+{
+    if (pTexte == nullptr)
+        return 0;
+    const stEnteteChaineVM* pEntete = pEnteteChaine(pTexte);
+    uintptr_t* pPremier;
+    uint32_t* pnNombre;
+    if (pEntete->nCapacite == TAILLE_PETIT_BLOC)
+    {
+        pPremier = &m_pPremierPetit;
+        pnNombre = &m_nNbPetits;
+    }
+    else if (pEntete->nCapacite == TAILLE_GRAND_BLOC)
+    {
+        pPremier = &m_pPremierGrand;
+        pnNombre = &m_nNbGrands;
+    }
+    else
+        return 0;
+    if (*pnNombre >= MAX_BLOCS_CACHES)
+        return 0;
+    pEnteteChaine(pTexte)->nCompteur = 0;
+    SetSuivant(pTexte, *pPremier);
+    *pPremier = reinterpret_cast<uintptr_t>(pTexte);
+    ++*pnNombre;
+    return 1;
+}
+
+void CXCacheChaine::VideCache()
+{
+    for (uintptr_t* pPremier : {&m_pPremierPetit, &m_pPremierGrand})
+    {
+        while (*pPremier != 0)
+        {
+            void* pTexte = reinterpret_cast<void*>(*pPremier);
+            *pPremier = nSuivant(pTexte);
+            // A block goes back through the allocator whose memory it is, whoever cached it.
+            pEnteteChaine(pTexte)->pAllocateur->LibereBloc(pTexte);
+        }
+    }
+    m_nNbPetits = 0;
+    m_nNbGrands = 0;
+}
+
+CXAllocateurChaine::~CXAllocateurChaine()
+{
+    VideCache();
+}
+
+IXAllocateurChaine* CXAllocateurChaine::Detruit(uint32_t nDrapeaux)
+{
+    this->CXAllocateurChaine::~CXAllocateurChaine();
+    if (nDrapeaux & 1)
+        CXAllocateurChaine::operator delete(this);
+    return this;
+}
+
+IXAllocateurChaine* CXAllocateurChaine::__pCache()
+{
+    const volatile int32_t* pnInterrupteur = gstModule.pnInterrupteurAllocateurs;
+    if (pnInterrupteur == nullptr)
+        return nullptr;
+    if (*pnInterrupteur == 0)
+        return this;
+    if (!gstModule.bIndexTlsDonne)
+        return nullptr;
+    return static_cast<IXAllocateurChaine*>(TlsGetValue(gstModule.nIndexTlsAllocateurs));
+}
+
+int32_t CXAllocateurChaine::nAlloue(void* pDetenteur, uint32_t nTaille)
+{
+    if (pDetenteur == nullptr || nTaille >= TAILLE_MAX_DEMANDE)
+        return STATUT_MEMOIRE;
+    const uint32_t nCapacite = nCapacitePour(nTaille, 0);
+    IXAllocateurChaine* pCache = __pCache();
+    void* pTexte = pCache != nullptr ? pCache->pPrendBloc(nCapacite) : nullptr;
+    if (pTexte == nullptr)
+    {
+        void* pBloc = pAlloueTas(size_t{nCapacite} + TAILLE_SUPPLEMENT_BLOC);
+        if (pBloc == nullptr)
+            return STATUT_MEMOIRE;
+        pTexte = pTexteDe(pBloc);
+        pEnteteChaine(pTexte)->pAllocateur = this;
+        pEnteteChaine(pTexte)->nCapacite = nCapacite;
+    }
+    stEnteteChaineVM* pEntete = pEnteteChaine(pTexte);
+    pEntete->nCompteur = 1;
+    pEntete->nDrapeaux = 0;
+    pEntete->nLongueur = 0;
+    std::memset(pTexte, 0, 2);
+    MarqueFin(pTexte, pEntete->nCapacite);
+    EcritDetenteur(pDetenteur, pTexte);
+    return STATUT_OK;
+}
+
+int32_t CXAllocateurChaine::nRealloue(void* pDetenteur, uint32_t nTaille)
+{
+    if (pDetenteur == nullptr)
+        return STATUT_MEMOIRE;
+    void* pAncien = pLitDetenteur(pDetenteur);
+    // An empty holder has no block to grow: it gets a new one.
+    if (pAncien == nullptr)
+        return nAlloue(pDetenteur, nTaille);
+    stEnteteChaineVM* pAncienEntete = pEnteteChaine(pAncien);
+    if (nTaille <= pAncienEntete->nCapacite)
+        return STATUT_OK;
+    if (nTaille >= TAILLE_MAX_DEMANDE)
+        return STATUT_MEMOIRE;
+    const uint32_t nCapacite = nCapacitePour(nTaille, pAncienEntete->nCapacite);
+
+    IXAllocateurChaine* pCache = __pCache();
+    void* pNouveau = pCache != nullptr ? pCache->pPrendBloc(nCapacite) : nullptr;
+    if (pNouveau != nullptr)
+    {
+        stEnteteChaineVM* pEntete = pEnteteChaine(pNouveau);
+        pEntete->nCompteur = 1;
+        pEntete->nDrapeaux = pAncienEntete->nDrapeaux;
+        pEntete->nLongueur = pAncienEntete->nLongueur;
+        size_t nUtilise = pAncienEntete->nLongueur;
+        if (!(pAncienEntete->nDrapeaux & DRAPEAU_CHAINE_OCTETS))
+            nUtilise *= 2;
+        if (nUtilise > nCapacite)
+            nUtilise = nCapacite;
+        std::memcpy(pNouveau, pAncien, nUtilise);
+        pAncienEntete->nCompteur = 0;
+        Libere(pAncien);
+        MarqueFin(pNouveau, nCapacite);
+        EcritDetenteur(pDetenteur, pNouveau);
+        return STATUT_OK;
+    }
+
+    void* pBloc = pRealloueTas(pBlocDe(pAncien), size_t{nCapacite} + TAILLE_SUPPLEMENT_BLOC);
+    if (pBloc == nullptr)
+        return STATUT_MEMOIRE;
+    pNouveau = pTexteDe(pBloc);
+    pEnteteChaine(pNouveau)->nCapacite = nCapacite;
+    MarqueFin(pNouveau, nCapacite);
+    EcritDetenteur(pDetenteur, pNouveau);
+    return STATUT_OK;
+}
+
+void CXAllocateurChaine::Libere(void* pTexte)
+{
+    if (pTexte == nullptr)
+        return;
+    IXAllocateurChaine* pCache = __pCache();
+    if (pCache != nullptr && pCache->bRendBloc(pTexte))
+        return;
+    LibereTas(pBlocDe(pTexte));
+}
+
+void CXAllocateurChaine::LibereBloc(void* pTexte)
+{
+    if (pTexte == nullptr)
+        return;
+    LibereTas(pBlocDe(pTexte));
+}
+
+bool bInitAllocateurChaine()
+{
+    gpAllocateur = new CXAllocateurChaine(gstProfilComposante.pszNomCourt);
+    gbAllocateurHote = false;
+    return gpAllocateur != nullptr;
+}
+
+void TermAllocateurChaine()
+{
+    if (gpAllocateur != nullptr && !gbAllocateurHote)
+        gpAllocateur->Detruit(1);
+    gpAllocateur = nullptr;
+    gbAllocateurHote = false;
+}
+
+void InstalleAllocateurHote(IXAllocateurChaine* pAllocateur)
+{
+    if (gpAllocateur != nullptr && !gbAllocateurHote)
+        gpAllocateur->Detruit(1);
+    gpAllocateur = pAllocateur;
+    gbAllocateurHote = true;
+}
+
+IXAllocateurChaine* pGetAllocateurChaine()
+{
+    return gpAllocateur;
+}
+
+bool bAllocateurFourniParHote()
+{
+    return gbAllocateurHote;
+}
