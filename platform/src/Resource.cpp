@@ -220,6 +220,7 @@ HRSRC FindResourceW(HMODULE hModule, LPCWSTR pszNom, LPCWSTR pszType)
         }
         // The resource file beside the module comes first: it is what was written for this copy.
         bool bTypeTrouve = false;
+        bool bFichier = false;
         {
             std::lock_guard verrou(Verrou());
             DWORD nErreur = ERROR_SUCCESS;
@@ -228,7 +229,8 @@ HRSRC FindResourceW(HMODULE hModule, LPCWSTR pszNom, LPCWSTR pszType)
             {
                 return Echec(nErreur, HRSRC{});
             }
-            if (pFichier != nullptr)
+            bFichier = pFichier != nullptr;
+            if (bFichier)
             {
                 if (HRSRC hRessource = pFichier->pTrouve(pszNom, pszType))
                 {
@@ -238,7 +240,7 @@ HRSRC FindResourceW(HMODULE hModule, LPCWSTR pszNom, LPCWSTR pszType)
             }
         }
         const std::vector<stTableDeclaree> tables = TablesDe(pCarte);
-        if (tables.empty() && !bTypeTrouve)
+        if (tables.empty() && !bFichier)
         {
             return Echec(ERROR_RESOURCE_DATA_NOT_FOUND, HRSRC{});
         }
