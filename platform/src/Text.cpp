@@ -135,13 +135,6 @@ const char16_t* wcsstr(const char16_t* psz, const char16_t* pszCherche)
     return n == 0 ? psz : nullptr;
 }
 
-bool iswspace16(char16_t c)
-{
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
 // Latin-1 capitals sit 0x20 below their small letters, the multiplication and division signs
 // excepted; the capital of y with diaeresis lies outside Latin-1 but is in code page 1252.
 char16_t towlower16(char16_t c)

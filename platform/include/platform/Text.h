@@ -17,9 +17,6 @@ PLATFORM_API char16_t* wcscat(char16_t* pszDest, const char16_t* pszSource);
 PLATFORM_API const char16_t* wcschr(const char16_t* psz, char16_t c);
 PLATFORM_API const char16_t* wcsrchr(const char16_t* psz, char16_t c);
 PLATFORM_API const char16_t* wcsstr(const char16_t* psz, const char16_t* pszCherche);
-// The white-space class of wide characters: tab to carriage return, the space, and the Unicode
-// spaces (no-break, ideographic, the typographic spaces, line and paragraph separators).
-PLATFORM_API bool iswspace16(char16_t c);
 PLATFORM_API char16_t towlower16(char16_t c);
 PLATFORM_API char16_t towupper16(char16_t c);
 // The wide white-space class: tab to carriage return, space and the Unicode spaces (no-break

@@ -602,7 +602,7 @@ void CXChaineVM::SupprimeBlancsFin()
 
 void CXChaineVM::SupprimeEspaces()
 {
-    SupprimeBords([](char16_t c) { return iswspace16(c); });
+    SupprimeBords([](char16_t c) { return iswspace16(c) != 0; });
 }
 
 void CXChaineVM::SupprimeCaractere(char16_t c)
