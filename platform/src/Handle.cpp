@@ -2,11 +2,14 @@
 // or forged one is refused instead of followed.
 #include "Interne.h"
 #include "ObjetNoyau.h"
+#include "platform/DeviceRoot.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 
 namespace
@@ -93,4 +96,37 @@ DWORD GetCurrentProcessId()
 DWORD GetCurrentThreadId()
 {
     return static_cast<DWORD>(syscall(SYS_gettid));
+}
+
+LPCWSTR GetCommandLineW()
+{
+    static const std::u16string* psLigne = [] {
+        auto* p = new std::u16string;
+        std::ifstream flux("/proc/self/cmdline", std::ios::binary);
+        std::string sArgument;
+        for (bool bProgramme = true; std::getline(flux, sArgument, '\0'); bProgramme = false)
+        {
+            if (bProgramme)
+            {
+                continue;
+            }
+            const std::u16string sLarge = PlatformDepuisUtf8(sArgument);
+            const bool bGuillemets =
+                sLarge.empty() || sLarge.find_first_of(u" \t\"") != std::u16string::npos;
+            *p += p->empty() ? u"" : u" ";
+            if (!bGuillemets)
+            {
+                *p += sLarge;
+                continue;
+            }
+            *p += u'"';
+            for (const char16_t c : sLarge)
+            {
+                *p += c == u'"' ? u"\\\"" : std::u16string(1, c);
+            }
+            *p += u'"';
+        }
+        return p;
+    }();
+    return psLigne->c_str();
 }

@@ -5,9 +5,11 @@
 //                           mapping NAME (dots as '_'), shows a visible "QZ7Wnd" window, prints
 //                           "pret", then reports what its window receives ("active", "montre").
 //   tient-mutex NAME        owns mutex NAME, prints "tenu" and waits to be killed.
+//   ligne-commande ...      prints its command line as GetCommandLineW answers it.
 //   ecrit-registre VALEUR   sets HKLM\Software\Essai "Valeur" to VALEUR and exits; with
 //                           "--arret" it prints "milieu" half-way through writing the registry
 //                           file and waits to be killed there.
+#include "platform/DeviceRoot.h"
 #include "platform/Error.h"
 #include "platform/Kernel.h"
 #include "platform/Registry.h"
@@ -139,6 +141,11 @@ int main(int argc, char** argv)
         {
             pause();
         }
+    }
+    if (sCommande == "ligne-commande")
+    {
+        Dit(PlatformVersUtf8(GetCommandLineW()).c_str());
+        return 0;
     }
     if (sCommande == "ecrit-registre")
     {

@@ -187,6 +187,12 @@ TEST_F(KernelTest, NamedMappingsShareTheirBytesAndStartFromZeros)
     CloseHandle(hMutex);
 }
 
+TEST_F(KernelTest, CommandLineHoldsTheArgumentsAfterTheProgram)
+{
+    CXEnfant enfant({"ligne-commande", "a b", "", "say \"hi\"", "/UPDATE=x"});
+    EXPECT_EQ(enfant.Ligne(), "ligne-commande \"a b\" \"\" \"say \\\"hi\\\"\" /UPDATE=x");
+}
+
 TEST_F(KernelTest, WrongHandlesAndArgumentsFail)
 {
     HANDLE hMutex = CreateMutexW(nullptr, FALSE, nullptr);

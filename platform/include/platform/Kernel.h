@@ -48,5 +48,9 @@ PLATFORM_API LPVOID MapViewOfFile(HANDLE hMapping, DWORD nAcces, DWORD nDecalage
 PLATFORM_API BOOL UnmapViewOfFile(LPCVOID pVue);
 
 PLATFORM_API DWORD GetCurrentProcessId();
+// The program's arguments after its name, as the device hands them to a program: separated by
+// spaces, an argument holding a space, a tab or nothing in double quotes (a quote inside doubled
+// as \"). Valid for the life of the process.
+PLATFORM_API LPCWSTR GetCommandLineW();
 PLATFORM_API DWORD GetCurrentThreadId();
 }
