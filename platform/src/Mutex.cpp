@@ -16,6 +16,19 @@ public:
     explicit CXMutex(std::shared_ptr<CXFichierPartage> pFichier) : m_pFichier(std::move(pFichier))
     {
     }
+    // The C library chains the robust mutexes a thread owns through the mutexes themselves: one
+    // still owned by this thread is released before its memory may go, or the chain would lead
+    // into an unmapped page.
+    ~CXMutex() override
+    {
+        if (m_pFichier.use_count() == 1)
+        {
+            while (pMutex()->__data.__owner == static_cast<int>(GetCurrentThreadId()) &&
+                   pthread_mutex_unlock(pMutex()) == 0)
+            {
+            }
+        }
+    }
 
     pthread_mutex_t* pMutex() const
     {

@@ -148,6 +148,16 @@ TEST_F(KernelTest, MutexBelongsToTheThreadThatWaitedAsManyTimesAsItWaited)
     EXPECT_FALSE(ReleaseMutex(hMutex));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_OWNER));
     CloseHandle(hMutex);
+
+    // The last handle closed while its thread owns it, then another mutex of that thread used.
+    HANDLE hPremier = CreateMutexW(nullptr, TRUE, u"Premier");
+    HANDLE hSecond = CreateMutexW(nullptr, TRUE, u"Second");
+    ASSERT_TRUE(hPremier != nullptr && hSecond != nullptr);
+    EXPECT_TRUE(CloseHandle(hPremier));
+    EXPECT_TRUE(ReleaseMutex(hSecond));
+    EXPECT_EQ(WaitForSingleObject(hSecond, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_TRUE(ReleaseMutex(hSecond));
+    CloseHandle(hSecond);
 }
 
 TEST_F(KernelTest, NamedMappingsShareTheirBytesAndStartFromZeros)
