@@ -1,7 +1,7 @@
 # The two set-up commands of a fresh machine.
 JOBS ?= $(shell nproc)
 
-.PHONY: demo test deps fuzz
+.PHONY: demo test deps fuzz bench
 
 deps:
 	@bash tools/install-deps.sh
@@ -20,3 +20,10 @@ fuzz:
 	QZ_WITH_CLANG=1 bash tools/install-deps.sh
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
+
+# Benchmarks against their baselines in the same run; never part of the tests.
+bench:
+	QZ_WITH_BENCH=1 bash tools/install-deps.sh
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS)
+	for b in build/bench/bin/bench_*; do $$b; done

@@ -509,6 +509,20 @@ int32_t CXChaineVMBase<D, U>::nAjouteUnites(const U* pSource, uint32_t n)
     const uint32_t nActuelle = p->nLongueur;
     if (uint64_t{nActuelle} + n >= LONGUEUR_MAX_CHAINE_VM)
         return STATUT_CHAINE_TROP_LONGUE;
+    if (p->nCompteur <= 1 && (size_t{nActuelle} + n) * sizeof(U) <= p->nCapacite)
+    {
+        // The common case, unshared with room left: written in place with no further call.
+        stEnteteChaineVM* pEcrit = pEnteteChaine(pGetBloc());
+        U* pTexte = static_cast<U*>(pGetBloc());
+        std::memmove(pTexte + nActuelle, pSource, size_t{n} * sizeof(U));
+        pEcrit->nLongueur = nActuelle + n;
+        if constexpr (TEXTE)
+        {
+            pEcrit->nDrapeaux &= ~DRAPEAU_CHAINE_MARQUE;
+            pTexte[nActuelle + n] = 0;
+        }
+        return STATUT_CHAINE_OK;
+    }
     const stSource<U> Source(pSource, pGetBloc(), p->nCapacite);
     const int32_t nStatut = nUnique(nActuelle + n);
     if (nStatut != STATUT_CHAINE_OK)
