@@ -338,23 +338,28 @@ int32_t CXChaineVMBase<D, U>::nAffecte(const U* pSource, uint32_t n)
     return STATUT_CHAINE_OK;
 }
 
-template <typename D, typename U> void CXChaineVMBase<D, U>::Tronque(int32_t n)
+template <typename D, typename U> int32_t CXChaineVMBase<D, U>::nTronque(int32_t n)
 {
     const stEnteteChaineVM* p = pEntete();
     if (p == nullptr || n < 0)
-        return;
+        return STATUT_CHAINE_OK;
     // A byte string cut to its present length still loses its marker.
     const auto nCoupe = static_cast<uint32_t>(n);
     if (nCoupe > p->nLongueur || (TEXTE && nCoupe == p->nLongueur))
-        return;
+        return STATUT_CHAINE_OK;
     if (p->nCompteur > 1)
     {
         // A new block of the holder's kind, without the marker.
-        nAlloue(static_cast<uint32_t>(n), pGet(), static_cast<uint32_t>(n));
-        return;
+        return nAlloue(nCoupe, pGet(), nCoupe);
     }
     EffaceMarque();
-    EcritLongueur(static_cast<uint32_t>(n));
+    EcritLongueur(nCoupe);
+    return STATUT_CHAINE_OK;
+}
+
+template <typename D, typename U> void CXChaineVMBase<D, U>::Tronque(int32_t n)
+{
+    nTronque(n);
 }
 
 template <typename D, typename U> int32_t CXChaineVMBase<D, U>::nAjouteBloc(const D& Autre)
@@ -628,10 +633,7 @@ int32_t CXChaineVM::nComplete(uint32_t n, char16_t c)
 {
     const uint32_t nActuelle = nLongueur();
     if (nActuelle >= n && pGetBloc() != nullptr)
-    {
-        Tronque(static_cast<int32_t>(n));
-        return STATUT_CHAINE_OK;
-    }
+        return nTronque(static_cast<int32_t>(n));
     return nRemplit(nActuelle, n, c);
 }
 
@@ -640,9 +642,9 @@ int32_t CXChaineVM::nRemplit(uint32_t nDebut, uint32_t n, char16_t c)
     if (pGetBloc() == nullptr && n == 0)
         return STATUT_CHAINE_OK;
     const uint32_t nActuelle = nLongueur();
-    if (nActuelle > n)
-        Tronque(static_cast<int32_t>(n));
-    const int32_t nStatut = nUnique(n);
+    int32_t nStatut = nActuelle > n ? nTronque(static_cast<int32_t>(n)) : STATUT_CHAINE_OK;
+    if (nStatut == STATUT_CHAINE_OK)
+        nStatut = nUnique(n);
     if (nStatut != STATUT_CHAINE_OK)
         return nStatut;
     if (nDebut > n)

@@ -94,6 +94,8 @@ protected:
     // The block from the allocator's point of view: growth through its own allocator.
     int32_t nAgrandit(uint32_t n);
     void EffaceMarque();
+    // Tronque, with the status of the copy a shared block needs.
+    int32_t nTronque(int32_t n);
     // Appends another holder's units and takes its marker flag.
     int32_t nAjouteBloc(const D& Autre);
     // Appends raw units; texts lose their marker flag.
