@@ -4,6 +4,7 @@
 #include "platform/CodePage.h"
 #include "platform/Error.h"
 #include "platform/Gdi.h"
+#include "platform/Locale.h"
 #include "platform/Memory.h"
 #include "platform/MessageFormat.h"
 #include "platform/Module.h"
