@@ -2,6 +2,8 @@
 // new blocks from the module's current one.
 #include "runtime/strings/CXChaineVM.h"
 
+#include "runtime/text/TransformeTable.h"
+
 #include <platform/Text.h>
 
 #include <cstring>
@@ -555,6 +557,31 @@ int32_t CXChaineVMBase<D, U>::nAdopteAutreGenre(A& Autre, uint32_t nNouvelleLong
     return STATUT_CHAINE_OK;
 }
 
+template <typename D, typename U>
+int32_t CXChaineVMBase<D, U>::nCompareSansBlancs(const D& Autre) const
+{
+    const U* p1 = pGet();
+    const U* p2 = Autre.pGet();
+    uint32_t nDebut1 = 0, nFin1 = nLongueur(), nDebut2 = 0, nFin2 = Autre.nLongueur();
+    while (nFin1 > nDebut1 && p1[nFin1 - 1] == 0x20)
+        --nFin1;
+    while (nDebut1 < nFin1 && p1[nDebut1] == 0x20)
+        ++nDebut1;
+    while (nFin2 > nDebut2 && p2[nFin2 - 1] == 0x20)
+        --nFin2;
+    while (nDebut2 < nFin2 && p2[nDebut2] == 0x20)
+        ++nDebut2;
+    for (; nDebut1 < nFin1 && nDebut2 < nFin2; ++nDebut1, ++nDebut2)
+    {
+        const int32_t n = nCompareCaractere(p1[nDebut1], p2[nDebut2]);
+        if (n != 0)
+            return nSigne(n);
+    }
+    const uint32_t nReste1 = nFin1 - nDebut1;
+    const uint32_t nReste2 = nFin2 - nDebut2;
+    return nReste1 < nReste2 ? -1 : (nReste1 > nReste2 ? 1 : 0);
+}
+
 template class CXChaineVMBase<CXChaineVM, char16_t>;
 template class CXChaineVMBase<CXChaineVMOctets, uint8_t>;
 
@@ -747,6 +774,22 @@ int32_t CXChaineVM::nCompareTexte(const char16_t* psz) const
 {
     const size_t n = psz != nullptr ? wcslen(psz) : 0;
     return nCompareOctets(pGet(), size_t{nLongueur()} * 2, psz, n * 2);
+}
+
+int32_t CXChaineVM::nCompareSansCasse(const CXChaineVM& Autre) const
+{
+    // The table comparison answers 1, 2 or 3 for less, equal and greater.
+    return nCompareTable(MODE_CASSE | MODE_SANS_ACCENTS | MODE_SANS_IGNORABLES, pGet(),
+                         static_cast<int32_t>(nLongueur()), Autre.pGet(),
+                         static_cast<int32_t>(Autre.nLongueur())) -
+           2;
+}
+
+int32_t CXChaineVM::nCompareNormalise(const CXChaineVM& Autre) const
+{
+    if (bEstVide() || Autre.bEstVide())
+        return Autre.bEstVide() - bEstVide();
+    return nCompareSansCasse(Autre);
 }
 
 // ---- Byte strings ----
