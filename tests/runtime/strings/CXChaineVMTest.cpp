@@ -202,6 +202,12 @@ TEST_F(ChaineVM, OutOfMemoryLeavesAStateToTest)
     EXPECT_EQ(u.pGetBloc(), nullptr);
     EXPECT_EQ(Texte(s), u"abc");
     EXPECT_EQ(s.nCompteur(), 1);
+    PlatformEchecAllocationApres(-1);
+    // A module left without an allocator makes no block, and says so.
+    s.Libere();
+    TermAllocateurChaine();
+    EXPECT_EQ(s.nAffecte(u"x", 1), 100);
+    EXPECT_EQ(s.pGetBloc(), nullptr);
 }
 
 TEST_F(ChaineVM, OrdinalComparisonIsByBytesInMemoryOrder)
