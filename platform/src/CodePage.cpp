@@ -8,6 +8,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -171,17 +172,21 @@ long long Utf16Vers1252(const char16_t* p, size_t n, char* pDest, char cDefaut, 
     }
     return nOctets;
 }
-} // namespace
 
-long long PlatformUtf8VersUtf16(const unsigned char* p, size_t n, char16_t* pDest, bool bRemplace)
+static_assert(std::endian::native == std::endian::little, "byte order of the ASCII scan");
+
+// UTF-8 to UTF-16: ASCII 16 bytes at a time, a single ASCII byte or a two-byte sequence
+// inline, anything else through the strict decoder.
+template <bool bEcrit>
+long long Utf8VersUtf16(const unsigned char* p, size_t n, char16_t* pDest, bool bRemplace)
 {
+    const unsigned char* const pFin = p + n;
     long long nUnites = 0;
-    while (n > 0)
+    while (p < pFin)
     {
-        // Runs of ASCII, the common case, go 16 bytes at a time.
-        if (n >= 16 && BlocAscii(p))
+        if (pFin - p >= 16 && BlocAscii(p))
         {
-            if (pDest)
+            if constexpr (bEcrit)
             {
                 for (size_t k = 0; k < 16; ++k)
                 {
@@ -189,12 +194,55 @@ long long PlatformUtf8VersUtf16(const unsigned char* p, size_t n, char16_t* pDes
                 }
             }
             p += 16;
-            n -= 16;
             nUnites += 16;
             continue;
         }
+        if (pFin - p >= 8)
+        {
+            // The ASCII bytes before the first other one, in one step (bytes in memory order:
+            // the lowest set bit marks the first).
+            uint64_t nMot;
+            std::memcpy(&nMot, p, 8);
+            const uint64_t nHauts = nMot & 0x8080808080808080ULL;
+            const size_t nAscii =
+                nHauts == 0 ? 8 : static_cast<size_t>(__builtin_ctzll(nHauts)) / 8;
+            if constexpr (bEcrit)
+            {
+                for (size_t k = 0; k < nAscii; ++k)
+                {
+                    pDest[nUnites + static_cast<long long>(k)] = p[k];
+                }
+            }
+            p += nAscii;
+            nUnites += static_cast<long long>(nAscii);
+            if (nAscii == 8)
+            {
+                continue;
+            }
+        }
+        const unsigned char b = *p;
+        if (b < 0x80)
+        {
+            if constexpr (bEcrit)
+            {
+                pDest[nUnites] = b;
+            }
+            ++p;
+            ++nUnites;
+            continue;
+        }
+        if (b >= 0xC2 && b <= 0xDF && pFin - p >= 2 && (p[1] & 0xC0) == 0x80)
+        {
+            if constexpr (bEcrit)
+            {
+                pDest[nUnites] = static_cast<char16_t>(((b & 0x1F) << 6) | (p[1] & 0x3F));
+            }
+            p += 2;
+            ++nUnites;
+            continue;
+        }
         char32_t c;
-        size_t nLu = PlatformDecodeUtf8(p, n, c);
+        size_t nLu = PlatformDecodeUtf8(p, static_cast<size_t>(pFin - p), c);
         if (nLu == 0)
         {
             if (!bRemplace)
@@ -205,16 +253,23 @@ long long PlatformUtf8VersUtf16(const unsigned char* p, size_t n, char16_t* pDes
             nLu = 1;
         }
         p += nLu;
-        n -= nLu;
         char16_t ac[2];
         const size_t nEcrits = PlatformEncodeUtf16(c, ac);
-        if (pDest)
+        if constexpr (bEcrit)
         {
             std::memcpy(pDest + nUnites, ac, nEcrits * sizeof(char16_t));
         }
         nUnites += static_cast<long long>(nEcrits);
     }
     return nUnites;
+}
+} // namespace
+
+long long PlatformUtf8VersUtf16(const unsigned char* p, size_t n, char16_t* pDest, bool bRemplace)
+{
+    // Counting and writing are two loops, so that the count pays for no store.
+    return pDest != nullptr ? Utf8VersUtf16<true>(p, n, pDest, bRemplace)
+                            : Utf8VersUtf16<false>(p, n, nullptr, bRemplace);
 }
 
 long long PlatformUtf16VersUtf8(const char16_t* p, size_t n, char* pDest, bool bRemplace)
@@ -364,6 +419,12 @@ int MultiByteToWideChar(UINT nPage, DWORD, LPCSTR psz, int nOctets, LPWSTR pszDe
     const auto* p = reinterpret_cast<const unsigned char*>(psz);
     std::unique_ptr<char16_t, Libere> pConverti;
     long long nUnites = static_cast<long long>(n);
+    if (EstUtf8(nPage) && nTailleDest > 0 && static_cast<size_t>(nTailleDest) >= n)
+    {
+        // No byte makes more than one unit: a destination this large needs no count first.
+        nUnites = PlatformUtf8VersUtf16(p, n, pszDest, false);
+        return nUnites < 0 ? Echec(ERROR_NO_UNICODE_TRANSLATION) : static_cast<int>(nUnites);
+    }
     if (EstUtf8(nPage))
     {
         nUnites = PlatformUtf8VersUtf16(p, n, nullptr, false);
