@@ -209,12 +209,6 @@ const stTablesCaracteres* pTablesCaracteresCourantes()
     return gpTablesCourantes != nullptr ? gpTablesCourantes : pTablesCaracteres();
 }
 
-const int32_t* pInterrupteurAllocateurs()
-{
-    static const int32_t nInterrupteur = 0;
-    return &nInterrupteur;
-}
-
 const char16_t* pszNomProduitHote()
 {
     return u"Hôte QZ d'essai";

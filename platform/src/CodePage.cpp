@@ -26,8 +26,9 @@ constexpr char16_t gac1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026
                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-// The 1252 byte of c, or -1 when the page has none.
-int Octet1252(char16_t c)
+} // namespace
+
+int PlatformOctet1252(char16_t c)
 {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
     {
@@ -42,6 +43,9 @@ int Octet1252(char16_t c)
     }
     return -1;
 }
+
+namespace
+{
 
 bool EstUtf8(UINT nPage)
 {
@@ -153,7 +157,7 @@ long long Utf16Vers1252(const char16_t* p, size_t n, char* pDest, char cDefaut, 
     }
     for (; i < n; ++i, ++nOctets)
     {
-        int nOctet = Octet1252(p[i]);
+        int nOctet = PlatformOctet1252(p[i]);
         if (nOctet < 0)
         {
             // A surrogate pair is one character, so it becomes one default character.

@@ -8,6 +8,7 @@
 #include "platform/Memory.h"
 #include "platform/MessageFormat.h"
 #include "platform/Module.h"
+#include "platform/Printf.h"
 #include "platform/Resource.h"
 #include "platform/Text.h"
 #include "platform/Thread.h"
