@@ -106,24 +106,36 @@ bool BlocAscii(const char16_t* p)
     return ((a | b) & 0xFF80FF80FF80FF80ULL) == 0;
 }
 
-// Code page 1252 to UTF-16, the destination known to be large enough.
+// 16 bytes widened to 16 units. Through a local copy: the compiler must otherwise assume the
+// stores may change the bytes, and would widen them one at a time.
+inline void Elargit16(const unsigned char* p, char16_t* pDest)
+{
+    unsigned char ac[16];
+    std::memcpy(ac, p, 16);
+    char16_t acLarges[16];
+    for (size_t k = 0; k < 16; ++k)
+    {
+        acLarges[k] = ac[k];
+    }
+    std::memcpy(pDest, acLarges, sizeof acLarges);
+}
+
+// Code page 1252 to UTF-16, the destination known to be large enough. Every byte but 0x80-0x9F
+// stands for the code point of its value: blocks are widened whole, then those few fixed.
 void Ecrit1252(const unsigned char* p, size_t n, char16_t* pDest)
 {
     size_t i = 0;
     for (; i + 16 <= n; i += 16)
     {
-        if (BlocAscii(p + i))
+        Elargit16(p + i, pDest + i);
+        if (!BlocAscii(p + i))
         {
             for (size_t k = 0; k < 16; ++k)
             {
-                pDest[i + k] = p[i + k];
-            }
-        }
-        else
-        {
-            for (size_t k = 0; k < 16; ++k)
-            {
-                pDest[i + k] = PlatformCaractere1252(p[i + k]);
+                if ((p[i + k] & 0xE0) == 0x80)
+                {
+                    pDest[i + k] = gac1252[p[i + k] - 0x80];
+                }
             }
         }
     }
@@ -192,10 +204,7 @@ long long Utf8VersUtf16(const unsigned char* p, size_t n, char16_t* pDest, bool 
         {
             if constexpr (bEcrit)
             {
-                for (size_t k = 0; k < 16; ++k)
-                {
-                    pDest[nUnites + static_cast<long long>(k)] = p[k];
-                }
+                Elargit16(p, pDest + nUnites);
             }
             p += 16;
             nUnites += 16;
