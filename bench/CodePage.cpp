@@ -1,6 +1,6 @@
 // Code page 1252 and UTF-8 to UTF-16 through the platform layer, beside glibc's iconv and a
-// plain copy of the same bytes, on 1 MB of mostly-ASCII text (one accented letter or symbol in
-// about forty characters, as in Western prose).
+// plain copy of the same bytes, on 1 MB of mostly-ASCII text (French words, one accented letter
+// or symbol in about twenty characters).
 #include <platform/CodePage.h>
 
 #include <benchmark/benchmark.h>
@@ -27,7 +27,7 @@ std::string Texte(bool bUtf8)
         "deux. ", "Tout ",        "va ",   "bien "};
     std::string s;
     s.reserve(TAILLE + 32);
-    for (size_t i = 0; s.size() < TAILLE; i = (i * 7 + 3) % 16)
+    for (size_t i = 0; s.size() < TAILLE; i = (i + 7) % 16)
         s += bUtf8 ? tabMotsUtf8[i] : tabMots1252[i];
     // Cut on a character boundary.
     s.resize(TAILLE);

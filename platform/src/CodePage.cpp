@@ -8,6 +8,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <climits>
@@ -120,24 +121,36 @@ inline void Elargit16(const unsigned char* p, char16_t* pDest)
     std::memcpy(pDest, acLarges, sizeof acLarges);
 }
 
-// Code page 1252 to UTF-16, the destination known to be large enough. Every byte but 0x80-0x9F
-// stands for the code point of its value: blocks are widened whole, then those few fixed.
+// Every byte of code page 1252 as UTF-16.
+constexpr std::array<char16_t, 256> gtab1252 = [] {
+    std::array<char16_t, 256> t{};
+    for (size_t c = 0; c < 256; ++c)
+    {
+        t[c] = c >= 0x80 && c < 0xA0 ? gac1252[c - 0x80] : static_cast<char16_t>(c);
+    }
+    return t;
+}();
+
+// Code page 1252 to UTF-16, the destination known to be large enough: ASCII blocks widened
+// whole, the others through the table.
 void Ecrit1252(const unsigned char* p, size_t n, char16_t* pDest)
 {
     size_t i = 0;
     for (; i + 16 <= n; i += 16)
     {
-        Elargit16(p + i, pDest + i);
-        if (!BlocAscii(p + i))
+        if (BlocAscii(p + i))
         {
-            for (size_t k = 0; k < 16; ++k)
-            {
-                if ((p[i + k] & 0xE0) == 0x80)
-                {
-                    pDest[i + k] = gac1252[p[i + k] - 0x80];
-                }
-            }
+            Elargit16(p + i, pDest + i);
+            continue;
         }
+        unsigned char ac[16];
+        std::memcpy(ac, p + i, 16);
+        char16_t acLarges[16];
+        for (size_t k = 0; k < 16; ++k)
+        {
+            acLarges[k] = gtab1252[ac[k]];
+        }
+        std::memcpy(pDest + i, acLarges, sizeof acLarges);
     }
     for (; i < n; ++i)
     {
@@ -316,7 +329,7 @@ long long PlatformUtf16VersUtf8(const char16_t* p, size_t n, char* pDest, bool b
 
 char16_t PlatformCaractere1252(unsigned char c)
 {
-    return c >= 0x80 && c < 0xA0 ? gac1252[c - 0x80] : char16_t{c};
+    return gtab1252[c];
 }
 
 namespace
