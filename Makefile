@@ -21,9 +21,9 @@ fuzz:
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 
-# Benchmarks against their baselines in the same run; never part of the tests.
-bench:
-	QZ_WITH_BENCH=1 bash tools/install-deps.sh
-	cmake --preset bench
-	cmake --build --preset bench -j $(JOBS)
-	for b in build/bench/bin/bench_*; do $$b; done
+# Benchmarks against their baselines, in an optimised build; never part of the tests.
+bench: deps
+	cmake --preset release -DQZ_BENCH=ON
+	cmake --build --preset release -j $(JOBS) --target bench_codepage bench_chaines
+	build/release/bin/bench_codepage
+	build/release/bin/bench_chaines

@@ -4,7 +4,6 @@ set -euo pipefail
 packages=(g++ make cmake libgtest-dev libgmock-dev libicu-dev libbenchmark-dev
           binutils-mingw-w64-i686)
 [ "${QZ_WITH_CLANG:-0}" = 1 ] && packages+=(clang libclang-rt-14-dev)
-[ "${QZ_WITH_BENCH:-0}" = 1 ] && packages+=(libbenchmark-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
