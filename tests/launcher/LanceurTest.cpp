@@ -207,6 +207,29 @@ TEST_F(LanceurTest, RuntimeFoundRunsTheApplicationThroughEveryCallInOrder)
     EXPECT_TRUE(Messages().empty());
 }
 
+TEST_F(LanceurTest, RuntimeBesideTheLauncherAndAnEmptyList)
+{
+    // Beside the launcher the runtime directory is the launcher's folder; with an empty list
+    // neither list call is made.
+    const std::string sDossier = m_sRacine + "/Program Files/Essai";
+    for (const char* pszFichier : {"ZN140VM.so", "ZN140VM.res", "QZEssai.so"})
+        fs::copy_file(gsBin + "/" + pszFichier, sDossier + "/" + pszFichier);
+    const std::string sLanceur = Emballe("Essai", "TestAdd(2, 3)\n", {"--next-only"});
+    CXProcessus Lanceur({sLanceur}, Env());
+    EXPECT_EQ(Lanceur.Tout(), "TestAdd(2, 3) = 5\n");
+    EXPECT_EQ(Lanceur.nAttend(), 0);
+    ASSERT_FALSE(Journal().empty());
+    EXPECT_EQ(Journal()[0], "QK_ListeDLL \\Program Files\\Essai QZEssai.dll");
+
+    fs::remove(m_sJournal);
+    const std::string sSansListe = Emballe("SansListe", "TestAdd(2, 3)\n", {"--no-list"});
+    CXProcessus SansListe({sSansListe}, Env());
+    EXPECT_EQ(SansListe.Tout(), "");
+    EXPECT_EQ(SansListe.nAttend(), 0);
+    ASSERT_FALSE(Journal().empty());
+    EXPECT_EQ(Journal()[0].rfind("QK_DonneQZL ", 0), 0u);
+}
+
 TEST_F(LanceurTest, MissingOrOldRuntimeEndsWithTheMessage)
 {
     // Missing: nowhere beside the launcher, in the runtime directory or in \Windows.
