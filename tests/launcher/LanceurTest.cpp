@@ -3,6 +3,7 @@
 // the single-instance check between two launchers.
 #include <platform/DeviceRoot.h>
 #include <platform/MessageBox.h>
+#include <platform/Registry.h>
 #include <platform/Window.h>
 
 #include <gtest/gtest.h>
@@ -247,6 +248,20 @@ TEST_F(LanceurTest, MissingOrOldRuntimeEndsWithTheMessage)
     EXPECT_EQ(Messages(), (std::vector<std::string>{gpszVMAbsente, gpszVMAbsente}));
     // The old runtime was loaded, then freed without a call.
     EXPECT_EQ(Journal(), std::vector<std::string>{"detach"});
+    // A version offered once already is not offered again: the old runtime is used.
+    HKEY hCle = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER,
+                              u"SOFTWARE\\KESTRAL\\Orvane Mobile\\14.0\\APPLI\\Ancien", 0, nullptr,
+                              0, KEY_ALL_ACCESS, nullptr, &hCle, nullptr),
+              ERROR_SUCCESS);
+    const std::u16string sProposee = u"06f140022A";
+    RegSetValueExW(hCle, u"LAST_FRAMEWORK", 0, REG_SZ,
+                   reinterpret_cast<const BYTE*>(sProposee.c_str()),
+                   static_cast<DWORD>((sProposee.size() + 1) * sizeof(char16_t)));
+    RegCloseKey(hCle);
+    CXProcessus Propose({sAncien}, Env());
+    EXPECT_EQ(Propose.Tout(), "TestAdd(2, 3) = 5\n");
+    EXPECT_EQ(Propose.nAttend(), 0);
     // The same version is enough.
     const std::string sAJour = Emballe("AJour", "TestAdd(1, 1)\n", {"--required", "###06F140021E"});
     CXProcessus AJour({sAJour}, Env());
