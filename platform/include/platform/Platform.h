@@ -10,4 +10,5 @@
 #include "platform/Resource.h"
 #include "platform/Text.h"
 #include "platform/Thread.h"
+#include "platform/Time.h"
 #include "platform/Types.h"
