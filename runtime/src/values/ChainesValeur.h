@@ -1,0 +1,25 @@
+// Reference-counted string blocks as value payloads hold them: made from texts or bytes,
+// shared and released by their count; and 8-bit texts made wide for the text setters.
+#pragma once
+
+#include <cstdint>
+
+// Kind bits of a block's flags.
+constexpr uint32_t GENRE_TEXTE = 2;      // type 19
+constexpr uint32_t GENRE_TEXTE_ANSI = 4; // type 16
+constexpr uint32_t GENRE_OCTETS = 8;     // type 28
+
+// A new block of the kind in *ppTexte (null for nothing to hold): nOctets bytes copied, its
+// length nLongueur (characters of a text, bytes of a byte string); 0 or 100.
+int32_t nCreeChaineValeur(void** ppTexte, const void* pOctets, uint32_t nOctets, uint32_t nLongueur,
+                          uint32_t nGenre);
+void AjouteReferenceChaine(void* pTexte);
+void LibereReferenceChaine(void* pTexte);
+uint32_t nLongueurChaineValeur(const void* pTexte);
+
+// An 8-bit text of nOctets bytes in a code page (0 is the device's, 1252) as a new heap text;
+// nLongueur its characters. Null with 0 for an empty text, null with 1 when memory runs out.
+char16_t* pszDepuisAnsi(const char* psz, uint32_t nOctets, uint32_t nPage, uint32_t& nLongueur,
+                        bool& bEchec);
+uint32_t nLongueurAnsi(const char* psz);
+uint32_t nLongueurLarge(const char16_t* psz);
