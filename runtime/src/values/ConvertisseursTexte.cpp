@@ -525,17 +525,27 @@ const stTableConvertisseur* pTableChaine()
     return &t;
 }
 
+namespace
+{
+// Shared strings and byte strings: a handle whose value form is one more reference.
+stTableConvertisseur TablePoignee()
+{
+    stTableConvertisseur t = TableBase();
+    t.pfnDetruit = &DetruitChaineVM;
+    t.pfnCopieVers = &CopieParCharge;
+    t.pfnGetTailleValeur = &nTailleValeurPointeur;
+    t.pfnGetAdresseValeur = &nAdresseCharge;
+    t.pfnGetValeur = &nValeurChaineVM;
+    t.pfnSetBuffer = &nSetChaineVM;
+    return t;
+}
+} // namespace
+
 const stTableConvertisseur* pTableChaineVM(uint8_t)
 {
     static const stTableConvertisseur t = [] {
-        stTableConvertisseur t = TableBase();
-        t.pfnDetruit = &DetruitChaineVM;
-        t.pfnCopieVers = &CopieParCharge;
-        t.pfnGetTailleValeur = &nTailleValeurPointeur;
-        t.pfnGetAdresseValeur = &nAdresseCharge;
-        t.pfnGetValeur = &nValeurChaineVM;
+        stTableConvertisseur t = TablePoignee();
         FormesChaineVM::Pose(t);
-        t.pfnSetBuffer = &nSetChaineVM;
         t.pfnSetBufferTaille = &nSetChaineVMTaille;
         t.pfnSetTexteAnsiTaille = &nSetChaineVMAnsiTaille;
         t.pfnSetTexteAnsi = &nSetChaineVMAnsi;
@@ -552,16 +562,10 @@ const stTableConvertisseur* pTableChaineVM(uint8_t)
 const stTableConvertisseur* pTableChaineBinaire()
 {
     static const stTableConvertisseur t = [] {
-        stTableConvertisseur t = TableBase();
-        t.pfnDetruit = &DetruitChaineVM;
-        t.pfnCopieVers = &CopieParCharge;
-        t.pfnGetTailleValeur = &nTailleValeurPointeur;
-        t.pfnGetAdresseValeur = &nAdresseCharge;
-        t.pfnGetValeur = &nValeurChaineVM;
+        stTableConvertisseur t = TablePoignee();
         t.pfnGetTailleBuffer = &nTailleOctets;
         t.pfnGetAdresseBuffer = &nAdresseOctets;
         t.pfnGetBuffer = &nBufferOctets;
-        t.pfnSetBuffer = &nSetChaineVM;
         t.pfnSetBufferTaille = &nSetOctets;
         AjouteTextesEnOctets(t);
         return t;
