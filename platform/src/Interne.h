@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Error.h"
+#include "platform/Testing.h"
 #include "platform/Text.h"
 
 #include <cstddef>
@@ -17,6 +18,10 @@ template <typename T> T Echec(DWORD nErreur, T valeur)
     return valeur;
 }
 
+// Whether this call of the kind must fail, as a test armed it; when so the kind's last error is
+// set already.
+bool PlatformPanne(ePanne nGenre);
+
 // Device paths are written with '\', native ones with '/': both separate components.
 inline bool PlatformEstSeparateur(char16_t c)
 {
@@ -30,6 +35,8 @@ const link_map* PlatformCarteModule(HMODULE hModule);
 
 // The character of an 8-bit byte in the device's ANSI code page (1252).
 char16_t PlatformCaractere1252(unsigned char c);
+// The 1252 byte of c, or -1 when the page has none.
+int PlatformOctet1252(char16_t c);
 
 // The entry of folder sDossier whose name equals sNom ignoring case (exact spelling preferred);
 // empty when there is none.

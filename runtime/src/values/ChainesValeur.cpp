@@ -3,6 +3,7 @@
 
 #include "runtime/base/Memoire.h"
 #include "runtime/strings/CXAllocateurChaine.h"
+#include "runtime/text/TexteNombre.h"
 
 #include <platform/CodePage.h>
 
@@ -56,22 +57,14 @@ char16_t* pszDepuisAnsi(const char* psz, uint32_t nOctets, uint32_t nPage, uint3
     bEchec = false;
     if (psz == nullptr || nOctets == 0 || nOctets > 0x3FFFFFFF)
         return nullptr;
-    const UINT nCP = nPage == 0 ? CP_1252 : nPage;
-    const int n = MultiByteToWideChar(nCP, 0, psz, static_cast<int>(nOctets), nullptr, 0);
-    if (n <= 0)
-    {
-        bEchec = true;
-        return nullptr;
-    }
-    auto* pszTexte = static_cast<char16_t*>(pAlloueTas((static_cast<size_t>(n) + 1) * 2));
+    char16_t* pszTexte =
+        pAnsiVersTexte(psz, static_cast<int32_t>(nOctets), nPage == 0 ? CP_1252 : nPage);
     if (pszTexte == nullptr)
     {
         bEchec = true;
         return nullptr;
     }
-    MultiByteToWideChar(nCP, 0, psz, static_cast<int>(nOctets), pszTexte, n);
-    pszTexte[n] = 0;
-    nLongueur = static_cast<uint32_t>(n);
+    nLongueur = nLongueurLarge(pszTexte);
     return pszTexte;
 }
 

@@ -3,9 +3,10 @@
 // intermediate products and dividends that fit at all.
 #include "runtime/values/Monetaire.h"
 
+#include "runtime/text/TexteNombre.h"
+
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -190,11 +191,8 @@ MONETAIRE* pMonetaireDepuisReel(MONETAIRE* pValeur, double d)
 double dMonetaireVersReel(const MONETAIRE* pValeur)
 {
     char16_t szTexte[TAILLE_TEXTE_MONETAIRE];
-    const int32_t n = MonetaireVersTexte(szTexte, pValeur);
-    char szOctets[TAILLE_TEXTE_MONETAIRE];
-    for (int32_t i = 0; i <= n; ++i)
-        szOctets[i] = static_cast<char>(szTexte[i]);
-    return std::strtod(szOctets, nullptr);
+    MonetaireVersTexte(szTexte, pValeur);
+    return dTexteVersReel(szTexte);
 }
 
 MONETAIRE* pMonetaireDepuisTexteHexa(MONETAIRE* pValeur, const char16_t* psz)

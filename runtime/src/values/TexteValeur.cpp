@@ -4,6 +4,8 @@
 #include "runtime/strings/CXChaineW.h"
 #include "runtime/text/Collation.h"
 
+#include <platform/Locale.h>
+
 namespace
 {
 struct stNomType
@@ -38,7 +40,7 @@ constexpr stNomType gtabNomsTypes[] = {
 
 bool bEgalSansCasse(const char16_t* psz, const char16_t* pszMot)
 {
-    return nCompareSansCasseNiAccent(psz, pszMot) == 0;
+    return nCompareChaine(psz, pszMot, NORM_IGNORECASE | NORM_IGNORENONSPACE) == 0;
 }
 
 // A number: signs and digits, with at most one point and one exponent letter.
