@@ -3,6 +3,8 @@
 // record and the converter's slot order are shared with the host (docs/binary-interface.md).
 #pragma once
 
+#include "runtime/frame/TablesComposante.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -11,11 +13,11 @@ class CXConvValeur;
 struct DATEHEURE;
 struct MONETAIRE;
 
-// Language type codes (the low byte of the type word).
+// Language type codes (the low byte of the type word), beside those of the language tables
+// (TYPE_BOOLEEN, TYPE_CHAINEVM, TYPE_DATEHEURE, TYPE_VALEUR).
 enum eTypeValeur : uint16_t
 {
     TYPE_VIDE = 0,
-    TYPE_BOOLEEN = 1,
     TYPE_ENTIER_SANS_SIGNE_1 = 2,
     TYPE_ENTIER_SANS_SIGNE_2 = 3,
     TYPE_ENTIER_SANS_SIGNE_4 = 4,
@@ -33,20 +35,20 @@ enum eTypeValeur : uint16_t
     TYPE_CHAINEVM_ANSI = 16,
     TYPE_CARACTERE = 17,
     TYPE_CHAINE = 18,
-    TYPE_CHAINEVM = 19,
     TYPE_DATE = 24,
     TYPE_HEURE = 25,
-    TYPE_DATEHEURE = 26,
     TYPE_DUREE = 27,
     TYPE_CHAINE_BINAIRE = 28,
     TYPE_ZONE_MEMOIRE = 29,
     TYPE_30 = 30,
-    TYPE_VALEUR = 31,
     TYPE_TABLEAU = 50,
     TYPE_65 = 65,
     TYPE_TABLEAU_VALEURS = 83,
     TYPE_CHAINE_UNICODE = 110,
 };
+
+// Library message of a value that cannot be converted: source type, target type, status.
+constexpr uint32_t ID_MESSAGE_CONVERSION_VALEUR = 28150;
 
 constexpr uint16_t MARQUE_NULL = 0x100;
 constexpr uint16_t MARQUE_SECONDE = 0x400;
