@@ -2,6 +2,7 @@
 #include "runtime/dates/DateHeure.h"
 
 #include "ChiffresTexte.h"
+#include "runtime/strings/CXChaineVM.h"
 #include "runtime/strings/CXChaineW.h"
 
 #include <cstring>
@@ -139,6 +140,28 @@ int32_t nDateHeureVersChaineW(const DATEHEURE& d, CXChaineW& s)
     DateHeureVersTexte(d, sz);
     s = sz;
     return s.pszGetBuffer() != nullptr ? 0 : 100;
+}
+
+int32_t nDateHeureVersChaineVM(const DATEHEURE& d, CXChaineVM& s)
+{
+    char16_t sz[LONGUEUR_DATEHEURE + 1];
+    DateHeureVersTexte(d, sz);
+    return s.nAffecte(sz, LONGUEUR_DATEHEURE);
+}
+
+int32_t nDateHeureVersOctets(const DATEHEURE& d, CXChaineVMOctets& s)
+{
+    char16_t sz[LONGUEUR_DATEHEURE + 1];
+    DateHeureVersTexte(d, sz);
+    return s.nAffecte(reinterpret_cast<const uint8_t*>(sz), LONGUEUR_DATEHEURE * sizeof(char16_t));
+}
+
+int32_t nDateHeureDepuisChaineVM(DATEHEURE& d, const CXChaineVM& s)
+{
+    char16_t sz[LONGUEUR_DATEHEURE + 1] = {};
+    const uint32_t n = s.nLongueur() < LONGUEUR_DATEHEURE ? s.nLongueur() : LONGUEUR_DATEHEURE;
+    CopieVersTampon(sz, LONGUEUR_DATEHEURE + 1, s.pszGet(), n);
+    return nDateHeureDepuisTexte(d, sz);
 }
 
 void DateHeureVersDateTexte(const DATEHEURE& d, char16_t* pszBuffer, int32_t nCapacite)

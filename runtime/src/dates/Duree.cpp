@@ -3,6 +3,7 @@
 
 #include "ChiffresTexte.h"
 #include "runtime/dates/DateHeure.h"
+#include "runtime/strings/CXChaineVM.h"
 #include "runtime/strings/CXChaineW.h"
 
 namespace
@@ -97,6 +98,30 @@ int32_t nDureeVersChaineW(int64_t nMs, CXChaineW& s)
     nEcrit(nMs, false, sz, TAILLE_TEXTE_DUREE);
     s = sz;
     return s.pszGetBuffer() != nullptr ? 0 : 100;
+}
+
+int32_t nDureeVersChaineVM(int64_t nMs, CXChaineVM& s)
+{
+    char16_t sz[TAILLE_TEXTE_DUREE];
+    const int32_t n = nEcrit(nMs, false, sz, TAILLE_TEXTE_DUREE);
+    return s.nAffecte(sz, static_cast<uint32_t>(n));
+}
+
+int32_t nDureeVersOctets(int64_t nMs, CXChaineVMOctets& s)
+{
+    char16_t sz[TAILLE_TEXTE_DUREE];
+    const int32_t n = nEcrit(nMs, false, sz, TAILLE_TEXTE_DUREE);
+    return s.nAffecte(reinterpret_cast<const uint8_t*>(sz),
+                      static_cast<uint32_t>(n) * sizeof(char16_t));
+}
+
+int32_t nDureeDepuisChaineVM(const CXChaineVM& s, int64_t& nMs)
+{
+    char16_t sz[LONGUEUR_MAX_TEXTE_DUREE + 1] = {};
+    const uint32_t n =
+        s.nLongueur() < LONGUEUR_MAX_TEXTE_DUREE ? s.nLongueur() : LONGUEUR_MAX_TEXTE_DUREE;
+    CopieVersTampon(sz, LONGUEUR_MAX_TEXTE_DUREE + 1, s.pszGet(), n);
+    return nLit(sz, false, nMs);
 }
 
 int32_t nDureeDepuisTexte(const char16_t* psz, int64_t& nMs)

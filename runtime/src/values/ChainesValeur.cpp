@@ -3,31 +3,31 @@
 
 #include "runtime/base/Memoire.h"
 #include "runtime/strings/CXAllocateurChaine.h"
+#include "runtime/strings/CXChaineVM.h"
 #include "runtime/text/TexteNombre.h"
 
 #include <platform/CodePage.h>
 
 #include <cstring>
 
-int32_t nCreeChaineValeur(void** ppTexte, const void* pOctets, uint32_t nOctets, uint32_t nLongueur,
-                          uint32_t nGenre)
+int32_t nCreeChaineValeur(void** ppTexte, const void* pUnites, uint32_t nUnites, int32_t nType)
 {
     *ppTexte = nullptr;
-    if (nOctets == 0)
+    if (nUnites == 0)
         return 0;
-    IXAllocateurChaine* pAllocateur = pGetAllocateurChaine();
-    void* pTexte = nullptr;
-    if (pAllocateur == nullptr || pAllocateur->nAlloue(&pTexte, nOctets) != 0 || pTexte == nullptr)
-        return 100;
-    std::memcpy(pTexte, pOctets, nOctets);
-    stEnteteChaineVM* pEntete = pEnteteChaine(pTexte);
-    pEntete->nDrapeaux = nGenre;
-    pEntete->nLongueur = nLongueur;
-    // Texts keep a terminator after their length; the two bytes past the capacity are zero.
-    if (nGenre != GENRE_OCTETS && nOctets < pEntete->nCapacite)
-        std::memset(static_cast<uint8_t*>(pTexte) + nOctets, 0, 2);
-    *ppTexte = pTexte;
-    return 0;
+    if (nType == TYPE_CHAINE_OCTETS)
+    {
+        CXChaineVMOctets Octets;
+        const int32_t nStatut =
+            Octets.nAlloue(nUnites, static_cast<const uint8_t*>(pUnites), nUnites);
+        *ppTexte = Octets.pAbandonne();
+        return nStatut;
+    }
+    CXChaineVM Texte;
+    const int32_t nStatut = Texte.nAlloue(nUnites, static_cast<const char16_t*>(pUnites), nUnites);
+    FixeTypeChaineVM(Texte.pGetBloc(), nType);
+    *ppTexte = Texte.pAbandonne();
+    return nStatut;
 }
 
 void AjouteReferenceChaine(void* pTexte)
@@ -38,11 +38,7 @@ void AjouteReferenceChaine(void* pTexte)
 
 void LibereReferenceChaine(void* pTexte)
 {
-    if (pTexte == nullptr)
-        return;
-    stEnteteChaineVM* pEntete = pEnteteChaine(pTexte);
-    if (--pEntete->nCompteur <= 0 && pEntete->pAllocateur != nullptr)
-        pEntete->pAllocateur->Libere(pTexte);
+    LibereChaineVM(pTexte);
 }
 
 uint32_t nLongueurChaineValeur(const void* pTexte)

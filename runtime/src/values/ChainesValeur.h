@@ -4,15 +4,9 @@
 
 #include <cstdint>
 
-// Kind bits of a block's flags.
-constexpr uint32_t GENRE_TEXTE = 2;      // type 19
-constexpr uint32_t GENRE_TEXTE_ANSI = 4; // type 16
-constexpr uint32_t GENRE_OCTETS = 8;     // type 28
-
-// A new block of the kind in *ppTexte (null for nothing to hold): nOctets bytes copied, its
-// length nLongueur (characters of a text, bytes of a byte string); 0 or 100.
-int32_t nCreeChaineValeur(void** ppTexte, const void* pOctets, uint32_t nOctets, uint32_t nLongueur,
-                          uint32_t nGenre);
+// A new block of a string type (16, 19: nUnites characters; 28: nUnites bytes) in *ppTexte, null
+// for nothing to hold; 0, or 100 / 108 with *ppTexte null.
+int32_t nCreeChaineValeur(void** ppTexte, const void* pUnites, uint32_t nUnites, int32_t nType);
 void AjouteReferenceChaine(void* pTexte);
 void LibereReferenceChaine(void* pTexte);
 uint32_t nLongueurChaineValeur(const void* pTexte);

@@ -212,17 +212,13 @@ int32_t nSetChaineVM(CXConvValeur* p, const void* pDetenteur)
     PoseTexteVM(p, pTexte);
     return 0;
 }
-uint32_t nGenreChaineVM(const CXConvValeur* p)
-{
-    return p->nCode() == TYPE_CHAINEVM_ANSI ? GENRE_TEXTE_ANSI : GENRE_TEXTE;
-}
+
 int32_t nNouveauTexteVM(CXConvValeur* p, const char16_t* psz, uint32_t nCaracteres)
 {
     if (psz == nullptr || nCaracteres >= 0x3FFFFFFF)
         nCaracteres = 0;
     void* pTexte = nullptr;
-    const int32_t nStatut =
-        nCreeChaineValeur(&pTexte, psz, nCaracteres * 2, nCaracteres, nGenreChaineVM(p));
+    const int32_t nStatut = nCreeChaineValeur(&pTexte, psz, nCaracteres, p->nCode());
     if (nStatut != 0)
         return nStatut;
     PoseTexteVM(p, pTexte);
@@ -349,7 +345,7 @@ int32_t nSetOctets(CXConvValeur* p, const void* pOctets, uint32_t nTaille)
     if (pOctets == nullptr || nTaille >= 0x7FFFFF00)
         nTaille = 0;
     void* pTexte = nullptr;
-    const int32_t nStatut = nCreeChaineValeur(&pTexte, pOctets, nTaille, nTaille, GENRE_OCTETS);
+    const int32_t nStatut = nCreeChaineValeur(&pTexte, pOctets, nTaille, TYPE_CHAINE_BINAIRE);
     if (nStatut != 0)
         return nStatut;
     PoseTexteVM(p, pTexte);

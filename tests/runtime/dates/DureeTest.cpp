@@ -1,6 +1,7 @@
 // Durations as digit texts, both ways, at the limits of 64 bits.
 #include <runtime/dates/DateHeure.h>
 #include <runtime/dates/Duree.h>
+#include <runtime/strings/CXChaineVM.h>
 
 #include <gtest/gtest.h>
 
@@ -69,4 +70,32 @@ TEST(Duree, BadTextsAreRefusedAndLeaveTheCount)
     EXPECT_EQ(nDureeDepuisTexte(u"0000000000000000000000123", n), 0);
     EXPECT_EQ(n, 12);
     EXPECT_EQ(nDureeDepuisTexteCentiemes(u"12345678", n), STATUT_DUREE_COURTE);
+}
+
+TEST(Duree, SharedStringsCarryDurationsAndDateTimes)
+{
+    ASSERT_TRUE(bInitAllocateurChaine());
+    {
+        CXChaineVM s;
+        ASSERT_EQ(nDureeVersChaineVM(-90'061'001, s), 0);
+        EXPECT_EQ(std::u16string(s.pszGet()), u"-1010101001");
+        int64_t n = 0;
+        EXPECT_EQ(nDureeDepuisChaineVM(s, n), 0);
+        EXPECT_EQ(n, -90'061'001);
+        CXChaineVMOctets o;
+        ASSERT_EQ(nDureeVersOctets(1, o), 0);
+        EXPECT_EQ(o.nLongueur(), 20u);
+
+        DATEHEURE d;
+        DateHeureSetChamps(d, 2024, 2, 29, 13, 30, 5, 123);
+        ASSERT_EQ(nDateHeureVersChaineVM(d, s), 0);
+        EXPECT_EQ(std::u16string(s.pszGet()), u"20240229133005123");
+        ASSERT_EQ(nDateHeureVersOctets(d, o), 0);
+        EXPECT_EQ(o.nLongueur(), 34u);
+        s = CXChaineVM(u"20240229133005123999");
+        DATEHEURE r{};
+        EXPECT_EQ(nDateHeureDepuisChaineVM(r, s), 0) << "17 characters at most are read";
+        EXPECT_EQ(nCompareDateHeure(r, d), 0);
+    }
+    TermAllocateurChaine();
 }

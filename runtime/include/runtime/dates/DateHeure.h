@@ -7,6 +7,8 @@
 #include <cstdint>
 
 class CXChaineW;
+class CXChaineVM;
+class CXChaineVMOctets;
 
 // 8 bytes, the same on the device: the first four read as one little-endian word give
 // day | month << 8 | year << 16, so comparing that word orders the dates.
@@ -42,6 +44,11 @@ int32_t nDateHeureDepuisTexte(DATEHEURE& Date, const char16_t* psz);
 // The 17 digits and a terminator.
 void DateHeureVersTexte(const DATEHEURE& Date, char16_t (&szTexte)[LONGUEUR_DATEHEURE + 1]);
 int32_t nDateHeureVersChaineW(const DATEHEURE& Date, CXChaineW& s);
+// The 17 digits as a shared string, or as a byte string of their 34 bytes; 0 or 100.
+int32_t nDateHeureVersChaineVM(const DATEHEURE& Date, CXChaineVM& s);
+int32_t nDateHeureVersOctets(const DATEHEURE& Date, CXChaineVMOctets& s);
+// A record from at most the first 17 characters of a shared string, as nDateHeureDepuisTexte.
+int32_t nDateHeureDepuisChaineVM(DATEHEURE& Date, const CXChaineVM& s);
 // The date part (YYYYMMDD) and the time part (HHMMSSmmm) into a buffer of nCapacite characters,
 // cut and terminated.
 void DateHeureVersDateTexte(const DATEHEURE& Date, char16_t* pszBuffer, int32_t nCapacite);
