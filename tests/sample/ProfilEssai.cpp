@@ -20,6 +20,7 @@ constexpr uint32_t gtabSigErreur[] = {TYPE_BOOLEEN, TYPE_TEXTE, 0};
 constexpr uint32_t gtabSigLibShop[] = {TYPE_BOOLEEN, 0};
 constexpr uint32_t gtabSigJoint[] = {TYPE_ENTIER4, TYPE_TEXTE, TYPE_TEXTE, TYPE_TEXTE, 0};
 constexpr uint32_t gtabSigInfoVM[] = {TYPE_ENTIER8, TYPE_ENTIER4, 0};
+constexpr uint32_t gtabSigCompareTables[] = {TYPE_ENTIER4, TYPE_TEXTE, TYPE_TEXTE, 0};
 constexpr uint32_t gtabSigTypeValeur[] = {TYPE_ENTIER4, TYPE_VALEUR, 0};
 constexpr uint32_t gtabSigConvertit[] = {TYPE_BOOLEEN, TYPE_VALEUR, TYPE_ENTIER4, 0};
 
@@ -34,6 +35,7 @@ const stDefSyntaxe gtabSynErreur[] = {{EssaiErreur, 0, gtabSigErreur, 1}};
 const stDefSyntaxe gtabSynLibShop[] = {{EssaiLibShop, 0, gtabSigLibShop, 0}};
 const stDefSyntaxe gtabSynJoint[] = {{EssaiJoint, 0, gtabSigJoint, 3 | PARAMETRE_REPETE}};
 const stDefSyntaxe gtabSynInfoVM[] = {{EssaiInfoVM, 0, gtabSigInfoVM, 1}};
+const stDefSyntaxe gtabSynCompareTables[] = {{EssaiCompareTables, 0, gtabSigCompareTables, 2}};
 const stDefSyntaxe gtabSynTypeValeur[] = {{EssaiTypeValeur, 0, gtabSigTypeValeur, 1}};
 const stDefSyntaxe gtabSynConvertit[] = {{EssaiConvertit, 0, gtabSigConvertit, 2}};
 
@@ -46,8 +48,10 @@ const stDefFonction gtabFonctions[] = {
     {"EssaiAjoute", "TestAdd", 0x428601, nNumeroFonction(3, NUMERO, 0), gtabSynAddition},
     {"EssaiJoint", "TestJoin", 0x28618, nNumeroFonction(1, NUMERO, 6), gtabSynJoint},
     {"EssaiInfoVM", "TestVMInfo", 0x28619, nNumeroFonction(1, NUMERO, 7), gtabSynInfoVM},
-    {"EssaiTypeValeur", "TestValueType", 0x28600, nNumeroFonction(1, NUMERO, 8), gtabSynTypeValeur},
-    {"EssaiConvertit", "TestConvert", 0x28600, nNumeroFonction(1, NUMERO, 9), gtabSynConvertit},
+    {"EssaiCompareTables", "TestCompareTables", 0x28600, nNumeroFonction(1, NUMERO, 8),
+     gtabSynCompareTables},
+    {"EssaiTypeValeur", "TestValueType", 0x28600, nNumeroFonction(1, NUMERO, 9), gtabSynTypeValeur},
+    {"EssaiConvertit", "TestConvert", 0x28600, nNumeroFonction(1, NUMERO, 10), gtabSynConvertit},
 };
 
 const stDefConstante gtabConstantes[] = {
