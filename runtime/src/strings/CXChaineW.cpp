@@ -4,6 +4,7 @@
 #include "runtime/base/Memoire.h"
 
 #include <platform/CodePage.h>
+#include <platform/File.h>
 #include <platform/Text.h>
 
 #include <climits>
@@ -182,4 +183,17 @@ void CXChaineW::Prefixe(const char16_t* psz)
         return;
     memmove(m_psz + n, m_psz, (nAncien + 1) * sizeof(char16_t));
     memcpy(m_psz, psz, n * sizeof(char16_t));
+}
+
+void CXChaineW::NomFichierTemporaire(const char16_t* pszPrefixe)
+{
+    char16_t szDossier[MAX_PATH + 1];
+    char16_t szNom[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, szDossier);
+    if (n == 0 || n > MAX_PATH || GetTempFileNameW(szDossier, pszPrefixe, 0, szNom) == 0)
+    {
+        Vide();
+        return;
+    }
+    Affecte(szNom);
 }

@@ -51,6 +51,10 @@ public:
     void AjouteN(const char16_t* pBuffer, size_t n);
     void Prefixe(const char16_t* psz);
 
+    // A new file in the platform's temporary folder, made under a name of its own from the
+    // prefix; the string holds its full name, or is empty when none could be made.
+    void NomFichierTemporaire(const char16_t* pszPrefixe);
+
 private:
     char16_t* m_psz = nullptr;
 };
