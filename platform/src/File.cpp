@@ -613,7 +613,7 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR pszDossier, ULARGE_INTEGER* pLibresAppelant,
                          ULARGE_INTEGER* pTotal, ULARGE_INTEGER* pLibres)
 {
     std::string sNatif = PlatformRacineDevice();
-    if (pszDossier != nullptr && !PlatformNatifFichier(pszDossier, sNatif))
+    if (pszDossier != nullptr && pszDossier[0] != 0 && !PlatformNatifFichier(pszDossier, sNatif))
     {
         return FALSE;
     }

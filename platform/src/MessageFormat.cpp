@@ -51,6 +51,7 @@ constexpr stMessageSysteme gaMessagesSysteme[] = {
      u"An attempt was made to move the file pointer before the beginning of the file.\r\n"},
     {ERROR_DIR_NOT_EMPTY, u"The directory is not empty.\r\n"},
     {ERROR_ALREADY_EXISTS, u"Cannot create a file when that file already exists.\r\n"},
+    {ERROR_FILENAME_EXCED_RANGE, u"The filename or extension is too long.\r\n"},
     {ERROR_DIRECTORY, u"The directory name is invalid.\r\n"},
     {ERROR_MR_MID_NOT_FOUND, u"The system cannot find message text for message number 0x%1 in "
                              u"the message file for %2.\r\n"},
