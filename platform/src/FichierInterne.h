@@ -37,17 +37,6 @@ private:
     std::set<void*> m_handles;
 };
 
-// Faults a test can inject into the file layer.
-enum eFauteFichier
-{
-    eFauteLecture,
-    eFauteEcriture,
-};
-
-// Whether this read or write is to fail (the caller then fails with ERROR_READ_FAULT or
-// ERROR_WRITE_FAULT).
-bool PlatformFauteInjectee(eFauteFichier nFaute);
-
 // The native path of a device path given to a file function; false with the last error set for
 // a null path, a name the device refuses (wildcards, control characters) or a path outside the
 // root.

@@ -167,9 +167,9 @@ DWORD PlatformErreurAbsent(const std::string& sNatif)
 bool PlatformLitFd(int fd, void* pTampon, size_t n, size_t& nLus)
 {
     nLus = 0;
-    if (PlatformFauteInjectee(eFauteLecture))
+    if (PlatformPanne(PANNE_LECTURE))
     {
-        return Echec(ERROR_READ_FAULT, false);
+        return false;
     }
     auto* p = static_cast<unsigned char*>(pTampon);
     while (nLus < n)
@@ -195,9 +195,9 @@ bool PlatformLitFd(int fd, void* pTampon, size_t n, size_t& nLus)
 bool PlatformEcritFd(int fd, const void* pTampon, size_t n, size_t& nEcrits)
 {
     nEcrits = 0;
-    if (PlatformFauteInjectee(eFauteEcriture))
+    if (PlatformPanne(PANNE_ECRITURE))
     {
-        return Echec(ERROR_WRITE_FAULT, false);
+        return false;
     }
     const auto* p = static_cast<const unsigned char*>(pTampon);
     while (nEcrits < n)
@@ -390,9 +390,9 @@ BOOL SetEndOfFile(HANDLE hFichier)
     {
         return Echec(ERROR_ACCESS_DENIED, FALSE);
     }
-    if (PlatformFauteInjectee(eFauteEcriture))
+    if (PlatformPanne(PANNE_ECRITURE))
     {
-        return Echec(ERROR_WRITE_FAULT, FALSE);
+        return FALSE;
     }
     const off_t nPosition = lseek(pFichier->fd, 0, SEEK_CUR);
     if (nPosition < 0 || ftruncate(pFichier->fd, nPosition) != 0)
@@ -409,9 +409,9 @@ BOOL FlushFileBuffers(HANDLE hFichier)
     {
         return Echec(ERROR_INVALID_HANDLE, FALSE);
     }
-    if (PlatformFauteInjectee(eFauteEcriture))
+    if (PlatformPanne(PANNE_ECRITURE))
     {
-        return Echec(ERROR_WRITE_FAULT, FALSE);
+        return FALSE;
     }
     return fsync(pFichier->fd) == 0 ? TRUE : Echec(ERROR_WRITE_FAULT, FALSE);
 }

@@ -274,9 +274,3 @@ UINT GetTempFileNameW(LPCWSTR pszDossier, LPCWSTR pszPrefixe, UINT nUnique, LPWS
     }
     return Echec(ERROR_FILE_EXISTS, 0u);
 }
-
-// Until the shared fault table takes them over, file faults are never injected.
-bool PlatformFauteInjectee(eFauteFichier /*nFaute*/)
-{
-    return false;
-}

@@ -157,8 +157,8 @@ PLATFORM_API DWORD GetTempPathW(DWORD nTaille, LPWSTR pszChemin);
 // missing folder, ERROR_FILE_EXISTS when every number is taken).
 PLATFORM_API UINT GetTempFileNameW(LPCWSTR pszDossier, LPCWSTR pszPrefixe, UINT nUnique,
                                    LPWSTR pszNom);
-// Sizes of the volume holding the path (null or empty: the device root): bytes available to the caller,
-// total bytes, free bytes; null places are skipped.
+// Sizes of the volume holding the path (null or empty: the device root): bytes available to the
+// caller, total bytes, free bytes; null places are skipped.
 PLATFORM_API BOOL GetDiskFreeSpaceExW(LPCWSTR pszDossier, ULARGE_INTEGER* pLibresAppelant,
                                       ULARGE_INTEGER* pTotal, ULARGE_INTEGER* pLibres);
 

@@ -2,10 +2,10 @@
 // failures that leave the object usable.
 #include <runtime/strings/CXChaineW.h>
 
+#include <common/Pannes.h>
 #include <platform/Error.h>
 #include <platform/File.h>
 #include <platform/Memory.h>
-#include <platform/Testing.h>
 
 #include <gtest/gtest.h>
 
@@ -25,10 +25,6 @@ size_t nUnitesBloc(const CXChaineW& s)
     return HeapSize(GetProcessHeap(), 0, s.pszGetBuffer()) / sizeof(char16_t);
 }
 
-struct stSansEchec
-{
-    ~stSansEchec() { PlatformEchecAllocationApres(-1); }
-};
 } // namespace
 
 TEST(CXChaineW, NullAndEmptyTextReadAsEmpty)
@@ -141,15 +137,14 @@ TEST(CXChaineW, NomFichierTemporaireMakesAFileInTheTemporaryFolder)
 
 TEST(CXChaineW, RefusedHeapEmptiesTheStringWhichStaysUsable)
 {
-    stSansEchec Garde;
     CXChaineW s(u"abc");
-    PlatformEchecAllocationApres(0);
+    CGardePanne Garde(PANNE_MEMOIRE, 1);
     s.Ajoute(u"def");
     EXPECT_EQ(s.pszGetBuffer(), nullptr);
     EXPECT_EQ(Texte(s), u"");
     CXChaineW sCopie(u"x");
     EXPECT_EQ(Texte(sCopie), u"");
-    PlatformEchecAllocationApres(-1);
+    Garde.nDesarme();
     s.Ajoute(u"def");
     EXPECT_EQ(Texte(s), u"def");
 }
