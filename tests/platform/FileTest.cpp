@@ -2,52 +2,19 @@
 // temporary files, free space and file times.
 #include "platform/DeviceRoot.h"
 #include "platform/Platform.h"
+#include <common/DossierEssai.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
 
 namespace
 {
-// A folder of each test's own below the device root, reached by device paths.
-class FileTest : public ::testing::Test
+class FileTest : public FixtureFichiers
 {
-protected:
-    void SetUp() override
-    {
-        m_sNom = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        m_dossier = fs::path(PlatformRacineDevice()) / ("Fichiers-" + m_sNom);
-        std::error_code ec;
-        fs::permissions(m_dossier, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(m_dossier, ec);
-        fs::create_directories(m_dossier);
-    }
-
-    // The device path of a name in the test's folder.
-    std::u16string D(const char* pszSuite = "") const
-    {
-        return PlatformDepuisUtf8("\\Fichiers-" + m_sNom + pszSuite);
-    }
-    fs::path N(const char* pszSuite) const { return m_dossier / pszSuite; }
-    void Ecrit(const char* pszNom, const std::string& sContenu) const
-    {
-        std::ofstream(N(pszNom), std::ios::binary) << sContenu;
-    }
-    std::string Lit(const char* pszNom) const
-    {
-        std::ifstream f(N(pszNom), std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
-
-    std::string m_sNom;
-    fs::path m_dossier;
 };
 
 TEST_F(FileTest, CreationModesAnswerAsTheDeviceDoes)
