@@ -18,9 +18,10 @@ inline std::u16string TexteEIT(const CXError& Erreur, int32_t nType)
 }
 
 // What a failure leaves in an error object: level 3, the system code, the first message id and
-// the file items.
+// the file items; unless told otherwise, the message names the source.
 inline void VerifieEchec(const CXError& Erreur, int32_t nSysteme, uint32_t nIdMessage,
-                         const std::u16string& sSource, const std::u16string& sDestination = {})
+                         const std::u16string& sSource, const std::u16string& sDestination = {},
+                         bool bMessageNomme = true)
 {
     EXPECT_EQ(Erreur.nGetNiveau(), NIVEAU_ERREUR_GRAVE);
     EXPECT_EQ(Erreur.nGetErreurSysteme(), nSysteme);
@@ -38,7 +39,7 @@ inline void VerifieEchec(const CXError& Erreur, int32_t nSysteme, uint32_t nIdMe
     }
     EXPECT_EQ(TexteEIT(Erreur, EIT_SRCFILE), sSource);
     EXPECT_EQ(TexteEIT(Erreur, EIT_DSTFILE), sDestination);
-    if (!sSource.empty() && nIdMessage != 0)
+    if (bMessageNomme && !sSource.empty() && nIdMessage != 0)
     {
         EXPECT_NE(std::u16string(Erreur.pszGetMessage()).find(sSource), std::u16string::npos)
             << "the message names the file";
