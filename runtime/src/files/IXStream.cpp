@@ -126,6 +126,14 @@ int32_t IXStream::__Echec(uint32_t nIdMessage, int64_t nErreurSysteme,
     return 0;
 }
 
+int32_t IXStream::__bEchecAutre(IXStream& Autre)
+{
+    if (m_pErreur != nullptr && m_pErreur->nGetNiveau() == NIVEAU_AUCUNE_ERREUR &&
+        Autre.m_pErreur != nullptr)
+        m_pErreur->Copie(*Autre.m_pErreur);
+    return 0;
+}
+
 // --- Opening and closing ------------------------------------------------------------------------
 
 int32_t IXStream::bOuvre(const char16_t* pszChemin, uint32_t nAcces, uint32_t nPartage,
@@ -717,13 +725,10 @@ int32_t IXStream::bExtraitVersFichier(const char16_t* pszDestination, uint64_t n
         return 0;
     if (!Destination->bOuvre(pszDestination, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                              CREATE_ALWAYS, FILE_FLAG_RANDOM_ACCESS, nullptr))
-    {
-        if (m_pErreur != nullptr && Destination->pGetErreur() != nullptr)
-            m_pErreur->Copie(*Destination->pGetErreur());
-        return 0;
-    }
+        return __bEchecAutre(*Destination.pGet());
     if (bCopieFlux(*this, Destination.pGet(), static_cast<int64_t>(nLongueur)))
         return 1;
+    __bEchecAutre(*Destination.pGet());
     // No part of a file is left behind.
     Destination->bFerme();
     DeleteFileW(Destination->pszGetChemin());
@@ -739,12 +744,9 @@ int32_t IXStream::bAjouteDepuisFichier(const char16_t* pszSource, uint64_t nPosi
     if (!Source->bOuvre(pszSource, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
                         FILE_FLAG_RANDOM_ACCESS, nullptr) ||
         !Source->bSeek(static_cast<int64_t>(nPosition), FILE_BEGIN))
-    {
-        if (m_pErreur != nullptr && Source->pGetErreur() != nullptr)
-            m_pErreur->Copie(*Source->pGetErreur());
-        return 0;
-    }
-    return bCopieFlux(*Source.pGet(), this, static_cast<int64_t>(nLongueur));
+        return __bEchecAutre(*Source.pGet());
+    return bCopieFlux(*Source.pGet(), this, static_cast<int64_t>(nLongueur)) ||
+           __bEchecAutre(*Source.pGet());
 }
 
 // --- Times --------------------------------------------------------------------------------------

@@ -115,6 +115,9 @@ private:
     // false.
     int32_t __Echec(uint32_t nIdMessage, int64_t nErreurSysteme, const CXListeArguments& Inserts);
     int32_t __Echec(uint32_t nIdMessage) { return __Echec(nIdMessage, -1, CXListeArguments()); }
+    // A failure of a stream this one worked with: its detail becomes this stream's, unless this
+    // one has a failure of its own. Answers false.
+    int32_t __bEchecAutre(IXStream& Autre);
     int32_t __bLit(void* pTampon, uint32_t n, uint32_t* pnLus);
     int32_t __bSeekSiBesoin(uint64_t nPosition);
     bool __bRemplitTampon(size_t nGarde);
