@@ -121,8 +121,10 @@ HANDLE FindFirstFileW(LPCWSTR pszMotif, WIN32_FIND_DATAW* pDonnees)
         {
             const std::u16string sNom = PlatformDepuisUtf8(it->path().filename().string());
             struct stat etatEntree;
-            if (sNom.size() >= MAX_PATH || !Correspond(sMotif, sNom) ||
-                lstat(it->path().c_str(), &etatEntree) != 0)
+            // A name the device could not hold (a backslash in it would read as a separator
+            // once joined to its folder) is not listed.
+            if (sNom.size() >= MAX_PATH || sNom.find(u'\\') != std::u16string::npos ||
+                !Correspond(sMotif, sNom) || lstat(it->path().c_str(), &etatEntree) != 0)
             {
                 continue;
             }

@@ -268,6 +268,7 @@ TEST_F(FileTest, ListingsMatchPatternsIgnoringCase)
     Ecrit("Un.TXT", "1");
     Ecrit("deux.txt", "22");
     Ecrit("trois", "333");
+    Ecrit("sous\\cache", "pas un nom du device");
     fs::create_directory(N("Sous.d"));
     struct stCas
     {

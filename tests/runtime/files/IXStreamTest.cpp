@@ -2,6 +2,8 @@
 // copies and ranges, each failure in the stream's error object.
 #include "FixtureFichiers.h"
 
+#include <common/Pannes.h>
+
 #include <runtime/files/DateHeureFichier.h>
 #include <runtime/files/IXStream.h>
 #include <runtime/strings/CXChaineW.h>
@@ -279,5 +281,25 @@ TEST_F(IXStreamTest, FileTimesAreReadAndSetInLocalTime)
     ASSERT_TRUE(f->GetDatesFichier(nullptr, &acces, &ecriture));
     EXPECT_EQ(nCompareDateHeureFichier(ecriture, d), 0);
     EXPECT_EQ(nCompareDateHeureFichier(acces, d), 0);
+}
+TEST_F(IXStreamTest, WithoutAnErrorObjectFailuresOnlyAnswerFalse)
+{
+    auto* p = new IXStream(false);
+    p->AjouteReference();
+    EXPECT_EQ(p->pGetErreur(), nullptr);
+    EXPECT_FALSE(p->bOuvre(D("\\absent").c_str(), GENERIC_READ, 0, OPEN_EXISTING, 0, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    char c;
+    EXPECT_FALSE(p->bLit(&c, 1, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    p->Libere();
+
+    stFlux f;
+    {
+        CGardePanne Garde(PANNE_MEMOIRE, 1);
+        EXPECT_FALSE(f->bSetNomErreur(u"nom"));
+    }
+    EXPECT_FALSE(Ouvre(f, "\\absent", OPEN_EXISTING));
+    EXPECT_EQ(TexteEIT(*f->pGetErreur(), EIT_SRCFILE), D("\\absent")) << "the path is used";
 }
 } // namespace
