@@ -114,11 +114,6 @@ stParties Parties(const char16_t* psz)
     return p;
 }
 
-bool bEstBlanc(char16_t c)
-{
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-}
-
 // Without one trailing backslash.
 size_t nSansSeparateurFinal(const char16_t* psz)
 {
@@ -209,7 +204,7 @@ void FormeCanonique(CXChaineW& sForme, const char16_t* pszChemin)
     sForme.Affecte(pszChemin);
     char16_t* psz = sForme.pszGetBuffer();
     size_t n = sForme.nLongueur();
-    while (n > 0 && bEstBlanc(psz[n - 1]))
+    while (n > 0 && iswspace16(psz[n - 1]))
     {
         psz[--n] = 0;
     }

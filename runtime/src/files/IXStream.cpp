@@ -265,7 +265,8 @@ int32_t IXStream::__bLit(void* pTampon, uint32_t n, uint32_t* pnLus)
                            &nLus, nullptr);
         nTotal += nLus;
         const DWORD nErreur = bSucces ? 0 : GetLastError();
-        if (bSucces || nTotal >= n ||
+        // A pending read is taken up again while it gives something.
+        if (bSucces || nTotal >= n || nLus == 0 ||
             (nErreur != ERROR_IO_PENDING && nErreur != ERROR_SIGNAL_PENDING))
             break;
     }
@@ -577,16 +578,9 @@ const char16_t* IXStream::bLitLigneTampon(char16_t* pszTampon, uint32_t nCapacit
         m_pLecture = pFin;
         if (nGarde == 0)
             return bLongue ? sLongue.pszGet() : pszTampon;
+        // A fill that reads nothing leaves the block short: the next turn ends the line.
         if (!__bRemplitTampon(nGarde))
             return nullptr;
-        if (m_nTampon == nGarde)
-        {
-            // Nothing more in the file: what was kept ends the line.
-            m_pLecture = m_pTampon + m_nTampon;
-            if (!AjouteLigne(pszTampon, nCapacite, nLongueur, sLongue, bLongue, m_pTampon, nGarde))
-                return nullptr;
-            return bLongue ? sLongue.pszGet() : pszTampon;
-        }
     }
 }
 

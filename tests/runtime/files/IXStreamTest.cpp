@@ -240,6 +240,15 @@ TEST_F(IXStreamTest, TheBufferedReaderFindsLineEndsAcrossFills)
         tab.emplace_back(psz != nullptr ? psz : u"<null>");
     }
     EXPECT_EQ(tab, (std::vector<std::u16string>{u"courte", u"fin", u"sep", u"la", u"<null>"}));
+
+    // The file ends with the CR that closes a full block.
+    Ecrit("fin-cr", Octets(std::u16string(32767, u'q') + u"\r"));
+    stFlux g;
+    ASSERT_TRUE(Ouvre(g, "\\fin-cr", OPEN_EXISTING, GENERIC_READ));
+    psz = g->bLitLigneTampon(sz, 16, sLongue, nullptr);
+    ASSERT_NE(psz, nullptr);
+    EXPECT_EQ(std::u16string(psz), std::u16string(32767, u'q'));
+    EXPECT_EQ(g->bLitLigneTampon(sz, 16, sLongue, nullptr), nullptr);
 }
 
 TEST_F(IXStreamTest, CopiesStopAtTheEndOfTheFile)
