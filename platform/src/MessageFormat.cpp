@@ -5,8 +5,6 @@
 #include "platform/Error.h"
 #include "platform/Memory.h"
 
-#include <algorithm>
-#include <cstdarg>
 #include <cstring>
 
 namespace
@@ -37,6 +35,7 @@ constexpr stMessageSysteme gaMessagesSysteme[] = {
     {ERROR_MOD_NOT_FOUND, u"The specified module could not be found.\r\n"},
     {ERROR_PROC_NOT_FOUND, u"The specified procedure could not be found.\r\n"},
     {ERROR_DLL_INIT_FAILED, u"A dynamic link library (DLL) initialization routine failed.\r\n"},
+    {ERROR_INVALID_FLAGS, u"Invalid flags.\r\n"},
     {ERROR_NO_UNICODE_TRANSLATION,
      u"No mapping for the Unicode character exists in the target multi-byte code page.\r\n"},
     {ERROR_NOT_SAME_DEVICE, u"The system cannot move the file to a different disk drive.\r\n"},
@@ -150,10 +149,8 @@ size_t LitNombre(const char16_t*& p)
     return n;
 }
 
-// One conversion's flags, width, precision, size and type, from p on; on success p just past the
-// type. With pArguments (printf) a '*' width or precision is taken from the arguments; without,
-// it would shift every later insert and is refused.
-bool LitSpecification(const char16_t*& p, stConversion& conversion, va_list* pArguments)
+// p just past the opening '!'; on success p just past the closing one.
+bool LitConversion(const char16_t*& p, stConversion& conversion)
 {
     for (;; ++p)
     {
@@ -182,41 +179,20 @@ bool LitSpecification(const char16_t*& p, stConversion& conversion, va_list* pAr
             break;
         }
     }
+    // Widths and precisions taken from the arguments would shift every later insert.
     if (*p == u'*')
     {
-        if (pArguments == nullptr)
-        {
-            return false;
-        }
-        const int nLargeur = va_arg(*pArguments, int);
-        conversion.bGauche = conversion.bGauche || nLargeur < 0;
-        conversion.nLargeur = std::min<size_t>(nLargeur < 0 ? 0U - static_cast<unsigned>(nLargeur)
-                                                            : static_cast<unsigned>(nLargeur),
-                                               gnLongueurMax + 1);
-        ++p;
+        return false;
     }
-    else
-    {
-        conversion.nLargeur = LitNombre(p);
-    }
+    conversion.nLargeur = LitNombre(p);
     if (*p == u'.')
     {
         ++p;
         if (*p == u'*')
         {
-            if (pArguments == nullptr)
-            {
-                return false;
-            }
-            const int nPrecision = va_arg(*pArguments, int);
-            conversion.nPrecision =
-                nPrecision < 0 ? -1 : std::min<long>(nPrecision, gnLongueurMax + 1);
-            ++p;
+            return false;
         }
-        else
-        {
-            conversion.nPrecision = static_cast<long>(LitNombre(p));
-        }
+        conversion.nPrecision = static_cast<long>(LitNombre(p));
     }
     if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4')
     {
@@ -251,24 +227,12 @@ bool LitSpecification(const char16_t*& p, stConversion& conversion, va_list* pAr
         return false;
     }
     ++p;
-    return true;
-}
-
-// p just past the opening '!'; on success p just past the closing one.
-bool LitConversion(const char16_t*& p, stConversion& conversion)
-{
-    if (!LitSpecification(p, conversion, nullptr) || *p != u'!')
+    if (*p != u'!')
     {
         return false;
     }
     ++p;
     return true;
-}
-
-bool EstTexte(const stConversion& conversion)
-{
-    return conversion.cType == u's' || conversion.cType == u'S' || conversion.cType == u'c' ||
-           conversion.cType == u'C';
 }
 
 // Padding around a conversion of nLongueur characters.
@@ -477,8 +441,10 @@ DWORD Formate(const char16_t* pszFormat, bool bSansInserts, const DWORD_PTR* pAr
                 return ERROR_INVALID_PARAMETER;
             }
             const DWORD_PTR nValeur = pArguments[nInsert - 1];
-            if (!(EstTexte(conversion) ? EcritTexte(sortie, conversion, nValeur)
-                                       : EcritEntier(sortie, conversion, nValeur)))
+            const bool bTexte = conversion.cType == u's' || conversion.cType == u'S' ||
+                                conversion.cType == u'c' || conversion.cType == u'C';
+            if (!(bTexte ? EcritTexte(sortie, conversion, nValeur)
+                         : EcritEntier(sortie, conversion, nValeur)))
             {
                 return nDebordement;
             }
@@ -513,50 +479,6 @@ DWORD Formate(const char16_t* pszFormat, bool bSansInserts, const DWORD_PTR* pAr
         ++p;
     }
     return gnSucces;
-}
-
-// The printf form: each conversion takes its value from the argument list, by its size.
-bool FormateListe(const char16_t* pszFormat, va_list arguments, Sortie& sortie)
-{
-    va_list liste;
-    va_copy(liste, arguments);
-    bool bSucces = true;
-    for (const char16_t* p = pszFormat; *p != 0 && bSucces;)
-    {
-        if (*p != u'%')
-        {
-            bSucces = sortie.Ajoute(*p++);
-            continue;
-        }
-        if (*++p == u'%')
-        {
-            bSucces = sortie.Ajoute(*p++);
-            continue;
-        }
-        stConversion conversion;
-        if (!LitSpecification(p, conversion, &liste))
-        {
-            bSucces = false;
-            break;
-        }
-        DWORD_PTR nValeur;
-        if (conversion.cType == u's' || conversion.cType == u'S' || conversion.cType == u'p')
-        {
-            nValeur = reinterpret_cast<DWORD_PTR>(va_arg(liste, const void*));
-        }
-        else if (conversion.taille == eTaille::Long64)
-        {
-            nValeur = static_cast<DWORD_PTR>(va_arg(liste, long long));
-        }
-        else
-        {
-            nValeur = static_cast<DWORD_PTR>(static_cast<intptr_t>(va_arg(liste, int)));
-        }
-        bSucces = EstTexte(conversion) ? EcritTexte(sortie, conversion, nValeur)
-                                       : EcritEntier(sortie, conversion, nValeur);
-    }
-    va_end(liste);
-    return bSucces;
 }
 
 DWORD Echec(DWORD nErreur)
@@ -614,22 +536,4 @@ DWORD FormatMessageW(DWORD nDrapeaux, LPCVOID pSource, DWORD nIdMessage, DWORD, 
         *reinterpret_cast<LPWSTR*>(pszBuffer) = pDest;
     }
     return static_cast<DWORD>(nLongueur);
-}
-
-int _vsnwprintf(char16_t* pszBuffer, size_t nTaille, const char16_t* pszFormat, va_list arguments)
-{
-    if (pszFormat == nullptr || (pszBuffer == nullptr && nTaille != 0))
-    {
-        return -1;
-    }
-    Sortie sortie(pszBuffer, nTaille);
-    if (!FormateListe(pszFormat, arguments, sortie) || sortie.Longueur() > nTaille)
-    {
-        return -1;
-    }
-    if (sortie.Longueur() < nTaille)
-    {
-        pszBuffer[sortie.Longueur()] = 0;
-    }
-    return static_cast<int>(sortie.Longueur());
 }

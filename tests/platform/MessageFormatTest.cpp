@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <string>
 #include <vector>
 
@@ -162,46 +161,5 @@ TEST_F(MessageFormatTest, SystemDescriptionsOfErrorCodes)
     SetLastError(0);
     EXPECT_EQ(FormatMessageW(nDrapeaux, nullptr, 99999, 0, acTexte, 128, nullptr, 0), 0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MR_MID_NOT_FOUND));
-}
-// The printf form, through its argument-list entry.
-int Printf(char16_t* pszBuffer, size_t nTaille, const char16_t* pszFormat, ...)
-{
-    va_list arguments;
-    va_start(arguments, pszFormat);
-    const int n = _vsnwprintf(pszBuffer, nTaille, pszFormat, arguments);
-    va_end(arguments);
-    return n;
-}
-
-// The text formatted into a roomy buffer, checked against the length answered; "<-1>" when the
-// formatting fails.
-template <typename... T> std::u16string Formate(const char16_t* pszFormat, T... tab)
-{
-    char16_t ac[64];
-    const int n = Printf(ac, 64, pszFormat, tab...);
-    if (n < 0)
-    {
-        return u"<-1>";
-    }
-    EXPECT_EQ(std::u16string(ac).size(), static_cast<size_t>(n));
-    return ac;
-}
-
-TEST(PrintfTest, ConversionsTakeTheirValuesFromTheArgumentList)
-{
-    EXPECT_EQ(Formate(u"%d|%5u|%-4x|%04X|%%", -12, 7u, 255, 0xAB), u"-12|    7|ff  |00AB|%");
-    EXPECT_EQ(Formate(u"%I64d %lld", -5000000000LL, 1LL << 40), u"-5000000000 1099511627776");
-    EXPECT_EQ(Formate(u"%s|%.2s|%6s|%S|%hs", u"wide", u"abc", u"r", "etroit", "h"),
-              u"wide|ab|     r|etroit|h");
-    EXPECT_EQ(Formate(u"%c%C%*d|%-*d|%.*s", u'\u00E9', 'x', 4, 3, 3, 9, 1, u"zz"),
-              u"\u00E9x   3|9  |z");
-    EXPECT_EQ(Formate(u"%s", static_cast<const char16_t*>(nullptr)), u"(null)");
-    EXPECT_EQ(Formate(u"%f", 1.5), u"<-1>") << "floating point is not offered";
-    EXPECT_EQ(Formate(u"fin %", 1), u"<-1>");
-
-    char16_t acCourt[4] = {u'?', u'?', u'?', u'?'};
-    EXPECT_EQ(Printf(acCourt, 3, u"%s", u"abcdef"), -1);
-    EXPECT_EQ(std::u16string(acCourt, 4), u"abc?") << "cut, without terminator, nothing beyond";
-    EXPECT_EQ(Printf(acCourt, 3, u"%s", u"abc"), 3);
 }
 } // namespace

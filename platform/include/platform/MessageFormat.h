@@ -8,8 +8,6 @@
 
 #include "platform/Types.h"
 
-#include <cstdarg>
-
 #define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100
 #define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
 #define FORMAT_MESSAGE_FROM_STRING 0x00000400
@@ -33,11 +31,3 @@ PLATFORM_API DWORD FormatMessageW(DWORD nDrapeaux, LPCVOID pSource, DWORD nIdMes
                                   LPWSTR pszBuffer, DWORD nTaille, const DWORD_PTR* pArguments,
                                   DWORD nArguments);
 }
-
-// The device C runtime's printf into a wide buffer of nTaille characters, with the conversions of
-// FormatMessageW taken from the argument list: flags, width and precision ('*' too), sizes
-// h l w ll I32 I64, types d i u x X o p, and c s (wide) C S (8-bit, code page 1252; "hs" and
-// "ls" as well). Answers the length; when the text does not fit, -1 with the first nTaille
-// characters written and no terminator. An unknown conversion answers -1 too.
-PLATFORM_API int _vsnwprintf(char16_t* pszBuffer, size_t nTaille, const char16_t* pszFormat,
-                             va_list arguments);

@@ -5,8 +5,10 @@
 #include "runtime/base/Memoire.h"
 #include "runtime/files/Fichiers.h"
 #include "runtime/strings/CXChaineW.h"
+#include "runtime/text/Collation.h"
 
 #include <platform/File.h>
+#include <platform/Locale.h>
 #include <platform/Module.h>
 #include <platform/Text.h>
 
@@ -208,10 +210,8 @@ void FormeCanonique(CXChaineW& sForme, const char16_t* pszChemin)
     {
         psz[--n] = 0;
     }
-    for (size_t i = 0; i < n; ++i)
-    {
-        psz[i] = towupper16(psz[i]);
-    }
+    if (psz != nullptr)
+        CharUpperW(psz);
 }
 
 bool bCheminsIdentiques(const char16_t* pszChemin1, const char16_t* pszChemin2)
@@ -453,7 +453,8 @@ bool bEstDansRepertoire(const char16_t* pszDossier, const char16_t* pszChemin)
         AjouteSeparateurFinal(sChemin);
     }
     const size_t n = sDossier.nLongueur();
-    return n > 0 && n <= sChemin.nLongueur() && _wcsnicmp(sDossier, sChemin, n) == 0;
+    return n > 0 && n <= sChemin.nLongueur() &&
+           nCompareChaineN(sDossier, sChemin, static_cast<int32_t>(n), 1) == 0;
 }
 
 size_t nCheminAbsolu(char16_t* pszDest, size_t nCapacite, const char16_t* pszChemin)

@@ -11,7 +11,7 @@
 
 #include <platform/Error.h>
 #include <platform/File.h>
-#include <platform/MessageFormat.h>
+#include <platform/Printf.h>
 #include <platform/Text.h>
 
 #include <algorithm>
@@ -367,7 +367,8 @@ int32_t IXStream::bEcritFormat(const char16_t* pszFormat, ...)
 int32_t IXStream::bEcritFormatV(const char16_t* pszFormat, va_list Arguments)
 {
     char16_t szTexte[TAILLE_FORMAT + 1] = {};
-    int n = _vsnwprintf(szTexte, TAILLE_FORMAT, pszFormat, Arguments);
+    // A longer text leaves what fitted in the buffer.
+    int n = vswprintf(szTexte, TAILLE_FORMAT + 1, pszFormat, Arguments);
     if (n < 0)
         n = static_cast<int>(wcsnlen(szTexte, TAILLE_FORMAT));
     return bEcrit(szTexte, static_cast<uint32_t>(n) * sizeof(char16_t), nullptr);
