@@ -104,13 +104,14 @@ bool bPasseFiltre(const WIN32_FIND_DATAW& Donnees, const stRecherche& Recherche)
            (Donnees.dwFileAttributes & Recherche.nAttributsExclus) == 0;
 }
 
-// From the entry in hand on, the first one that passes becomes current. At the end the search is
-// closed and the answer is false without failure.
-bool bPremierQuiPasse(stRecherche& Recherche, WIN32_FIND_DATAW& Donnees, CXError* pErreur)
+// The first entry that passes becomes current: from the one in hand, or from the next one with
+// bSuivante. At the end the search is closed and the answer is false without failure.
+bool bPremierQuiPasse(stRecherche& Recherche, WIN32_FIND_DATAW& Donnees, bool bSuivante,
+                      CXError* pErreur)
 {
-    while (!bPasseFiltre(Donnees, Recherche))
+    for (;; bSuivante = true)
     {
-        if (!FindNextFileW(Recherche.hRecherche, &Donnees))
+        if (bSuivante && !FindNextFileW(Recherche.hRecherche, &Donnees))
         {
             const DWORD nErreur = GetLastError();
             FindClose(Recherche.hRecherche);
@@ -120,6 +121,8 @@ bool bPremierQuiPasse(stRecherche& Recherche, WIN32_FIND_DATAW& Donnees, CXError
                        ? false
                        : bEchec(pErreur, MSG_SUITE_RECHERCHE, nullptr, nullptr);
         }
+        if (bPasseFiltre(Donnees, Recherche))
+            break;
     }
     nCopieTexteBornee(Donnees.cFileName, Recherche.szNom, TAILLE_CHEMIN + 1);
     Recherche.nAttributs = Donnees.dwFileAttributes;
@@ -293,7 +296,7 @@ bool bChercheFichier(const char16_t* pszMotif, stRecherche& Recherche, uint32_t 
                    ? false
                    : bEchec(pErreur, MSG_DEBUT_RECHERCHE, pszMotif, nullptr);
     }
-    return bPremierQuiPasse(Recherche, Donnees, pErreur);
+    return bPremierQuiPasse(Recherche, Donnees, false, pErreur);
 }
 
 bool bChercheSuivant(stRecherche& Recherche, CXError* pErreur)
@@ -302,17 +305,7 @@ bool bChercheSuivant(stRecherche& Recherche, CXError* pErreur)
     if (Recherche.hRecherche == INVALID_HANDLE_VALUE)
         return false;
     WIN32_FIND_DATAW Donnees;
-    if (!FindNextFileW(Recherche.hRecherche, &Donnees))
-    {
-        const DWORD nErreur = GetLastError();
-        FindClose(Recherche.hRecherche);
-        Recherche.hRecherche = INVALID_HANDLE_VALUE;
-        SetLastError(nErreur);
-        return nErreur == ERROR_NO_MORE_FILES
-                   ? false
-                   : bEchec(pErreur, MSG_SUITE_RECHERCHE, nullptr, nullptr);
-    }
-    return bPremierQuiPasse(Recherche, Donnees, pErreur);
+    return bPremierQuiPasse(Recherche, Donnees, true, pErreur);
 }
 
 bool bFermeRecherche(stRecherche& Recherche, CXError* pErreur)
