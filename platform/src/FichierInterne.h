@@ -6,36 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstddef>
-#include <mutex>
-#include <set>
 #include <string>
-
-// Handles given out and not yet closed, so a stale or made-up handle is refused, not followed.
-// Registries live for the whole process: a handle may be closed from a static destructor.
-template <typename T> class CRegistreHandles
-{
-public:
-    void Ajoute(T* p)
-    {
-        std::lock_guard<std::mutex> verrou(m_verrou);
-        m_handles.insert(p);
-    }
-    T* Trouve(HANDLE h)
-    {
-        std::lock_guard<std::mutex> verrou(m_verrou);
-        return m_handles.count(h) != 0 ? static_cast<T*>(h) : nullptr;
-    }
-    // The object, now the caller's to free; null when the handle is not one of these.
-    T* Retire(HANDLE h)
-    {
-        std::lock_guard<std::mutex> verrou(m_verrou);
-        return m_handles.erase(h) != 0 ? static_cast<T*>(h) : nullptr;
-    }
-
-private:
-    std::mutex m_verrou;
-    std::set<void*> m_handles;
-};
 
 // The native path of a device path given to a file function; false with the last error set for
 // a null path, a name the device refuses (wildcards, control characters) or a path outside the
@@ -56,8 +27,6 @@ DWORD PlatformErreurErrno(int nErrno, DWORD nDefaut);
 // failure. A read stops early only at the end of the file.
 bool PlatformLitFd(int fd, void* pTampon, size_t n, size_t& nLus);
 bool PlatformEcritFd(int fd, const void* pTampon, size_t n, size_t& nEcrits);
-// Closes a search handle; false when the handle is not one.
-bool PlatformFermeRecherche(HANDLE h);
 // Attributes and times of an entry as the device reports them.
 DWORD PlatformAttributsEtat(const struct stat& etat);
 FILETIME PlatformFiletimeEtat(const struct timespec& t);

@@ -4,6 +4,7 @@
 #include "platform/File.h"
 #include "FichierInterne.h"
 #include "Interne.h"
+#include "ObjetNoyau.h"
 #include "platform/DeviceRoot.h"
 
 #include <fcntl.h>
@@ -13,25 +14,30 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 
 namespace
 {
-struct stFichierOuvert
+// An open file: the descriptor goes with the last handle.
+class CXFichierOuvert : public CXObjetNoyau
 {
+public:
+    ~CXFichierOuvert() override
+    {
+        if (fd >= 0)
+        {
+            close(fd);
+        }
+    }
+
     int fd = -1;
     bool bLecture = false;
     bool bEcriture = false;
 };
 
-CRegistreHandles<stFichierOuvert>& Handles()
+std::shared_ptr<CXFichierOuvert> TrouveFichier(HANDLE h)
 {
-    static auto* pHandles = new CRegistreHandles<stFichierOuvert>;
-    return *pHandles;
-}
-
-stFichierOuvert* TrouveFichier(HANDLE h)
-{
-    return Handles().Trouve(h);
+    return PlatformObjetHandle<CXFichierOuvert>(h);
 }
 
 bool EstLectureSeule(const struct stat& etat)
@@ -277,8 +283,12 @@ HANDLE CreateFileW(LPCWSTR pszNom, DWORD nAcces, DWORD /*nPartage*/, LPVOID /*pS
         return EchecHandle(errno == ENOENT ? PlatformErreurAbsent(sNatif)
                                            : PlatformErreurErrno(errno, ERROR_ACCESS_DENIED));
     }
-    auto* pFichier = new (std::nothrow) stFichierOuvert;
-    if (pFichier == nullptr)
+    std::shared_ptr<CXFichierOuvert> pFichier;
+    try
+    {
+        pFichier = std::make_shared<CXFichierOuvert>();
+    }
+    catch (...)
     {
         close(fd);
         return EchecHandle(ERROR_NOT_ENOUGH_MEMORY);
@@ -286,11 +296,15 @@ HANDLE CreateFileW(LPCWSTR pszNom, DWORD nAcces, DWORD /*nPartage*/, LPVOID /*pS
     pFichier->fd = fd;
     pFichier->bLecture = (nAcces & GENERIC_READ) != 0;
     pFichier->bEcriture = bEcriture;
-    Handles().Ajoute(pFichier);
+    HANDLE h = PlatformNouveauHandle(std::move(pFichier));
+    if (h == nullptr)
+    {
+        return INVALID_HANDLE_VALUE;
+    }
     SetLastError(bExiste && (nCreation == CREATE_ALWAYS || nCreation == OPEN_ALWAYS)
                      ? ERROR_ALREADY_EXISTS
                      : ERROR_SUCCESS);
-    return pFichier;
+    return h;
 }
 
 namespace
@@ -298,7 +312,7 @@ namespace
 // One read or write through a handle: the count place is required and always set.
 BOOL Transfert(HANDLE hFichier, void* pTampon, DWORD n, DWORD* pnFaits, bool bEcriture)
 {
-    stFichierOuvert* pFichier = TrouveFichier(hFichier);
+    const std::shared_ptr<CXFichierOuvert> pFichier = TrouveFichier(hFichier);
     if (pnFaits == nullptr || (pTampon == nullptr && n != 0))
     {
         return Echec(ERROR_INVALID_PARAMETER, FALSE);
@@ -333,7 +347,7 @@ BOOL WriteFile(HANDLE hFichier, LPCVOID pTampon, DWORD n, DWORD* pnEcrits, LPVOI
 
 DWORD SetFilePointer(HANDLE hFichier, LONG nDistance, LONG* pnHaut, DWORD nMethode)
 {
-    stFichierOuvert* pFichier = TrouveFichier(hFichier);
+    const std::shared_ptr<CXFichierOuvert> pFichier = TrouveFichier(hFichier);
     if (pFichier == nullptr)
     {
         return Echec(ERROR_INVALID_HANDLE, INVALID_SET_FILE_POINTER);
@@ -381,7 +395,7 @@ DWORD SetFilePointer(HANDLE hFichier, LONG nDistance, LONG* pnHaut, DWORD nMetho
 
 BOOL SetEndOfFile(HANDLE hFichier)
 {
-    stFichierOuvert* pFichier = TrouveFichier(hFichier);
+    const std::shared_ptr<CXFichierOuvert> pFichier = TrouveFichier(hFichier);
     if (pFichier == nullptr)
     {
         return Echec(ERROR_INVALID_HANDLE, FALSE);
@@ -404,7 +418,7 @@ BOOL SetEndOfFile(HANDLE hFichier)
 
 BOOL FlushFileBuffers(HANDLE hFichier)
 {
-    stFichierOuvert* pFichier = TrouveFichier(hFichier);
+    const std::shared_ptr<CXFichierOuvert> pFichier = TrouveFichier(hFichier);
     if (pFichier == nullptr)
     {
         return Echec(ERROR_INVALID_HANDLE, FALSE);
@@ -418,7 +432,7 @@ BOOL FlushFileBuffers(HANDLE hFichier)
 
 DWORD GetFileSize(HANDLE hFichier, DWORD* pnHaut)
 {
-    stFichierOuvert* pFichier = TrouveFichier(hFichier);
+    const std::shared_ptr<CXFichierOuvert> pFichier = TrouveFichier(hFichier);
     struct stat etat;
     if (pFichier == nullptr || fstat(pFichier->fd, &etat) != 0)
     {
@@ -435,7 +449,7 @@ DWORD GetFileSize(HANDLE hFichier, DWORD* pnHaut)
 
 BOOL GetFileTime(HANDLE hFichier, FILETIME* pCreation, FILETIME* pAcces, FILETIME* pEcriture)
 {
-    stFichierOuvert* pFichier = TrouveFichier(hFichier);
+    const std::shared_ptr<CXFichierOuvert> pFichier = TrouveFichier(hFichier);
     struct stat etat;
     if (pFichier == nullptr || fstat(pFichier->fd, &etat) != 0)
     {
@@ -459,7 +473,7 @@ BOOL GetFileTime(HANDLE hFichier, FILETIME* pCreation, FILETIME* pAcces, FILETIM
 BOOL SetFileTime(HANDLE hFichier, const FILETIME* /*pCreation*/, const FILETIME* pAcces,
                  const FILETIME* pEcriture)
 {
-    stFichierOuvert* pFichier = TrouveFichier(hFichier);
+    const std::shared_ptr<CXFichierOuvert> pFichier = TrouveFichier(hFichier);
     if (pFichier == nullptr)
     {
         return Echec(ERROR_INVALID_HANDLE, FALSE);
@@ -482,22 +496,6 @@ BOOL SetFileTime(HANDLE hFichier, const FILETIME* /*pCreation*/, const FILETIME*
     return futimens(pFichier->fd, aTemps) == 0
                ? TRUE
                : Echec(PlatformErreurErrno(errno, ERROR_INVALID_PARAMETER), FALSE);
-}
-
-BOOL CloseHandle(HANDLE hObjet)
-{
-    if (PlatformFermeRecherche(hObjet))
-    {
-        return TRUE;
-    }
-    stFichierOuvert* pFichier = Handles().Retire(hObjet);
-    if (pFichier == nullptr)
-    {
-        return Echec(ERROR_INVALID_HANDLE, FALSE);
-    }
-    close(pFichier->fd);
-    delete pFichier;
-    return TRUE;
 }
 
 DWORD PlatformAttributsEtat(const struct stat& etat)

@@ -2,6 +2,7 @@
 // starts, so files made or removed while it runs do not disturb it.
 #include "FichierInterne.h"
 #include "Interne.h"
+#include "ObjetNoyau.h"
 #include "platform/DeviceRoot.h"
 
 #include <fcntl.h>
@@ -12,23 +13,20 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace
 {
-struct stRechercheOuverte
+// A listing in progress.
+class CXRechercheOuverte : public CXObjetNoyau
 {
+public:
     std::vector<WIN32_FIND_DATAW> tabEntrees;
     size_t nSuivante = 0;
 };
-
-CRegistreHandles<stRechercheOuverte>& Recherches()
-{
-    static auto* pRecherches = new CRegistreHandles<stRechercheOuverte>;
-    return *pRecherches;
-}
 
 // '*' any run of characters, '?' one character, case ignored; "*.*" also matches names without
 // a dot, as on the device.
@@ -78,13 +76,6 @@ void CopieEntree(const WIN32_FIND_DATAW& Entree, WIN32_FIND_DATAW* pDonnees)
 }
 } // namespace
 
-bool PlatformFermeRecherche(HANDLE h)
-{
-    stRechercheOuverte* pRecherche = Recherches().Retire(h);
-    delete pRecherche;
-    return pRecherche != nullptr;
-}
-
 HANDLE FindFirstFileW(LPCWSTR pszMotif, WIN32_FIND_DATAW* pDonnees)
 {
     if (pszMotif == nullptr || pDonnees == nullptr)
@@ -109,13 +100,10 @@ HANDLE FindFirstFileW(LPCWSTR pszMotif, WIN32_FIND_DATAW* pDonnees)
     {
         return Echec(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
     }
-    auto* pRecherche = new (std::nothrow) stRechercheOuverte;
-    if (pRecherche == nullptr)
-    {
-        return Echec(ERROR_NOT_ENOUGH_MEMORY, INVALID_HANDLE_VALUE);
-    }
+    std::shared_ptr<CXRechercheOuverte> pRecherche;
     try
     {
+        pRecherche = std::make_shared<CXRechercheOuverte>();
         std::error_code ec;
         for (fs::directory_iterator it(sNatif, ec), fin; !ec && it != fin; it.increment(ec))
         {
@@ -149,24 +137,28 @@ HANDLE FindFirstFileW(LPCWSTR pszMotif, WIN32_FIND_DATAW* pDonnees)
     }
     catch (...)
     {
-        delete pRecherche;
         return Echec(ERROR_NOT_ENOUGH_MEMORY, INVALID_HANDLE_VALUE);
     }
     if (pRecherche->tabEntrees.empty())
     {
-        delete pRecherche;
         return Echec(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
     }
-    CopieEntree(pRecherche->tabEntrees[0], pDonnees);
+    const WIN32_FIND_DATAW Premiere = pRecherche->tabEntrees[0];
     pRecherche->nSuivante = 1;
-    Recherches().Ajoute(pRecherche);
+    HANDLE h = PlatformNouveauHandle(std::move(pRecherche));
+    if (h == nullptr)
+    {
+        return INVALID_HANDLE_VALUE;
+    }
+    CopieEntree(Premiere, pDonnees);
     SetLastError(ERROR_SUCCESS);
-    return pRecherche;
+    return h;
 }
 
 BOOL FindNextFileW(HANDLE hRecherche, WIN32_FIND_DATAW* pDonnees)
 {
-    stRechercheOuverte* pRecherche = Recherches().Trouve(hRecherche);
+    const std::shared_ptr<CXRechercheOuverte> pRecherche =
+        PlatformObjetHandle<CXRechercheOuverte>(hRecherche);
     if (pRecherche == nullptr)
     {
         return Echec(ERROR_INVALID_HANDLE, FALSE);
@@ -185,7 +177,12 @@ BOOL FindNextFileW(HANDLE hRecherche, WIN32_FIND_DATAW* pDonnees)
 
 BOOL FindClose(HANDLE hRecherche)
 {
-    return PlatformFermeRecherche(hRecherche) ? TRUE : Echec(ERROR_INVALID_HANDLE, FALSE);
+    // Only a search handle: a file handle closes through CloseHandle.
+    if (PlatformObjetHandle<CXRechercheOuverte>(hRecherche) == nullptr)
+    {
+        return FALSE;
+    }
+    return CloseHandle(hRecherche);
 }
 
 DWORD GetTempPathW(DWORD nTaille, LPWSTR pszChemin)

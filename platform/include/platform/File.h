@@ -4,9 +4,9 @@
 // leave the root, fails with ERROR_PATH_NOT_FOUND.
 #pragma once
 
+#include "platform/Kernel.h"
 #include "platform/Types.h"
 
-#define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)))
 #define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
 #define INVALID_SET_FILE_POINTER 0xFFFFFFFFu
 
@@ -114,8 +114,6 @@ PLATFORM_API BOOL GetFileTime(HANDLE hFichier, FILETIME* pCreation, FILETIME* pA
                               FILETIME* pEcriture);
 PLATFORM_API BOOL SetFileTime(HANDLE hFichier, const FILETIME* pCreation, const FILETIME* pAcces,
                               const FILETIME* pEcriture);
-// Closes a file or a search handle; ERROR_INVALID_HANDLE for anything else.
-PLATFORM_API BOOL CloseHandle(HANDLE hObjet);
 
 // FILE_ATTRIBUTE_DIRECTORY for a folder, FILE_ATTRIBUTE_READONLY when set, FILE_ATTRIBUTE_NORMAL
 // for a file with neither; INVALID_FILE_ATTRIBUTES when missing. A symbolic link is reported as
