@@ -210,26 +210,9 @@ bool EstFichier(const std::string& sChemin)
     return !sChemin.empty() && stat(sChemin.c_str(), &infos) == 0 && S_ISREG(infos.st_mode);
 }
 
-// The core library of the device is this layer itself: asked for by its bare name, the loader
-// answers the layer's own file, so the functions looked up there by name are found.
-std::string CheminCoeur()
-{
-    Dl_info infos;
-    if (dladdr(reinterpret_cast<void*>(&LoadLibraryW), &infos) == 0 || infos.dli_fname == nullptr)
-    {
-        return {};
-    }
-    return infos.dli_fname;
-}
-
-// Search order of a bare name: the core library, beside the program, then the device's
-// "\Windows".
+// Search order of a bare name: beside the program, then the device's "\Windows".
 std::string Resous(const std::u16string& sNom)
 {
-    if (_wcsicmp(sNom.c_str(), u"coredll.so") == 0)
-    {
-        return CheminCoeur();
-    }
     if (sNom[0] == u'\\')
     {
         return PlatformCheminNatif(sNom.c_str());

@@ -165,17 +165,6 @@ TEST_F(ModuleTest, SymbolsComeFromTheModuleItselfOnly)
     EXPECT_TRUE(FreeLibrary(hModule));
 }
 
-TEST_F(ModuleTest, TheCoreLibraryIsFoundByNameWithItsFunctions)
-{
-    HMODULE hCoeur = LoadLibraryW(u"coredll.DLL");
-    ASSERT_NE(hCoeur, nullptr);
-    EXPECT_EQ(LoadLibraryW(u"COREDLL"), hCoeur);
-    EXPECT_EQ(GetProcAddress(hCoeur, "LoadLibraryW"), reinterpret_cast<FARPROC>(&LoadLibraryW));
-    EXPECT_EQ(GetProcAddress(hCoeur, "Absente"), nullptr);
-    EXPECT_TRUE(FreeLibrary(hCoeur));
-    EXPECT_TRUE(FreeLibrary(hCoeur));
-}
-
 TEST_F(ModuleTest, FileNameOfTheProgramAndTruncation)
 {
     const std::u16string sProgramme =
