@@ -169,6 +169,45 @@ TEST(CXError, AjouteErreurStacksAndTheFirstDuplicateRowWins)
     EXPECT_EQ(e->nGetCodeSecondaire(), 0u);
 }
 
+// Each setting form with an insert or text taken from the object itself, which the reset and the
+// identity replace: the new message still reads it (ASan checks nothing freed is read).
+TEST(CXError, SetFromItsOwnTexts)
+{
+    struct stCas
+    {
+        const char* pszForme;
+        void (*pfnPose)(CXError&);
+        std::u16string sMessage;
+    };
+    const stCas tabCas[] = {
+        {"SetErreur, its message",
+         [](CXError& e) { e.SetErreur(ERREUR_FICHIER, e.pszGetMessage(), 5u); },
+         u"Fichier <m> introuvable (5)."},
+        {"SetErreur, its debug text",
+         [](CXError& e) { e.SetErreur(ERREUR_FICHIER, e.pszGetInfoDebug(), 5u); },
+         u"Fichier <d> introuvable (5)."},
+        {"AjouteErreur, its component name",
+         [](CXError& e) { e.AjouteErreur(ERREUR_FICHIER, e.pszGetNomComposante(), 5u); },
+         u"Fichier <autre> introuvable (5).\r\nm"},
+        {"SetErreurTexte, its message",
+         [](CXError& e) { e.SetErreurTexte(ERREUR_REFUS, e.pszGetMessage()); }, u"m"},
+        {"AjouteErreurTexte, its version",
+         [](CXError& e) { e.AjouteErreurTexte(ERREUR_REFUS, e.pszGetVersion()); }, u"v\r\nm"},
+    };
+    for (const stCas& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.pszForme);
+        PErreur e = Nouvelle();
+        e->SetErreurTexte(ERREUR_REFUS, u"m");
+        e->AjouteTexteDebug(u"d");
+        e->SetNomComposante(u"autre");
+        e->SetVersion(u"v");
+        Cas.pfnPose(*e);
+        EXPECT_EQ(T(e->pszGetMessage()), Cas.sMessage);
+        EXPECT_EQ(T(e->pszGetNomComposante()), NOM_COMPOSANTE);
+    }
+}
+
 TEST(CXError, LevelOneRowLeavesTheObjectEmpty)
 {
     PErreur e = Nouvelle();
