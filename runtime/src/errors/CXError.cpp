@@ -321,6 +321,9 @@ void CXError::__AjouteErreurImbriquee(CXError* pErreur, int32_t bTransfert, int3
 {
     if (pErreur == nullptr || pErreur == this)
         return;
+    // Taking over an error that holds this one would make it hold itself: a cycle nothing frees.
+    if (bTransfert && pErreur->__bContientImbriquee(this))
+        return;
     if (m_ptabErreursImbriquees == nullptr)
     {
         m_ptabErreursImbriquees = new CXTableau(sizeof(CXError*), NB_PAS_IMBRIQUEES, NB_MARGE);

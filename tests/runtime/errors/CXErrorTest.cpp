@@ -502,13 +502,27 @@ TEST(CXError, CopyOrTransferFromItsOwnNestedError)
         }
     }
 
-    // Itself, and the error that holds it: nothing moves.
+    // Itself, and the error that holds it, directly or as a nested error of one of its own
+    // (which would be a cycle nothing frees): nothing moves.
     PErreur e = Complete();
+    PErreur pProfonde(new CXError(ERREUR_REFUS));
+    e->pGetErreurImbriquee(0)->AjouteErreurImbriquee(pProfonde.get());
     const std::u16string sAvant = Resume(*e);
     e->Transfere(*e);
     EXPECT_EQ(Resume(*e), sAvant);
     e->pGetErreurImbriquee(0)->Transfere(*e);
     EXPECT_EQ(Resume(*e), sAvant);
+    for (CXError* pImbriquee :
+         {e->pGetErreurImbriquee(0), e->pGetErreurImbriquee(0)->pGetErreurImbriquee(0)})
+    {
+        pImbriquee->TransfereErreurImbriquee(e.get());
+        EXPECT_EQ(Resume(*e), sAvant);
+        pImbriquee->TransfereErreurImbriqueeSansMessage(e.get());
+        EXPECT_EQ(Resume(*e), sAvant);
+    }
+    // A copy makes no cycle: it is taken.
+    e->pGetErreurImbriquee(0)->AjouteErreurImbriquee(e.get());
+    EXPECT_EQ(e->pGetErreurImbriquee(0)->nGetNbErreurImbriquee(), 2);
 }
 
 TEST(CXError, RefusedHeapLosesTheTextNotTheObject)
