@@ -33,4 +33,29 @@ TEST_F(CPannesTest, LoadingAndBindingFailCleanlyAtEveryStep)
         }
     }
 }
+
+// A join the heap cuts short answers nothing, never the length of a part of the text.
+TEST_F(CPannesTest, JoinCutShortByTheHeapAnswersNothing)
+{
+    CHoteComposante Composante;
+    ASSERT_TRUE(Composante.bCharge(sChemin("QZEssai.so"))) << Composante.sGetErreur();
+    const stFonctionHote* pJoint = Composante.pTrouveFonction(u"TestJoin");
+    ASSERT_NE(pJoint, nullptr);
+    auto Texte = [](std::u16string s) {
+        stValeurHote Valeur;
+        Valeur.nGenre = stValeurHote::TEXTE;
+        Valeur.sTexte = std::move(s);
+        return Valeur;
+    };
+    const long nEchecs = ParcoursPannes(PANNE_MEMOIRE, [&] {
+        stResultatHote Resultat;
+        std::string sErreur;
+        EXPECT_TRUE(Composante.bAppelle(*pJoint, {Texte(u","), Texte(u"ab"), Texte(u"cde")},
+                                        Resultat, sErreur))
+            << sErreur;
+        EXPECT_TRUE(Resultat.nEntier == 7 || Resultat.nEntier == 0) << Resultat.nEntier;
+        return Resultat.nEntier == 7;
+    });
+    EXPECT_GT(nEchecs, 0);
+}
 } // namespace

@@ -214,8 +214,9 @@ bool CXComposante::bJoinParametres(int32_t nPremier, const char16_t* pszSeparate
         const char16_t** ppszTexte = ppGetParametreTexte(n);
         if (ppszTexte == nullptr)
             return false;
-        sResultat.Ajoute(pszSeparateur);
-        sResultat.Ajoute(*ppszTexte);
+        // A join cut short by the heap is no join.
+        if (!sResultat.Ajoute(pszSeparateur) || !sResultat.Ajoute(*ppszTexte))
+            return false;
     }
     return true;
 }

@@ -57,129 +57,128 @@ void CXChaineW::Vide()
     m_psz = nullptr;
 }
 
-void CXChaineW::Affecte(const char16_t* psz)
+bool CXChaineW::Affecte(const char16_t* psz)
 {
     if (psz == nullptr)
     {
         Vide();
-        return;
+        return true;
     }
     if (psz == m_psz)
-        return;
-    AffecteN_(psz, wcslen(psz));
+        return true;
+    return AffecteN_(psz, wcslen(psz));
 }
 
-void CXChaineW::AffecteN(const char16_t* psz, size_t n)
+bool CXChaineW::AffecteN(const char16_t* psz, size_t n)
 {
     if (psz == nullptr)
     {
         Vide();
-        return;
+        return true;
     }
-    AffecteN_(psz, wcsnlen(psz, n));
+    return AffecteN_(psz, wcsnlen(psz, n));
 }
 
-void CXChaineW::AffecteN_(const char16_t* pBuffer, size_t n)
+bool CXChaineW::AffecteN_(const char16_t* pBuffer, size_t n)
 {
     if (pBuffer == nullptr)
     {
         Vide();
-        return;
+        return true;
     }
     const size_t nAncien = nLongueur();
     if (bDansBloc(m_psz, nAncien + 1, pBuffer))
     {
         // A part of the string's own text: it moves to the front, then the block shrinks.
         memmove(m_psz, pBuffer, n * sizeof(char16_t));
-        Alloue(n);
-        return;
+        return Alloue(n) != nullptr;
     }
-    if (m_psz == nullptr || nAncien != n)
-    {
-        if (Alloue(n) == nullptr)
-            return;
-    }
+    if ((m_psz == nullptr || nAncien != n) && Alloue(n) == nullptr)
+        return false;
     memcpy(m_psz, pBuffer, n * sizeof(char16_t));
     m_psz[n] = 0;
+    return true;
 }
 
-void CXChaineW::AffecteMultiOctet(const char* psz, uint32_t nPage)
+bool CXChaineW::AffecteMultiOctet(const char* psz, uint32_t nPage)
 {
     if (psz == nullptr)
     {
         Vide();
-        return;
+        return true;
     }
     const size_t n = strlen(psz);
     CXChaineW sConverti;
     if (n >= INT_MAX || sConverti.Alloue(n) == nullptr)
     {
         Vide();
-        return;
+        return false;
     }
     const int nEcrits =
         MultiByteToWideChar(nPage, 0, psz, -1, sConverti.m_psz, static_cast<int>(n + 1));
     if (nEcrits <= 0)
     {
         Vide();
-        return;
+        return false;
     }
     // Multi-byte pages give fewer characters than bytes: back to the exact size.
-    if (static_cast<size_t>(nEcrits - 1) < n)
-        sConverti.Alloue(static_cast<size_t>(nEcrits - 1));
+    if (static_cast<size_t>(nEcrits - 1) < n &&
+        sConverti.Alloue(static_cast<size_t>(nEcrits - 1)) == nullptr)
+    {
+        Vide();
+        return false;
+    }
     Adopte(sConverti.pszAbandonne());
+    return true;
 }
 
-void CXChaineW::Ajoute(const char16_t* psz)
+bool CXChaineW::Ajoute(const char16_t* psz)
 {
-    if (psz == nullptr)
-        return;
-    AjouteN(psz, wcslen(psz));
+    return psz == nullptr || AjouteN(psz, wcslen(psz));
 }
 
-void CXChaineW::AjouteN(const char16_t* pBuffer, size_t n)
+bool CXChaineW::AjouteN(const char16_t* pBuffer, size_t n)
 {
     if (pBuffer == nullptr || n == 0)
-        return;
+        return true;
     if (pBuffer[n - 1] == 0)
         --n;
     if (n == 0)
-        return;
+        return true;
     if (bEstVide())
-    {
-        AffecteN_(pBuffer, n);
-        return;
-    }
+        return AffecteN_(pBuffer, n);
     const size_t nAncien = nLongueur();
     const bool bInterne = bDansBloc(m_psz, nAncien + 1, pBuffer);
     const size_t nDecalage = bInterne ? static_cast<size_t>(pBuffer - m_psz) : 0;
     if (Alloue(nAncien + n) == nullptr)
-        return;
+        return false;
     const char16_t* pSource = bInterne ? m_psz + nDecalage : pBuffer;
     memmove(m_psz + nAncien, pSource, n * sizeof(char16_t));
     m_psz[nAncien + n] = 0;
+    return true;
 }
 
-void CXChaineW::Prefixe(const char16_t* psz)
+bool CXChaineW::Prefixe(const char16_t* psz)
 {
     if (psz == nullptr || psz[0] == 0)
-        return;
+        return true;
     if (bEstVide())
-    {
-        Affecte(psz);
-        return;
-    }
+        return Affecte(psz);
     const size_t nAncien = nLongueur();
     if (bDansBloc(m_psz, nAncien + 1, psz))
     {
         const CXChaineW sCopie(psz);
-        if (!sCopie.bEstVide())
-            Prefixe(sCopie.pszGet());
-        return;
+        if (sCopie.bEstVide())
+        {
+            Vide();
+            return false;
+        }
+        return Prefixe(sCopie.pszGet());
     }
     const size_t n = wcslen(psz);
     if (Alloue(nAncien + n) == nullptr)
-        return;
+        return false;
     memmove(m_psz + n, m_psz, (nAncien + 1) * sizeof(char16_t));
     memcpy(m_psz, psz, n * sizeof(char16_t));
+    return true;
 }

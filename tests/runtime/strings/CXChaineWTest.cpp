@@ -119,12 +119,54 @@ TEST(CXChaineW, RefusedHeapEmptiesTheStringWhichStaysUsable)
 {
     CXChaineW s(u"abc");
     CGardePanne Garde(PANNE_MEMOIRE, 1);
-    s.Ajoute(u"def");
+    EXPECT_FALSE(s.Ajoute(u"def"));
     EXPECT_EQ(s.pszGetBuffer(), nullptr);
     EXPECT_EQ(Texte(s), u"");
     CXChaineW sCopie(u"x");
     EXPECT_EQ(Texte(sCopie), u"");
     Garde.nDesarme();
-    s.Ajoute(u"def");
+    EXPECT_TRUE(s.Ajoute(u"def"));
     EXPECT_EQ(Texte(s), u"def");
+}
+
+// Every change that allocates tells whether the heap refused it; one that needs no block, or
+// keeps its own, succeeds whatever the heap says.
+TEST(CXChaineW, ChangesAnswerWhetherTheHeapRefusedThem)
+{
+    struct stCas
+    {
+        const char* pszOperation;
+        bool (*pfn)(CXChaineW&);
+        bool bAlloue;
+    };
+    const stCas tabCas[] = {
+        {"Affecte", [](CXChaineW& s) { return s.Affecte(u"wxyz"); }, true},
+        {"Affecte, same length", [](CXChaineW& s) { return s.Affecte(u"xyz"); }, false},
+        {"Affecte, null", [](CXChaineW& s) { return s.Affecte(nullptr); }, false},
+        {"AffecteN", [](CXChaineW& s) { return s.AffecteN(u"wxyz", 2); }, true},
+        {"AffecteN_", [](CXChaineW& s) { return s.AffecteN_(u"wxyz", 4); }, true},
+        {"AffecteMultiOctet", [](CXChaineW& s) { return s.AffecteMultiOctet("caf\xe9", 1252); },
+         true},
+        {"Ajoute", [](CXChaineW& s) { return s.Ajoute(u"d"); }, true},
+        {"Ajoute, empty", [](CXChaineW& s) { return s.Ajoute(u""); }, false},
+        {"AjouteN", [](CXChaineW& s) { return s.AjouteN(u"de", 2); }, true},
+        {"Prefixe", [](CXChaineW& s) { return s.Prefixe(u"0"); }, true},
+        {"Prefixe, its own tail", [](CXChaineW& s) { return s.Prefixe(s.pszGet() + 1); }, true},
+    };
+    for (const stCas& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.pszOperation);
+        CXChaineW s(u"abc");
+        CGardePanne Garde(PANNE_MEMOIRE, 1);
+        EXPECT_EQ(Cas.pfn(s), !Cas.bAlloue);
+        if (Cas.bAlloue)
+        {
+            EXPECT_EQ(s.pszGetBuffer(), nullptr);
+        }
+        Garde.nDesarme();
+        CXChaineW sLibre(u"abc");
+        EXPECT_TRUE(Cas.pfn(sLibre));
+    }
+    CXChaineW s;
+    EXPECT_FALSE(s.AffecteMultiOctet("\xff", 65001)) << "not UTF-8";
 }

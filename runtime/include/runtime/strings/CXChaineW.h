@@ -41,15 +41,18 @@ public:
     char16_t* pszAbandonne();
     void Vide();
 
-    void Affecte(const char16_t* psz);
-    void AffecteN(const char16_t* psz, size_t n);
+    // Each change answers false when the heap refused it (the string is then empty), so that a
+    // caller building a text can tell a short result from a complete one.
+    bool Affecte(const char16_t* psz);
+    bool AffecteN(const char16_t* psz, size_t n);
     // Exactly n units from a buffer (no terminator needed).
-    void AffecteN_(const char16_t* pBuffer, size_t n);
-    // An 8-bit text converted from a code page (1252 for tables and plain message blocks).
-    void AffecteMultiOctet(const char* psz, uint32_t nPage);
-    void Ajoute(const char16_t* psz);
-    void AjouteN(const char16_t* pBuffer, size_t n);
-    void Prefixe(const char16_t* psz);
+    bool AffecteN_(const char16_t* pBuffer, size_t n);
+    // An 8-bit text converted from a code page (1252 for tables and plain message blocks); false
+    // too when the text does not convert.
+    bool AffecteMultiOctet(const char* psz, uint32_t nPage);
+    bool Ajoute(const char16_t* psz);
+    bool AjouteN(const char16_t* pBuffer, size_t n);
+    bool Prefixe(const char16_t* psz);
 
 private:
     char16_t* m_psz = nullptr;
