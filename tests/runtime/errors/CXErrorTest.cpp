@@ -2,6 +2,7 @@
 // system errors, nested errors, copy and transfer, and allocation failures at every step.
 #include "ProfilEssai.h"
 
+#include <runtime/base/Memoire.h>
 #include <runtime/frame/MessagesModule.h>
 #include <runtime/strings/CXChaineW.h>
 
@@ -100,7 +101,74 @@ PErreur Complete()
     return e;
 }
 
+// A call by slot number with the caller's own declaration, as the host makes it.
+template <typename R, typename... A> R nSlot(void* pObjet, int nSlot, A... a)
+{
+    using PFN = R (*)(void*, A...);
+    return reinterpret_cast<PFN const*>(*static_cast<void* const*>(pObjet))[nSlot](pObjet, a...);
+}
+
+template <typename T> T* pChamp(void* pObjet, size_t nDecalage)
+{
+    return reinterpret_cast<T*>(static_cast<uint8_t*>(pObjet) + nDecalage);
+}
 } // namespace
+
+// The nine slots by number, as a host calls them on an object it is handed, with the fields at
+// their offsets: what each answers and what it leaves.
+TEST(CXError, NineSlotsByNumberAnswerAsTheInterfaceSays)
+{
+    using D = stDispositionCXError;
+    void* e = new CXError(ERREUR_REFUS);
+    ASSERT_NE(e, nullptr);
+    char16_t** ppMessage = pChamp<char16_t*>(e, D::nMessage);
+    char16_t** ppDebug = pChamp<char16_t*>(e, D::nDebug);
+    const char16_t* pszSource = u"d";
+
+    char16_t* p = nSlot<char16_t*>(e, 2, ppDebug, pszSource);
+    EXPECT_EQ(p, *ppDebug);
+    EXPECT_NE(p, pszSource) << "a copy";
+    EXPECT_EQ(T(*ppDebug), u"d");
+    p = nSlot<char16_t*>(e, 3, ppDebug, uint32_t{3});
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[3], 0) << "terminated at n";
+    p[1] = u'e';
+    p[2] = u'f';
+    EXPECT_EQ(T(*ppDebug), u"def");
+    EXPECT_EQ(T(nSlot<char16_t*>(e, 4, ppMessage, u"m")), u"m");
+    EXPECT_EQ(T(nSlot<char16_t*>(e, 5, ppMessage, u"n")), u"mn");
+    EXPECT_EQ(T(*ppMessage), u"mn");
+    nSlot<void>(e, 6, ppDebug);
+    EXPECT_EQ(*ppDebug, nullptr);
+
+    // 7: a copy joins with its message, or the contents are taken over without it; 8 frees them.
+    PErreur pAutre(new CXError(ERREUR_FICHIER, u"x", 1u));
+    nSlot<void>(e, 7, pAutre.get(), int32_t{0}, int32_t{0});
+    EXPECT_EQ(T(*ppMessage), u"mn\r\nFichier <x> introuvable (1).");
+    EXPECT_EQ(pAutre->nGetIdErreur(), ERREUR_FICHIER);
+    nSlot<void>(e, 7, pAutre.get(), int32_t{1}, int32_t{1});
+    EXPECT_EQ(pAutre->nGetIdErreur(), 0u) << "taken over";
+    EXPECT_EQ(static_cast<CXError*>(e)->nGetNbErreurImbriquee(), 2);
+    EXPECT_EQ(T(*ppMessage), u"mn\r\nFichier <x> introuvable (1).");
+    nSlot<void>(e, 8);
+    EXPECT_EQ(*pChamp<void*>(e, D::nErreursImbriquees), nullptr);
+
+    // 1: one reference less, after two the host added on the count word; 0 once destroyed.
+    *pChamp<int32_t>(e, 8) += 2;
+    EXPECT_EQ(nSlot<int32_t>(e, 1), 1);
+    EXPECT_EQ(nSlot<int32_t>(e, 1), 0);
+    // 0: the deleting destructor frees the memory with bit 0 only.
+    const unsigned long nBlocs = PlatformBlocsVivants();
+    void* f = new CXError(ERREUR_REFUS);
+    ASSERT_NE(f, nullptr);
+    nSlot<void>(f, 0, uint32_t{0});
+    EXPECT_EQ(PlatformBlocsVivants(), nBlocs + 1) << "its texts freed, not its memory";
+    LibereTas(f);
+    f = new CXError(ERREUR_REFUS);
+    ASSERT_NE(f, nullptr);
+    nSlot<void>(f, 0, uint32_t{1});
+    EXPECT_EQ(PlatformBlocsVivants(), nBlocs);
+}
 
 TEST(CXError, FreshObjectIsEmptyAndNeverAnswersNull)
 {
