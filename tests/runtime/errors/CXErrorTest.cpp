@@ -9,6 +9,8 @@
 #include <common/Pannes.h>
 #include <platform/Error.h>
 
+#include <common/AppelSlot.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -99,13 +101,6 @@ PErreur Complete()
     PErreur pImbriquee(new CXError(ERREUR_REFUS));
     e->AjouteErreurImbriquee(pImbriquee.get());
     return e;
-}
-
-// A call by slot number with the caller's own declaration, as the host makes it.
-template <typename R, typename... A> R nSlot(void* pObjet, int nSlot, A... a)
-{
-    using PFN = R (*)(void*, A...);
-    return reinterpret_cast<PFN const*>(*static_cast<void* const*>(pObjet))[nSlot](pObjet, a...);
 }
 
 template <typename T> T* pChamp(void* pObjet, size_t nDecalage)

@@ -5,6 +5,8 @@
 #include <common/Pannes.h>
 #include <platform/Thread.h>
 
+#include <common/AppelSlot.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,13 +57,6 @@ public:
 
     std::vector<void*> m_tabLiberes;
 };
-
-// A call by slot number with the caller's own declaration, as the host makes it.
-template <typename R, typename... A> R nSlot(void* pObjet, int nSlot, A... a)
-{
-    using PFN = R (*)(void*, A...);
-    return reinterpret_cast<PFN const*>(*static_cast<void* const*>(pObjet))[nSlot](pObjet, a...);
-}
 
 class AllocateurChaine : public testing::Test
 {
