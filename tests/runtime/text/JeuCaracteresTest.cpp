@@ -4,8 +4,8 @@
 #include <runtime/text/TablesCaracteres.h>
 #include <runtime/text/TexteSimple.h>
 
+#include <common/Pannes.h>
 #include <platform/Locale.h>
-#include <platform/Testing.h>
 
 #include <gtest/gtest.h>
 
@@ -40,21 +40,9 @@ TEST(JeuCaracteres, CharsetCodePageAndLanguageTables)
         int32_t nCharset;
     };
     const stLangue tabLangues[] = {
-        {0x0404, 136},
-        {0x0804, 134},
-        {0x0C1A, 204},
-        {0x041A, 238},
-        {0x042B, 65001},
-        {0x0843, 204},
-        {0x002B, 65001},
-        {0x0419, 204},
-        {0x0411, 128},
-        {0x0412, 129},
-        {0x040C, 0},
-        {0x0409, 0},
-        {0x0444, 0},
-        {0, 0},
-        {0x0427, 186},
+        {0x0404, 136}, {0x0804, 134},   {0x0C1A, 204}, {0x041A, 238}, {0x042B, 65001},
+        {0x0843, 204}, {0x002B, 65001}, {0x0419, 204}, {0x0411, 128}, {0x0412, 129},
+        {0x040C, 0},   {0x0409, 0},     {0x0444, 0},   {0, 0},        {0x0427, 186},
     };
     for (const stLangue& Cas : tabLangues)
         EXPECT_EQ(nCharsetDeLangId(Cas.nLangId), Cas.nCharset) << Cas.nLangId;
@@ -177,10 +165,10 @@ TEST(JeuCaracteres, ConversionFailuresClearTheOutputs)
     CConverti Octets;
     EXPECT_FALSE(bConvertitCodePage("\x82", 1, 932, &Octets.pszA, &Octets.n, 1252));
     EXPECT_EQ(Octets.pszA, nullptr);
-    PlatformEchecAllocationApres(0);
+    CGardePanne Garde(PANNE_MEMOIRE, 1);
     EXPECT_FALSE(bAnsiVersUnicode1252(&Texte.psz, "abc"));
     EXPECT_FALSE(bUnicodeVersAnsiHote(&Octets.pszA, u"abc", -1));
-    PlatformEchecAllocationApres(-1);
+    Garde.nDesarme();
     EXPECT_EQ(Texte.psz, nullptr);
 
     // Equal pages copy the bytes, terminated.
