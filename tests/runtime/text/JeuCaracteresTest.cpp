@@ -40,9 +40,21 @@ TEST(JeuCaracteres, CharsetCodePageAndLanguageTables)
         int32_t nCharset;
     };
     const stLangue tabLangues[] = {
-        {0x0404, 136}, {0x0804, 134},   {0x0C1A, 204}, {0x041A, 238}, {0x042B, 65001},
-        {0x0843, 204}, {0x002B, 65001}, {0x0419, 204}, {0x0411, 128}, {0x0412, 129},
-        {0x040C, 0},   {0x0409, 0},     {0x0444, 0},   {0, 0},        {0x0427, 186},
+        {0x0404, 136},
+        {0x0804, 134},
+        {0x0C1A, 204},
+        {0x041A, 238},
+        {0x042B, 65001},
+        {0x0843, 204},
+        {0x002B, 65001},
+        {0x0419, 204},
+        {0x0411, 128},
+        {0x0412, 129},
+        {0x040C, 0},
+        {0x0409, 0},
+        {0x0444, 0},
+        {0, 0},
+        {0x0427, 186},
     };
     for (const stLangue& Cas : tabLangues)
         EXPECT_EQ(nCharsetDeLangId(Cas.nLangId), Cas.nCharset) << Cas.nLangId;
