@@ -71,8 +71,10 @@ void CComposanteCache::EcritPropriete(int32_t nIndex, uintptr_t)
             m_nTotal = m_nTotalCache;
         break;
     case 2:
-        // The text is the host's, lent for the write: the component keeps a copy.
-        if (!m_sNom.Affecte(m_pszNomCache))
+        // The text is the host's, lent for the write: the component keeps a copy, which the heap
+        // may refuse (the string is then empty).
+        m_sNom.Affecte(m_pszNomCache);
+        if (m_sNom.pszGetBuffer() == nullptr && m_pszNomCache != nullptr && m_pszNomCache[0] != 0)
             SetErreur(ERREUR_ESSAI_ANSI_IMPOSSIBLE);
         break;
     default:

@@ -216,8 +216,13 @@ bool CXComposante::bJoinParametres(int32_t nPremier, const char16_t* pszSeparate
         const char16_t** ppszTexte = ppGetParametreTexte(n);
         if (ppszTexte == nullptr)
             return false;
-        // A join cut short by the heap is no join.
-        if (!sResultat.Ajoute(pszSeparateur) || !sResultat.Ajoute(*ppszTexte))
+        sResultat.Ajoute(pszSeparateur);
+        sResultat.Ajoute(*ppszTexte);
+        // A join cut short by the heap is no join: a refused append leaves the string empty,
+        // which an append of any text never does.
+        const bool bTexte = (pszSeparateur != nullptr && pszSeparateur[0] != 0) ||
+                            (*ppszTexte != nullptr && (*ppszTexte)[0] != 0);
+        if (bTexte && sResultat.pszGetBuffer() == nullptr)
             return false;
     }
     return true;
