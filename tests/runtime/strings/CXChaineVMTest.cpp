@@ -198,7 +198,7 @@ TEST_F(ChaineVM, OutOfMemoryLeavesAStateToTest)
     EXPECT_EQ(u.pGetBloc(), nullptr);
     EXPECT_EQ(Texte(s), u"abc");
     EXPECT_EQ(s.nCompteur(), 1);
-    PlatformEchecAllocationApres(-1);
+    Garde.nDesarme();
     // A module left without an allocator makes no block, and says so.
     s.Libere();
     TermAllocateurChaine();
