@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/Kernel.h"
+#include "platform/Time.h"
 #include "platform/Types.h"
 
 #define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
@@ -36,25 +37,6 @@
 #define FILE_END 2
 
 #define MOVEFILE_REPLACE_EXISTING 0x00000001u
-
-// A time as 100-nanosecond intervals since 1601-01-01, in two 32-bit halves.
-struct FILETIME
-{
-    DWORD dwLowDateTime;
-    DWORD dwHighDateTime;
-};
-
-struct SYSTEMTIME
-{
-    WORD wYear;
-    WORD wMonth;
-    WORD wDayOfWeek;
-    WORD wDay;
-    WORD wHour;
-    WORD wMinute;
-    WORD wSecond;
-    WORD wMilliseconds;
-};
 
 struct WIN32_FIND_DATAW
 {
@@ -159,13 +141,6 @@ PLATFORM_API UINT GetTempFileNameW(LPCWSTR pszDossier, LPCWSTR pszPrefixe, UINT 
 // caller, total bytes, free bytes; null places are skipped.
 PLATFORM_API BOOL GetDiskFreeSpaceExW(LPCWSTR pszDossier, ULARGE_INTEGER* pLibresAppelant,
                                       ULARGE_INTEGER* pTotal, ULARGE_INTEGER* pLibres);
-
-// Times: local time is the build machine's time zone.
-PLATFORM_API BOOL FileTimeToSystemTime(const FILETIME* pTemps, SYSTEMTIME* pSysteme);
-// ERROR_INVALID_PARAMETER for a field out of range (the day of week is not read).
-PLATFORM_API BOOL SystemTimeToFileTime(const SYSTEMTIME* pSysteme, FILETIME* pTemps);
-PLATFORM_API BOOL FileTimeToLocalFileTime(const FILETIME* pTemps, FILETIME* pLocal);
-PLATFORM_API BOOL LocalFileTimeToFileTime(const FILETIME* pLocal, FILETIME* pTemps);
 }
 
 #define INVALID_FILE_SIZE 0xFFFFFFFFu
