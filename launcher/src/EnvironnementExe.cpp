@@ -1,31 +1,12 @@
-// The launcher's environment and its file questions. A path is a device path, or a path of this
-// machine (starting with "/") for a launcher run from outside the device folder.
+// The launcher's environment and its file questions, asked through the runtime's stream holder
+// and the platform's file calls.
 #include "launcher/EnvironnementExe.h"
 
-#include <platform/DeviceRoot.h>
-#include <platform/Text.h>
+#include <runtime/files/CXStream.h>
 
-#include <filesystem>
-#include <fstream>
+#include <platform/File.h>
 
 stEnvironnementExe gstEnvironnementExe;
-
-namespace
-{
-bool bCheminMachine(const char16_t* psz)
-{
-    return psz != nullptr && psz[0] == u'/';
-}
-
-std::string sNatif(const char16_t* pszChemin)
-{
-    if (pszChemin == nullptr)
-        return {};
-    if (bCheminMachine(pszChemin))
-        return PlatformVersUtf8(pszChemin);
-    return PlatformCheminNatif(pszChemin);
-}
-} // namespace
 
 CXChaineW sDossierDe(const char16_t* pszChemin)
 {
@@ -47,34 +28,33 @@ CXChaineW sJoint(const char16_t* pszDossier, const char16_t* pszNom)
     CXChaineW sChemin(pszDossier);
     const size_t nLongueur = sChemin.nLongueur();
     const char16_t cDernier = nLongueur > 0 ? sChemin.pszGet()[nLongueur - 1] : 0;
+    // A path of this machine (a launcher run outside the device folder) keeps its own separator.
     if (cDernier != u'\\' && cDernier != u'/')
-        sChemin.Ajoute(bCheminMachine(pszDossier) ? u"/" : u"\\");
+        sChemin.Ajoute(pszDossier != nullptr && pszDossier[0] == u'/' ? u"/" : u"\\");
     sChemin.Ajoute(pszNom);
     return sChemin;
 }
 
 bool bExiste(const char16_t* pszChemin)
 {
-    const std::string sChemin = sNatif(pszChemin);
-    std::error_code nErreur;
-    return !sChemin.empty() && std::filesystem::exists(sChemin, nErreur);
+    return pszChemin != nullptr && GetFileAttributesW(pszChemin) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool bLitFichier(const char16_t* pszChemin, uint64_t nDecalage, uint32_t nTaille,
                  uint8_t* pDestination)
 {
-    const std::string sChemin = sNatif(pszChemin);
-    if (sChemin.empty() || (nTaille > 0 && pDestination == nullptr))
+    if (pszChemin == nullptr || (nTaille > 0 && pDestination == nullptr))
         return false;
-    std::ifstream Fichier(sChemin, std::ios::binary);
-    if (!Fichier)
+    CXStream Flux;
+    if (!Flux.bOuvre(pszChemin, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                     FILE_FLAG_RANDOM_ACCESS, nullptr))
         return false;
-    Fichier.seekg(0, std::ios::end);
-    const std::streamoff nFin = Fichier.tellg();
-    if (nFin < 0 || nDecalage > static_cast<uint64_t>(nFin) ||
-        nTaille > static_cast<uint64_t>(nFin) - nDecalage)
-        return false;
-    Fichier.seekg(static_cast<std::streamoff>(nDecalage), std::ios::beg);
-    Fichier.read(reinterpret_cast<char*>(pDestination), nTaille);
-    return Fichier.gcount() == static_cast<std::streamsize>(nTaille);
+    const int64_t nFin = Flux.nGetTaille();
+    uint32_t nLus = 0;
+    const bool bLu = nFin >= 0 && nDecalage <= static_cast<uint64_t>(nFin) &&
+                     nTaille <= static_cast<uint64_t>(nFin) - nDecalage &&
+                     Flux.bSeek(static_cast<int64_t>(nDecalage), FILE_BEGIN) &&
+                     Flux.bLit(pDestination, nTaille, &nLus) && nLus == nTaille;
+    Flux.bFerme();
+    return bLu;
 }
