@@ -37,6 +37,17 @@ constexpr stMessageSysteme gaMessagesSysteme[] = {
     {ERROR_DLL_INIT_FAILED, u"A dynamic link library (DLL) initialization routine failed.\r\n"},
     {ERROR_NO_UNICODE_TRANSLATION,
      u"No mapping for the Unicode character exists in the target multi-byte code page.\r\n"},
+    {ERROR_INVALID_DATA, u"The data is invalid.\r\n"},
+    {ERROR_BAD_FORMAT, u"An attempt was made to load a program with an incorrect format.\r\n"},
+    {ERROR_SEEK, u"The drive cannot locate a specific area or track on the disk.\r\n"},
+    {ERROR_GEN_FAILURE, u"A device attached to the system is not functioning.\r\n"},
+    {ERROR_SHARING_VIOLATION, u"The process cannot access the file because it is being used by "
+                              u"another process.\r\n"},
+    {ERROR_DUP_NAME, u"A duplicate name exists on the network.\r\n"},
+    {ERROR_FILE_EXISTS, u"The file exists.\r\n"},
+    {ERROR_DISK_FULL, u"There is not enough space on the disk.\r\n"},
+    {ERROR_NO_DATA, u"The pipe is being closed.\r\n"},
+    {ERROR_NO_MORE_ITEMS, u"No more data is available.\r\n"},
     {ERROR_MR_MID_NOT_FOUND, u"The system cannot find message text for message number 0x%1 in "
                              u"the message file for %2.\r\n"},
 };

@@ -6,6 +6,7 @@
 #include "platform/Gdi.h"
 #include "platform/Memory.h"
 #include "platform/MessageFormat.h"
+#include "platform/ObjectStore.h"
 #include "platform/Module.h"
 #include "platform/Resource.h"
 #include "platform/Text.h"

@@ -24,6 +24,9 @@ using LPSTR = char*;
 using LPCSTR = const char*;
 using LPVOID = void*;
 using LPCVOID = const void*;
+using LPBYTE = BYTE*;
+using LPWORD = WORD*;
+using LPDWORD = DWORD*;
 using HANDLE = void*;
 using HLOCAL = void*;
 
