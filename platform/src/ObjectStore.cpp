@@ -593,6 +593,9 @@ HANDLE CeOpenDatabaseEx(PCEGUID pGuid, CEOID* pOid, LPWSTR pszNom, CEPROPID prop
         return Echec<HANDLE>(ERROR_NOT_ENOUGH_MEMORY, INVALID_HANDLE_VALUE);
     pBase->pVolume = p;
     pBase->oidBase = static_cast<CEOID>(Requete.nColonne(0));
+    // Without a property the handle follows the first sort order, if the database has one.
+    if (propid == 0)
+        propid = static_cast<CEPROPID>(Requete.nColonne(1));
     if (propid != 0)
     {
         for (int i = 1; i <= CEDB_MAXSORTORDER && pBase->nTri == 0; ++i)

@@ -213,9 +213,9 @@ TEST_F(ObjectStoreTest, SeeksFollowTheOpenSortOrder)
         ASSERT_NE(tabOids.back(), 0u);
     }
 
-    // Without a sort property: record identifier order.
-    EXPECT_EQ(Parcours(hEcrit), (std::vector<std::u16string>{u"Martin", u"dubois", u"Durand", u"Du",
-                                                             u"Dubois", u"-"}));
+    // Without a sort property: the first sort order.
+    EXPECT_EQ(Parcours(hEcrit), (std::vector<std::u16string>{u"-", u"Du", u"dubois", u"Dubois",
+                                                             u"Durand", u"Martin"}));
     // Case-insensitive text order: a record without the property first, equal keys by identifier.
     HANDLE hNom = Ouvre(oidBase, PROP_NOM);
     ASSERT_NE(hNom, INVALID_HANDLE_VALUE);
@@ -271,8 +271,15 @@ TEST_F(ObjectStoreTest, SeeksFollowTheOpenSortOrder)
         // A failed seek leaves the position where it was.
         EXPECT_EQ(nIndex, Cas.nIndex);
     }
-    // Value seeks need a sort order.
-    EXPECT_EQ(CeSeekDatabase(hEcrit, CEDB_SEEK_VALUEFIRSTEQUAL, reinterpret_cast<DWORD_PTR>(&Du),
+    // A database without sort orders follows its record identifiers, and has no value seeks.
+    HANDLE hSansTri = Ouvre(Cree(u"SansTri"));
+    for (const char16_t* psz : {u"b", u"a", u"c"})
+    {
+        CEPROPVAL v = Texte(PROP_NOM, psz);
+        ASSERT_NE(CeWriteRecordProps(hSansTri, 0, 1, &v), 0u);
+    }
+    EXPECT_EQ(Parcours(hSansTri), (std::vector<std::u16string>{u"b", u"a", u"c"}));
+    EXPECT_EQ(CeSeekDatabase(hSansTri, CEDB_SEEK_VALUEFIRSTEQUAL, reinterpret_cast<DWORD_PTR>(&Du),
                              nullptr),
               0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));

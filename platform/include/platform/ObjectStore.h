@@ -161,7 +161,7 @@ PLATFORM_API BOOL CeUnmountDBVol(PCEGUID pGuid);
 PLATFORM_API CEOID CeCreateDatabaseEx(PCEGUID pGuid, CEDBASEINFO* pInfo);
 
 // Opens a database by identifier (*pOid not 0) or by name (*pOid 0: filled), sorted on the sort
-// order of propid (0: in order of record identifiers). INVALID_HANDLE_VALUE with
+// order of propid (0: the first sort order, or record identifiers without one). INVALID_HANDLE_VALUE with
 // ERROR_FILE_NOT_FOUND (no such database), ERROR_INVALID_PARAMETER (propid is no sort order of
 // the database) or ERROR_INVALID_HANDLE (GUID not mounted). Close with CloseHandle.
 PLATFORM_API HANDLE CeOpenDatabaseEx(PCEGUID pGuid, CEOID* pOid, LPWSTR pszNom, CEPROPID propid,
