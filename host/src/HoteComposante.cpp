@@ -40,6 +40,9 @@ bool bNomEgal(const std::u16string& sNom, std::u16string_view sCherche)
 // The value kinds a parameter type takes: exactly (the script wrote that kind) or by conversion.
 bool bAccepte(const stValeurHote& Valeur, uint32_t nType, bool bExact)
 {
+    // A value record takes any value.
+    if (nType == TYPE_VALEUR)
+        return true;
     switch (Valeur.nGenre)
     {
     case stValeurHote::ENTIER:

@@ -43,6 +43,7 @@ constexpr stMessageSysteme gaMessagesSysteme[] = {
     {ERROR_GEN_FAILURE, u"A device attached to the system is not functioning.\r\n"},
     {ERROR_SHARING_VIOLATION, u"The process cannot access the file because it is being used by "
                               u"another process.\r\n"},
+    {ERROR_NOT_SUPPORTED, u"The request is not supported.\r\n"},
     {ERROR_DUP_NAME, u"A duplicate name exists on the network.\r\n"},
     {ERROR_FILE_EXISTS, u"The file exists.\r\n"},
     {ERROR_DISK_FULL, u"There is not enough space on the disk.\r\n"},

@@ -5,6 +5,7 @@
 #include "platform/Error.h"
 #include "platform/Memory.h"
 #include "platform/Testing.h"
+#include <common/ProprietesCE.h>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -28,18 +29,12 @@ constexpr CEPROPID PROP_AGE = (2 << 16) | CEVT_I4;
 
 CEPROPVAL Texte(CEPROPID propid, const char16_t* psz)
 {
-    CEPROPVAL v{};
-    v.propid = propid;
-    v.val.lpwstr = const_cast<LPWSTR>(psz);
-    return v;
+    return ValeurTexte(propid, psz);
 }
 
 CEPROPVAL Entier(CEPROPID propid, int32_t n)
 {
-    CEPROPVAL v{};
-    v.propid = propid;
-    v.val.lVal = n;
-    return v;
+    return ValeurEntier(propid, n);
 }
 
 class ObjectStoreTest : public ::testing::Test

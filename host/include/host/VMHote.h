@@ -42,8 +42,9 @@ struct stConfigurationHote
 {
     int32_t nReponseLibShop = 1;
     int32_t nNiveauService = 2;
-    bool bFabriqueHote = true; // host value 7: the placeholder factory, else null
-    bool bServiceHote = true;  // host value 9: the service object, else null
+    bool bFabriqueHote = true;       // host value 7: the placeholder factory, else null
+    bool bServiceHote = true;        // host value 9: the service object, else null
+    uintptr_t nReponseParametre = 1; // IXVM slot 142's answer
 };
 
 struct stCompteursHote
@@ -61,6 +62,9 @@ struct stCompteursHote
     int nBlocsChaines = 0;      // live blocks of the host allocators
     int nRappelsMessages = 0;
     int nSlotsInattendus = 0;
+    int nParametresDemandes = 0; // IXVM slot 142
+    int32_t nDernierParametre = 0;
+    int32_t nDernierNbParametres = 0;
 };
 
 struct stDemandeLibShop
@@ -114,6 +118,8 @@ private:
         uint32_t nMot = 0;
         std::u16string sTexte;
         const char16_t* pszTexte = nullptr;
+        // Value records are not built by this host yet: a value argument is an empty record.
+        alignas(8) uint8_t tabValeur[64] = {};
     };
 
     HMODULE m_hModule = nullptr;
