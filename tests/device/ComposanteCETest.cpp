@@ -348,6 +348,10 @@ TEST_F(CComposanteCETest, ReadsOnAMountedVolumeAndTheStateFunctions)
     EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410303u);
     // The catalogs are tables like the others.
     EXPECT_EQ(nAppelle(u"cdbNbRec", {T(u"B"), T(u"MSysTables")}), 2);
+    // The volume's tables are the names its catalog holds, in row order.
+    const stResultatHote Liste = Appelle(u"cdbListFile", {T(u"B")});
+    EXPECT_EQ(Liste.nType, 19);
+    EXPECT_EQ(Liste.sTexte, u"Clients\r\nProduits");
 }
 
 TEST_F(CComposanteCETest, ResolutionOfVolumeAndTableNames)
@@ -373,6 +377,8 @@ TEST_F(CComposanteCETest, ResolutionOfVolumeAndTableNames)
     VerifieErreur(410317, 2, u"Il n'y a pas d'enregistrement courant dans le fichier 'Magasin'.");
     EXPECT_EQ(nAppelle(u"cdbReadFirst", {T(u""), T(u"Magasin")}), 1);
     EXPECT_EQ(nAppelle(u"cdbNbCol", {T(u""), T(u"Magasin")}), 1);
+    // The system store lists every database it holds, without a final line end.
+    EXPECT_EQ(Appelle(u"cdbListFile", {T(u"")}).sTexte, u"contacts database\r\nMagasin");
 
     // The Pocket Outlook volume has no object model on this build.
     EXPECT_EQ(nAppelle(u"cdbNbRec", {T(u""), T(u"Contacts Database")}), -1);
@@ -381,6 +387,8 @@ TEST_F(CComposanteCETest, ResolutionOfVolumeAndTableNames)
     // The last volume is now the Pocket Outlook one.
     EXPECT_EQ(nAppelle(u"cdbNbRec", {T(u""), T(u"")}), -1);
     EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410303u);
+    EXPECT_EQ(Appelle(u"cdbListFile", {T(u"")}).sTexte, u"");
+    EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410310u);
     // An empty name closes the most recent volume without a name: Pocket Outlook, then the
     // system store; a later resolution makes a new one.
     EXPECT_EQ(nAppelle(u"cdbClose", {T(u"")}), 1);
