@@ -1,6 +1,6 @@
 // The device access component as the host sees it: its tables and numbers, its error texts, and
 // the resolution of volume and table names every cdb function runs, over real volume files.
-#include "VolumeEssai.h"
+#include "ConstructeurVolume.h"
 #include "host/FixtureHote.h"
 
 #include <host/InterfaceBinaire.h>

@@ -5,7 +5,7 @@
 #include "platform/Error.h"
 #include "platform/Memory.h"
 #include "platform/Testing.h"
-#include <common/ProprietesCE.h>
+#include <ConstructeurVolume.h>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,5 +1,5 @@
-// Volume files with their catalogs, for the device component's tests.
-#include "VolumeEssai.h"
+// Volume files with their catalogs, for the device component's tests and the demo.
+#include "ConstructeurVolume.h"
 
 #include <string>
 

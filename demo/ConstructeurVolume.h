@@ -2,7 +2,6 @@
 // catalogs describing them, "MSysTables" (a row per table) and "MSysFields" (a row per column).
 #pragma once
 
-#include <common/ProprietesCE.h>
 #include <platform/ObjectStore.h>
 
 #include <vector>
@@ -24,6 +23,23 @@ struct stTableEssai
 // with bCatalogues, both catalogs; the volume is left unmounted. False on any failure.
 bool bConstruitVolume(const char16_t* pszChemin, const std::vector<stTableEssai>& tabTables,
                       bool bCatalogues = true);
+
+// A text or a 4-byte integer under a property id.
+inline CEPROPVAL ValeurTexte(CEPROPID nPropId, const char16_t* psz)
+{
+    CEPROPVAL v{};
+    v.propid = nPropId;
+    v.val.lpwstr = const_cast<LPWSTR>(psz);
+    return v;
+}
+
+inline CEPROPVAL ValeurEntier(CEPROPID nPropId, int32_t n)
+{
+    CEPROPVAL v{};
+    v.propid = nPropId;
+    v.val.lVal = n;
+    return v;
+}
 
 // Creates a database of the system store with its records; its identifier, 0 on failure.
 CEOID nConstruitBaseSysteme(const stTableEssai& Table);
