@@ -3,6 +3,8 @@
 #include "ConstructeurVolume.h"
 #include "host/FixtureHote.h"
 
+#include <common/Pannes.h>
+
 #include <host/InterfaceBinaire.h>
 #include <host/ObjetsHote.h>
 #include <host/Slots.h>
@@ -425,5 +427,44 @@ TEST_F(CComposanteCETest, ValueFunctionsResolveThenFailClearlyWithEitherConversi
     EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410310u);
     EXPECT_EQ(nAppelle(u"SIMNbContact", {}), -1);
     VerifieErreur(410500, 2, u"Impossible d'initialiser le module d'acc\u00e8s aux fonctions SIM");
+}
+} // namespace
+
+namespace
+{
+// Loading, opening a volume, reading, listing and counting, then unloading: every allocation
+// step fails cleanly in turn, and nothing is left behind.
+TEST_F(CComposanteCETest, AVolumeSessionFailsCleanlyAtEveryAllocation)
+{
+    m_Composante.Decharge();
+    ASSERT_TRUE(bVolumeClients(u"\\pannes.cdb"));
+    ParcoursPannes(PANNE_MEMOIRE, [&] {
+        CHoteComposante Composante;
+        if (!Composante.bCharge(sChemin("ZN140CE.so")))
+            return false;
+        stResultatHote Resultat;
+        std::string sErreur;
+        const auto bAppel = [&](const char16_t* pszFonction, std::vector<stValeurHote> tab) {
+            return Composante.bAppelle(*Composante.pTrouveFonction(pszFonction), tab, Resultat,
+                                       sErreur);
+        };
+        // Opening the catalogs failing is the silent path of cdbOpen: false without a text.
+        if (!bAppel(u"cdbOpen", {T(u"P"), T(u"\\pannes.cdb")}) || Resultat.nEntier != 1)
+        {
+            Composante.Decharge();
+            return false;
+        }
+        bool bReussi = bAppel(u"cdbReadFirst", {T(u"P"), T(u"Clients")}) && Resultat.nEntier == 1;
+        bReussi = bReussi && bAppel(u"cdbListFile", {T(u"P")}) &&
+                  Resultat.sTexte == u"Clients\r\nProduits";
+        bReussi = bReussi && bAppel(u"cdbNbRec", {T(u"P"), T(u"Clients")}) && Resultat.nEntier == 3;
+        // A failed step leaves its error, never a half-made answer.
+        if (!bReussi)
+        {
+            EXPECT_NE(Composante.LitErreur().nNiveau, 1);
+        }
+        Composante.Decharge();
+        return bReussi;
+    });
 }
 } // namespace
