@@ -3,6 +3,7 @@
 #include "platform/ObjectStore.h"
 
 #include "Interne.h"
+#include "ObjetNoyau.h"
 #include "VolumeSql.h"
 #include "platform/DeviceRoot.h"
 #include "platform/Memory.h"
@@ -14,7 +15,6 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace
@@ -32,13 +32,8 @@ struct stVolume
 };
 using PVolume = std::shared_ptr<stVolume>;
 
-// Every handle the store gives out; CloseHandle deletes it.
-struct stObjetNoyau
-{
-    virtual ~stObjetNoyau() = default;
-};
-
-struct stBaseOuverte : stObjetNoyau
+// The handles the store gives out are kernel handles: CloseHandle ends them.
+struct stBaseOuverte : CXObjetNoyau
 {
     PVolume pVolume;
     CEOID oidBase = 0;
@@ -48,7 +43,7 @@ struct stBaseOuverte : stObjetNoyau
     CEOID oidCourant = 0;
 };
 
-struct stRechercheBases : stObjetNoyau
+struct stRechercheBases : CXObjetNoyau
 {
     std::vector<CEOID> tabOids;
     size_t nSuivant = 0;
@@ -59,7 +54,6 @@ std::recursive_mutex gVerrou;
 std::vector<PVolume> gtabVolumes;
 PVolume gpSysteme;
 DWORD gnNumeroVolume = 0;
-std::unordered_set<stObjetNoyau*> gensHandles;
 
 bool bGuidSysteme(const CEGUID& g)
 {
@@ -109,27 +103,12 @@ PVolume pVolume(const CEGUID* pGuid)
     return Echec<PVolume>(ERROR_INVALID_HANDLE, nullptr);
 }
 
-template <typename T> T* pHandle(HANDLE h)
-{
-    auto* pObjet = static_cast<stObjetNoyau*>(h);
-    if (h == nullptr || h == INVALID_HANDLE_VALUE || gensHandles.count(pObjet) == 0)
-        return Echec<T*>(ERROR_INVALID_HANDLE, nullptr);
-    T* p = dynamic_cast<T*>(pObjet);
-    return p != nullptr ? p : Echec<T*>(ERROR_INVALID_HANDLE, nullptr);
-}
-
 // An open database whose volume is still mounted.
-stBaseOuverte* pBase(HANDLE h)
+std::shared_ptr<stBaseOuverte> pBase(HANDLE h)
 {
-    stBaseOuverte* p = pHandle<stBaseOuverte>(h);
-    if (p != nullptr && !p->pVolume->bMonte)
-        return Echec<stBaseOuverte*>(ERROR_INVALID_HANDLE, nullptr);
-    return p;
-}
-
-HANDLE hNouveau(stObjetNoyau* p)
-{
-    gensHandles.insert(p);
+    std::shared_ptr<stBaseOuverte> p = PlatformObjetHandle<stBaseOuverte>(h);
+    if (p && !p->pVolume->bMonte)
+        return Echec(ERROR_INVALID_HANDLE, std::shared_ptr<stBaseOuverte>());
     return p;
 }
 
@@ -588,8 +567,8 @@ HANDLE CeOpenDatabaseEx(PCEGUID pGuid, CEOID* pOid, LPWSTR pszNom, CEPROPID prop
     if (nCode != SQLITE_ROW)
         return Echec<HANDLE>(nCode == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : nErreurSql(nCode),
                              INVALID_HANDLE_VALUE);
-    auto* pBase = new (std::nothrow) stBaseOuverte;
-    if (pBase == nullptr)
+    std::shared_ptr<stBaseOuverte> pBase(new (std::nothrow) stBaseOuverte);
+    if (!pBase)
         return Echec<HANDLE>(ERROR_NOT_ENOUGH_MEMORY, INVALID_HANDLE_VALUE);
     pBase->pVolume = p;
     pBase->oidBase = static_cast<CEOID>(Requete.nColonne(0));
@@ -608,19 +587,19 @@ HANDLE CeOpenDatabaseEx(PCEGUID pGuid, CEOID* pOid, LPWSTR pszNom, CEPROPID prop
             }
         }
         if (pBase->nTri == 0)
-        {
-            delete pBase;
             return Echec<HANDLE>(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
-        }
     }
+    const HANDLE h = PlatformNouveauHandle(pBase);
+    if (h == nullptr)
+        return INVALID_HANDLE_VALUE;
     *pOid = pBase->oidBase;
-    return hNouveau(pBase);
+    return h;
 }
 
 CEOID CeSeekDatabase(HANDLE hBase, DWORD nGenre, DWORD_PTR nValeur, LPDWORD pIndex)
 {
     std::lock_guard<std::recursive_mutex> Verrou(gVerrou);
-    stBaseOuverte* pBaseOuverte = pBase(hBase);
+    std::shared_ptr<stBaseOuverte> pBaseOuverte = pBase(hBase);
     if (pBaseOuverte == nullptr)
         return 0;
     stBaseOuverte& Base = *pBaseOuverte;
@@ -662,7 +641,7 @@ CEOID CeReadRecordProps(HANDLE hBase, DWORD nDrapeaux, LPWORD pnProps, CEPROPID*
                         LPBYTE* ppBuffer, LPDWORD pnOctets)
 {
     std::lock_guard<std::recursive_mutex> Verrou(gVerrou);
-    stBaseOuverte* pBaseOuverte = pBase(hBase);
+    std::shared_ptr<stBaseOuverte> pBaseOuverte = pBase(hBase);
     if (pBaseOuverte == nullptr)
         return 0;
     if (pnProps == nullptr || ppBuffer == nullptr || pnOctets == nullptr ||
@@ -768,7 +747,7 @@ CEOID CeReadRecordProps(HANDLE hBase, DWORD nDrapeaux, LPWORD pnProps, CEPROPID*
 CEOID CeWriteRecordProps(HANDLE hBase, CEOID oid, WORD nProps, CEPROPVAL* pValeurs)
 {
     std::lock_guard<std::recursive_mutex> Verrou(gVerrou);
-    stBaseOuverte* pBaseOuverte = pBase(hBase);
+    std::shared_ptr<stBaseOuverte> pBaseOuverte = pBase(hBase);
     if (pBaseOuverte == nullptr)
         return 0;
     if (nProps > 0 && pValeurs == nullptr)
@@ -848,7 +827,7 @@ CEOID CeWriteRecordProps(HANDLE hBase, CEOID oid, WORD nProps, CEPROPVAL* pValeu
 BOOL CeDeleteRecord(HANDLE hBase, CEOID oid)
 {
     std::lock_guard<std::recursive_mutex> Verrou(gVerrou);
-    stBaseOuverte* pBaseOuverte = pBase(hBase);
+    std::shared_ptr<stBaseOuverte> pBaseOuverte = pBase(hBase);
     if (pBaseOuverte == nullptr)
         return FALSE;
     stBaseOuverte& Base = *pBaseOuverte;
@@ -879,8 +858,8 @@ HANDLE CeFindFirstDatabaseEx(PCEGUID pGuid, DWORD nType)
     PVolume p = pVolume(pGuid);
     if (!p)
         return INVALID_HANDLE_VALUE;
-    auto* pRecherche = new (std::nothrow) stRechercheBases;
-    if (pRecherche == nullptr)
+    std::shared_ptr<stRechercheBases> pRecherche(new (std::nothrow) stRechercheBases);
+    if (!pRecherche)
         return Echec<HANDLE>(ERROR_NOT_ENOUGH_MEMORY, INVALID_HANDLE_VALUE);
     CRequeteSql Requete(p->pSql->pBase(),
                         "SELECT oid FROM bases WHERE ?1 = 0 OR type = ?1 ORDER BY oid");
@@ -889,18 +868,17 @@ HANDLE CeFindFirstDatabaseEx(PCEGUID pGuid, DWORD nType)
     while ((nCode = Requete.nPas()) == SQLITE_ROW)
         pRecherche->tabOids.push_back(static_cast<CEOID>(Requete.nColonne(0)));
     if (nCode != SQLITE_DONE)
-    {
-        delete pRecherche;
         return Echec<HANDLE>(nErreurSql(nCode), INVALID_HANDLE_VALUE);
-    }
-    return hNouveau(pRecherche);
+    const HANDLE h = PlatformNouveauHandle(pRecherche);
+    return h != nullptr ? h : INVALID_HANDLE_VALUE;
 }
 
 CEOID CeFindNextDatabaseEx(HANDLE hRecherche, PCEGUID)
 {
     std::lock_guard<std::recursive_mutex> Verrou(gVerrou);
-    auto* pRecherche = pHandle<stRechercheBases>(hRecherche);
-    if (pRecherche == nullptr)
+    std::shared_ptr<stRechercheBases> pRecherche =
+        PlatformObjetHandle<stRechercheBases>(hRecherche);
+    if (!pRecherche)
         return 0;
     if (pRecherche->nSuivant >= pRecherche->tabOids.size())
         return Echec<CEOID>(ERROR_NO_MORE_ITEMS, 0);
@@ -1001,16 +979,5 @@ BOOL CeGetReplChangeBitsEx(PCEGUID pGuid, CEOID oid, LPDWORD pnBits)
     if (Requete.nPas() != SQLITE_ROW)
         return Echec<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
     *pnBits = static_cast<DWORD>(Requete.nColonne(0));
-    return TRUE;
-}
-
-BOOL CloseHandle(HANDLE h)
-{
-    std::lock_guard<std::recursive_mutex> Verrou(gVerrou);
-    auto* pObjet = pHandle<stObjetNoyau>(h);
-    if (pObjet == nullptr)
-        return FALSE;
-    gensHandles.erase(pObjet);
-    delete pObjet;
     return TRUE;
 }

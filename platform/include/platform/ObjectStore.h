@@ -3,11 +3,8 @@
 // SQLite file: a database's sort order is an index, each write one transaction.
 #pragma once
 
+#include "platform/Kernel.h"
 #include "platform/Types.h"
-
-#ifndef INVALID_HANDLE_VALUE
-#define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)))
-#endif
 
 using CEOID = DWORD;
 using CEPROPID = DWORD;
@@ -161,9 +158,10 @@ PLATFORM_API BOOL CeUnmountDBVol(PCEGUID pGuid);
 PLATFORM_API CEOID CeCreateDatabaseEx(PCEGUID pGuid, CEDBASEINFO* pInfo);
 
 // Opens a database by identifier (*pOid not 0) or by name (*pOid 0: filled), sorted on the sort
-// order of propid (0: the first sort order, or record identifiers without one). INVALID_HANDLE_VALUE with
-// ERROR_FILE_NOT_FOUND (no such database), ERROR_INVALID_PARAMETER (propid is no sort order of
-// the database) or ERROR_INVALID_HANDLE (GUID not mounted). Close with CloseHandle.
+// order of propid (0: the first sort order, or record identifiers without one).
+// INVALID_HANDLE_VALUE with ERROR_FILE_NOT_FOUND (no such database), ERROR_INVALID_PARAMETER
+// (propid is no sort order of the database) or ERROR_INVALID_HANDLE (GUID not mounted). Close with
+// CloseHandle.
 PLATFORM_API HANDLE CeOpenDatabaseEx(PCEGUID pGuid, CEOID* pOid, LPWSTR pszNom, CEPROPID propid,
                                      DWORD nDrapeaux, CENOTIFYREQUEST* pNotification);
 
@@ -200,8 +198,6 @@ PLATFORM_API BOOL CeOidGetInfo(CEOID oid, CEOIDINFO* pInfo);
 PLATFORM_API BOOL CeGetReplChangeMask(LPDWORD pnMasque);
 PLATFORM_API BOOL CeSetReplChangeBitsEx(PCEGUID pGuid, CEOID oid, DWORD nMasque);
 PLATFORM_API BOOL CeGetReplChangeBitsEx(PCEGUID pGuid, CEOID oid, LPDWORD pnBits);
-
-PLATFORM_API BOOL CloseHandle(HANDLE h);
 }
 
 // GUID helpers.
