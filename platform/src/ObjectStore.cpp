@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -449,8 +448,11 @@ private:
 
 int64_t nMaintenant()
 {
-    // FILETIME of now: 100 ns since 1601.
-    return static_cast<int64_t>(time(nullptr)) * 10000000 + 116444736000000000LL;
+    SYSTEMTIME Maintenant;
+    GetSystemTime(&Maintenant);
+    FILETIME Temps{};
+    SystemTimeToFileTime(&Maintenant, &Temps);
+    return static_cast<int64_t>(nFiletime(Temps));
 }
 } // namespace
 

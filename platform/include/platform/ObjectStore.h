@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Kernel.h"
+#include "platform/Time.h"
 #include "platform/Types.h"
 
 using CEOID = DWORD;
@@ -18,12 +19,6 @@ struct CEGUID
     DWORD Data4;
 };
 using PCEGUID = CEGUID*;
-
-struct FILETIME
-{
-    DWORD dwLowDateTime;
-    DWORD dwHighDateTime;
-};
 
 struct CEBLOB
 {
