@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Runs the demo application: demo/essai.qzs packed into a copy of the launcher QZExe, which finds
-# the runtime (the host stand-in and the sample component QZEssai) in the device's runtime
-# directory. Usage: tools/demo.sh <bin dir>; exits with the application's code.
+# Runs the demo applications, each packed into a copy of the launcher QZExe, which finds the
+# runtime (the host stand-in and the components) in the device's runtime directory: the sample
+# component QZEssai driven by demo/essai.qzs, then the device access component over a volume file
+# by demo/cdb.qzs. Usage: tools/demo.sh <bin dir>; exits with the last application's code.
 set -euo pipefail
 bin="${1:?usage: tools/demo.sh <bin dir>}"
 racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export QZ_DEVICE_ROOT="${QZ_DEVICE_ROOT:-$(cd "$bin/.." && pwd)/device-demo}"
-mkdir -p "$QZ_DEVICE_ROOT/Windows/KESTRAL/QZ14.0" "$QZ_DEVICE_ROOT/Program Files/Essai"
-cp -f "$bin/ZN140VM.so" "$bin/ZN140VM.res" "$bin/QZEssai.so" "$QZ_DEVICE_ROOT/Windows/KESTRAL/QZ14.0/"
-application="$QZ_DEVICE_ROOT/Program Files/Essai/Essai"
-"$bin/QZPack" "$bin/QZExe" "$application" "$racine/demo/essai.qzs" --component QZEssai.dll
-exec "$application"
+runtime="$QZ_DEVICE_ROOT/Windows/KESTRAL/QZ14.0"
+applications="$QZ_DEVICE_ROOT/Program Files/Demo"
+mkdir -p "$runtime" "$applications"
+cp -f "$bin/ZN140VM.so" "$bin/ZN140VM.res" "$bin/QZEssai.so" "$bin/ZN140CE.so" "$runtime/"
+"$bin/QZPack" "$bin/QZExe" "$applications/Essai" "$racine/demo/essai.qzs" --component QZEssai.dll
+"$bin/QZPack" "$bin/QZExe" "$applications/Cdb" "$racine/demo/cdb.qzs" --component ZN140CE.dll
+"$bin/qzvolume" '\demo.cdb'
+"$applications/Essai"
+exec "$applications/Cdb"
