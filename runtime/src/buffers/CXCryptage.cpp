@@ -83,7 +83,7 @@ void CXCryptage::DechiffreAvec(uint8_t* B, int32_t n, const uint8_t* K)
 
 void CXCryptage::Detruit(uint32_t nDrapeaux)
 {
-    this->~CXCryptage();
+    this->CXCryptage::~CXCryptage();
     if ((nDrapeaux & 1) != 0)
         operator delete(this);
 }

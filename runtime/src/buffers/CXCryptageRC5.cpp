@@ -102,7 +102,7 @@ CXCryptageRC5::~CXCryptageRC5()
 
 void CXCryptageRC5::Detruit(uint32_t nDrapeaux)
 {
-    this->~CXCryptageRC5();
+    this->CXCryptageRC5::~CXCryptageRC5();
     if ((nDrapeaux & 1) != 0)
         operator delete(this);
 }

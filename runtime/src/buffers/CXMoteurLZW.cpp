@@ -39,7 +39,7 @@ uint32_t nAlveoleSuivante(uint32_t nAlveole, uint32_t k)
 
 void CXMoteurLZW::Detruit(uint32_t nDrapeaux)
 {
-    this->~CXMoteurLZW();
+    this->CXMoteurLZW::~CXMoteurLZW();
     if ((nDrapeaux & 1) != 0)
         operator delete(this);
 }
