@@ -1,7 +1,7 @@
 # The two set-up commands of a fresh machine.
 JOBS ?= $(shell nproc)
 
-.PHONY: demo test deps fuzz
+.PHONY: demo test deps fuzz bench
 
 deps:
 	@bash tools/install-deps.sh
@@ -20,3 +20,9 @@ fuzz:
 	QZ_WITH_CLANG=1 bash tools/install-deps.sh
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
+
+# Benchmarks with their baselines, optimised build; not part of the tests.
+bench: deps
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS)
+	build/bench/bin/bench_buffers

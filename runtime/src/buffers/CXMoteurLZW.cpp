@@ -35,6 +35,24 @@ uint32_t nAlveoleSuivante(uint32_t nAlveole, uint32_t k)
 {
     return ((nAlveole + k + 1019) % 65536) * 2;
 }
+
+// Most strings are short: with room left in the output, 16 bytes are loaded before any is stored
+// (the source may reach into the destination), and the bytes past the string are overwritten by
+// the strings that follow.
+void CopieChaine(uint8_t* pDestination, const uint8_t* pSource, uint32_t nLongueur, uint32_t nPlace)
+{
+    if (nLongueur <= 16 && nPlace >= 16)
+    {
+        uint64_t a;
+        uint64_t b;
+        std::memcpy(&a, pSource, 8);
+        std::memcpy(&b, pSource + 8, 8);
+        std::memcpy(pDestination, &a, 8);
+        std::memcpy(pDestination + 8, &b, 8);
+        return;
+    }
+    std::memcpy(pDestination, pSource, nLongueur);
+}
 } // namespace
 
 void CXMoteurLZW::Detruit(uint32_t nDrapeaux)
@@ -354,7 +372,8 @@ int32_t CXMoteurLZW::nDecodeLZW(uint32_t nLongueurCodes, uint32_t nDecompresse)
             if (nLongueurChaine > nDecompresse - nEcrits)
                 return 0;
             // The entry's span lies wholly in the output written before this code.
-            std::memcpy(pSortie + nEcrits, pSortie + etendue.nDebut, nLongueurChaine);
+            CopieChaine(pSortie + nEcrits, pSortie + etendue.nDebut, nLongueurChaine,
+                        nDecompresse - nEcrits);
         }
         else
         {
