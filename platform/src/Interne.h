@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Error.h"
+#include "platform/Testing.h"
 #include "platform/Text.h"
 
 #include <cstddef>
@@ -16,6 +17,10 @@ template <typename T> T Echec(DWORD nErreur, T valeur)
     SetLastError(nErreur);
     return valeur;
 }
+
+// Whether this call of the kind must fail, as a test armed it; when so the kind's last error is
+// set already.
+bool PlatformPanne(ePanne nGenre);
 
 // Device paths are written with '\', native ones with '/': both separate components.
 inline bool PlatformEstSeparateur(char16_t c)

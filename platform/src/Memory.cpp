@@ -1,5 +1,6 @@
-// Local memory and the process heap over malloc, with the allocation-failure switch of tests.
+// Local memory and the process heap over malloc, failing where a test armed a memory fault.
 #include "platform/Memory.h"
+#include "Interne.h"
 #include "platform/Error.h"
 #include "platform/Testing.h"
 
@@ -20,29 +21,11 @@ struct alignas(std::max_align_t) stEnTeteBloc
 // from malloc (the sanitizers treat those as faults rather than failures).
 constexpr SIZE_T gnOctetsMax = 0x7FFFFFFF;
 
-// -1: allocations never fail; n >= 0: n more succeed, then all fail.
-std::atomic<long> gnAllocationsAvantEchec{-1};
 std::atomic<unsigned long> gnAllocations{0};
+std::atomic<unsigned long> gnBlocsVivants{0};
 
 // Its address is the process heap's handle.
 char gcTasProcessus;
-
-bool AllocationPermise()
-{
-    long n = gnAllocationsAvantEchec.load();
-    while (n >= 0)
-    {
-        if (n == 0)
-        {
-            return false;
-        }
-        if (gnAllocationsAvantEchec.compare_exchange_weak(n, n - 1))
-        {
-            return true;
-        }
-    }
-    return true;
-}
 
 stEnTeteBloc* EnTete(LPCVOID pBloc)
 {
@@ -57,9 +40,13 @@ void* Echec(DWORD nErreur)
 
 void* Alloue(SIZE_T nOctets, bool bZero)
 {
-    if (nOctets > gnOctetsMax || !AllocationPermise())
+    if (nOctets > gnOctetsMax)
     {
         return Echec(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    if (PlatformPanne(PANNE_MEMOIRE))
+    {
+        return nullptr;
     }
     const SIZE_T nTotal = sizeof(stEnTeteBloc) + nOctets;
     void* p = bZero ? std::calloc(1, nTotal) : std::malloc(nTotal);
@@ -70,6 +57,7 @@ void* Alloue(SIZE_T nOctets, bool bZero)
     auto* pEnTete = static_cast<stEnTeteBloc*>(p);
     pEnTete->nOctets = nOctets;
     ++gnAllocations;
+    ++gnBlocsVivants;
     return pEnTete + 1;
 }
 
@@ -89,6 +77,7 @@ HLOCAL LocalFree(HLOCAL hBloc)
     if (hBloc != nullptr)
     {
         std::free(EnTete(hBloc));
+        --gnBlocsVivants;
     }
     return nullptr;
 }
@@ -122,9 +111,13 @@ LPVOID HeapReAlloc(HANDLE hTas, DWORD nDrapeaux, LPVOID pBloc, SIZE_T nOctets)
     {
         return Echec(ERROR_INVALID_PARAMETER);
     }
-    if (nOctets > gnOctetsMax || !AllocationPermise())
+    if (nOctets > gnOctetsMax)
     {
         return Echec(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    if (PlatformPanne(PANNE_MEMOIRE))
+    {
+        return nullptr;
     }
     const SIZE_T nAncien = EnTete(pBloc)->nOctets;
     void* p = std::realloc(EnTete(pBloc), sizeof(stEnTeteBloc) + nOctets);
@@ -163,12 +156,12 @@ SIZE_T HeapSize(HANDLE hTas, DWORD, LPCVOID pBloc)
     return EnTete(pBloc)->nOctets;
 }
 
-void PlatformEchecAllocationApres(long n)
-{
-    gnAllocationsAvantEchec = n < 0 ? -1 : n;
-}
-
 unsigned long PlatformNombreAllocations()
 {
     return gnAllocations.load();
+}
+
+unsigned long PlatformBlocsVivants()
+{
+    return gnBlocsVivants.load();
 }

@@ -280,6 +280,10 @@ HMODULE LoadLibraryW(LPCWSTR pszChemin)
     {
         return Echec(ERROR_INVALID_PARAMETER, HMODULE{});
     }
+    if (PlatformPanne(PANNE_MODULE))
+    {
+        return nullptr;
+    }
     try
     {
         return Charge(pszChemin);
@@ -343,6 +347,10 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR pszNom)
     if (reinterpret_cast<uintptr_t>(pszNom) < 0x10000)
     {
         return Echec(ERROR_PROC_NOT_FOUND, FARPROC{});
+    }
+    if (PlatformPanne(PANNE_SYMBOLE))
+    {
+        return nullptr;
     }
     void* pSymbole = dlsym(pModule->pHandle, pszNom);
     // dlsym also searches the libraries the module depends on; the device looks in the module only.
@@ -451,6 +459,12 @@ void OutputDebugStringW(LPCWSTR pszTexte)
     {
         pfnTrace("debug", pszTexte);
     }
+}
+
+unsigned long PlatformModulesCharges()
+{
+    std::lock_guard verrou(Verrou());
+    return static_cast<unsigned long>(Modules().size());
 }
 
 void PlatformTrace(PFN_TRACE_PLATEFORME pfnTrace)

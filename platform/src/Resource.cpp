@@ -135,6 +135,10 @@ void DeclareRessourcesModule(const stRessourceModule* pTable, DWORD nNombre)
 
 HRSRC FindResourceW(HMODULE hModule, LPCWSTR pszNom, LPCWSTR pszType)
 {
+    if (PlatformPanne(PANNE_RESSOURCE))
+    {
+        return nullptr;
+    }
     try
     {
         const link_map* pCarte = CarteModule(hModule);

@@ -154,3 +154,13 @@ char16_t towupper16(char16_t c)
     }
     return c == 0xFF ? char16_t{0x178} : c;
 }
+
+int iswspace16(char16_t c)
+{
+    if (c <= 0x20)
+    {
+        return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+    }
+    return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
+           c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}

@@ -2,7 +2,7 @@
 #include "platform/MessageFormat.h"
 #include "platform/Error.h"
 #include "platform/Memory.h"
-#include "platform/Testing.h"
+#include <common/Pannes.h>
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,6 @@ DWORD_PTR Texte(const void* p)
 class MessageFormatTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { PlatformEchecAllocationApres(-1); }
-
     // Formats into a fixed buffer prefilled with 'x' so a failed call shows any stray write.
     static DWORD Formate(DWORD nDrapeaux, const char16_t* pszFormat,
                          const std::vector<DWORD_PTR>& arguments, std::u16string& sSortie,
@@ -142,7 +140,7 @@ TEST_F(MessageFormatTest, AllocatedBufferHoldsAtLeastTheMinimumSize)
     EXPECT_GE(LocalSize(pszAlloue), 100 * sizeof(char16_t));
     LocalFree(pszAlloue);
 
-    PlatformEchecAllocationApres(0);
+    CGardePanne Garde(PANNE_MEMOIRE, 1);
     pszAlloue = nullptr;
     SetLastError(0);
     EXPECT_EQ(FormatMessageW(gnDeChaine | FORMAT_MESSAGE_ALLOCATE_BUFFER, u"un %1", 0, 0,

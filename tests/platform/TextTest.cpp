@@ -83,4 +83,16 @@ TEST(TextTest, SearchAndCopy)
     wcscat(ac, u"cd");
     EXPECT_EQ(std::u16string(ac), u"abcd");
 }
+
+TEST(TextTest, WhiteSpaceClass)
+{
+    for (char16_t c : {u'\t', u'\n', u'\v', u'\f', u'\r', u' ', u'\u00A0', u'\u2003', u'\u3000'})
+    {
+        EXPECT_TRUE(iswspace16(c)) << int(c);
+    }
+    for (char16_t c : {u'\0', u'\x08', u'\x0E', u'a', u'_', u'\u00A1', u'\u200B', u'\uFEFF'})
+    {
+        EXPECT_FALSE(iswspace16(c)) << int(c);
+    }
+}
 } // namespace

@@ -19,3 +19,6 @@ PLATFORM_API const char16_t* wcsrchr(const char16_t* psz, char16_t c);
 PLATFORM_API const char16_t* wcsstr(const char16_t* psz, const char16_t* pszCherche);
 PLATFORM_API char16_t towlower16(char16_t c);
 PLATFORM_API char16_t towupper16(char16_t c);
+// The wide white-space class: tab to carriage return, space and the Unicode spaces (no-break
+// space, the general-punctuation spaces, line and paragraph separators, ideographic space).
+PLATFORM_API int iswspace16(char16_t c);

@@ -26,6 +26,8 @@ using LPVOID = void*;
 using LPCVOID = const void*;
 using HANDLE = void*;
 using HLOCAL = void*;
+// Locale identifier: language in the low 16 bits, sort order above.
+using LCID = uint32_t;
 
 // A loaded module; the same handle serves as module and instance handle.
 using HMODULE = struct stModulePlateforme*;

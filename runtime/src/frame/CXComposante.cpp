@@ -135,7 +135,7 @@ int32_t CXComposante::bDemandeLibShop()
 
 int32_t CXComposante::SetJeuCaracteres(int32_t nJeu, const stTablesCaracteres* pTables)
 {
-    InstalleJeuCaracteresHote(nJeu, pTables, gstModule.pJeuCaracteres);
+    FixeJeuCaracteresHote(nJeu, pTables);
     return 1;
 }
 

@@ -78,8 +78,9 @@ int32_t nJeuCaracteres(int32_t nCode, const stBlocJeuCaracteres* pBloc)
 {
     if (pBloc == nullptr)
         return 1;
-    InstalleJeuCaracteresHote(pBloc->nJeu, pBloc->pTables,
-                              nCode == EXECUTION_JEU_CARACTERES_EX ? pBloc->pJeu : nullptr);
+    FixeJeuCaracteresHote(pBloc->nJeu, pBloc->pTables);
+    // 4876 reads two fields: the third word of its block is no interface.
+    FixeInterfaceJeuCaracteres(nCode == EXECUTION_JEU_CARACTERES_EX ? pBloc->pJeu : nullptr);
     if (gstModule.pServicesHote != nullptr)
         gstModule.pServicesHote->JeuCaracteresChange(const_cast<stBlocJeuCaracteres*>(pBloc));
     return 1;

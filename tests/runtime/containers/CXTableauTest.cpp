@@ -2,7 +2,7 @@
 // leave the array as it was.
 #include <runtime/containers/CXTableau.h>
 
-#include <platform/Testing.h>
+#include <common/Pannes.h>
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,6 @@
 
 namespace
 {
-struct stSansEchec
-{
-    ~stSansEchec() { PlatformEchecAllocationApres(-1); }
-};
-
 std::vector<int32_t> Contenu(const CXTableau& tab)
 {
     std::vector<int32_t> v;
@@ -93,18 +88,17 @@ TEST(CXTableau, RemplitAndTransfer)
 
 TEST(CXTableau, FailureToGrowKeepsTheArray)
 {
-    stSansEchec Garde;
     CXTableau tab(sizeof(int32_t), 2, 0);
     const int32_t n1 = 1;
     const int32_t n2 = 2;
     tab.nAjoute(&n1);
     tab.nAjoute(&n2);
-    PlatformEchecAllocationApres(0);
+    CGardePanne Garde(PANNE_MEMOIRE, 1);
     EXPECT_EQ(tab.nAjoute(&n1), 0);
     EXPECT_EQ(tab.nInsere(&n1, 0), 0);
     EXPECT_EQ(tab.nRemplit(&n1, 5), 0);
     EXPECT_EQ(Contenu(tab), (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(tab.nGetCapacite(), 2);
-    PlatformEchecAllocationApres(-1);
+    Garde.nDesarme();
     EXPECT_EQ(tab.nAjoute(&n1), 3);
 }

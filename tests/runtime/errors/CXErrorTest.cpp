@@ -5,8 +5,8 @@
 #include <runtime/frame/MessagesModule.h>
 #include <runtime/strings/CXChaineW.h>
 
+#include <common/Pannes.h>
 #include <platform/Error.h>
-#include <platform/Testing.h>
 
 #include <gtest/gtest.h>
 
@@ -100,10 +100,6 @@ PErreur Complete()
     return e;
 }
 
-struct stSansEchec
-{
-    ~stSansEchec() { PlatformEchecAllocationApres(-1); }
-};
 } // namespace
 
 TEST(CXError, FreshObjectIsEmptyAndNeverAnswersNull)
@@ -478,13 +474,12 @@ TEST(CXError, CopyOrTransferFromItsOwnNestedError)
 
 TEST(CXError, RefusedHeapLosesTheTextNotTheObject)
 {
-    stSansEchec Garde;
     PErreur e(new CXError(ERREUR_REFUS));
-    PlatformEchecAllocationApres(0);
+    CGardePanne Garde(PANNE_MEMOIRE, 1);
     e->AjouteTexteMessage(u"suite");
     EXPECT_EQ(T(e->pszGetMessage()), u"");
     EXPECT_EQ(e->nGetIdErreur(), ERREUR_REFUS);
-    PlatformEchecAllocationApres(-1);
+    Garde.nDesarme();
     e->AjouteTexteMessage(u"suite");
     EXPECT_EQ(T(e->pszGetMessage()), u"suite");
 }
@@ -493,7 +488,6 @@ TEST(CXError, RefusedHeapLosesTheTextNotTheObject)
 // works again once memory is back.
 TEST(CXError, EveryAllocationFailureLeavesAUsableObject)
 {
-    stSansEchec Garde;
     auto Sequence = []() -> PErreur {
         PErreur e(new CXError);
         if (e == nullptr)
@@ -514,9 +508,11 @@ TEST(CXError, EveryAllocationFailureLeavesAUsableObject)
     bool bTermine = false;
     for (long n = 0; n < 1000 && !bTermine; ++n)
     {
-        PlatformEchecAllocationApres(n);
-        PErreur e = Sequence();
-        PlatformEchecAllocationApres(-1);
+        PErreur e;
+        {
+            CGardePanne Garde(PANNE_MEMOIRE, n + 1);
+            e = Sequence();
+        }
         if (e == nullptr)
             continue;
         bTermine = Resume(*e) == sComplet;

@@ -2,7 +2,7 @@
 #include <runtime/frame/ModuleComposante.h>
 #include <runtime/strings/CXAllocateurChaine.h>
 
-#include <platform/Testing.h>
+#include <common/Pannes.h>
 #include <platform/Thread.h>
 
 #include <gtest/gtest.h>
@@ -67,7 +67,6 @@ protected:
         TermAllocateurChaine();
         gstModule.pnInterrupteurAllocateurs = nullptr;
         gstModule.bIndexTlsDonne = false;
-        PlatformEchecAllocationApres(-1);
     }
 
     void* pAlloue(uint32_t nTaille)
@@ -184,13 +183,13 @@ TEST_F(AllocateurChaine, HeapFailureLeavesHolderAndBlock)
 {
     void* pTexte = pAlloue(10);
     void* pDetenteur = pTexte;
-    PlatformEchecAllocationApres(0);
+    CGardePanne Garde(PANNE_MEMOIRE, 1);
     void* pNouveau = nullptr;
     EXPECT_EQ(pGetAllocateurChaine()->nAlloue(&pNouveau, 10), 100);
     EXPECT_EQ(pNouveau, nullptr);
     EXPECT_EQ(pGetAllocateurChaine()->nRealloue(&pDetenteur, 5000), 100);
     EXPECT_EQ(pDetenteur, pTexte);
-    PlatformEchecAllocationApres(-1);
+    Garde.nDesarme();
     // Sizes whose capacity would wrap the 32-bit arithmetic are refused with the heap working.
     for (uint32_t nTaille : {0x7fffff00u, 0x80000000u, 0xffffffffu})
     {

@@ -2,8 +2,8 @@
 // failures that leave the object usable.
 #include <runtime/strings/CXChaineW.h>
 
+#include <common/Pannes.h>
 #include <platform/Memory.h>
-#include <platform/Testing.h>
 
 #include <gtest/gtest.h>
 
@@ -23,10 +23,6 @@ size_t nUnitesBloc(const CXChaineW& s)
     return HeapSize(GetProcessHeap(), 0, s.pszGetBuffer()) / sizeof(char16_t);
 }
 
-struct stSansEchec
-{
-    ~stSansEchec() { PlatformEchecAllocationApres(-1); }
-};
 } // namespace
 
 TEST(CXChaineW, NullAndEmptyTextReadAsEmpty)
@@ -121,15 +117,14 @@ TEST(CXChaineW, AffecteMultiOctetConvertsCodePage1252)
 
 TEST(CXChaineW, RefusedHeapEmptiesTheStringWhichStaysUsable)
 {
-    stSansEchec Garde;
     CXChaineW s(u"abc");
-    PlatformEchecAllocationApres(0);
+    CGardePanne Garde(PANNE_MEMOIRE, 1);
     s.Ajoute(u"def");
     EXPECT_EQ(s.pszGetBuffer(), nullptr);
     EXPECT_EQ(Texte(s), u"");
     CXChaineW sCopie(u"x");
     EXPECT_EQ(Texte(sCopie), u"");
-    PlatformEchecAllocationApres(-1);
+    Garde.nDesarme();
     s.Ajoute(u"def");
     EXPECT_EQ(Texte(s), u"def");
 }
