@@ -6,19 +6,11 @@
 // that many bytes), then the block.
 #include "runtime/buffers/CXCompresseur.h"
 
+#include "Verifie.h"
+
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
-
-namespace
-{
-void Verifie(bool bCondition)
-{
-    if (!bCondition)
-        std::abort();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
 {

@@ -6,8 +6,9 @@
 #include "runtime/buffers/ConstantesCryptage.h"
 #include "runtime/buffers/PetitBoutiste.h"
 
+#include "runtime/text/ConversionCodePage.h"
+
 #include <platform/CodePage.h>
-#include <platform/Text.h>
 
 #include <algorithm>
 #include <cstring>
@@ -105,17 +106,11 @@ int32_t CXCryptage::SetClePhraseW(uint8_t* pPlace, const char16_t* pszPhrase)
 {
     if (pszPhrase == nullptr || pszPhrase[0] == 0)
         return 0;
-    const int nOctets =
-        WideCharToMultiByte(CP_1252, 0, pszPhrase, -1, nullptr, 0, nullptr, nullptr);
-    if (nOctets <= 0)
+    char* pszTexte = nullptr;
+    int32_t nLongueur = 0;
+    if (!bUnicodeVersMultiOctet(pszPhrase, -1, &pszTexte, &nLongueur, CP_1252))
         return 0;
-    auto* pszTexte = static_cast<char*>(pAlloueTas(static_cast<size_t>(nOctets)));
-    if (pszTexte == nullptr)
-        return 0;
-    int32_t nResultat = 0;
-    if (WideCharToMultiByte(CP_1252, 0, pszPhrase, -1, pszTexte, nOctets, nullptr, nullptr) ==
-        nOctets)
-        nResultat = CleDepuisTexte(pPlace, pszTexte);
+    const int32_t nResultat = CleDepuisTexte(pPlace, pszTexte);
     LibereTas(pszTexte);
     return nResultat;
 }

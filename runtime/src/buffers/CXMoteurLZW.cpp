@@ -233,7 +233,18 @@ int32_t CXMoteurLZW::nCompresse()
         return 0;
     // Without room for the tables the block is stored: a larger block, never a lost one.
     if (n < TAILLE_MIN_LZW || !bAlloueTablesCodeur())
+    {
+        LibereTables();
         return nStocke();
+    }
+    const int32_t nBloc = nCompresseLZW();
+    LibereTables();
+    return nBloc;
+}
+
+int32_t CXMoteurLZW::nCompresseLZW()
+{
+    const int32_t n = m_nEntree;
 
     RemetDictionnaire();
     m_dOctetsLus = 0;
@@ -274,7 +285,6 @@ int32_t CXMoteurLZW::nCompresse()
         m_nNombreBits = 0;
     }
     EcritEntete(METHODE_LZW, static_cast<uint32_t>(m_nPositionSortie - TAILLE_ENTETE_LZW));
-    LibereTables();
     return m_nPositionSortie;
 }
 
@@ -302,7 +312,8 @@ int32_t CXMoteurLZW::nDecompresse()
     const uint32_t nLongueurCodes = nLitEntierLE(pBloc + 1);
     const uint32_t nDecompresse = nLitEntierLE(pBloc + 5);
     if (nLongueurCodes > static_cast<uint32_t>(nLongueur - TAILLE_ENTETE_LZW) ||
-        nDecompresse > static_cast<uint32_t>(m_nCapaciteSortie))
+        nDecompresse > static_cast<uint32_t>(m_nCapaciteSortie) ||
+        nDecompresse > nDecompresseMaxLZW(nLongueurCodes))
         return 0;
     const int32_t nProduit = nDecodeLZW(nLongueurCodes, nDecompresse);
     LibereTables();

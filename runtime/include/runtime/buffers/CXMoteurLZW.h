@@ -18,6 +18,15 @@ constexpr uint8_t METHODE_LZW = 4;
 constexpr int32_t TAILLE_ENTETE_STOCKE = 5;
 constexpr int32_t TAILLE_ENTETE_LZW = 11;
 
+// The most an LZW code stream of this many bytes can expand to: its n codes of at least 9 bits
+// each stand for strings one byte longer at most than the previous one. A header promising more
+// lies, and nobody makes room for it.
+inline int64_t nDecompresseMaxLZW(uint32_t nLongueurCodes)
+{
+    const int64_t nCodes = int64_t{nLongueurCodes} * 8 / 9;
+    return nCodes * (nCodes + 1) / 2;
+}
+
 class CXMoteurCompression
 {
 public:
@@ -100,6 +109,8 @@ private:
     void AjouteEntreeCodeur(uint32_t nCode, uint32_t nOctet);
     void TestTaux();
     int32_t nStocke();
+    // The LZW pass over the input, tables allocated; the block size.
+    int32_t nCompresseLZW();
     int32_t nDecodeLZW(uint32_t nLongueurCodes, uint32_t nDecompresse);
 
     uint32_t m_nLargeur = 9;
