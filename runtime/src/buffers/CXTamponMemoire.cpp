@@ -509,9 +509,13 @@ bool CXTamponMemoire::SetCompression(bool bCompression)
     return bDecode() && bInstalleCompression(bCompression);
 }
 
+// A cipher already on keeps its key.
 bool CXTamponMemoire::SetCryptage(int32_t nMode)
 {
-    return bDecode() && bInstalleCryptage(nMode, nullptr, nullptr);
+    if (!bDecode())
+        return false;
+    return (nMode == CRYPTAGE_TAMPON && m_pCryptage != nullptr) ||
+           bInstalleCryptage(nMode, nullptr, nullptr);
 }
 
 bool CXTamponMemoire::SetCompressionEtat(bool bCompression, bool bDejaCompresse)
@@ -524,7 +528,8 @@ bool CXTamponMemoire::SetCompressionEtat(bool bCompression, bool bDejaCompresse)
 
 bool CXTamponMemoire::SetCryptageEtat(int32_t nMode, bool bDejaCrypte)
 {
-    const bool bReussi = bInstalleCryptage(nMode, nullptr, nullptr);
+    const bool bReussi = (nMode == CRYPTAGE_TAMPON && m_pCryptage != nullptr) ||
+                         bInstalleCryptage(nMode, nullptr, nullptr);
     m_bCrypte = bReussi && m_nModeCryptage == CRYPTAGE_TAMPON && bDejaCrypte ? 1 : 0;
     MetAJourEncode();
     return bReussi;
