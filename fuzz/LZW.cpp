@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
 {
     if (nTaille < 1 || nTaille > (1u << 20))
         return 0;
-    // Each part in a block of its exact size, so that reading past one is caught.
+    // The block in an area of its exact size, so that reading past it is caught.
     const std::vector<uint8_t> bloc(pDonnees + 1, pDonnees + nTaille);
     const auto nBloc = static_cast<int32_t>(bloc.size());
     CXCompresseur compresseur(METHODE_LZW);
