@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
-packages=(g++ make cmake libgtest-dev libgmock-dev)
-# Benchmarks and their baselines (zlib, the classic compress program).
-packages+=(libbenchmark-dev zlib1g-dev ncompress)
+packages=(g++ make cmake libgtest-dev libgmock-dev libicu-dev libbenchmark-dev)
+# Baselines of the benchmarks (zlib, the classic compress program).
+packages+=(zlib1g-dev ncompress)
 [ "${QZ_WITH_CLANG:-0}" = 1 ] && packages+=(clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,8 +1,12 @@
-// The host's string allocators (GeneralParam 2008): plain heap blocks with the shared header, no
-// size classes and no caches.
+// The host's string allocators (GeneralParam 2008) and its per-thread caches (2005 / 2006): the
+// shared block header, capacities of 104 and 1000 bytes recycled through free lists of at most 20,
+// larger blocks grown geometrically. Blocks of any allocator pass through the caches; each is
+// grown, freed and given back through the allocator named in its own header, by slot number.
 #include "host/ObjetsHote.h"
 #include "host/Slots.h"
 #include "host/VMHote.h"
+
+#include <platform/Thread.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +19,21 @@ namespace
 constexpr uint32_t LONGUEUR_MAX = 0x7fffff00u;
 // Two zero bytes after the capacity, and two spare ones.
 constexpr size_t MARGE_FIN = 4;
+constexpr uint32_t PETIT_BLOC = 104;
+constexpr uint32_t GRAND_BLOC = 1000;
+constexpr uint32_t MAX_EN_CACHE = 20;
+constexpr uint32_t GENRE_OCTETS = 8;
+
+// An allocator of the host: its table, then its two free lists (text addresses chained through
+// the first word of each cached text).
+struct stAllocateurHote
+{
+    stObjetHote Objet;
+    void* tabPremier[2] = {};
+    uint32_t tabNombre[2] = {};
+};
+
+int32_t gnInterrupteur = 0;
 
 uint8_t* pBlocDe(void* pTexte)
 {
@@ -28,19 +47,14 @@ stEnteteChaineVM* pEnteteDe(void* pTexte)
 
 void* pLitDetenteur(const void* pDetenteur)
 {
-    uintptr_t n = 0;
-    const auto* p = static_cast<const uint8_t*>(pDetenteur);
-    for (size_t i = 0; i < sizeof(n); ++i)
-        n |= static_cast<uintptr_t>(p[i]) << (8 * i);
-    return reinterpret_cast<void*>(n);
+    void* p;
+    std::memcpy(&p, pDetenteur, sizeof(p));
+    return p;
 }
 
 void EcritDetenteur(void* pDetenteur, const void* pTexte)
 {
-    const auto n = reinterpret_cast<uintptr_t>(pTexte);
-    auto* p = static_cast<uint8_t*>(pDetenteur);
-    for (size_t i = 0; i < sizeof(n); ++i)
-        p[i] = static_cast<uint8_t>(n >> (8 * i));
+    std::memcpy(pDetenteur, &pTexte, sizeof(pTexte));
 }
 
 void MarqueFin(void* pTexte, uint32_t nCapacite)
@@ -48,17 +62,68 @@ void MarqueFin(void* pTexte, uint32_t nCapacite)
     std::memset(static_cast<uint8_t*>(pTexte) + nCapacite, 0, 2);
 }
 
-void* pPrendBloc(stObjetHote*, uint32_t)
+uint32_t nCapacitePour(uint32_t nTaille, uint32_t nActuelle)
 {
-    return nullptr;
+    if (nTaille <= PETIT_BLOC)
+        return PETIT_BLOC;
+    if (nTaille <= GRAND_BLOC)
+        return GRAND_BLOC;
+    const uint32_t d = nTaille - nActuelle;
+    if (d < nActuelle / 10)
+        return nActuelle + nActuelle / 5;
+    if (d < nActuelle / 5)
+        return nActuelle + nActuelle / 2;
+    if (d < nActuelle / 2)
+        return 2 * nActuelle;
+    return 2 * nTaille;
 }
 
-int32_t bRendBloc(stObjetHote*, void*)
+int nListe(uint32_t nCapacite)
 {
-    return 0;
+    return nCapacite == PETIT_BLOC ? 0 : nCapacite == GRAND_BLOC ? 1 : -1;
 }
 
-void VideCache(stObjetHote*) {}
+void* pPrendBloc(stObjetHote* pObjet, uint32_t nCapacite)
+{
+    auto* pAllocateur = reinterpret_cast<stAllocateurHote*>(pObjet);
+    const int n = nListe(nCapacite);
+    if (n < 0 || pAllocateur->tabPremier[n] == nullptr)
+        return nullptr;
+    void* pTexte = pAllocateur->tabPremier[n];
+    pAllocateur->tabPremier[n] = pLitDetenteur(pTexte);
+    --pAllocateur->tabNombre[n];
+    return pTexte;
+}
+
+int32_t bRendBloc(stObjetHote* pObjet, void* pTexte)
+{
+    auto* pAllocateur = reinterpret_cast<stAllocateurHote*>(pObjet);
+    if (pTexte == nullptr)
+        return 0;
+    const int n = nListe(pEnteteDe(pTexte)->nCapacite);
+    if (n < 0 || pAllocateur->tabNombre[n] >= MAX_EN_CACHE)
+        return 0;
+    pEnteteDe(pTexte)->nCompteur = 0;
+    EcritDetenteur(pTexte, pAllocateur->tabPremier[n]);
+    pAllocateur->tabPremier[n] = pTexte;
+    ++pAllocateur->tabNombre[n];
+    return 1;
+}
+
+void VideCache(stObjetHote* pObjet)
+{
+    auto* pAllocateur = reinterpret_cast<stAllocateurHote*>(pObjet);
+    for (int n = 0; n < 2; ++n)
+    {
+        while (pAllocateur->tabPremier[n] != nullptr)
+        {
+            void* pTexte = pAllocateur->tabPremier[n];
+            pAllocateur->tabPremier[n] = pLitDetenteur(pTexte);
+            nAppelleSlot<void>(pEnteteDe(pTexte)->pAllocateur, 8, pTexte);
+        }
+        pAllocateur->tabNombre[n] = 0;
+    }
+}
 
 // Host allocators belong to the host: a component destroying one is a fault, reported.
 stObjetHote* Detruit(stObjetHote* pObjet, uint32_t nDrapeaux)
@@ -75,52 +140,100 @@ int32_t nUn(stObjetHote*)
     return 1;
 }
 
+// Switch on: the calling thread's allocator (none when its slot is empty); off: this one.
+void* pCache(stObjetHote* pObjet)
+{
+    if (gnInterrupteur == 0)
+        return pObjet;
+    return TlsGetValue(nIndexTlsAllocateurs());
+}
+
 int32_t nAlloue(stObjetHote* pObjet, void* pDetenteur, uint32_t nTaille)
 {
     if (pDetenteur == nullptr || nTaille >= LONGUEUR_MAX)
         return STATUT_MEMOIRE;
-    auto* pBloc =
-        static_cast<uint8_t*>(std::malloc(sizeof(stEnteteChaineVM) + nTaille + MARGE_FIN));
-    if (pBloc == nullptr)
-        return STATUT_MEMOIRE;
-    const stEnteteChaineVM Entete{pObjet, 0, 1, nTaille, 0};
-    std::memcpy(pBloc, &Entete, sizeof(Entete));
-    void* pTexte = pBloc + sizeof(stEnteteChaineVM);
+    const uint32_t nCapacite = nCapacitePour(nTaille, 0);
+    void* pCacheFil = pCache(pObjet);
+    void* pTexte = pCacheFil != nullptr ? nAppelleSlot<void*>(pCacheFil, 0, nCapacite) : nullptr;
+    if (pTexte == nullptr)
+    {
+        auto* pBloc =
+            static_cast<uint8_t*>(std::malloc(sizeof(stEnteteChaineVM) + nCapacite + MARGE_FIN));
+        if (pBloc == nullptr)
+            return STATUT_MEMOIRE;
+        ++CVMHote::Instance().Compteurs().nBlocsChaines;
+        pTexte = pBloc + sizeof(stEnteteChaineVM);
+        pEnteteDe(pTexte)->pAllocateur = pObjet;
+        pEnteteDe(pTexte)->nCapacite = nCapacite;
+    }
+    stEnteteChaineVM* pEntete = pEnteteDe(pTexte);
+    pEntete->nDrapeaux = 0;
+    pEntete->nCompteur = 1;
+    pEntete->nLongueur = 0;
     std::memset(pTexte, 0, 2);
-    MarqueFin(pTexte, nTaille);
+    MarqueFin(pTexte, pEntete->nCapacite);
     EcritDetenteur(pDetenteur, pTexte);
-    ++CVMHote::Instance().Compteurs().nBlocsChaines;
     return STATUT_OK;
 }
 
-int32_t nRealloue(stObjetHote*, void* pDetenteur, uint32_t nTaille)
+void Libere(stObjetHote* pObjet, void* pTexte);
+
+int32_t nRealloue(stObjetHote* pObjet, void* pDetenteur, uint32_t nTaille)
 {
     if (pDetenteur == nullptr || nTaille >= LONGUEUR_MAX)
         return STATUT_MEMOIRE;
     void* pTexte = pLitDetenteur(pDetenteur);
     if (pTexte == nullptr)
         return STATUT_MEMOIRE;
-    if (nTaille <= pEnteteDe(pTexte)->nCapacite)
+    stEnteteChaineVM* pAncien = pEnteteDe(pTexte);
+    if (nTaille <= pAncien->nCapacite)
         return STATUT_OK;
+    const uint32_t nCapacite = nCapacitePour(nTaille, pAncien->nCapacite);
+    void* pCacheFil = pCache(pObjet);
+    void* pNouveau = pCacheFil != nullptr ? nAppelleSlot<void*>(pCacheFil, 0, nCapacite) : nullptr;
+    if (pNouveau != nullptr)
+    {
+        stEnteteChaineVM* pEntete = pEnteteDe(pNouveau);
+        pEntete->nCompteur = 1;
+        pEntete->nDrapeaux = pAncien->nDrapeaux;
+        pEntete->nLongueur = pAncien->nLongueur;
+        size_t nUtilise = pAncien->nLongueur;
+        if ((pAncien->nDrapeaux & GENRE_OCTETS) == 0)
+            nUtilise *= 2;
+        std::memcpy(pNouveau, pTexte, nUtilise < nCapacite ? nUtilise : nCapacite);
+        pAncien->nCompteur = 0;
+        Libere(pObjet, pTexte);
+        MarqueFin(pNouveau, nCapacite);
+        EcritDetenteur(pDetenteur, pNouveau);
+        return STATUT_OK;
+    }
     auto* pBloc = static_cast<uint8_t*>(
-        std::realloc(pBlocDe(pTexte), sizeof(stEnteteChaineVM) + nTaille + MARGE_FIN));
+        std::realloc(pBlocDe(pTexte), sizeof(stEnteteChaineVM) + nCapacite + MARGE_FIN));
     if (pBloc == nullptr)
         return STATUT_MEMOIRE;
     pTexte = pBloc + sizeof(stEnteteChaineVM);
-    pEnteteDe(pTexte)->nCapacite = nTaille;
-    MarqueFin(pTexte, nTaille);
+    pEnteteDe(pTexte)->nCapacite = nCapacite;
+    MarqueFin(pTexte, nCapacite);
     EcritDetenteur(pDetenteur, pTexte);
     return STATUT_OK;
 }
 
-// Slots 7 (a block nobody refers to) and 8 (its memory back) are the same here: the host keeps
-// no free list.
 void LibereBloc(stObjetHote*, void* pTexte)
 {
     if (pTexte == nullptr)
         return;
     std::free(pBlocDe(pTexte));
     --CVMHote::Instance().Compteurs().nBlocsChaines;
+}
+
+void Libere(stObjetHote* pObjet, void* pTexte)
+{
+    if (pTexte == nullptr)
+        return;
+    void* pCacheFil = pCache(pObjet);
+    if (pCacheFil != nullptr && nAppelleSlot<int32_t>(pCacheFil, 1, pTexte) != 0)
+        return;
+    LibereBloc(pObjet, pTexte);
 }
 
 const PFN_SLOT* pTableAllocateur()
@@ -134,19 +247,125 @@ const PFN_SLOT* pTableAllocateur()
             .Pose(4, pfnSlot(&nUn))
             .Pose(5, pfnSlot(&nAlloue))
             .Pose(6, pfnSlot(&nRealloue))
-            .Pose(7, pfnSlot(&LibereBloc))
+            .Pose(7, pfnSlot(&Libere))
             .Pose(8, pfnSlot(&LibereBloc));
         return t;
     }();
     return Table.pGet();
 }
+
+// The calling thread's cache, made on first use; its blocks go back at unbinding.
+stAllocateurHote& CacheFil()
+{
+    thread_local stAllocateurHote Cache{{pTableAllocateur(), "host per-thread allocator"}};
+    return Cache;
+}
 } // namespace
 
 void* pAllocateurHote(int nIndex)
 {
-    static stObjetHote tabAllocateurs[2] = {{pTableAllocateur(), "host allocator 1"},
-                                            {pTableAllocateur(), "host allocator 2"}};
+    static stAllocateurHote tabAllocateurs[2] = {{{pTableAllocateur(), "host allocator 1"}},
+                                                 {{pTableAllocateur(), "host allocator 2"}}};
     return &tabAllocateurs[nIndex != 0 ? 1 : 0];
+}
+
+uint32_t nIndexTlsAllocateurs()
+{
+    // One slot for the whole process, as the components keep the index they are given.
+    static const uint32_t nIndex = TlsAlloc();
+    return nIndex;
+}
+
+void* pCacheFilHote()
+{
+    stAllocateurHote& Cache = CacheFil();
+    TlsSetValue(nIndexTlsAllocateurs(), &Cache);
+    return &Cache;
+}
+
+const int32_t* pInterrupteurAllocateurs()
+{
+    return &gnInterrupteur;
+}
+
+void FixeInterrupteurAllocateurs(int32_t nValeur)
+{
+    gnInterrupteur = nValeur;
+}
+
+void VideCachesHote()
+{
+    VideCache(&CacheFil().Objet);
+    for (int i = 0; i < 2; ++i)
+        VideCache(static_cast<stObjetHote*>(pAllocateurHote(i)));
+}
+
+void* pChaineHote(std::u16string_view sTexte)
+{
+    void* pTexte = nullptr;
+    if (sTexte.size() >= LONGUEUR_MAX / 2 ||
+        nAlloue(static_cast<stObjetHote*>(pAllocateurHote(0)), &pTexte,
+                static_cast<uint32_t>(sTexte.size() * 2)) != STATUT_OK)
+        return nullptr;
+    std::memcpy(pTexte, sTexte.data(), sTexte.size() * 2);
+    pEnteteDe(pTexte)->nDrapeaux = 2;
+    pEnteteDe(pTexte)->nLongueur = static_cast<uint32_t>(sTexte.size());
+    static_cast<char16_t*>(pTexte)[sTexte.size()] = 0;
+    return pTexte;
+}
+
+void LibereChaineHote(void* pTexte)
+{
+    if (pTexte == nullptr)
+        return;
+    stEnteteChaineVM* pEntete = pEnteteDe(pTexte);
+    if (pEntete->nCompteur > 1)
+    {
+        --pEntete->nCompteur;
+        return;
+    }
+    pEntete->nCompteur = 0;
+    nAppelleSlot<void>(pEntete->pAllocateur, 7, pTexte);
+}
+
+int32_t nAjouteChaineHote(void* pDetenteur, std::u16string_view sAjout)
+{
+    void* pTexte = pLitDetenteur(pDetenteur);
+    if (pTexte == nullptr)
+    {
+        pTexte = pChaineHote(sAjout);
+        EcritDetenteur(pDetenteur, pTexte);
+        return pTexte != nullptr ? STATUT_OK : STATUT_MEMOIRE;
+    }
+    const stEnteteChaineVM Ancien = *pEnteteDe(pTexte);
+    const uint64_t nLongueur = uint64_t{Ancien.nLongueur} + sAjout.size();
+    if (nLongueur >= LONGUEUR_MAX / 2)
+        return STATUT_MEMOIRE;
+    if (Ancien.nCompteur > 1)
+    {
+        // Shared: a copy of the host's own, the sharers keep the old block.
+        void* pCopie = pChaineHote(
+            std::u16string_view(static_cast<const char16_t*>(pTexte), Ancien.nLongueur));
+        if (pCopie == nullptr)
+            return STATUT_MEMOIRE;
+        pEnteteDe(pCopie)->nDrapeaux = Ancien.nDrapeaux;
+        LibereChaineHote(pTexte);
+        EcritDetenteur(pDetenteur, pCopie);
+    }
+    else
+    {
+        // Unshared: grown by the allocator whose memory it is.
+        const int32_t nStatut = nAppelleSlot<int32_t>(Ancien.pAllocateur, 6, pDetenteur,
+                                                      static_cast<uint32_t>(nLongueur * 2));
+        if (nStatut != STATUT_OK)
+            return nStatut;
+    }
+    pTexte = pLitDetenteur(pDetenteur);
+    std::memcpy(static_cast<char16_t*>(pTexte) + Ancien.nLongueur, sAjout.data(),
+                sAjout.size() * 2);
+    pEnteteDe(pTexte)->nLongueur = static_cast<uint32_t>(nLongueur);
+    static_cast<char16_t*>(pTexte)[nLongueur] = 0;
+    return STATUT_OK;
 }
 
 bool bLitChaineVM(const void* pDetenteur, std::u16string& sTexte)

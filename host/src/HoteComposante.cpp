@@ -154,8 +154,9 @@ bool CHoteComposante::bLie()
     if (m_Entrees.pfnGeneralParam(PARAM_ALLOCATEUR,
                                   reinterpret_cast<uintptr_t>(pAllocateurHote(0))) != 1)
         return bEchec("GeneralParam 2008 refused");
-    // No per-thread caches: the switch stays off, so the slot index is never read.
-    if (m_Entrees.pfnGeneralParam(PARAM_INDEX_TLS, 0) != 1)
+    // The binding thread gets its own allocator; the switch decides whether it serves.
+    pCacheFilHote();
+    if (m_Entrees.pfnGeneralParam(PARAM_INDEX_TLS, nIndexTlsAllocateurs()) != 1)
         return bEchec("GeneralParam 2005 refused");
     if (m_Entrees.pfnGeneralParam(PARAM_INTERRUPTEUR,
                                   reinterpret_cast<uintptr_t>(pInterrupteurAllocateurs())) != 1)
@@ -181,6 +182,9 @@ void CHoteComposante::Decharge(bool bFinServices)
         nAppelleSlot<int32_t>(m_pComposante, SLOT_LIBERE);
     if (m_bServices && bFinServices)
         m_Entrees.pfnExecution(EXECUTION_FIN_SERVICES, nullptr);
+    // Cached blocks the module made go back through it while it is still there.
+    if (m_hModule != nullptr)
+        VideCachesHote();
     if (m_hModule != nullptr)
         FreeLibrary(m_hModule);
     m_hModule = nullptr;

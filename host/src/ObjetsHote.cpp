@@ -189,12 +189,6 @@ const stTablesCaracteres* pTablesCaracteres()
     return pTables;
 }
 
-const int32_t* pInterrupteurAllocateurs()
-{
-    static const int32_t nInterrupteur = 0;
-    return &nInterrupteur;
-}
-
 const char16_t* pszNomProduitHote()
 {
     return u"Hôte QZ d'essai";

@@ -1,10 +1,20 @@
-// Conversions between the device's 8-bit code pages (1252, UTF-8) and UTF-16.
+// Conversions between the device's 8-bit code pages and UTF-16: 1252 and UTF-8 written here for
+// speed, the other pages of the device's character sets (single-byte and double-byte) through
+// iconv.
 #include "platform/CodePage.h"
 #include "Interne.h"
 #include "platform/Error.h"
 
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 
 namespace
 {
@@ -15,8 +25,9 @@ constexpr char16_t gac1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026
                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-// The 1252 byte of c, or -1 when the page has none.
-int Octet1252(char16_t c)
+} // namespace
+
+int PlatformOctet1252(char16_t c)
 {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
     {
@@ -32,14 +43,93 @@ int Octet1252(char16_t c)
     return -1;
 }
 
+namespace
+{
+
 bool EstUtf8(UINT nPage)
 {
     return nPage == CP_UTF8;
 }
 
+// Pages converted by iconv, by the name it knows them by.
+struct stPageIconv
+{
+    UINT nPage;
+    const char* pszNom;
+};
+constexpr stPageIconv gtabPagesIconv[] = {
+    {874, "CP874"},   {932, "CP932"},   {936, "CP936"},   {949, "CP949"},   {950, "CP950"},
+    {1250, "CP1250"}, {1251, "CP1251"}, {1253, "CP1253"}, {1254, "CP1254"}, {1255, "CP1255"},
+    {1256, "CP1256"}, {1257, "CP1257"}, {1258, "CP1258"}, {1361, "JOHAB"},
+};
+
+const char* NomIconv(UINT nPage)
+{
+    for (const stPageIconv& Page : gtabPagesIconv)
+    {
+        if (Page.nPage == nPage)
+        {
+            return Page.pszNom;
+        }
+    }
+    return nullptr;
+}
+
+bool Est1252(UINT nPage)
+{
+    return nPage == CP_ACP || nPage == CP_1252;
+}
+
 bool PageConnue(UINT nPage)
 {
-    return nPage == CP_ACP || nPage == CP_1252 || nPage == CP_UTF8;
+    return Est1252(nPage) || EstUtf8(nPage) || NomIconv(nPage) != nullptr;
+}
+
+// Whether the 16 bytes at p are all ASCII.
+bool BlocAscii(const unsigned char* p)
+{
+    uint64_t a;
+    uint64_t b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    return ((a | b) & 0x8080808080808080ULL) == 0;
+}
+
+// Whether the 8 units at p are all ASCII.
+bool BlocAscii(const char16_t* p)
+{
+    uint64_t a;
+    uint64_t b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 4, 8);
+    return ((a | b) & 0xFF80FF80FF80FF80ULL) == 0;
+}
+
+// Code page 1252 to UTF-16, the destination known to be large enough.
+void Ecrit1252(const unsigned char* p, size_t n, char16_t* pDest)
+{
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        if (BlocAscii(p + i))
+        {
+            for (size_t k = 0; k < 16; ++k)
+            {
+                pDest[i + k] = p[i + k];
+            }
+        }
+        else
+        {
+            for (size_t k = 0; k < 16; ++k)
+            {
+                pDest[i + k] = PlatformCaractere1252(p[i + k]);
+            }
+        }
+    }
+    for (; i < n; ++i)
+    {
+        pDest[i] = PlatformCaractere1252(p[i]);
+    }
 }
 
 int Echec(DWORD nErreur)
@@ -53,9 +143,20 @@ int Echec(DWORD nErreur)
 long long Utf16Vers1252(const char16_t* p, size_t n, char* pDest, char cDefaut, bool& bDefaut)
 {
     long long nOctets = 0;
-    for (size_t i = 0; i < n; ++i, ++nOctets)
+    size_t i = 0;
+    if (pDest)
     {
-        int nOctet = Octet1252(p[i]);
+        for (; i + 8 <= n && BlocAscii(p + i); i += 8, nOctets += 8)
+        {
+            for (size_t k = 0; k < 8; ++k)
+            {
+                pDest[nOctets + static_cast<long long>(k)] = static_cast<char>(p[i + k]);
+            }
+        }
+    }
+    for (; i < n; ++i, ++nOctets)
+    {
+        int nOctet = PlatformOctet1252(p[i]);
         if (nOctet < 0)
         {
             // A surrogate pair is one character, so it becomes one default character.
@@ -81,6 +182,21 @@ long long PlatformUtf8VersUtf16(const unsigned char* p, size_t n, char16_t* pDes
     long long nUnites = 0;
     while (n > 0)
     {
+        // Runs of ASCII, the common case, go 16 bytes at a time.
+        if (n >= 16 && BlocAscii(p))
+        {
+            if (pDest)
+            {
+                for (size_t k = 0; k < 16; ++k)
+                {
+                    pDest[nUnites + static_cast<long long>(k)] = p[k];
+                }
+            }
+            p += 16;
+            n -= 16;
+            nUnites += 16;
+            continue;
+        }
         char32_t c;
         size_t nLu = PlatformDecodeUtf8(p, n, c);
         if (nLu == 0)
@@ -139,6 +255,108 @@ char16_t PlatformCaractere1252(unsigned char c)
     return c >= 0x80 && c < 0xA0 ? gac1252[c - 0x80] : char16_t{c};
 }
 
+namespace
+{
+struct FermeIconv
+{
+    void operator()(void* p) const { iconv_close(static_cast<iconv_t>(p)); }
+};
+
+// A converter between a page and UTF-16; each thread keeps its own, since a converter carries
+// state. Null when iconv cannot open it.
+iconv_t Convertisseur(UINT nPage, bool bVersUnicode)
+{
+    thread_local std::map<std::pair<UINT, bool>, std::unique_ptr<void, FermeIconv>> Convertisseurs;
+    auto& p = Convertisseurs[{nPage, bVersUnicode}];
+    if (p == nullptr)
+    {
+        const char* pszPage = NomIconv(nPage);
+        iconv_t cd =
+            bVersUnicode ? iconv_open("UTF-16LE", pszPage) : iconv_open(pszPage, "UTF-16LE");
+        if (cd == reinterpret_cast<iconv_t>(-1))
+        {
+            return nullptr;
+        }
+        p.reset(cd);
+    }
+    iconv(static_cast<iconv_t>(p.get()), nullptr, nullptr, nullptr, nullptr);
+    return static_cast<iconv_t>(p.get());
+}
+
+struct Libere
+{
+    void operator()(void* p) const { std::free(p); }
+};
+
+// Bytes of a page to UTF-16 into a new buffer of at most nOctets + 1 units; answers the units, or
+// -1 for invalid or cut input (or -2 when the conversion cannot run).
+long long PageVersUtf16(UINT nPage, const char* p, size_t n,
+                        std::unique_ptr<char16_t, Libere>& pSortie)
+{
+    iconv_t cd = Convertisseur(nPage, true);
+    // No page here makes more than one unit of a byte; one more for a character a stateful
+    // page holds back until the end.
+    const size_t nCapacite = (n + 2) * sizeof(char16_t);
+    pSortie.reset(static_cast<char16_t*>(std::malloc(nCapacite)));
+    if (cd == nullptr || pSortie == nullptr)
+    {
+        return -2;
+    }
+    char* pEntree = const_cast<char*>(p);
+    size_t nEntree = n;
+    char* pEcrit = reinterpret_cast<char*>(pSortie.get());
+    size_t nReste = nCapacite;
+    if (iconv(cd, &pEntree, &nEntree, &pEcrit, &nReste) == static_cast<size_t>(-1) ||
+        iconv(cd, nullptr, nullptr, &pEcrit, &nReste) == static_cast<size_t>(-1))
+    {
+        return errno == E2BIG ? -2 : -1;
+    }
+    return static_cast<long long>((nCapacite - nReste) / sizeof(char16_t));
+}
+
+// UTF-16 to a page into a new buffer; characters the page lacks become cDefaut. Answers the
+// bytes, -2 when the conversion cannot run.
+long long Utf16VersPage(UINT nPage, const char16_t* p, size_t n, char cDefaut, bool& bDefaut,
+                        std::unique_ptr<char, Libere>& pSortie)
+{
+    iconv_t cd = Convertisseur(nPage, false);
+    // At most two bytes a unit in the double-byte pages, and a base letter with its mark for a
+    // precomposed letter of 1258.
+    const size_t nCapacite = n * 4 + 4;
+    pSortie.reset(static_cast<char*>(std::malloc(nCapacite)));
+    if (cd == nullptr || pSortie == nullptr)
+    {
+        return -2;
+    }
+    char* pEntree = reinterpret_cast<char*>(const_cast<char16_t*>(p));
+    size_t nEntree = n * sizeof(char16_t);
+    char* pEcrit = pSortie.get();
+    size_t nReste = nCapacite;
+    while (iconv(cd, &pEntree, &nEntree, &pEcrit, &nReste) == static_cast<size_t>(-1))
+    {
+        if (errno == E2BIG || nReste == 0)
+        {
+            return -2;
+        }
+        // A character the page lacks, or a lone surrogate: one default character for it.
+        const auto* pUnite = reinterpret_cast<const char16_t*>(pEntree);
+        char32_t c;
+        const size_t nUnites =
+            std::max<size_t>(PlatformDecodeUtf16(pUnite, nEntree / sizeof(char16_t), c), 1);
+        *pEcrit++ = cDefaut;
+        --nReste;
+        bDefaut = true;
+        pEntree += nUnites * sizeof(char16_t);
+        nEntree -= nUnites * sizeof(char16_t);
+    }
+    if (iconv(cd, nullptr, nullptr, &pEcrit, &nReste) == static_cast<size_t>(-1))
+    {
+        return -2;
+    }
+    return static_cast<long long>(nCapacite - nReste);
+}
+} // namespace
+
 int MultiByteToWideChar(UINT nPage, DWORD, LPCSTR psz, int nOctets, LPWSTR pszDest, int nTailleDest)
 {
     if (!PageConnue(nPage) || psz == nullptr || nOctets == 0 || nOctets < -1 || nTailleDest < 0 ||
@@ -148,8 +366,20 @@ int MultiByteToWideChar(UINT nPage, DWORD, LPCSTR psz, int nOctets, LPWSTR pszDe
     }
     const size_t n = nOctets == -1 ? std::strlen(psz) + 1 : static_cast<size_t>(nOctets);
     const auto* p = reinterpret_cast<const unsigned char*>(psz);
-    const long long nUnites =
-        EstUtf8(nPage) ? PlatformUtf8VersUtf16(p, n, nullptr, false) : static_cast<long long>(n);
+    std::unique_ptr<char16_t, Libere> pConverti;
+    long long nUnites = static_cast<long long>(n);
+    if (EstUtf8(nPage))
+    {
+        nUnites = PlatformUtf8VersUtf16(p, n, nullptr, false);
+    }
+    else if (!Est1252(nPage))
+    {
+        nUnites = PageVersUtf16(nPage, psz, n, pConverti);
+        if (nUnites == -2)
+        {
+            return Echec(ERROR_NOT_ENOUGH_MEMORY);
+        }
+    }
     if (nUnites < 0)
     {
         return Echec(ERROR_NO_UNICODE_TRANSLATION);
@@ -170,12 +400,13 @@ int MultiByteToWideChar(UINT nPage, DWORD, LPCSTR psz, int nOctets, LPWSTR pszDe
     {
         PlatformUtf8VersUtf16(p, n, pszDest, false);
     }
+    else if (Est1252(nPage))
+    {
+        Ecrit1252(p, n, pszDest);
+    }
     else
     {
-        for (size_t i = 0; i < n; ++i)
-        {
-            pszDest[i] = PlatformCaractere1252(p[i]);
-        }
+        std::memcpy(pszDest, pConverti.get(), static_cast<size_t>(nUnites) * sizeof(char16_t));
     }
     return static_cast<int>(nUnites);
 }
@@ -193,8 +424,24 @@ int WideCharToMultiByte(UINT nPage, DWORD, LPCWSTR psz, int nCaracteres, LPSTR p
     const size_t n = nCaracteres == -1 ? wcslen(psz) + 1 : static_cast<size_t>(nCaracteres);
     const char cDefaut = pszDefaut != nullptr ? pszDefaut[0] : '?';
     bool bDefaut = false;
-    const long long nOctets = EstUtf8(nPage) ? PlatformUtf16VersUtf8(psz, n, nullptr, false)
-                                             : Utf16Vers1252(psz, n, nullptr, cDefaut, bDefaut);
+    std::unique_ptr<char, Libere> pConverti;
+    long long nOctets;
+    if (EstUtf8(nPage))
+    {
+        nOctets = PlatformUtf16VersUtf8(psz, n, nullptr, false);
+    }
+    else if (Est1252(nPage))
+    {
+        nOctets = Utf16Vers1252(psz, n, nullptr, cDefaut, bDefaut);
+    }
+    else
+    {
+        nOctets = Utf16VersPage(nPage, psz, n, cDefaut, bDefaut, pConverti);
+        if (nOctets == -2)
+        {
+            return Echec(ERROR_NOT_ENOUGH_MEMORY);
+        }
+    }
     if (nOctets < 0)
     {
         return Echec(ERROR_NO_UNICODE_TRANSLATION);
@@ -213,9 +460,13 @@ int WideCharToMultiByte(UINT nPage, DWORD, LPCWSTR psz, int nCaracteres, LPSTR p
         {
             PlatformUtf16VersUtf8(psz, n, pszDest, false);
         }
-        else
+        else if (Est1252(nPage))
         {
             Utf16Vers1252(psz, n, pszDest, cDefaut, bDefaut);
+        }
+        else
+        {
+            std::memcpy(pszDest, pConverti.get(), static_cast<size_t>(nOctets));
         }
     }
     if (pbDefautUtilise != nullptr)

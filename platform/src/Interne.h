@@ -35,6 +35,8 @@ const link_map* PlatformCarteModule(HMODULE hModule);
 
 // The character of an 8-bit byte in the device's ANSI code page (1252).
 char16_t PlatformCaractere1252(unsigned char c);
+// The 1252 byte of c, or -1 when the page has none.
+int PlatformOctet1252(char16_t c);
 
 // The entry of folder sDossier whose name equals sNom ignoring case (exact spelling preferred);
 // empty when there is none.

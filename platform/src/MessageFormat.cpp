@@ -35,6 +35,7 @@ constexpr stMessageSysteme gaMessagesSysteme[] = {
     {ERROR_MOD_NOT_FOUND, u"The specified module could not be found.\r\n"},
     {ERROR_PROC_NOT_FOUND, u"The specified procedure could not be found.\r\n"},
     {ERROR_DLL_INIT_FAILED, u"A dynamic link library (DLL) initialization routine failed.\r\n"},
+    {ERROR_INVALID_FLAGS, u"Invalid flags.\r\n"},
     {ERROR_NO_UNICODE_TRANSLATION,
      u"No mapping for the Unicode character exists in the target multi-byte code page.\r\n"},
     {ERROR_MR_MID_NOT_FOUND, u"The system cannot find message text for message number 0x%1 in "

@@ -132,10 +132,45 @@ stModulePlateforme& Programme()
     return *pProgramme;
 }
 
+// The device's system libraries, which the system loads by name: the platform library itself
+// answers for them, never a file of the same name on this machine.
+constexpr const char16_t* gtabBibliothequesSysteme[] = {u"KERNEL32.DLL", u"COREDLL.DLL"};
+
+// Whether a name (no folder, any case, extension optional) is a system library's.
+bool EstBibliothequeSysteme(std::u16string_view sNom)
+{
+    if (DebutNomFichier(sNom) != 0)
+    {
+        return false;
+    }
+    const std::u16string sPlie = PlatformPlie(NomModule(std::u16string(sNom)));
+    return std::any_of(std::begin(gtabBibliothequesSysteme), std::end(gtabBibliothequesSysteme),
+                       [&](const char16_t* psz) { return PlatformPlie(NomModule(psz)) == sPlie; });
+}
+
+// The platform library as a module: always there, never counted, never unloaded.
+stModulePlateforme& Systeme()
+{
+    static stModulePlateforme* pSysteme = [] {
+        auto* p = new stModulePlateforme;
+        Dl_info infos{};
+        if (dladdr(reinterpret_cast<void*>(&LoadLibraryW), &infos) != 0 &&
+            infos.dli_fname != nullptr)
+        {
+            p->sCheminNatif = infos.dli_fname;
+            p->pHandle = dlopen(infos.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+        }
+        p->sChemin = std::u16string(u"\\Windows\\") + gtabBibliothequesSysteme[0];
+        p->nReferences = 1;
+        return p;
+    }();
+    return *pSysteme;
+}
+
 // The module a handle names, the program included; one detaching is still found.
 stModulePlateforme* Trouve(HMODULE hModule)
 {
-    if (hModule == &Programme())
+    if (hModule == &Programme() || hModule == &Systeme())
     {
         return hModule;
     }
@@ -211,6 +246,10 @@ std::string Resous(const std::u16string& sNom)
 HMODULE Charge(LPCWSTR pszChemin)
 {
     std::lock_guard verrou(Verrou());
+    if (EstBibliothequeSysteme(pszChemin))
+    {
+        return &Systeme();
+    }
     const std::string sFichier = Resous(NomModule(pszChemin));
     if (!EstFichier(sFichier))
     {
@@ -302,7 +341,7 @@ BOOL FreeLibrary(HMODULE hModule)
     {
         return Echec(ERROR_INVALID_HANDLE, FALSE);
     }
-    if (pModule == &Programme())
+    if (pModule == &Programme() || pModule == &Systeme())
     {
         return TRUE;
     }
@@ -375,6 +414,10 @@ HMODULE GetModuleHandleW(LPCWSTR pszNom)
             return &Programme();
         }
         std::lock_guard verrou(Verrou());
+        if (EstBibliothequeSysteme(pszNom))
+        {
+            return &Systeme();
+        }
         const std::u16string sCherche = PlatformPlie(NomModule(NomFichier(pszNom)));
         for (const auto& pModule : Modules())
         {

@@ -235,7 +235,7 @@ TEST_F(CEntreesHoteTest, HostAllocatorBlocksCarryTheSharedHeader)
     std::memcpy(&Entete, reinterpret_cast<uint8_t*>(pszTexte) - sizeof(Entete), sizeof(Entete));
     EXPECT_EQ(Entete.pAllocateur, pAllocateur);
     EXPECT_EQ(Entete.nCompteur, 1);
-    EXPECT_EQ(Entete.nCapacite, 10u);
+    EXPECT_EQ(Entete.nCapacite, 104u);
     EXPECT_EQ(Entete.nLongueur, 0u);
 
     ASSERT_EQ(nAppelleSlot<int32_t>(pAllocateur, 6, pDetenteur, uint32_t{400}), 0);
@@ -249,7 +249,11 @@ TEST_F(CEntreesHoteTest, HostAllocatorBlocksCarryTheSharedHeader)
 
     EXPECT_EQ(nAppelleSlot<void*>(pAllocateur, 0, uint32_t{104}), nullptr);
     EXPECT_EQ(nAppelleSlot<int32_t>(pAllocateur, 4), 1);
+    // With the switch off the host allocator keeps a released block in its own free list.
     nAppelleSlot<void>(pAllocateur, 7, static_cast<void*>(pszTexte));
+    EXPECT_EQ(VM().Compteurs().nBlocsChaines, 1);
+    EXPECT_EQ(nAppelleSlot<void*>(pAllocateur, 0, uint32_t{1000}), pszTexte);
+    nAppelleSlot<void>(pAllocateur, 8, static_cast<void*>(pszTexte));
     EXPECT_EQ(VM().Compteurs().nBlocsChaines, 0);
 }
 } // namespace

@@ -1,9 +1,11 @@
-// Tests of the code page conversions: 1252 and UTF-8 against UTF-16.
+// Tests of the code page conversions: 1252, UTF-8 and the pages of the device's character sets
+// against UTF-16.
 #include "platform/CodePage.h"
 #include "platform/Error.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -28,6 +30,21 @@ TEST(CodePageTest, RoundTrips)
         // Bytes the page leaves undefined keep their value.
         {CP_1252, "\x81\x8D\x8F\x90\x9D", u"\u0081\u008D\u008F\u0090\u009D"},
         {CP_ACP, "\x93x\x94", u"\u201Cx\u201D"},
+        // The other pages of the device's character sets, double-byte ones included.
+        {932, "\x93\xFA\x96\x7B\x8C\xEA\xB1" "a", u"\u65E5\u672C\u8A9E\uFF71a"},
+        {936, "\xD6\xD0\xCE\xC4", u"\u4E2D\u6587"},
+        {949, "\xC7\xD1\xB1\xB9\xBE\xEE", u"\uD55C\uAD6D\uC5B4"},
+        {950, "\xA4\xA4\xA4\xE5", u"\u4E2D\u6587"},
+        {1361, "\xD0" "e", u"\uD55C"},
+        {1250, "\xA3\xF3" "d\x9F", u"\u0141\u00F3d\u017A"},
+        {1251, "\xCF\xF0\xE8", u"\u041F\u0440\u0438"},
+        {1253, "\xD9\xEC\xDD", u"\u03A9\u03BC\u03AD"},
+        {1254, "\xDD\xFE\xF0", u"\u0130\u015F\u011F"},
+        {1255, "\xF9\xEC", u"\u05E9\u05DC"},
+        {1256, "\xD3\xE1", u"\u0633\u0644"},
+        {1257, "\xE0\xE8", u"\u0105\u010D"},
+        {1258, "Vi\xEA\xF2t", u"Vi\u1EC7t"},
+        {874, "\xE4\xB7\xC2", u"\u0E44\u0E17\u0E22"},
     };
     for (const stAllerRetour& cas : aCas)
     {
@@ -78,6 +95,15 @@ TEST(CodePageTest, InvalidTextIsRefused)
         EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, psz, -1, nullptr, 0), 0) << psz;
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
     }
+    // A double-byte page: a lead byte without its trail, a trail byte the page never uses.
+    for (const char* psz : {"a\x82", "\x82\x20"})
+    {
+        SetLastError(0);
+        EXPECT_EQ(MultiByteToWideChar(932, 0, psz, static_cast<int>(std::strlen(psz)), nullptr, 0),
+                  0)
+            << psz;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+    }
     const char16_t acSeule[] = {u'a', 0xD800, u'b', 0};
     const char16_t acInversee[] = {0xDC00, 0xD800, 0};
     for (const char16_t* psz : {acSeule, acInversee})
@@ -98,14 +124,26 @@ TEST(CodePageTest, UnmappableCharactersBecomeTheDefaultCharacter)
     };
     for (const stCas& cas : {stCas{nullptr, "a?b?"}, stCas{"*", "a*b*"}})
     {
-        char acOctets[8] = {};
-        BOOL bDefaut = FALSE;
-        EXPECT_EQ(WideCharToMultiByte(CP_1252, 0, sTexte.data(), static_cast<int>(sTexte.size()),
-                                      acOctets, sizeof(acOctets), cas.pszDefaut, &bDefaut),
-                  4);
-        EXPECT_EQ(std::string(acOctets), cas.sAttendu);
-        EXPECT_TRUE(bDefaut);
+        for (UINT nPage : {UINT{CP_1252}, UINT{1251}})
+        {
+            char acOctets[8] = {};
+            BOOL bDefaut = FALSE;
+            EXPECT_EQ(WideCharToMultiByte(nPage, 0, sTexte.data(), static_cast<int>(sTexte.size()),
+                                          acOctets, sizeof(acOctets), cas.pszDefaut, &bDefaut),
+                      4);
+            EXPECT_EQ(std::string(acOctets), cas.sAttendu);
+            EXPECT_TRUE(bDefaut);
+        }
     }
+    // A double-byte page has the CJK character but not the emoji.
+    char acOctets[8] = {};
+    BOOL bDefaut = FALSE;
+    EXPECT_EQ(WideCharToMultiByte(936, 0, sTexte.data(), static_cast<int>(sTexte.size()), acOctets,
+                                  sizeof(acOctets), nullptr, &bDefaut),
+              5);
+    EXPECT_EQ(std::string(acOctets), "a\xD6\xD0"
+                                     "b?");
+    EXPECT_TRUE(bDefaut);
 }
 
 TEST(CodePageTest, BadArgumentsAndShortDestinations)

@@ -2,6 +2,7 @@
 #include "platform/Module.h"
 #include "platform/DeviceRoot.h"
 #include "platform/Error.h"
+#include "platform/Locale.h"
 #include "platform/Testing.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +205,30 @@ TEST_F(ModuleTest, ReportsFailures)
     EXPECT_EQ(GetModuleFileNameW(hFaux, acChemin, MAX_PATH), 0u);
     EXPECT_EQ(GetModuleHandleW(u"Absent"), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    EXPECT_TRUE(gEvenements.empty());
+}
+
+TEST_F(ModuleTest, SystemLibrariesAreThePlatformItselfByNameIgnoringCase)
+{
+    // A file of that name beside the program must not win.
+    HMODULE hNoyau = LoadLibraryW(u"KERNEL32.DLL");
+    ASSERT_NE(hNoyau, nullptr);
+    for (const char16_t* pszNom : {u"kernel32.dll", u"Kernel32", u"COREDLL.DLL", u"coredll"})
+    {
+        EXPECT_EQ(LoadLibraryW(pszNom), hNoyau) << PlatformVersUtf8(pszNom);
+        EXPECT_EQ(GetModuleHandleW(pszNom), hNoyau);
+    }
+    EXPECT_EQ(GetProcAddress(hNoyau, "SetThreadLocale"),
+              reinterpret_cast<FARPROC>(&SetThreadLocale));
+    EXPECT_EQ(GetProcAddress(hNoyau, "SetLastError"), reinterpret_cast<FARPROC>(&SetLastError));
+    EXPECT_EQ(GetProcAddress(hNoyau, "NoSuchFunction"), nullptr);
+    EXPECT_EQ(NomDeFichier(hNoyau), u"\\Windows\\KERNEL32.DLL");
+    // Never counted: freeing it any number of times keeps it.
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(FreeLibrary(hNoyau));
+    EXPECT_EQ(GetProcAddress(hNoyau, "SetLastError"), reinterpret_cast<FARPROC>(&SetLastError));
+    // A path is not a system name.
+    EXPECT_EQ(LoadLibraryW(u"\\Windows\\NoSuchDir\\KERNEL32.DLL"), nullptr);
     EXPECT_TRUE(gEvenements.empty());
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "host/InterfaceBinaire.h"
 
 #include <string>
+#include <string_view>
 
 namespace hote
 {
@@ -18,8 +19,16 @@ const stTablesCaracteres* pTablesCaracteres();
 constexpr int32_t JEU_CARACTERES_HOTE = 0; // the host's charset number (Western)
 // The two string allocators (GeneralParam 2008 may be given twice).
 void* pAllocateurHote(int nIndex);
-// Address of the per-thread switch (GeneralParam 2006); the host keeps it off.
+// Address of the per-thread switch (GeneralParam 2006), off until a test turns it on; the
+// thread-local slot (GeneralParam 2005) where each thread finds its own allocator.
 const int32_t* pInterrupteurAllocateurs();
+void FixeInterrupteurAllocateurs(int32_t nValeur);
+uint32_t nIndexTlsAllocateurs();
+// The calling thread's allocator, put in its thread-local slot.
+void* pCacheFilHote();
+// Gives back every block cached by the host's allocators and the calling thread's, each through
+// the allocator named in it (before a component whose blocks may be cached goes away).
+void VideCachesHote();
 
 // Host values answered to Execution(3053, k).
 uintptr_t nValeurHote(uintptr_t k);
@@ -29,6 +38,14 @@ const char16_t* pszNomProduitHote();
 int32_t nRappelMessages(int32_t nId, char16_t* pszBuffer, int32_t nCapacite);
 constexpr int32_t ID_MESSAGE_HOTE = 9001;
 const char16_t* pszMessageHote(int32_t nId);
+
+// Strings the host makes and drops itself: a text of host allocator 1 (null when memory runs
+// out); one reference dropped, the last through slot 7 of the block's allocator; an append to the
+// string of a holder, copying a shared block first and growing an unshared one through slot 6 of
+// its own allocator (status 0 or 100).
+void* pChaineHote(std::u16string_view sTexte);
+void LibereChaineHote(void* pTexte);
+int32_t nAjouteChaineHote(void* pDetenteur, std::u16string_view sAjout);
 
 // The text of a reference-counted string whose holder is at pDetenteur (may be unaligned);
 // false when the block looks wrong.

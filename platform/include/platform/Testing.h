@@ -53,4 +53,7 @@ PLATFORM_API unsigned long PlatformModulesCharges();
 // name) and every OutputDebugStringW text (event "debug"). Null stops the trace.
 using PFN_TRACE_PLATEFORME = void (*)(const char* pszEvenement, LPCWSTR pszTexte);
 PLATFORM_API void PlatformTrace(PFN_TRACE_PLATEFORME pfnTrace);
+
+// Makes every national-language call with this locale fail as for an unknown one (0: none).
+PLATFORM_API void PlatformRefuseLocale(LCID nLocale);
 }

@@ -12,6 +12,7 @@
 #include "runtime/text/JeuCaracteres.h"
 
 #include <platform/CodePage.h>
+#include <platform/Locale.h>
 #include <platform/Text.h>
 
 namespace
@@ -110,7 +111,8 @@ int32_t CXComposante::SetLangue(int32_t nLangue, const char16_t* pszTexte)
         return 1;
     }
     if (gstModule.pszTexteHote == nullptr ||
-        nCompareSansCasseNiAccent(gstModule.pszTexteHote, pszTexte) != 0)
+        nCompareChaine(gstModule.pszTexteHote, pszTexte, NORM_IGNORECASE | NORM_IGNORENONSPACE) !=
+            0)
     {
         // A copy that cannot be made keeps the text the module had.
         char16_t* pszCopie = pszCopieTas(pszTexte);

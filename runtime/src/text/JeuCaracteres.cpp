@@ -22,8 +22,12 @@ const stTablesCaracteres* pGetTablesHote()
     const stTablesCaracteres* pTables = gstModule.pJeuCaracteres != nullptr
                                             ? gstModule.pJeuCaracteres->pGetTables()
                                             : gstModule.pTablesCaracteres;
-    // A host that hands over no tables leaves the library's own in force.
-    return pTables != nullptr ? pTables : &gstTablesBibliotheque;
+    // A host that hands over no tables, or a set missing one, leaves the library's own in force.
+    if (pTables == nullptr || pTables->pMajuscules == nullptr || pTables->pMinuscules == nullptr ||
+        pTables->pSansAccents == nullptr || pTables->pClasses == nullptr ||
+        pTables->pPoids == nullptr)
+        return &gstTablesBibliotheque;
+    return pTables;
 }
 
 int32_t nGetCharsetHoteBrut()
