@@ -91,8 +91,9 @@ TEST(Compresseur, TwentyIdenticalBytesGiveTheExactLZWBlock)
     EXPECT_EQ(compresseur.nTailleDecompressee(bloc.data(), static_cast<int32_t>(bloc.size())), 20);
 }
 
-// Long inputs cross every code width, fill the dictionary's probe table (a reset) and, for the
-// noise, give up and store. Sizes and fingerprints come from a separate model of the format.
+// Long inputs cross every code width, fill the dictionary's probe table (a reset) or the
+// dictionary itself (the ratio watch) and, for the noise, give up and store. Sizes and fingerprints
+// come from a separate model of the format.
 TEST(Compresseur, LongInputsGiveTheModelsBlocksAndComeBack)
 {
     struct stCas
@@ -107,6 +108,19 @@ TEST(Compresseur, LongInputsGiveTheModelsBlocksAndComeBack)
         {"text", essai::Texte(400000), 74488, METHODE_LZW, 0x9c69dba6},
         {"nibbles", essai::Quartets(100000), 58937, METHODE_LZW, 0xac2bfc67},
         {"noise", essai::Aleatoire(1000), 1005, METHODE_STOCKE, 0x4fef17bd},
+        // Runs of zeros and every byte pair once fill the dictionary without a probe-table
+        // reset; the ratio watch then keeps it through more zeros and resets it in the noise.
+        {"full dictionary",
+         [] {
+             Octets v(2000000, 0);
+             const Octets paires = essai::DeBruijn();
+             v.insert(v.end(), paires.begin(), paires.end());
+             v.insert(v.end(), 100000, 0);
+             const Octets bruit = essai::Aleatoire(30000);
+             v.insert(v.end(), bruit.begin(), bruit.end());
+             return v;
+         }(),
+         172323, METHODE_LZW, 0x7160a715},
     };
     for (const stCas& c : cas)
     {

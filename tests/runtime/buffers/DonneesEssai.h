@@ -49,6 +49,30 @@ inline std::vector<uint8_t> Aleatoire(size_t n, uint32_t x = 4242)
     return v;
 }
 
+// A de Bruijn sequence of order 2 over the 256 byte values: every pair of bytes once.
+inline std::vector<uint8_t> DeBruijn()
+{
+    std::vector<uint8_t> v;
+    std::vector<int> a(3, 0);
+    auto Genere = [&](auto& Soi, int t, int p) -> void {
+        if (t > 2)
+        {
+            if (2 % p == 0)
+                v.insert(v.end(), a.begin() + 1, a.begin() + p + 1);
+            return;
+        }
+        a[t] = a[t - p];
+        Soi(Soi, t + 1, p);
+        for (int j = a[t - p] + 1; j < 256; ++j)
+        {
+            a[t] = j;
+            Soi(Soi, t + 1, t);
+        }
+    };
+    Genere(Genere, 1, 1);
+    return v;
+}
+
 // FNV-1a, to pin long outputs in a line.
 inline uint32_t nEmpreinte(const uint8_t* p, size_t n)
 {
