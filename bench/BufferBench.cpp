@@ -101,33 +101,35 @@ const Octets& Donnees(int nGenre)
 
 const char* const GENRES[] = {"text", "binary", "random"};
 
-Octets CompresseLZW(const Octets& entree)
+// The block's size; the output area is the caller's, made once.
+size_t nCompresseLZW(const Octets& entree, Octets& sortie)
 {
     CXCompresseur compresseur(METHODE_LZW);
-    Octets sortie(static_cast<size_t>(compresseur.nTailleMax(static_cast<int32_t>(entree.size()))));
+    sortie.resize(static_cast<size_t>(compresseur.nTailleMax(static_cast<int32_t>(entree.size()))));
     compresseur.SetEntree(entree.data(), static_cast<int32_t>(entree.size()));
     compresseur.SetSortie(sortie.data(), static_cast<int32_t>(sortie.size()));
-    sortie.resize(static_cast<size_t>(compresseur.nCompresse()));
-    return sortie;
+    return static_cast<size_t>(compresseur.nCompresse());
 }
 
 void Compression(benchmark::State& etat)
 {
     const Octets& entree = Donnees(static_cast<int>(etat.range(0)));
     Octets bloc;
+    size_t nBloc = 0;
     for (auto _ : etat)
     {
-        bloc = CompresseLZW(entree);
+        nBloc = nCompresseLZW(entree, bloc);
         benchmark::DoNotOptimize(bloc.data());
     }
     etat.SetBytesProcessed(static_cast<int64_t>(etat.iterations() * entree.size()));
-    etat.counters["ratio"] = static_cast<double>(bloc.size()) / entree.size();
+    etat.counters["ratio"] = static_cast<double>(nBloc) / entree.size();
 }
 
 void Expansion(benchmark::State& etat)
 {
     const Octets& entree = Donnees(static_cast<int>(etat.range(0)));
-    const Octets bloc = CompresseLZW(entree);
+    Octets bloc;
+    bloc.resize(nCompresseLZW(entree, bloc));
     Octets sortie(entree.size());
     CXCompresseur compresseur(METHODE_LZW);
     for (auto _ : etat)
@@ -143,32 +145,33 @@ void Expansion(benchmark::State& etat)
     etat.SetBytesProcessed(static_cast<int64_t>(etat.iterations() * entree.size()));
 }
 
-Octets CompresseZlib(const Octets& entree)
+size_t nCompresseZlib(const Octets& entree, Octets& sortie)
 {
     uLongf nTaille = compressBound(entree.size());
-    Octets sortie(nTaille);
-    compress2(sortie.data(), &nTaille, entree.data(), entree.size(), 1);
     sortie.resize(nTaille);
-    return sortie;
+    compress2(sortie.data(), &nTaille, entree.data(), entree.size(), 1);
+    return nTaille;
 }
 
 void CompressionZlib1(benchmark::State& etat)
 {
     const Octets& entree = Donnees(static_cast<int>(etat.range(0)));
     Octets bloc;
+    size_t nBloc = 0;
     for (auto _ : etat)
     {
-        bloc = CompresseZlib(entree);
+        nBloc = nCompresseZlib(entree, bloc);
         benchmark::DoNotOptimize(bloc.data());
     }
     etat.SetBytesProcessed(static_cast<int64_t>(etat.iterations() * entree.size()));
-    etat.counters["ratio"] = static_cast<double>(bloc.size()) / entree.size();
+    etat.counters["ratio"] = static_cast<double>(nBloc) / entree.size();
 }
 
 void ExpansionZlib(benchmark::State& etat)
 {
     const Octets& entree = Donnees(static_cast<int>(etat.range(0)));
-    const Octets bloc = CompresseZlib(entree);
+    Octets bloc;
+    bloc.resize(nCompresseZlib(entree, bloc));
     Octets sortie(entree.size());
     for (auto _ : etat)
     {

@@ -36,6 +36,13 @@ uint32_t nAlveoleSuivante(uint32_t nAlveole, uint32_t k)
     return ((nAlveole + k + 1019) % 65536) * 2;
 }
 
+// A slot holds its entry's code in the low 16 bits and the entry's pair above, so that a probe
+// compares in the slot itself.
+uint32_t nPaireCle(uint32_t nCode, uint32_t nOctet)
+{
+    return nCode | (nOctet << 16);
+}
+
 // Most strings are short: with room left in the output, 16 bytes are loaded before any is stored
 // (the source may reach into the destination), and the bytes past the string are overwritten by
 // the strings that follow.
@@ -113,18 +120,14 @@ void CXMoteurLZW::EcritEntete(uint8_t nMethode, uint32_t nLongueurCodes)
 bool CXMoteurLZW::bAlloueTablesCodeur()
 {
     if (m_pHachage == nullptr)
-        m_pHachage = static_cast<uint16_t*>(pAlloueTas(NOMBRE_ALVEOLES * sizeof(uint16_t)));
-    if (m_pEntrees == nullptr)
-        m_pEntrees = static_cast<stEntree*>(pAlloueTas(NOMBRE_CODES * sizeof(stEntree)));
-    return m_pHachage != nullptr && m_pEntrees != nullptr;
+        m_pHachage = static_cast<uint64_t*>(pAlloueTas(NOMBRE_ALVEOLES * sizeof(uint64_t)));
+    return m_pHachage != nullptr;
 }
 
 void CXMoteurLZW::LibereTables()
 {
     LibereTas(m_pHachage);
     m_pHachage = nullptr;
-    LibereTas(m_pEntrees);
-    m_pEntrees = nullptr;
     LibereTas(m_pEtendues);
     m_pEtendues = nullptr;
 }
@@ -136,7 +139,7 @@ void CXMoteurLZW::RemetDictionnaire()
     m_nLimite = 512;
     m_dMeilleurTaux = 0;
     if (m_pHachage != nullptr)
-        std::memset(m_pHachage, 0, NOMBRE_ALVEOLES * sizeof(uint16_t));
+        std::memset(m_pHachage, 0, NOMBRE_ALVEOLES * sizeof(uint64_t));
 }
 
 void CXMoteurLZW::Emet(uint32_t nCode)
@@ -157,15 +160,15 @@ void CXMoteurLZW::Emet(uint32_t nCode)
 // never stored), so the walk stops there with the same answer as an unbounded one.
 uint32_t CXMoteurLZW::nCherche(uint32_t nCode, uint32_t nOctet) const
 {
+    const uint32_t nPaire = nPaireCle(nCode, nOctet);
     uint32_t nAlveole = nAlveoleInitiale(nCode, nOctet);
     for (uint32_t k = 0;; ++k)
     {
-        const uint32_t nTrouve = m_pHachage[nAlveole];
-        if (nTrouve == 0)
+        const uint64_t nAlveoleLue = m_pHachage[nAlveole];
+        if (nAlveoleLue == 0)
             return 0;
-        const stEntree& entree = m_pEntrees[nTrouve];
-        if (entree.nPrefixe == nCode && entree.nOctet == nOctet)
-            return nTrouve;
+        if ((nAlveoleLue >> 16) == nPaire)
+            return static_cast<uint32_t>(nAlveoleLue & 0xFFFF);
         if (k == ESSAIS_SUPPLEMENTAIRES)
             return 0;
         nAlveole = nAlveoleSuivante(nAlveole, k);
@@ -194,8 +197,7 @@ void CXMoteurLZW::AjouteEntreeCodeur(uint32_t nCode, uint32_t nOctet)
         }
         nAlveole = nAlveoleSuivante(nAlveole, k);
     }
-    m_pHachage[nAlveole] = static_cast<uint16_t>(m_nProchainCode);
-    m_pEntrees[m_nProchainCode] = {static_cast<uint16_t>(nCode), static_cast<uint8_t>(nOctet)};
+    m_pHachage[nAlveole] = m_nProchainCode | (uint64_t{nPaireCle(nCode, nOctet)} << 16);
     ++m_nProchainCode;
     if (m_nLargeur < LARGEUR_MAX && m_nProchainCode > m_nLimite)
     {

@@ -87,12 +87,6 @@ public:
     void EcritEntete(uint8_t nMethode, uint32_t nLongueurCodes) override;
 
 private:
-    // Encoder's dictionary entry {prefix code, byte}, indexed by code.
-    struct stEntree
-    {
-        uint16_t nPrefixe;
-        uint8_t nOctet;
-    };
     // Decoder's entry: its string is already in the output, at this offset, of this length.
     struct stEtendue
     {
@@ -116,8 +110,8 @@ private:
     uint32_t m_nLargeur = 9;
     uint32_t m_nLimite = 512;
     uint32_t m_nProchainCode = 258;
-    uint16_t* m_pHachage = nullptr;   // 131072 slots of codes, 0 = empty
-    stEntree* m_pEntrees = nullptr;   // 65536 entries
+    // Encoder: 131072 slots, each 0 (empty) or an entry's code with its {prefix code, byte}.
+    uint64_t* m_pHachage = nullptr;
     stEtendue* m_pEtendues = nullptr; // 65536 entries
     double m_dOctetsLus = 0;
     double m_dOctetsEcrits = 0;
