@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
-packages=(g++ make cmake libgtest-dev libgmock-dev libicu-dev libbenchmark-dev)
+packages=(g++ make cmake libgtest-dev libgmock-dev libicu-dev libbenchmark-dev
+          binutils-mingw-w64-i686)
 # Baselines of the benchmarks (zlib, the classic compress program).
 packages+=(zlib1g-dev ncompress)
 [ "${QZ_WITH_CLANG:-0}" = 1 ] && packages+=(clang libclang-rt-14-dev)

@@ -2,9 +2,13 @@
 #include "platform/DeviceRoot.h"
 #include "Interne.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -152,4 +156,48 @@ std::u16string PlatformDepuisUtf8(const std::string_view sTexte)
                      u'\0');
     PlatformUtf8VersUtf16(p, sTexte.size(), s.data(), true);
     return s;
+}
+
+std::string PlatformDossierEtat(const char* pszNom)
+{
+    std::string sDossier = PlatformRacineDevice() + "/.platform/" + pszNom;
+    std::error_code ec;
+    fs::create_directories(sDossier, ec);
+    return ec ? std::string() : sDossier;
+}
+
+std::string PlatformNomFichierSur(std::u16string_view sNom)
+{
+    static const char acHexa[] = "0123456789ABCDEF";
+    std::string sSur;
+    for (const char c : PlatformVersUtf8(sNom))
+    {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+            b == '_' || b == '-')
+        {
+            sSur += c;
+        }
+        else
+        {
+            sSur += '%';
+            sSur += acHexa[b >> 4];
+            sSur += acHexa[b & 15];
+        }
+    }
+    return sSur;
+}
+
+bool PlatformProcessusVivant(uint32_t nPid)
+{
+    if (nPid == 0 || (kill(static_cast<pid_t>(nPid), 0) != 0 && errno != EPERM))
+    {
+        return false;
+    }
+    // A process that ended but was not yet waited for is gone as well.
+    std::ifstream flux("/proc/" + std::to_string(nPid) + "/stat");
+    std::string sLigne;
+    std::getline(flux, sLigne);
+    const size_t nFin = sLigne.rfind(')');
+    return nFin == std::string::npos || nFin + 2 >= sLigne.size() || sLigne[nFin + 2] != 'Z';
 }

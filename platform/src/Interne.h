@@ -32,6 +32,14 @@ inline bool PlatformEstSeparateur(char16_t c)
 // found again from the module's file; a null handle is the program. Null for a handle that names
 // no loaded module.
 const link_map* PlatformCarteModule(HMODULE hModule);
+// The native path of a loaded module's file (null: the program); empty for an unknown handle.
+std::string PlatformFichierModule(HMODULE hModule);
+// The native path a module name designates, as LoadLibraryW resolves it (a ".dll" is the ".so"
+// of that name); the file may not exist.
+std::string PlatformCheminModule(const std::u16string& sNom);
+// The resource file beside a module's native path ("X.so" -> "X.res", the name matched ignoring
+// case); empty when there is none.
+std::string PlatformFichierRessourcesDe(const std::string& sModule);
 
 // The character of an 8-bit byte in the device's ANSI code page (1252).
 char16_t PlatformCaractere1252(unsigned char c);
@@ -187,3 +195,13 @@ inline size_t PlatformEncodeUtf16(char32_t c, char16_t* ac)
 // answers -1, or with bRemplace each unusable unit becomes U+FFFD and the conversion goes on.
 long long PlatformUtf8VersUtf16(const unsigned char* p, size_t n, char16_t* pDest, bool bRemplace);
 long long PlatformUtf16VersUtf8(const char16_t* p, size_t n, char* pDest, bool bRemplace);
+
+// Folder of the stand-in's own state below the device root ("<root>/.platform/<name>"): the
+// registry, named kernel objects, the table of top-level windows. Created when missing; empty
+// when it cannot be.
+std::string PlatformDossierEtat(const char* pszNom);
+// A name from outside as one file name: letters, digits, '_' and '-' stay, every other UTF-8
+// byte becomes "%XX", so no name can hold a separator or be "." or "..".
+std::string PlatformNomFichierSur(std::u16string_view sNom);
+// Whether process nPid is still running (another user's process counts as running).
+bool PlatformProcessusVivant(uint32_t nPid);

@@ -487,6 +487,18 @@ const link_map* PlatformCarteModule(HMODULE hModule)
     return pCarte;
 }
 
+std::string PlatformFichierModule(HMODULE hModule)
+{
+    std::lock_guard verrou(Verrou());
+    stModulePlateforme* pModule = hModule == nullptr ? &Programme() : Trouve(hModule);
+    return pModule != nullptr ? pModule->sCheminNatif : std::string();
+}
+
+std::string PlatformCheminModule(const std::u16string& sNom)
+{
+    return sNom.empty() ? std::string() : Resous(NomModule(sNom));
+}
+
 void DeclareEntreeModule(PFN_ENTREE_MODULE pfnEntree)
 {
     if (gpModuleEnChargement != nullptr)

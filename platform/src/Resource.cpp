@@ -4,9 +4,16 @@
 #include "platform/Error.h"
 #include "platform/Text.h"
 
+#include "platform/DeviceRoot.h"
+#include "platform/ResourceFile.h"
+
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -69,13 +76,75 @@ std::vector<stTableDeclaree> TablesDe(const link_map* pCarte)
     return resultat;
 }
 
-bool bMemeNom(LPCWSTR pszRessource, LPCWSTR pszCherche)
+// Resource files read so far, by path: the current reading and the earlier ones, which stay
+// because handles to their resources may still be held.
+struct stFichierLu
 {
-    if (IS_INTRESOURCE(pszRessource) || IS_INTRESOURCE(pszCherche))
+    dev_t nPeripherique = 0;
+    ino_t nInode = 0;
+    timespec dateModif{};
+    off_t nTaille = -1;
+    std::shared_ptr<const CXFichierRessources> pFichier;
+    DWORD nErreur = ERROR_SUCCESS;
+    std::vector<std::shared_ptr<const CXFichierRessources>> anciens;
+};
+
+std::map<std::string, stFichierLu>& FichiersLus()
+{
+    static auto* pFichiers = new std::map<std::string, stFichierLu>;
+    return *pFichiers;
+}
+
+// The resource file beside the module ("X.so" -> "X.res"), read again when it changed. Null with
+// nErreur 0 when there is none, with the reading's error when it is malformed. Called with the
+// tables' lock held.
+std::shared_ptr<const CXFichierRessources> FichierDe(HMODULE hModule, DWORD& nErreur)
+{
+    nErreur = ERROR_SUCCESS;
+    const std::string sChemin = PlatformFichierRessourcesDe(PlatformFichierModule(hModule));
+    struct stat infos;
+    if (sChemin.empty() || stat(sChemin.c_str(), &infos) != 0)
     {
-        return pszRessource == pszCherche;
+        return nullptr;
     }
-    return _wcsicmp(pszRessource, pszCherche) == 0;
+    stFichierLu& lu = FichiersLus()[sChemin];
+    if (lu.nTaille != infos.st_size || lu.nInode != infos.st_ino ||
+        lu.nPeripherique != infos.st_dev || lu.dateModif.tv_sec != infos.st_mtim.tv_sec ||
+        lu.dateModif.tv_nsec != infos.st_mtim.tv_nsec)
+    {
+        auto pFichier = std::make_shared<CXFichierRessources>();
+        lu.nErreur = pFichier->bCharge(sChemin) ? ERROR_SUCCESS : GetLastError();
+        if (lu.pFichier != nullptr)
+        {
+            lu.anciens.push_back(std::move(lu.pFichier));
+        }
+        lu.pFichier = lu.nErreur == ERROR_SUCCESS ? std::move(pFichier) : nullptr;
+        lu.nPeripherique = infos.st_dev;
+        lu.nInode = infos.st_ino;
+        lu.dateModif = infos.st_mtim;
+        lu.nTaille = infos.st_size;
+    }
+    nErreur = lu.nErreur;
+    return lu.pFichier;
+}
+
+// Whether the handle is a resource of a resource file read so far.
+bool bRessourceDeFichier(HRSRC hRessource)
+{
+    const auto bDans = [hRessource](const std::shared_ptr<const CXFichierRessources>& pFichier) {
+        const auto& ressources = pFichier->Ressources();
+        return !ressources.empty() && hRessource >= ressources.data() &&
+               hRessource < ressources.data() + ressources.size();
+    };
+    for (const auto& [sChemin, lu] : FichiersLus())
+    {
+        if ((lu.pFichier != nullptr && bDans(lu.pFichier)) ||
+            std::any_of(lu.anciens.begin(), lu.anciens.end(), bDans))
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The row the handle names, when it is one of the module's; null with the last error set else.
@@ -85,6 +154,13 @@ const stRessourceModule* Ligne(HMODULE hModule, HRSRC hRessource)
     if (pCarte == nullptr)
     {
         return nullptr;
+    }
+    {
+        std::lock_guard verrou(Verrou());
+        if (bRessourceDeFichier(hRessource))
+        {
+            return hRessource;
+        }
     }
     const uintptr_t nAdresse = reinterpret_cast<uintptr_t>(hRessource);
     for (const stTableDeclaree& table : TablesDe(pCarte))
@@ -146,21 +222,41 @@ HRSRC FindResourceW(HMODULE hModule, LPCWSTR pszNom, LPCWSTR pszType)
         {
             return nullptr;
         }
+        // The resource file beside the module comes first: it is what was written for this copy.
+        bool bTypeTrouve = false;
+        bool bFichier = false;
+        {
+            std::lock_guard verrou(Verrou());
+            DWORD nErreur = ERROR_SUCCESS;
+            std::shared_ptr<const CXFichierRessources> pFichier = FichierDe(hModule, nErreur);
+            if (nErreur != ERROR_SUCCESS)
+            {
+                return Echec(nErreur, HRSRC{});
+            }
+            bFichier = pFichier != nullptr;
+            if (bFichier)
+            {
+                if (HRSRC hRessource = pFichier->pTrouve(pszNom, pszType))
+                {
+                    return hRessource;
+                }
+                bTypeTrouve = GetLastError() == ERROR_RESOURCE_NAME_NOT_FOUND;
+            }
+        }
         const std::vector<stTableDeclaree> tables = TablesDe(pCarte);
-        if (tables.empty())
+        if (tables.empty() && !bFichier)
         {
             return Echec(ERROR_RESOURCE_DATA_NOT_FOUND, HRSRC{});
         }
-        bool bTypeTrouve = false;
         for (const stTableDeclaree& table : tables)
         {
             for (DWORD i = 0; i < table.nNombre; ++i)
             {
                 const stRessourceModule& ligne = table.pTable[i];
-                if (bMemeNom(ligne.pszType, pszType))
+                if (PlatformMemeNomRessource(ligne.pszType, pszType))
                 {
                     bTypeTrouve = true;
-                    if (bMemeNom(ligne.pszNom, pszNom))
+                    if (PlatformMemeNomRessource(ligne.pszNom, pszNom))
                     {
                         return &ligne;
                     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Resource.h"
+#include "platform/Text.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -79,6 +80,17 @@ private:
     size_t m_nTaille;
     size_t m_nPosition = 0;
 };
+
+// Types and names of resources: an id matches only the same id, a text the same text ignoring
+// case.
+inline bool PlatformMemeNomRessource(LPCWSTR pszRessource, LPCWSTR pszCherche)
+{
+    if (IS_INTRESOURCE(pszRessource) || IS_INTRESOURCE(pszCherche))
+    {
+        return pszRessource == pszCherche;
+    }
+    return _wcsicmp(pszRessource, pszCherche) == 0;
+}
 
 // The bytes of a module's resource; false with the last error set when there is none.
 bool PlatformOctetsRessource(HMODULE hModule, LPCWSTR pszNom, LPCWSTR pszType,

@@ -31,12 +31,21 @@ TEST(CodePageTest, RoundTrips)
         {CP_1252, "\x81\x8D\x8F\x90\x9D", u"\u0081\u008D\u008F\u0090\u009D"},
         {CP_ACP, "\x93x\x94", u"\u201Cx\u201D"},
         // The other pages of the device's character sets, double-byte ones included.
-        {932, "\x93\xFA\x96\x7B\x8C\xEA\xB1" "a", u"\u65E5\u672C\u8A9E\uFF71a"},
+        {932,
+         "\x93\xFA\x96\x7B\x8C\xEA\xB1"
+         "a",
+         u"\u65E5\u672C\u8A9E\uFF71a"},
         {936, "\xD6\xD0\xCE\xC4", u"\u4E2D\u6587"},
         {949, "\xC7\xD1\xB1\xB9\xBE\xEE", u"\uD55C\uAD6D\uC5B4"},
         {950, "\xA4\xA4\xA4\xE5", u"\u4E2D\u6587"},
-        {1361, "\xD0" "e", u"\uD55C"},
-        {1250, "\xA3\xF3" "d\x9F", u"\u0141\u00F3d\u017A"},
+        {1361,
+         "\xD0"
+         "e",
+         u"\uD55C"},
+        {1250,
+         "\xA3\xF3"
+         "d\x9F",
+         u"\u0141\u00F3d\u017A"},
         {1251, "\xCF\xF0\xE8", u"\u041F\u0440\u0438"},
         {1253, "\xD9\xEC\xDD", u"\u03A9\u03BC\u03AD"},
         {1254, "\xDD\xFE\xF0", u"\u0130\u015F\u011F"},

@@ -54,6 +54,10 @@ PLATFORM_API unsigned long PlatformModulesCharges();
 using PFN_TRACE_PLATEFORME = void (*)(const char* pszEvenement, LPCWSTR pszTexte);
 PLATFORM_API void PlatformTrace(PFN_TRACE_PLATEFORME pfnTrace);
 
+// Called by every registry change once half of the new registry file is written, before it
+// replaces the old one: a test stops or kills the process there. Null: no call.
+using PFN_MILIEU_ECRITURE = void (*)();
+PLATFORM_API void PlatformRegistreMilieuEcriture(PFN_MILIEU_ECRITURE pfn);
 // Makes every national-language call with this locale fail as for an unknown one (0: none).
 PLATFORM_API void PlatformRefuseLocale(LCID nLocale);
 }

@@ -1,0 +1,191 @@
+// Windows and their messages. Top-level windows are listed across processes (a table under the
+// device root), so one process can find another's window and bring it forward; each thread that
+// creates a window has a message queue.
+#pragma once
+
+#include "platform/Gdi.h"
+#include "platform/Types.h"
+
+using HWND = struct stHandleFenetre*;
+using WPARAM = uintptr_t;
+using LPARAM = intptr_t;
+using LRESULT = intptr_t;
+using LONG_PTR = intptr_t;
+using ATOM = WORD;
+using WNDPROC = LRESULT (*)(HWND hFenetre, UINT nMessage, WPARAM wParam, LPARAM lParam);
+
+struct POINT
+{
+    LONG x;
+    LONG y;
+};
+
+struct RECT
+{
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+
+struct MSG
+{
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
+};
+
+struct WNDCLASSW
+{
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    HCURSOR hCursor;
+    HGDIOBJ hbrBackground;
+    LPCWSTR lpszMenuName;
+    LPCWSTR lpszClassName;
+};
+
+struct CREATESTRUCTW
+{
+    LPVOID lpCreateParams;
+    HINSTANCE hInstance;
+    HMENU hMenu;
+    HWND hwndParent;
+    int cy;
+    int cx;
+    int y;
+    int x;
+    LONG style;
+    LPCWSTR lpszName;
+    LPCWSTR lpszClass;
+    DWORD dwExStyle;
+};
+
+#define WS_CHILD 0x40000000
+#define WS_MINIMIZE 0x20000000
+#define WS_VISIBLE 0x10000000
+#define WS_POPUP 0x80000000
+
+#define WM_NULL 0x0000
+#define WM_CREATE 0x0001
+#define WM_DESTROY 0x0002
+#define WM_ACTIVATE 0x0006
+#define WM_CLOSE 0x0010
+#define WM_QUIT 0x0012
+#define WM_SHOWWINDOW 0x0018
+#define WM_COMMAND 0x0111
+#define WM_USER 0x0400
+
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+
+#define GWL_STYLE (-16)
+#define GWL_EXSTYLE (-20)
+#define GWLP_WNDPROC (-4)
+#define GWLP_USERDATA (-21)
+
+#define GW_HWNDFIRST 0
+#define GW_HWNDLAST 1
+#define GW_HWNDNEXT 2
+#define GW_HWNDPREV 3
+#define GW_OWNER 4
+#define GW_CHILD 5
+
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_SHOW 5
+#define SW_MINIMIZE 6
+#define SW_SHOWNA 8
+#define SW_RESTORE 13
+
+#define HWND_TOP (reinterpret_cast<HWND>(0))
+#define HWND_BOTTOM (reinterpret_cast<HWND>(1))
+
+#define SWP_NOSIZE 0x0001
+#define SWP_NOMOVE 0x0002
+#define SWP_NOZORDER 0x0004
+#define SWP_NOACTIVATE 0x0010
+#define SWP_SHOWWINDOW 0x0040
+#define SWP_HIDEWINDOW 0x0080
+
+#define PM_NOREMOVE 0x0000
+#define PM_REMOVE 0x0001
+
+#define IDC_ARROW MAKEINTRESOURCEW(32512)
+#define IDC_WAIT MAKEINTRESOURCEW(32514)
+
+extern "C"
+{
+// Classes are the process's own; names compare ignoring case.
+PLATFORM_API ATOM RegisterClassW(const WNDCLASSW* pClasse);
+PLATFORM_API BOOL UnregisterClassW(LPCWSTR pszClasse, HINSTANCE hInstance);
+PLATFORM_API BOOL GetClassInfoW(HINSTANCE hInstance, LPCWSTR pszClasse, WNDCLASSW* pClasse);
+
+// WM_CREATE is sent before the call returns (-1 from the procedure destroys the window and
+// answers null). WS_CHILD with a parent: a child window, known to this process only; otherwise a
+// top-level window (owned by the parent's top-level window when a parent is given), listed for
+// every process, on top of the others.
+PLATFORM_API HWND CreateWindowExW(DWORD nStyleEtendu, LPCWSTR pszClasse, LPCWSTR pszTitre,
+                                  DWORD nStyle, int x, int y, int nLargeur, int nHauteur,
+                                  HWND hParent, HMENU hMenu, HINSTANCE hInstance, LPVOID pParam);
+// Only the creating thread may destroy a window; its children go with it (WM_DESTROY to each).
+PLATFORM_API BOOL DestroyWindow(HWND hFenetre);
+// WM_CLOSE destroys the window; everything else answers 0.
+PLATFORM_API LRESULT DefWindowProcW(HWND hFenetre, UINT nMessage, WPARAM wParam, LPARAM lParam);
+PLATFORM_API LRESULT CallWindowProcW(WNDPROC pfnProc, HWND hFenetre, UINT nMessage, WPARAM wParam,
+                                     LPARAM lParam);
+
+// Waits for a posted message of the thread's windows (or for the thread); FALSE for WM_QUIT.
+// Notices from other processes (WM_SHOWWINDOW, WM_ACTIVATE after they showed or raised one of
+// the thread's windows) are handed to the window procedures while it waits.
+PLATFORM_API BOOL GetMessageW(MSG* pMessage, HWND hFenetre, UINT nPremier, UINT nDernier);
+PLATFORM_API BOOL PeekMessageW(MSG* pMessage, HWND hFenetre, UINT nPremier, UINT nDernier,
+                               UINT nRetrait);
+PLATFORM_API BOOL TranslateMessage(const MSG* pMessage);
+PLATFORM_API LRESULT DispatchMessageW(const MSG* pMessage);
+// To a window of any thread or process (only values: a pointer means nothing elsewhere).
+PLATFORM_API BOOL PostMessageW(HWND hFenetre, UINT nMessage, WPARAM wParam, LPARAM lParam);
+// Only to windows of the calling thread: anything else answers 0 with ERROR_ACCESS_DENIED.
+PLATFORM_API LRESULT SendMessageW(HWND hFenetre, UINT nMessage, WPARAM wParam, LPARAM lParam);
+PLATFORM_API void PostQuitMessage(int nCode);
+
+// Top-level windows of every process, in z-order (top first). Class and title compare ignoring
+// case; null matches anything.
+PLATFORM_API HWND FindWindowW(LPCWSTR pszClasse, LPCWSTR pszTitre);
+PLATFORM_API HWND GetWindow(HWND hFenetre, UINT nCommande);
+PLATFORM_API DWORD GetWindowThreadProcessId(HWND hFenetre, DWORD* pnProcessus);
+PLATFORM_API int GetClassNameW(HWND hFenetre, LPWSTR pszClasse, int nCapacite);
+PLATFORM_API BOOL IsWindow(HWND hFenetre);
+PLATFORM_API BOOL IsWindowVisible(HWND hFenetre);
+PLATFORM_API BOOL GetWindowRect(HWND hFenetre, RECT* pRect);
+// GWL_STYLE and GWL_EXSTYLE of any window; GWLP_WNDPROC and GWLP_USERDATA of this process's.
+PLATFORM_API LONG GetWindowLongW(HWND hFenetre, int nIndex);
+PLATFORM_API LONG SetWindowLongW(HWND hFenetre, int nIndex, LONG nValeur);
+PLATFORM_API LONG_PTR GetWindowLongPtrW(HWND hFenetre, int nIndex);
+PLATFORM_API LONG_PTR SetWindowLongPtrW(HWND hFenetre, int nIndex, LONG_PTR nValeur);
+
+// These work on a window of any process: the change is made at once, and the window's thread is
+// told (WM_SHOWWINDOW, WM_ACTIVATE) when it next waits for messages.
+// Answers whether the window was visible before. SW_HIDE hides; SW_MINIMIZE shows minimised;
+// SW_SHOW, SW_SHOWNORMAL, SW_SHOWNA and SW_RESTORE (13) show it not minimised. No activation.
+PLATFORM_API BOOL ShowWindow(HWND hFenetre, int nCommande);
+// Top-level windows only: the window goes on top of the z-order and becomes the foreground one.
+PLATFORM_API BOOL SetForegroundWindow(HWND hFenetre);
+PLATFORM_API HWND GetForegroundWindow();
+// HWND_TOP / HWND_BOTTOM or a window to go after (top-level windows); SWP_ flags above.
+PLATFORM_API BOOL SetWindowPos(HWND hFenetre, HWND hApres, int x, int y, int nLargeur, int nHauteur,
+                               UINT nDrapeaux);
+
+// System cursors only (IDC_ARROW, IDC_WAIT, ... with a null instance); a module's cursors come
+// from LoadImageW. The cursor in force is the process's.
+PLATFORM_API HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR pszNom);
+PLATFORM_API HCURSOR SetCursor(HCURSOR hCurseur);
+PLATFORM_API HCURSOR GetCursor();
+}

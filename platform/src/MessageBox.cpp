@@ -1,0 +1,194 @@
+// Message boxes answered by script and logged under the device root. The log holds one line per
+// box, UTF-8: type (hexadecimal), caption, text and answer separated by tabs, with "\\", "\t",
+// "\r" and "\n" escaped; each line is appended by one write, so processes never mix lines.
+#include "platform/MessageBox.h"
+#include "Etat.h"
+#include "Interne.h"
+#include "platform/DeviceRoot.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <iterator>
+#include <mutex>
+
+namespace
+{
+struct stReponses
+{
+    std::mutex verrou;
+    std::deque<int> reponses;
+    bool bInitialisees = false;
+};
+
+stReponses& Reponses()
+{
+    static auto* pReponses = new stReponses;
+    return *pReponses;
+}
+
+// The buttons of a type, in their order on the box.
+int nBouton(UINT nType, unsigned nRang)
+{
+    static const int gaBoutons[][3] = {
+        {IDOK},        {IDOK, IDCANCEL},   {IDABORT, IDRETRY, IDIGNORE}, {IDYES, IDNO, IDCANCEL},
+        {IDYES, IDNO}, {IDRETRY, IDCANCEL}};
+    const UINT nBoutons = nType & 0x0F;
+    if (nBoutons >= std::size(gaBoutons))
+    {
+        return 0;
+    }
+    const int nBoutonChoisi = nRang < 3 ? gaBoutons[nBoutons][nRang] : 0;
+    return nBoutonChoisi != 0 ? nBoutonChoisi : gaBoutons[nBoutons][0];
+}
+
+std::string Echappe(LPCWSTR psz)
+{
+    std::string sSortie;
+    for (const char c : PlatformVersUtf8(psz != nullptr ? psz : u""))
+    {
+        switch (c)
+        {
+        case '\\':
+            sSortie += "\\\\";
+            break;
+        case '\t':
+            sSortie += "\\t";
+            break;
+        case '\r':
+            sSortie += "\\r";
+            break;
+        case '\n':
+            sSortie += "\\n";
+            break;
+        default:
+            sSortie += c;
+        }
+    }
+    return sSortie;
+}
+
+std::u16string Restitue(const std::string& s)
+{
+    std::string sTexte;
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        if (s[i] != '\\' || i + 1 == s.size())
+        {
+            sTexte += s[i];
+            continue;
+        }
+        const char c = s[++i];
+        sTexte += c == 't' ? '\t' : c == 'r' ? '\r' : c == 'n' ? '\n' : c;
+    }
+    return PlatformDepuisUtf8(sTexte);
+}
+
+std::string CheminJournal()
+{
+    const std::string sDossier = PlatformDossierEtat("messagebox");
+    return sDossier.empty() ? std::string() : sDossier + "/log";
+}
+} // namespace
+
+int MessageBoxW(HWND, LPCWSTR pszTexte, LPCWSTR pszTitre, UINT nType)
+{
+    const int nDefaut = nBouton(nType, (nType >> 8) & 0x0F);
+    if (nDefaut == 0)
+    {
+        return Echec(ERROR_INVALID_PARAMETER, 0);
+    }
+    try
+    {
+        int nReponse = nDefaut;
+        {
+            stReponses& reponses = Reponses();
+            std::lock_guard verrou(reponses.verrou);
+            if (!reponses.bInitialisees)
+            {
+                reponses.bInitialisees = true;
+                const char* pszScript = std::getenv("QZ_MESSAGEBOX_ANSWERS");
+                for (const char* p = pszScript; p != nullptr && *p != 0;)
+                {
+                    char* pFin = nullptr;
+                    const long n = std::strtol(p, &pFin, 10);
+                    if (pFin == p)
+                    {
+                        break;
+                    }
+                    reponses.reponses.push_back(static_cast<int>(n));
+                    p = *pFin == ',' ? pFin + 1 : pFin;
+                }
+            }
+            if (!reponses.reponses.empty())
+            {
+                nReponse = reponses.reponses.front();
+                reponses.reponses.pop_front();
+            }
+        }
+        char acType[16];
+        std::snprintf(acType, sizeof(acType), "%X", nType);
+        const std::string sLigne = std::string(acType) + "\t" + Echappe(pszTitre) + "\t" +
+                                   Echappe(pszTexte) + "\t" + std::to_string(nReponse) + "\n";
+        const std::string sJournal = CheminJournal();
+        const int nFichier =
+            sJournal.empty()
+                ? -1
+                : open(sJournal.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (nFichier >= 0)
+        {
+            [[maybe_unused]] const ssize_t n = write(nFichier, sLigne.data(), sLigne.size());
+            close(nFichier);
+        }
+        return nReponse;
+    }
+    catch (...)
+    {
+        return Echec(ERROR_NOT_ENOUGH_MEMORY, 0);
+    }
+}
+
+void PlatformReponsesMessageBox(const int* pnReponses, DWORD nNombre)
+{
+    stReponses& reponses = Reponses();
+    std::lock_guard verrou(reponses.verrou);
+    reponses.bInitialisees = true;
+    reponses.reponses.assign(pnReponses, pnReponses + (pnReponses != nullptr ? nNombre : 0));
+}
+
+std::vector<stMessageBoxAffichee> PlatformMessageBoxesAffichees()
+{
+    std::vector<stMessageBoxAffichee> boites;
+    std::vector<uint8_t> octets;
+    bool bAbsent = false;
+    PlatformLitFichier(CheminJournal(), octets, bAbsent);
+    const std::string sJournal(octets.begin(), octets.end());
+    for (size_t nDebut = 0; nDebut < sJournal.size();)
+    {
+        size_t nFin = sJournal.find('\n', nDebut);
+        nFin = nFin == std::string::npos ? sJournal.size() : nFin;
+        std::vector<std::string> champs(1);
+        for (size_t i = nDebut; i < nFin; ++i)
+        {
+            if (sJournal[i] == '\t')
+            {
+                champs.emplace_back();
+            }
+            else
+            {
+                champs.back() += sJournal[i];
+            }
+        }
+        if (champs.size() == 4)
+        {
+            boites.push_back({static_cast<UINT>(std::strtoul(champs[0].c_str(), nullptr, 16)),
+                              Restitue(champs[1]), Restitue(champs[2]),
+                              static_cast<int>(std::strtol(champs[3].c_str(), nullptr, 10))});
+        }
+        nDebut = nFin + 1;
+    }
+    return boites;
+}

@@ -1,0 +1,237 @@
+// Tests of windows: messages and their dispatch, the top-level windows every process lists, their
+// order, visibility and the foreground one.
+#include "ProcessusEssai.h"
+
+#include "platform/Error.h"
+#include "platform/Kernel.h"
+#include "platform/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+struct stRecu
+{
+    HWND hFenetre;
+    UINT nMessage;
+    WPARAM wParam;
+};
+
+std::vector<stRecu> gRecus;
+
+LRESULT Procedure(HWND hFenetre, UINT nMessage, WPARAM wParam, LPARAM lParam)
+{
+    gRecus.push_back({hFenetre, nMessage, wParam});
+    if (nMessage == WM_CREATE)
+    {
+        const auto* pCreation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        return pCreation->lpCreateParams == reinterpret_cast<void*>(1) ? -1 : 0;
+    }
+    return DefWindowProcW(hFenetre, nMessage, wParam, lParam);
+}
+
+class WindowTest : public ProcessusEssai
+{
+protected:
+    void SetUp() override
+    {
+        ProcessusEssai::SetUp();
+        gRecus.clear();
+        WNDCLASSW classe{};
+        classe.lpfnWndProc = Procedure;
+        classe.lpszClassName = u"Classe";
+        RegisterClassW(&classe);
+    }
+
+    static HWND Cree(LPCWSTR pszTitre, DWORD nStyle = WS_VISIBLE, HWND hParent = nullptr,
+                     void* pParam = nullptr)
+    {
+        return CreateWindowExW(0, u"Classe", pszTitre, nStyle, 10, 20, 100, 50, hParent, nullptr,
+                               nullptr, pParam);
+    }
+
+    static std::vector<HWND> Ordre()
+    {
+        std::vector<HWND> ordre;
+        for (HWND h = GetWindow(FindWindowW(nullptr, nullptr), GW_HWNDFIRST); h != nullptr;
+             h = GetWindow(h, GW_HWNDNEXT))
+        {
+            ordre.push_back(h);
+        }
+        return ordre;
+    }
+
+    static size_t Nombre(UINT nMessage)
+    {
+        size_t n = 0;
+        for (const stRecu& recu : gRecus)
+        {
+            n += recu.nMessage == nMessage;
+        }
+        return n;
+    }
+};
+
+TEST_F(WindowTest, MessagesArePostedThenDispatchedToTheWindowProcedure)
+{
+    EXPECT_EQ(Cree(u"Refusee", WS_VISIBLE, nullptr, reinterpret_cast<void*>(1)), nullptr);
+    EXPECT_EQ(Nombre(WM_DESTROY), 1u);
+    EXPECT_EQ(FindWindowW(u"Classe", nullptr), nullptr);
+
+    HWND hFenetre = Cree(u"Principale");
+    ASSERT_NE(hFenetre, nullptr);
+    EXPECT_EQ(Nombre(WM_CREATE), 2u);
+    EXPECT_TRUE(PostMessageW(hFenetre, WM_USER + 1, 7, 8));
+    EXPECT_TRUE(PostMessageW(hFenetre, WM_COMMAND, 1, 0));
+    MSG message{};
+    EXPECT_TRUE(PeekMessageW(&message, nullptr, WM_COMMAND, WM_COMMAND, PM_NOREMOVE));
+    EXPECT_EQ(message.message, static_cast<UINT>(WM_COMMAND));
+    ASSERT_TRUE(GetMessageW(&message, nullptr, 0, 0));
+    EXPECT_EQ(message.hwnd, hFenetre);
+    EXPECT_EQ(message.message, static_cast<UINT>(WM_USER + 1));
+    EXPECT_EQ(message.wParam, 7u);
+    EXPECT_EQ(message.lParam, 8);
+    gRecus.clear();
+    DispatchMessageW(&message);
+    ASSERT_EQ(gRecus.size(), 1u);
+    EXPECT_EQ(gRecus[0].nMessage, static_cast<UINT>(WM_USER + 1));
+    ASSERT_TRUE(GetMessageW(&message, nullptr, 0, 0));
+    EXPECT_EQ(message.message, static_cast<UINT>(WM_COMMAND));
+
+    PostQuitMessage(3);
+    EXPECT_FALSE(GetMessageW(&message, nullptr, 0, 0));
+    EXPECT_EQ(message.wParam, 3u);
+
+    EXPECT_EQ(SendMessageW(hFenetre, WM_CLOSE, 0, 0), 0);
+    EXPECT_EQ(Nombre(WM_DESTROY), 1u);
+    EXPECT_FALSE(IsWindow(hFenetre));
+    EXPECT_FALSE(PostMessageW(hFenetre, WM_USER, 0, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(WindowTest, TopLevelWindowsKeepAnOrderAndAForegroundWindow)
+{
+    HWND hA = Cree(u"A");
+    HWND hB = Cree(u"B", 0);
+    HWND hC = Cree(u"C");
+    // Children and owned windows: a child is not top-level, an owned window is.
+    HWND hEnfant = Cree(u"Enfant", WS_CHILD | WS_VISIBLE, hA);
+    HWND hPossedee = Cree(u"Possedee", WS_VISIBLE, hEnfant);
+    ASSERT_TRUE(hA && hB && hC && hEnfant && hPossedee);
+    EXPECT_EQ(Ordre(), (std::vector<HWND>{hPossedee, hC, hB, hA}));
+    EXPECT_EQ(GetWindow(hPossedee, GW_OWNER), hA);
+    EXPECT_EQ(GetWindow(hA, GW_CHILD), hEnfant);
+    EXPECT_EQ(GetWindow(hEnfant, GW_HWNDNEXT), nullptr);
+    EXPECT_EQ(FindWindowW(u"CLASSE", u"b"), hB);
+
+    EXPECT_TRUE(SetWindowPos(hA, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+    EXPECT_TRUE(SetWindowPos(hC, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+    EXPECT_TRUE(SetWindowPos(hB, hA, 5, 6, 0, 0, SWP_NOSIZE));
+    EXPECT_EQ(Ordre(), (std::vector<HWND>{hA, hB, hPossedee, hC}));
+    RECT rect{};
+    EXPECT_TRUE(GetWindowRect(hB, &rect));
+    EXPECT_EQ(rect.left, 5);
+    EXPECT_EQ(rect.top, 6);
+    EXPECT_EQ(rect.right, 105);
+    EXPECT_FALSE(SetWindowPos(hB, reinterpret_cast<HWND>(12345), 0, 0, 0, 0, SWP_NOMOVE));
+
+    gRecus.clear();
+    EXPECT_TRUE(SetForegroundWindow(hC));
+    EXPECT_EQ(GetForegroundWindow(), hC);
+    EXPECT_EQ(Ordre().front(), hC);
+    EXPECT_TRUE(SetForegroundWindow(hEnfant));
+    EXPECT_EQ(GetForegroundWindow(), hA);
+    ASSERT_EQ(gRecus.size(), 3u);
+    EXPECT_EQ(gRecus[1].hFenetre, hC);
+    EXPECT_EQ(gRecus[1].wParam, static_cast<WPARAM>(WA_INACTIVE));
+    EXPECT_EQ(gRecus[2].hFenetre, hA);
+    EXPECT_EQ(gRecus[2].wParam, static_cast<WPARAM>(WA_ACTIVE));
+
+    DWORD nProcessus = 0;
+    EXPECT_EQ(GetWindowThreadProcessId(hEnfant, &nProcessus), GetCurrentThreadId());
+    EXPECT_EQ(nProcessus, GetCurrentProcessId());
+    char16_t acClasse[4];
+    EXPECT_EQ(GetClassNameW(hB, acClasse, 4), 3);
+    EXPECT_EQ(std::u16string(acClasse), u"Cla");
+
+    // A parent's destruction takes its children; the foreground goes with its window.
+    EXPECT_TRUE(DestroyWindow(hA));
+    EXPECT_FALSE(IsWindow(hEnfant));
+    EXPECT_EQ(GetForegroundWindow(), nullptr);
+    EXPECT_EQ(Ordre(), (std::vector<HWND>{hC, hB, hPossedee}));
+}
+
+TEST_F(WindowTest, ShowWindowAnswersThePreviousVisibilityAndTellsTheWindow)
+{
+    HWND hFenetre = Cree(u"Cachee", 0);
+    ASSERT_NE(hFenetre, nullptr);
+    gRecus.clear();
+    struct stCas
+    {
+        int nCommande;
+        BOOL bAvant;
+        DWORD nStyle;
+    };
+    const stCas aCas[] = {
+        {SW_SHOW, FALSE, WS_VISIBLE},
+        {SW_MINIMIZE, TRUE, WS_VISIBLE | WS_MINIMIZE},
+        {SW_RESTORE, TRUE, WS_VISIBLE},
+        {SW_HIDE, TRUE, 0},
+        {SW_HIDE, FALSE, 0},
+        {SW_SHOWNA, FALSE, WS_VISIBLE},
+    };
+    for (const stCas& cas : aCas)
+    {
+        EXPECT_EQ(ShowWindow(hFenetre, cas.nCommande), cas.bAvant) << cas.nCommande;
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(hFenetre, GWL_STYLE)) &
+                      (WS_VISIBLE | WS_MINIMIZE),
+                  cas.nStyle)
+            << cas.nCommande;
+    }
+    // One notice per change of visibility, and no activation.
+    ASSERT_EQ(Nombre(WM_SHOWWINDOW), 3u);
+    EXPECT_EQ(gRecus[0].wParam, 1u);
+    EXPECT_EQ(gRecus[1].wParam, 0u);
+    EXPECT_EQ(Nombre(WM_ACTIVATE), 0u);
+    EXPECT_EQ(GetForegroundWindow(), nullptr);
+    EXPECT_FALSE(ShowWindow(hFenetre, 42));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST_F(WindowTest, TheWindowsOfAProcessThatEndedAreGone)
+{
+    CXEnfant enfant({"premiere-instance", "Fin.exe"});
+    ASSERT_EQ(enfant.Ligne(), "pret");
+    HWND hFenetre = FindWindowW(u"qz7wnd", u"application");
+    ASSERT_NE(hFenetre, nullptr);
+    // Hidden and shown again from here: its procedure hears both.
+    EXPECT_TRUE(ShowWindow(hFenetre, SW_HIDE));
+    EXPECT_EQ(enfant.Ligne(), "cache");
+    EXPECT_FALSE(IsWindowVisible(hFenetre));
+    EXPECT_FALSE(ShowWindow(hFenetre, SW_SHOW));
+    EXPECT_EQ(enfant.Ligne(), "montre");
+    EXPECT_EQ(DestroyWindow(hFenetre), FALSE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_TRUE(PostMessageW(hFenetre, WM_USER, 0, 0));
+    enfant.Tue();
+    EXPECT_EQ(FindWindowW(u"QZ7Wnd", nullptr), nullptr);
+    EXPECT_FALSE(IsWindow(hFenetre));
+    EXPECT_FALSE(PostMessageW(hFenetre, WM_USER, 0, 0));
+    EXPECT_FALSE(SetForegroundWindow(hFenetre));
+}
+
+TEST_F(WindowTest, CursorsOfTheSystem)
+{
+    HCURSOR hAttente = LoadCursorW(nullptr, IDC_WAIT);
+    ASSERT_NE(hAttente, nullptr);
+    EXPECT_NE(hAttente, LoadCursorW(nullptr, IDC_ARROW));
+    HCURSOR hAvant = SetCursor(hAttente);
+    EXPECT_EQ(GetCursor(), hAttente);
+    EXPECT_EQ(SetCursor(hAvant), hAttente);
+    EXPECT_EQ(LoadCursorW(nullptr, MAKEINTRESOURCEW(1)), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+}
+} // namespace
