@@ -21,8 +21,9 @@ fuzz:
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 
-# Benchmarks with their baselines, optimised build; not part of the tests.
+# Benchmarks against their baselines, in an optimised build; never part of the tests.
 bench: deps
-	cmake --preset bench
-	cmake --build --preset bench -j $(JOBS)
-	build/bench/bin/bench_buffers
+	cmake --preset release -DQZ_BENCH=ON
+	cmake --build --preset release -j $(JOBS) --target bench_codepage bench_buffers
+	build/release/bin/bench_codepage
+	build/release/bin/bench_buffers

@@ -176,6 +176,15 @@ bool CHoteComposante::bLie()
     return true;
 }
 
+bool CHoteComposante::bDonneJeuCaracteres(bool bAvecInterface)
+{
+    if (m_hModule == nullptr)
+        return false;
+    stBlocJeuCaracteres Bloc{nJeuCaracteresCourant(), pTablesCaracteresCourantes(),
+                             bAvecInterface ? pJeuCaracteres() : nullptr};
+    return m_Entrees.pfnExecution(bAvecInterface ? EXECUTION_JEU_EX : EXECUTION_JEU, &Bloc) == 1;
+}
+
 void CHoteComposante::Decharge(bool bFinServices)
 {
     if (m_pComposante != nullptr)

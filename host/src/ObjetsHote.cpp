@@ -82,14 +82,18 @@ void LibereNumerique(stObjetHote*, void* pNumerique)
     delete p;
 }
 
+// The application's character set, changed by tests; read by the interface at each call.
+int32_t gnJeuCourant = JEU_CARACTERES_HOTE;
+const stTablesCaracteres* gpTablesCourantes = nullptr;
+
 int32_t nJeuCaracteres(stObjetHote*)
 {
-    return JEU_CARACTERES_HOTE;
+    return nJeuCaracteresCourant();
 }
 
 const stTablesCaracteres* pGetTables(stObjetHote*)
 {
-    return pTablesCaracteres();
+    return pTablesCaracteresCourantes();
 }
 
 struct stMessageHote
@@ -187,6 +191,22 @@ const stTablesCaracteres* pTablesCaracteres()
         return &Cartes.Tables;
     }();
     return pTables;
+}
+
+void ChangeJeuCaracteres(int32_t nJeu, const stTablesCaracteres* pTables)
+{
+    gnJeuCourant = pTables != nullptr ? nJeu : JEU_CARACTERES_HOTE;
+    gpTablesCourantes = pTables;
+}
+
+int32_t nJeuCaracteresCourant()
+{
+    return gnJeuCourant;
+}
+
+const stTablesCaracteres* pTablesCaracteresCourantes()
+{
+    return gpTablesCourantes != nullptr ? gpTablesCourantes : pTablesCaracteres();
 }
 
 const char16_t* pszNomProduitHote()

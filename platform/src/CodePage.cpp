@@ -8,6 +8,8 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -105,7 +107,32 @@ bool BlocAscii(const char16_t* p)
     return ((a | b) & 0xFF80FF80FF80FF80ULL) == 0;
 }
 
-// Code page 1252 to UTF-16, the destination known to be large enough.
+// 16 bytes widened to 16 units. Through a local copy: the compiler must otherwise assume the
+// stores may change the bytes, and would widen them one at a time.
+inline void Elargit16(const unsigned char* p, char16_t* pDest)
+{
+    unsigned char ac[16];
+    std::memcpy(ac, p, 16);
+    char16_t acLarges[16];
+    for (size_t k = 0; k < 16; ++k)
+    {
+        acLarges[k] = ac[k];
+    }
+    std::memcpy(pDest, acLarges, sizeof acLarges);
+}
+
+// Every byte of code page 1252 as UTF-16.
+constexpr std::array<char16_t, 256> gtab1252 = [] {
+    std::array<char16_t, 256> t{};
+    for (size_t c = 0; c < 256; ++c)
+    {
+        t[c] = c >= 0x80 && c < 0xA0 ? gac1252[c - 0x80] : static_cast<char16_t>(c);
+    }
+    return t;
+}();
+
+// Code page 1252 to UTF-16, the destination known to be large enough: ASCII blocks widened
+// whole, the others through the table.
 void Ecrit1252(const unsigned char* p, size_t n, char16_t* pDest)
 {
     size_t i = 0;
@@ -113,18 +140,17 @@ void Ecrit1252(const unsigned char* p, size_t n, char16_t* pDest)
     {
         if (BlocAscii(p + i))
         {
-            for (size_t k = 0; k < 16; ++k)
-            {
-                pDest[i + k] = p[i + k];
-            }
+            Elargit16(p + i, pDest + i);
+            continue;
         }
-        else
+        unsigned char ac[16];
+        std::memcpy(ac, p + i, 16);
+        char16_t acLarges[16];
+        for (size_t k = 0; k < 16; ++k)
         {
-            for (size_t k = 0; k < 16; ++k)
-            {
-                pDest[i + k] = PlatformCaractere1252(p[i + k]);
-            }
+            acLarges[k] = gtab1252[ac[k]];
         }
+        std::memcpy(pDest + i, acLarges, sizeof acLarges);
     }
     for (; i < n; ++i)
     {
@@ -175,30 +201,74 @@ long long Utf16Vers1252(const char16_t* p, size_t n, char* pDest, char cDefaut, 
     }
     return nOctets;
 }
-} // namespace
 
-long long PlatformUtf8VersUtf16(const unsigned char* p, size_t n, char16_t* pDest, bool bRemplace)
+static_assert(std::endian::native == std::endian::little, "byte order of the ASCII scan");
+
+// UTF-8 to UTF-16: ASCII 16 bytes at a time, a single ASCII byte or a two-byte sequence
+// inline, anything else through the strict decoder.
+template <bool bEcrit>
+long long Utf8VersUtf16(const unsigned char* p, size_t n, char16_t* pDest, bool bRemplace)
 {
+    const unsigned char* const pFin = p + n;
     long long nUnites = 0;
-    while (n > 0)
+    while (p < pFin)
     {
-        // Runs of ASCII, the common case, go 16 bytes at a time.
-        if (n >= 16 && BlocAscii(p))
+        if (pFin - p >= 16 && BlocAscii(p))
         {
-            if (pDest)
+            if constexpr (bEcrit)
             {
-                for (size_t k = 0; k < 16; ++k)
+                Elargit16(p, pDest + nUnites);
+            }
+            p += 16;
+            nUnites += 16;
+            continue;
+        }
+        if (pFin - p >= 8)
+        {
+            // The ASCII bytes before the first other one, in one step (bytes in memory order:
+            // the lowest set bit marks the first).
+            uint64_t nMot;
+            std::memcpy(&nMot, p, 8);
+            const uint64_t nHauts = nMot & 0x8080808080808080ULL;
+            const size_t nAscii =
+                nHauts == 0 ? 8 : static_cast<size_t>(__builtin_ctzll(nHauts)) / 8;
+            if constexpr (bEcrit)
+            {
+                for (size_t k = 0; k < nAscii; ++k)
                 {
                     pDest[nUnites + static_cast<long long>(k)] = p[k];
                 }
             }
-            p += 16;
-            n -= 16;
-            nUnites += 16;
+            p += nAscii;
+            nUnites += static_cast<long long>(nAscii);
+            if (nAscii == 8)
+            {
+                continue;
+            }
+        }
+        const unsigned char b = *p;
+        if (b < 0x80)
+        {
+            if constexpr (bEcrit)
+            {
+                pDest[nUnites] = b;
+            }
+            ++p;
+            ++nUnites;
+            continue;
+        }
+        if (b >= 0xC2 && b <= 0xDF && pFin - p >= 2 && (p[1] & 0xC0) == 0x80)
+        {
+            if constexpr (bEcrit)
+            {
+                pDest[nUnites] = static_cast<char16_t>(((b & 0x1F) << 6) | (p[1] & 0x3F));
+            }
+            p += 2;
+            ++nUnites;
             continue;
         }
         char32_t c;
-        size_t nLu = PlatformDecodeUtf8(p, n, c);
+        size_t nLu = PlatformDecodeUtf8(p, static_cast<size_t>(pFin - p), c);
         if (nLu == 0)
         {
             if (!bRemplace)
@@ -209,16 +279,23 @@ long long PlatformUtf8VersUtf16(const unsigned char* p, size_t n, char16_t* pDes
             nLu = 1;
         }
         p += nLu;
-        n -= nLu;
         char16_t ac[2];
         const size_t nEcrits = PlatformEncodeUtf16(c, ac);
-        if (pDest)
+        if constexpr (bEcrit)
         {
             std::memcpy(pDest + nUnites, ac, nEcrits * sizeof(char16_t));
         }
         nUnites += static_cast<long long>(nEcrits);
     }
     return nUnites;
+}
+} // namespace
+
+long long PlatformUtf8VersUtf16(const unsigned char* p, size_t n, char16_t* pDest, bool bRemplace)
+{
+    // Counting and writing are two loops, so that the count pays for no store.
+    return pDest != nullptr ? Utf8VersUtf16<true>(p, n, pDest, bRemplace)
+                            : Utf8VersUtf16<false>(p, n, nullptr, bRemplace);
 }
 
 long long PlatformUtf16VersUtf8(const char16_t* p, size_t n, char* pDest, bool bRemplace)
@@ -252,7 +329,7 @@ long long PlatformUtf16VersUtf8(const char16_t* p, size_t n, char* pDest, bool b
 
 char16_t PlatformCaractere1252(unsigned char c)
 {
-    return c >= 0x80 && c < 0xA0 ? gac1252[c - 0x80] : char16_t{c};
+    return gtab1252[c];
 }
 
 namespace
@@ -368,6 +445,12 @@ int MultiByteToWideChar(UINT nPage, DWORD, LPCSTR psz, int nOctets, LPWSTR pszDe
     const auto* p = reinterpret_cast<const unsigned char*>(psz);
     std::unique_ptr<char16_t, Libere> pConverti;
     long long nUnites = static_cast<long long>(n);
+    if (EstUtf8(nPage) && nTailleDest > 0 && static_cast<size_t>(nTailleDest) >= n)
+    {
+        // No byte makes more than one unit: a destination this large needs no count first.
+        nUnites = PlatformUtf8VersUtf16(p, n, pszDest, false);
+        return nUnites < 0 ? Echec(ERROR_NO_UNICODE_TRANSLATION) : static_cast<int>(nUnites);
+    }
     if (EstUtf8(nPage))
     {
         nUnites = PlatformUtf8VersUtf16(p, n, nullptr, false);

@@ -4,6 +4,8 @@
 
 #include <host/ObjetsHote.h>
 
+#include <array>
+
 using namespace hote;
 
 namespace
@@ -38,7 +40,7 @@ TEST_F(CAppelsTest, FunctionRowsKeepTheirSyntaxesInOrder)
 {
     Charge("QZEssai.so");
     const auto& tabFonctions = m_Composante.Fonctions();
-    ASSERT_EQ(tabFonctions.size(), 8u);
+    ASSERT_EQ(tabFonctions.size(), 9u);
     const struct
     {
         const char16_t* pszFrancais;
@@ -68,6 +70,7 @@ TEST_F(CAppelsTest, FunctionRowsKeepTheirSyntaxesInOrder)
         // Three listed texts, the third repeating.
         {u"EssaiJoint", u"TestJoin", 0x28618, 6, {{8, 18, 18, 18}}, {true}},
         {u"EssaiInfoVM", u"TestVMInfo", 0x28619, 7, {{9, 8}}, {false}},
+        {u"EssaiCompareTables", u"TestCompareTables", 0x28600, 8, {{8, 18, 18}}, {false}},
     };
     for (size_t i = 0; i < tabFonctions.size(); ++i)
     {
@@ -94,6 +97,48 @@ TEST_F(CAppelsTest, FunctionRowsKeepTheirSyntaxesInOrder)
     // The synonym row calls the very same entry points.
     EXPECT_EQ(tabFonctions[5].tabSyntaxes[1].pfnPointEntree,
               tabFonctions[0].tabSyntaxes[1].pfnPointEntree);
+}
+
+// Table-driven operations of a component follow the character set the host hands over, and
+// the host's changes of it while the interface is kept.
+TEST_F(CAppelsTest, TableDrivenOperationsFollowTheHostCharacterSet)
+{
+    Charge("QZEssai.so");
+    const stFonctionHote* pFonction = m_Composante.pTrouveFonction(u"TestCompareTables");
+    ASSERT_NE(pFonction, nullptr);
+    const auto nCompare = [&](const char16_t* psz1, const char16_t* psz2) {
+        stResultatHote Resultat;
+        std::string sErreur;
+        EXPECT_TRUE(
+            m_Composante.bAppelle(*pFonction, {Texte(psz1), Texte(psz2)}, Resultat, sErreur))
+            << sErreur;
+        return Resultat.nEntier;
+    };
+    // The library's own set until the host speaks: '-' is ignorable there.
+    EXPECT_EQ(nCompare(u"a-b", u"AB"), 2);
+    // The host's own set ignores blanks only.
+    ASSERT_TRUE(m_Composante.bDonneJeuCaracteres(true));
+    EXPECT_EQ(nCompare(u"a-b", u"AB"), 1);
+    EXPECT_EQ(nCompare(u"a b", u"AB"), 2);
+    // Another set, through the kept interface: digits ignorable, no case pairs.
+    std::array<uint16_t, 256> tabIdentite{};
+    std::array<uint8_t, 256> tabClasses{};
+    for (int c = 0; c < 256; ++c)
+    {
+        tabIdentite[c] = static_cast<uint16_t>(c);
+        tabClasses[c] = c >= '0' && c <= '9' ? 8 : 0;
+    }
+    const stTablesCaracteres Tables{tabIdentite.data(), tabIdentite.data(), tabIdentite.data(),
+                                    tabClasses.data(),  tabIdentite.data(), 1049};
+    ChangeJeuCaracteres(204, &Tables);
+    EXPECT_EQ(nCompare(u"a1b2", u"ab"), 2);
+    EXPECT_EQ(nCompare(u"ab", u"AB"), 3);
+    // 4876 hands the set without an interface: the component keeps what it was given.
+    ASSERT_TRUE(m_Composante.bDonneJeuCaracteres(false));
+    ChangeJeuCaracteres(0, nullptr);
+    EXPECT_EQ(nCompare(u"a1b2", u"ab"), 2);
+    ASSERT_TRUE(m_Composante.bDonneJeuCaracteres(false));
+    EXPECT_EQ(nCompare(u"a1b2", u"ab"), 1);
 }
 
 TEST_F(CAppelsTest, ConstantAndPropertyRowsAreRead)

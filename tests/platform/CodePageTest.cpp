@@ -93,6 +93,39 @@ TEST(CodePageTest, TerminatedSourceConvertsTheTerminatorToo)
     EXPECT_STREQ(acOctets, "\xE9t");
 }
 
+TEST(CodePageTest, LongMixedTextsIntoRoomyDestinations)
+{
+    // Runs of ASCII longer and shorter than the blocks the conversion takes at once, with other
+    // characters at every offset within a block.
+    std::string sOctets;
+    std::u16string sTexte;
+    for (int i = 0; i < 40; ++i)
+    {
+        sOctets.append(static_cast<size_t>(i % 19), 'a' + static_cast<char>(i % 26));
+        sTexte.append(static_cast<size_t>(i % 19), u'a' + static_cast<char16_t>(i % 26));
+        sOctets += i % 2 == 0 ? "\xC3\xA9" : "\xF0\x9F\x98\x80";
+        sTexte += i % 2 == 0 ? u"\u00E9" : u"\U0001F600";
+    }
+    std::u16string sConverti(sOctets.size(), u'#');
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, sOctets.data(), static_cast<int>(sOctets.size()),
+                                  sConverti.data(), static_cast<int>(sConverti.size())),
+              static_cast<int>(sTexte.size()));
+    EXPECT_EQ(sConverti.substr(0, sTexte.size()), sTexte);
+
+    // Refused wherever the fault sits, even with room to spare.
+    for (size_t nPosition : {size_t{0}, size_t{7}, size_t{16}, sOctets.size() - 1})
+    {
+        std::string sFaux = sOctets;
+        sFaux[nPosition] = '\xFF';
+        SetLastError(0);
+        EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, sFaux.data(), static_cast<int>(sFaux.size()),
+                                      sConverti.data(), static_cast<int>(sConverti.size())),
+                  0)
+            << nPosition;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+    }
+}
+
 TEST(CodePageTest, InvalidTextIsRefused)
 {
     // Overlong, encoded surrogate, past U+10FFFF, cut sequence, stray continuation, never-used

@@ -8,6 +8,8 @@
 #include <runtime/frame/IXVM.h>
 #include <runtime/frame/TablesComposante.h>
 #include <runtime/strings/CXChaineW.h>
+#include <runtime/text/Collation.h>
+#include <runtime/text/TransformeTable.h>
 
 namespace
 {
@@ -165,5 +167,14 @@ int32_t EssaiInfoVM(stContexteAppel* pContexte, CXComposante* pComposante, void*
     CXContexteCourant Courant(pComposante, pContexte);
     const int64_t nInfo = static_cast<int64_t>(pComposante->nInfoVM(nEntier(ppParams, 0)));
     Retourne(pContexte, nInfo, TYPE_ENTIER8);
+    return 0;
+}
+
+int32_t EssaiCompareTables(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
+{
+    CXContexteCourant Courant(pComposante, pContexte);
+    const int32_t n = nCompareTable(MODE_CASSE | MODE_SANS_IGNORABLES | OPTION_JEU_HOTE,
+                                    pszTexte(ppParams, 0), -1, pszTexte(ppParams, 1), -1);
+    Retourne(pContexte, n, TYPE_ENTIER4);
     return 0;
 }

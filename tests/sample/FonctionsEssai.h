@@ -15,6 +15,9 @@ int32_t EssaiErreur(stContexteAppel* pContexte, CXComposante* pComposante, void*
 int32_t EssaiJoint(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams);
 int32_t EssaiInfoVM(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams);
 int32_t EssaiLibShop(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams);
+// Two texts compared through the host's character tables, ignorable characters skipped and case
+// folded: 1 less, 2 equal, 3 greater.
+int32_t EssaiCompareTables(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams);
 
 // Checks that an integer is not negative; a negative one sets nIdErreur (-99: an id without a
 // row in the error table).

@@ -19,6 +19,7 @@ constexpr uint32_t gtabSigErreur[] = {TYPE_BOOLEEN, TYPE_TEXTE, 0};
 constexpr uint32_t gtabSigLibShop[] = {TYPE_BOOLEEN, 0};
 constexpr uint32_t gtabSigJoint[] = {TYPE_ENTIER4, TYPE_TEXTE, TYPE_TEXTE, TYPE_TEXTE, 0};
 constexpr uint32_t gtabSigInfoVM[] = {TYPE_ENTIER8, TYPE_ENTIER4, 0};
+constexpr uint32_t gtabSigCompareTables[] = {TYPE_ENTIER4, TYPE_TEXTE, TYPE_TEXTE, 0};
 
 const stDefSyntaxe gtabSynAddition[] = {
     {EssaiAddition2, 0, gtabSigAddition2, 2},
@@ -31,6 +32,7 @@ const stDefSyntaxe gtabSynErreur[] = {{EssaiErreur, 0, gtabSigErreur, 1}};
 const stDefSyntaxe gtabSynLibShop[] = {{EssaiLibShop, 0, gtabSigLibShop, 0}};
 const stDefSyntaxe gtabSynJoint[] = {{EssaiJoint, 0, gtabSigJoint, 3 | PARAMETRE_REPETE}};
 const stDefSyntaxe gtabSynInfoVM[] = {{EssaiInfoVM, 0, gtabSigInfoVM, 1}};
+const stDefSyntaxe gtabSynCompareTables[] = {{EssaiCompareTables, 0, gtabSigCompareTables, 2}};
 
 const stDefFonction gtabFonctions[] = {
     {"EssaiAddition", "TestAdd", 0x28400, nNumeroFonction(3, NUMERO, 0), gtabSynAddition},
@@ -41,6 +43,8 @@ const stDefFonction gtabFonctions[] = {
     {"EssaiAjoute", "TestAdd", 0x428601, nNumeroFonction(3, NUMERO, 0), gtabSynAddition},
     {"EssaiJoint", "TestJoin", 0x28618, nNumeroFonction(1, NUMERO, 6), gtabSynJoint},
     {"EssaiInfoVM", "TestVMInfo", 0x28619, nNumeroFonction(1, NUMERO, 7), gtabSynInfoVM},
+    {"EssaiCompareTables", "TestCompareTables", 0x28600, nNumeroFonction(1, NUMERO, 8),
+     gtabSynCompareTables},
 };
 
 const stDefConstante gtabConstantes[] = {

@@ -110,6 +110,9 @@ public:
 
     // Module language (CommandeComposante 0) and component language (slot 19).
     void SetLangue(int32_t nLangue);
+    // Hands the application's character set over: Execution 4877 with the interface, else
+    // 4876. False when the component refuses it.
+    bool bDonneJeuCaracteres(bool bAvecInterface);
     // CommandeComposante 3 into a 256-character buffer: the result word.
     int32_t nTexteMessage(int32_t nId, std::u16string& sTexte) const;
 

@@ -15,8 +15,14 @@ void* pServiceHote();       // IXServiceHote, host value 9
 void* pFabriqueHote();      // IXFabriqueHote placeholder, host value 7
 void* pFabriqueNumerique(); // IXFabriqueNumerique, pQueryProxy(102)
 void* pJeuCaracteres();     // IXJeuCaracteres, Execution 4877
+// The host's own tables.
 const stTablesCaracteres* pTablesCaracteres();
 constexpr int32_t JEU_CARACTERES_HOTE = 0; // the host's charset number (Western)
+// The application's character set: what Execution 4876/4877 hand over and the interface
+// answers. Null tables: the host's own set and number again.
+void ChangeJeuCaracteres(int32_t nJeu, const stTablesCaracteres* pTables);
+int32_t nJeuCaracteresCourant();
+const stTablesCaracteres* pTablesCaracteresCourantes();
 // The two string allocators (GeneralParam 2008 may be given twice).
 void* pAllocateurHote(int nIndex);
 // Address of the per-thread switch (GeneralParam 2006), off until a test turns it on; the

@@ -40,21 +40,9 @@ TEST(JeuCaracteres, CharsetCodePageAndLanguageTables)
         int32_t nCharset;
     };
     const stLangue tabLangues[] = {
-        {0x0404, 136},
-        {0x0804, 134},
-        {0x0C1A, 204},
-        {0x041A, 238},
-        {0x042B, 65001},
-        {0x0843, 204},
-        {0x002B, 65001},
-        {0x0419, 204},
-        {0x0411, 128},
-        {0x0412, 129},
-        {0x040C, 0},
-        {0x0409, 0},
-        {0x0444, 0},
-        {0, 0},
-        {0x0427, 186},
+        {0x0404, 136}, {0x0804, 134},   {0x0C1A, 204}, {0x041A, 238}, {0x042B, 65001},
+        {0x0843, 204}, {0x002B, 65001}, {0x0419, 204}, {0x0411, 128}, {0x0412, 129},
+        {0x040C, 0},   {0x0409, 0},     {0x0444, 0},   {0, 0},        {0x0427, 186},
     };
     for (const stLangue& Cas : tabLangues)
         EXPECT_EQ(nCharsetDeLangId(Cas.nLangId), Cas.nCharset) << Cas.nLangId;
@@ -102,7 +90,6 @@ TEST(JeuCaracteres, HostSetComesFromTheInterfaceThenTheKeptValues)
 
 TEST(JeuCaracteres, ThreadLocaleThroughTheCoreLibraryByName)
 {
-    std::vector<std::string> tabEvenements;
     EXPECT_TRUE(SetThreadLocale(1036));
     EXPECT_EQ(FixeLocaleThread(0), 0);
     EXPECT_EQ(GetThreadLocale(), 1036u);
@@ -114,6 +101,17 @@ TEST(JeuCaracteres, ThreadLocaleThroughTheCoreLibraryByName)
     PlatformRefuseLocale(1049);
     EXPECT_EQ(FixeLocaleThread(204), 0);
     PlatformRefuseLocale(0);
+    // The core library is loaded at each call, and not at all for a charset without language.
+    PlatformArmePanne(PANNE_MODULE, 1, PANNE_PERSISTANTE);
+    EXPECT_EQ(FixeLocaleThread(0), 0);
+    EXPECT_EQ(FixeLocaleThread(2), 0);
+    EXPECT_EQ(PlatformPannesInjectees(PANNE_MODULE), 0u);
+    EXPECT_EQ(FixeLocaleThread(204), 0);
+    EXPECT_EQ(PlatformDesarmePanne(PANNE_MODULE), 1u);
+    PlatformArmePanne(PANNE_SYMBOLE, 1, PANNE_UNE_FOIS);
+    EXPECT_EQ(FixeLocaleThread(204), 0); // the function missing
+    EXPECT_EQ(PlatformDesarmePanne(PANNE_SYMBOLE), 1u);
+    EXPECT_EQ(GetThreadLocale(), 1028u); // unchanged by the failed calls
     EXPECT_TRUE(SetThreadLocale(1036));
 }
 
