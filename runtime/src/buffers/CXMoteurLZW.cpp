@@ -43,6 +43,27 @@ uint32_t nPaireCle(uint32_t nCode, uint32_t nOctet)
     return nCode | (nOctet << 16);
 }
 
+// The code of the pair, or 0 when the dictionary lacks it. Only the home slot and the ten after
+// it can hold a pair (an entry finding them all taken is never stored), so the walk stops there
+// with the same answer as an unbounded one.
+[[gnu::always_inline]] inline uint32_t nCherche(const uint64_t* pHachage, uint32_t nCode,
+                                                uint32_t nOctet)
+{
+    const uint32_t nPaire = nPaireCle(nCode, nOctet);
+    uint32_t nAlveole = nAlveoleInitiale(nCode, nOctet);
+    for (uint32_t k = 0;; ++k)
+    {
+        const uint64_t nAlveoleLue = pHachage[nAlveole];
+        if (nAlveoleLue == 0)
+            return 0;
+        if ((nAlveoleLue >> 16) == nPaire)
+            return static_cast<uint32_t>(nAlveoleLue & 0xFFFF);
+        if (k == ESSAIS_SUPPLEMENTAIRES)
+            return 0;
+        nAlveole = nAlveoleSuivante(nAlveole, k);
+    }
+}
+
 // Most strings are short: with room left in the output, 16 bytes are loaded before any is stored
 // (the source may reach into the destination), and the bytes past the string are overwritten by
 // the strings that follow.
@@ -156,25 +177,6 @@ void CXMoteurLZW::Emet(uint32_t nCode)
     }
 }
 
-// Only the home slot and the ten after it can hold a pair (an entry finding them all taken is
-// never stored), so the walk stops there with the same answer as an unbounded one.
-uint32_t CXMoteurLZW::nCherche(uint32_t nCode, uint32_t nOctet) const
-{
-    const uint32_t nPaire = nPaireCle(nCode, nOctet);
-    uint32_t nAlveole = nAlveoleInitiale(nCode, nOctet);
-    for (uint32_t k = 0;; ++k)
-    {
-        const uint64_t nAlveoleLue = m_pHachage[nAlveole];
-        if (nAlveoleLue == 0)
-            return 0;
-        if ((nAlveoleLue >> 16) == nPaire)
-            return static_cast<uint32_t>(nAlveoleLue & 0xFFFF);
-        if (k == ESSAIS_SUPPLEMENTAIRES)
-            return 0;
-        nAlveole = nAlveoleSuivante(nAlveole, k);
-    }
-}
-
 void CXMoteurLZW::AjouteEntreeCodeur(uint32_t nCode, uint32_t nOctet)
 {
     if (m_nProchainCode == NOMBRE_CODES)
@@ -259,23 +261,26 @@ int32_t CXMoteurLZW::nCompresseLZW()
     // round writes at most four bytes, so the output never passes n + 7.
     const int32_t nPlafond = n + 3;
     const uint8_t* pEntree = m_pEntree;
-    while (m_nPositionEntree < n)
+    const uint64_t* const pHachage = m_pHachage;
+    int32_t nPosition = 0;
+    while (nPosition < n)
     {
         if (m_nPositionSortie >= nPlafond)
             return nStocke();
-        uint32_t nCode = pEntree[m_nPositionEntree++] + 1u;
-        m_dOctetsLus += 1;
-        while (m_nPositionEntree < n)
+        const int32_t nDebut = nPosition;
+        uint32_t nCode = pEntree[nPosition++] + 1u;
+        while (nPosition < n)
         {
-            const uint32_t nSuite = nCherche(nCode, pEntree[m_nPositionEntree]);
+            const uint32_t nSuite = nCherche(pHachage, nCode, pEntree[nPosition]);
             if (nSuite == 0)
                 break;
             nCode = nSuite;
-            ++m_nPositionEntree;
-            m_dOctetsLus += 1;
+            ++nPosition;
         }
+        m_dOctetsLus += nPosition - nDebut;
+        m_nPositionEntree = nPosition;
         Emet(nCode);
-        AjouteEntreeCodeur(nCode, m_nPositionEntree < n ? pEntree[m_nPositionEntree] : OCTET_FIN);
+        AjouteEntreeCodeur(nCode, nPosition < n ? pEntree[nPosition] : OCTET_FIN);
     }
     if (m_nPositionSortie >= nPlafond)
         return nStocke();

@@ -98,8 +98,6 @@ private:
     void LibereTables();
     void RemetDictionnaire();
     void Emet(uint32_t nCode);
-    // The code of the pair, or 0 when the dictionary lacks it.
-    uint32_t nCherche(uint32_t nCode, uint32_t nOctet) const;
     void AjouteEntreeCodeur(uint32_t nCode, uint32_t nOctet);
     void TestTaux();
     int32_t nStocke();
