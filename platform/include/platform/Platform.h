@@ -3,6 +3,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Error.h"
+#include "platform/File.h"
 #include "platform/Gdi.h"
 #include "platform/Kernel.h"
 #include "platform/Locale.h"
@@ -17,6 +18,7 @@
 #include "platform/Shell.h"
 #include "platform/Text.h"
 #include "platform/Thread.h"
+#include "platform/Time.h"
 #include "platform/Types.h"
 #include "platform/Version.h"
 #include "platform/Window.h"
