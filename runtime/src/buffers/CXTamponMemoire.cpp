@@ -5,6 +5,7 @@
 
 #include "runtime/buffers/CXCompresseur.h"
 #include "runtime/buffers/PetitBoutiste.h"
+#include "runtime/files/CXStream.h"
 #include "runtime/strings/CXChaineW.h"
 #include "runtime/text/ConversionCodePage.h"
 
@@ -978,4 +979,113 @@ bool CXTamponMemoire::EcritOctetsEncodes(const void* p, int32_t n)
         std::memmove(m_pDonnees + m_nCurseur, p, static_cast<size_t>(n));
     m_nCurseur += n;
     return true;
+}
+
+// ---- Streams ------------------------------------------------------------------------------------
+
+bool CXTamponMemoire::bEcritFlux(CXStream* pFlux, bool bA, uint64_t nPosition, uint32_t* pnEcrits)
+{
+    uint32_t nEcrits = 0;
+    bool bReussi = pFlux != nullptr && Encode();
+    if (bReussi)
+    {
+        const auto nTaille = static_cast<uint32_t>(m_nTaille);
+        bReussi = (bA ? pFlux->bEcritA(nPosition, m_pDonnees, nTaille, &nEcrits)
+                      : pFlux->bEcrit(m_pDonnees, nTaille, &nEcrits)) != 0 &&
+                  nEcrits == nTaille;
+    }
+    if (pnEcrits != nullptr)
+        *pnEcrits = nEcrits;
+    return bReussi;
+}
+
+bool CXTamponMemoire::bEcritDansFlux(CXStream* pFlux, uint32_t* pnEcrits)
+{
+    return bEcritFlux(pFlux, false, 0, pnEcrits);
+}
+
+bool CXTamponMemoire::bEcritDansFluxA(CXStream* pFlux, uint64_t nPosition, uint32_t* pnEcrits)
+{
+    return bEcritFlux(pFlux, true, nPosition, pnEcrits);
+}
+
+bool CXTamponMemoire::bLitFlux(CXStream* pFlux, bool bA, uint64_t nPosition, uint8_t* pPlace,
+                               int32_t n, uint32_t* pnLus)
+{
+    uint32_t nLus = 0;
+    const bool bReussi =
+        n == 0 || (bA ? pFlux->bLitA(nPosition, pPlace, static_cast<uint32_t>(n), &nLus)
+                      : pFlux->bLit(pPlace, static_cast<uint32_t>(n), &nLus)) != 0;
+    nLus = std::min(nLus, static_cast<uint32_t>(n));
+    if (pnLus != nullptr)
+        *pnLus = nLus;
+    return bReussi;
+}
+
+bool CXTamponMemoire::bLitFluxDebut(CXStream* pFlux, bool bA, uint64_t nPosition, int32_t n,
+                                    uint32_t* pnLus)
+{
+    if (pnLus != nullptr)
+        *pnLus = 0;
+    if (pFlux == nullptr || n < 0 || !SetTailleEncodee(n))
+        return false;
+    uint32_t nLus = 0;
+    const bool bReussi = bLitFlux(pFlux, bA, nPosition, m_pDonnees, n, &nLus);
+    SetTaille(static_cast<int32_t>(nLus));
+    m_nCurseur = 0;
+    if (pnLus != nullptr)
+        *pnLus = nLus;
+    return bReussi;
+}
+
+bool CXTamponMemoire::bLitDepuisFlux(CXStream* pFlux, int32_t n, uint32_t* pnLus)
+{
+    return bLitFluxDebut(pFlux, false, 0, n, pnLus);
+}
+
+bool CXTamponMemoire::bLitDepuisFluxA(CXStream* pFlux, uint64_t nPosition, int32_t n,
+                                      uint32_t* pnLus)
+{
+    return bLitFluxDebut(pFlux, true, nPosition, n, pnLus);
+}
+
+bool CXTamponMemoire::bLitFluxCurseur(CXStream* pFlux, bool bA, uint64_t nPosition, int32_t n,
+                                      uint32_t* pnLus)
+{
+    if (pnLus != nullptr)
+        *pnLus = 0;
+    if (pFlux == nullptr || n < 0)
+        return false;
+    if (m_bEncode == 0 && int64_t{m_nCurseur} + n > m_nTailleEntete && !Encode())
+        return false;
+    const int32_t nFinAvant = m_nTaille;
+    if (!bAgranditPour(n))
+        return false;
+    uint32_t nLus = 0;
+    const bool bReussi = bLitFlux(pFlux, bA, nPosition, m_pDonnees + m_nCurseur, n, &nLus);
+    const int32_t nFin = m_nCurseur + static_cast<int32_t>(nLus);
+    // The bytes not read past the old end are not contents.
+    if (nFin < m_nTaille && m_nCurseur + n > nFinAvant)
+        SetTaille(std::max(nFin, nFinAvant));
+    m_nCurseur = std::min(nFin, m_nTaille);
+    if (int64_t{m_nCurseur} > m_nTailleEntete)
+    {
+        m_bCompresse = m_bCompression;
+        m_bCrypte = m_nModeCryptage == CRYPTAGE_TAMPON ? 1 : 0;
+        MetAJourEncode();
+    }
+    if (pnLus != nullptr)
+        *pnLus = nLus;
+    return bReussi;
+}
+
+bool CXTamponMemoire::bLitDepuisFluxCurseur(CXStream* pFlux, int32_t n, uint32_t* pnLus)
+{
+    return bLitFluxCurseur(pFlux, false, 0, n, pnLus);
+}
+
+bool CXTamponMemoire::bLitDepuisFluxCurseurA(CXStream* pFlux, uint64_t nPosition, int32_t n,
+                                             uint32_t* pnLus)
+{
+    return bLitFluxCurseur(pFlux, true, nPosition, n, pnLus);
 }

@@ -4,10 +4,14 @@
 // corrupt contents and of a heap that refuses.
 #include "DonneesEssai.h"
 
+#include <common/DossierEssai.h>
 #include <common/Pannes.h>
 
 #include <runtime/buffers/CXTamponMemoire.h>
+#include <runtime/files/CXStream.h>
 #include <runtime/strings/CXChaineW.h>
+
+#include <platform/File.h>
 
 #include <gtest/gtest.h>
 
@@ -370,5 +374,61 @@ TEST(TamponMemoire, RefusedAllocationsFailCleanly)
         EXPECT_EQ(lu, texte);
         return true;
     });
+}
+} // namespace
+
+namespace
+{
+class TamponFlux : public FixtureFichiers
+{
+};
+
+// Saved in stored form through a stream, read back under the same key: the header is readable
+// at once, the body once a read passes the prefix.
+TEST_F(TamponFlux, SavedEncipheredAndReadBack)
+{
+    const std::vector<uint8_t> texte = essai::Texte(5000);
+    {
+        CXTamponMemoire tampon(CRYPTAGE_TAMPON, true, 0, 100, u"replica");
+        tampon.EcritEnteteEnregDebut(2, 1);
+        tampon.EcritOctets(texte.data(), static_cast<int32_t>(texte.size()));
+        CXStream flux;
+        ASSERT_TRUE(flux.bOuvre(D("\\enreg.bin").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                CREATE_ALWAYS, 0, nullptr));
+        uint32_t nEcrits = 0;
+        ASSERT_TRUE(tampon.bEcritDansFlux(&flux, &nEcrits));
+        EXPECT_EQ(nEcrits, static_cast<uint32_t>(tampon.nGetTailleBrute()));
+        EXPECT_LT(nEcrits, texte.size()) << "compressed";
+        EXPECT_TRUE(tampon.bEstEncode());
+    }
+    const std::string stocke = Lit("enreg.bin");
+    EXPECT_EQ(stocke.substr(0, 12), std::string("\x0c\0\0\0\x02\0\0\0\x01\0\0\0", 12));
+
+    CXStream flux;
+    ASSERT_TRUE(flux.bOuvre(D("\\enreg.bin").c_str(), GENERIC_READ, 0, OPEN_EXISTING, 0, nullptr));
+    CXTamponMemoire lu(CRYPTAGE_TAMPON, true, 0, 100, u"replica");
+    uint32_t nLus = 0;
+    ASSERT_TRUE(lu.bLitDepuisFlux(&flux, 100000, &nLus));
+    EXPECT_EQ(nLus, stocke.size());
+    EXPECT_TRUE(lu.bEstEncode());
+    int32_t nVersion = 0;
+    int32_t nVersionMin = 0;
+    EXPECT_EQ(lu.nLitEnteteEnregDebut(2, 1, &nVersion, &nVersionMin), 0);
+    EXPECT_TRUE(lu.bEstEncode());
+    std::vector<uint8_t> corps(texte.size());
+    EXPECT_TRUE(lu.bLitOctetsExact(corps.data(), static_cast<int32_t>(corps.size())));
+    EXPECT_FALSE(lu.bEstEncode());
+    EXPECT_EQ(corps, texte);
+
+    // Read at the cursor after a plain prefix: the bytes count as stored form.
+    CXTamponMemoire suite(CRYPTAGE_TAMPON, true, 0, 100, u"replica");
+    suite.EcritEnteteEnregDebut(2, 1);
+    ASSERT_TRUE(suite.bLitDepuisFluxCurseurA(&flux, 12, 100000, &nLus));
+    EXPECT_EQ(nLus, stocke.size() - 12);
+    EXPECT_EQ(suite.nGetTailleBrute(), static_cast<int32_t>(stocke.size()));
+    EXPECT_EQ(suite.nGetTaille(), static_cast<int32_t>(12 + texte.size()));
+    suite.SetCurseur(12);
+    EXPECT_TRUE(suite.bLitOctetsExact(corps.data(), static_cast<int32_t>(corps.size())));
+    EXPECT_EQ(corps, texte);
 }
 } // namespace

@@ -12,6 +12,7 @@
 
 class CXChaineW;
 class CXCompresseur;
+class CXStream;
 
 // Cipher modes of a buffer.
 constexpr int32_t CRYPTAGE_AUCUN = 0;
@@ -124,6 +125,19 @@ public:
     int32_t nLitEnteteEnregDebut(int32_t nVersion, int32_t nVersionMin, int32_t* pnVersionLue,
                                  int32_t* pnVersionMinLue);
 
+    // Encodes when plain, then writes the whole size (at the stream's position, or at the
+    // given one); the count written in the place. False on a stream failure or a short write.
+    bool bEcritDansFlux(CXStream* pFlux, uint32_t* pnEcrits);
+    bool bEcritDansFluxA(CXStream* pFlux, uint64_t nPosition, uint32_t* pnEcrits);
+    // Size n, read into the start, the contents in stored form, the size cut to the count read,
+    // the cursor at the start.
+    bool bLitDepuisFlux(CXStream* pFlux, int32_t n, uint32_t* pnLus);
+    bool bLitDepuisFluxA(CXStream* pFlux, uint64_t nPosition, int32_t n, uint32_t* pnLus);
+    // n bytes read at the cursor as stored form (the buffer encoded first when they reach past
+    // the prefix); a short read at the end cuts the size.
+    bool bLitDepuisFluxCurseur(CXStream* pFlux, int32_t n, uint32_t* pnLus);
+    bool bLitDepuisFluxCurseurA(CXStream* pFlux, uint64_t nPosition, int32_t n, uint32_t* pnLus);
+
     // The destination receives at its cursor the source's plain size and contents.
     static bool EcritTampon(CXTamponMemoire& Source, CXTamponMemoire& Destination);
     // The destination (emptied) receives a size-prefixed contents read at the source's cursor;
@@ -196,6 +210,12 @@ private:
     // The offset of the end of a text at the cursor (after its terminator), -1 when it runs past
     // the end.
     int32_t nFinTexte(bool bLarge);
+    // A stream read of n bytes at the place, at the stream's position or (bA) at nPosition.
+    bool bLitFlux(CXStream* pFlux, bool bA, uint64_t nPosition, uint8_t* pPlace, int32_t n,
+                  uint32_t* pnLus);
+    bool bEcritFlux(CXStream* pFlux, bool bA, uint64_t nPosition, uint32_t* pnEcrits);
+    bool bLitFluxDebut(CXStream* pFlux, bool bA, uint64_t nPosition, int32_t n, uint32_t* pnLus);
+    bool bLitFluxCurseur(CXStream* pFlux, bool bA, uint64_t nPosition, int32_t n, uint32_t* pnLus);
     void MetAJourEncode() { m_bEncode = (m_bCrypte != 0 || m_bCompresse != 0) ? 1 : 0; }
 
     int32_t m_nModeCryptage = CRYPTAGE_AUCUN;
