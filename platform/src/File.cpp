@@ -69,39 +69,6 @@ struct timespec VersTimespec(const FILETIME& t)
     return ts;
 }
 
-// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian calendar).
-int64_t JoursDepuisCivil(int64_t a, unsigned m, unsigned j)
-{
-    a -= m <= 2;
-    const int64_t era = (a >= 0 ? a : a - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(a - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + j - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void CivilDepuisJours(int64_t z, int64_t& a, unsigned& m, unsigned& j)
-{
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    j = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    a = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
-}
-
-// The zone's offset from UTC now, in ticks: the device converts every time with today's bias.
-int64_t DecalageLocal()
-{
-    const time_t t = time(nullptr);
-    struct tm local;
-    localtime_r(&t, &local);
-    return static_cast<int64_t>(local.tm_gmtoff) * static_cast<int64_t>(gnTicksParSeconde);
-}
-
 HANDLE EchecHandle(DWORD nErreur)
 {
     SetLastError(nErreur);
@@ -638,88 +605,8 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR pszDossier, ULARGE_INTEGER* pLibresAppelant,
     return TRUE;
 }
 
-BOOL FileTimeToSystemTime(const FILETIME* pTemps, SYSTEMTIME* pSysteme)
-{
-    if (pTemps == nullptr || pSysteme == nullptr || (pTemps->dwHighDateTime & 0x80000000u) != 0)
-    {
-        return Echec(ERROR_INVALID_PARAMETER, FALSE);
-    }
-    const uint64_t n = Ticks(*pTemps);
-    const uint64_t nSecondes = n / gnTicksParSeconde;
-    const int64_t nJours =
-        static_cast<int64_t>(nSecondes / 86400) - static_cast<int64_t>(gnEcartEpoques / 86400);
-    const uint64_t nDansJour = nSecondes % 86400;
-    int64_t nAnnee = 0;
-    unsigned nMois = 0;
-    unsigned nJour = 0;
-    CivilDepuisJours(nJours, nAnnee, nMois, nJour);
-    pSysteme->wYear = static_cast<WORD>(nAnnee);
-    pSysteme->wMonth = static_cast<WORD>(nMois);
-    pSysteme->wDay = static_cast<WORD>(nJour);
-    // 1970-01-01 was a Thursday.
-    pSysteme->wDayOfWeek = static_cast<WORD>(((nJours % 7) + 11) % 7);
-    pSysteme->wHour = static_cast<WORD>(nDansJour / 3600);
-    pSysteme->wMinute = static_cast<WORD>(nDansJour / 60 % 60);
-    pSysteme->wSecond = static_cast<WORD>(nDansJour % 60);
-    pSysteme->wMilliseconds = static_cast<WORD>(n % gnTicksParSeconde / 10000);
-    return TRUE;
-}
-
-BOOL SystemTimeToFileTime(const SYSTEMTIME* pSysteme, FILETIME* pTemps)
-{
-    if (pSysteme == nullptr || pTemps == nullptr)
-    {
-        return Echec(ERROR_INVALID_PARAMETER, FALSE);
-    }
-    static const unsigned anJoursMois[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const SYSTEMTIME& s = *pSysteme;
-    const bool bBissextile = (s.wYear % 4 == 0 && s.wYear % 100 != 0) || s.wYear % 400 == 0;
-    if (s.wYear < 1601 || s.wYear > 30827 || s.wMonth < 1 || s.wMonth > 12 || s.wDay < 1 ||
-        s.wDay > anJoursMois[s.wMonth - 1] + (s.wMonth == 2 && bBissextile ? 1 : 0) ||
-        s.wHour > 23 || s.wMinute > 59 || s.wSecond > 59 || s.wMilliseconds > 999)
-    {
-        return Echec(ERROR_INVALID_PARAMETER, FALSE);
-    }
-    const int64_t nJours =
-        JoursDepuisCivil(s.wYear, s.wMonth, s.wDay) + static_cast<int64_t>(gnEcartEpoques / 86400);
-    const uint64_t n =
-        (static_cast<uint64_t>(nJours) * 86400 + s.wHour * 3600u + s.wMinute * 60u + s.wSecond) *
-            gnTicksParSeconde +
-        s.wMilliseconds * 10000u;
-    pTemps->dwLowDateTime = static_cast<DWORD>(n);
-    pTemps->dwHighDateTime = static_cast<DWORD>(n >> 32);
-    return TRUE;
-}
-
 namespace
-{
-BOOL Decale(const FILETIME* pSource, FILETIME* pDestination, int64_t nDecalage)
-{
-    if (pSource == nullptr || pDestination == nullptr)
-    {
-        return Echec(ERROR_INVALID_PARAMETER, FALSE);
-    }
-    const uint64_t n = Ticks(*pSource);
-    if ((nDecalage < 0 && n < static_cast<uint64_t>(-nDecalage)))
-    {
-        return Echec(ERROR_INVALID_PARAMETER, FALSE);
-    }
-    const uint64_t nResultat = n + static_cast<uint64_t>(nDecalage);
-    pDestination->dwLowDateTime = static_cast<DWORD>(nResultat);
-    pDestination->dwHighDateTime = static_cast<DWORD>(nResultat >> 32);
-    return TRUE;
-}
-} // namespace
-
-BOOL FileTimeToLocalFileTime(const FILETIME* pTemps, FILETIME* pLocal)
-{
-    return Decale(pTemps, pLocal, DecalageLocal());
-}
-
-BOOL LocalFileTimeToFileTime(const FILETIME* pLocal, FILETIME* pTemps)
-{
-    return Decale(pLocal, pTemps, -DecalageLocal());
-}
+{} // namespace
 
 FILETIME PlatformFiletimeEtat(const struct timespec& t)
 {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/Kernel.h"
+#include "platform/Time.h"
 #include "platform/Types.h"
 
 #define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
@@ -36,25 +37,6 @@
 #define FILE_END 2
 
 #define MOVEFILE_REPLACE_EXISTING 0x00000001u
-
-// A time as 100-nanosecond intervals since 1601-01-01, in two 32-bit halves.
-struct FILETIME
-{
-    DWORD dwLowDateTime;
-    DWORD dwHighDateTime;
-};
-
-struct SYSTEMTIME
-{
-    WORD wYear;
-    WORD wMonth;
-    WORD wDayOfWeek;
-    WORD wDay;
-    WORD wHour;
-    WORD wMinute;
-    WORD wSecond;
-    WORD wMilliseconds;
-};
 
 struct WIN32_FIND_DATAW
 {
