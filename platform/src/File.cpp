@@ -605,9 +605,6 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR pszDossier, ULARGE_INTEGER* pLibresAppelant,
     return TRUE;
 }
 
-namespace
-{} // namespace
-
 FILETIME PlatformFiletimeEtat(const struct timespec& t)
 {
     return VersFiletime(t);

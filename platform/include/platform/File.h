@@ -141,13 +141,6 @@ PLATFORM_API UINT GetTempFileNameW(LPCWSTR pszDossier, LPCWSTR pszPrefixe, UINT 
 // caller, total bytes, free bytes; null places are skipped.
 PLATFORM_API BOOL GetDiskFreeSpaceExW(LPCWSTR pszDossier, ULARGE_INTEGER* pLibresAppelant,
                                       ULARGE_INTEGER* pTotal, ULARGE_INTEGER* pLibres);
-
-// Times: local time is the build machine's time zone.
-PLATFORM_API BOOL FileTimeToSystemTime(const FILETIME* pTemps, SYSTEMTIME* pSysteme);
-// ERROR_INVALID_PARAMETER for a field out of range (the day of week is not read).
-PLATFORM_API BOOL SystemTimeToFileTime(const SYSTEMTIME* pSysteme, FILETIME* pTemps);
-PLATFORM_API BOOL FileTimeToLocalFileTime(const FILETIME* pTemps, FILETIME* pLocal);
-PLATFORM_API BOOL LocalFileTimeToFileTime(const FILETIME* pLocal, FILETIME* pTemps);
 }
 
 #define INVALID_FILE_SIZE 0xFFFFFFFFu
