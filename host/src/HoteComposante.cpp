@@ -2,6 +2,8 @@
 // numbers only.
 #include "host/HoteComposante.h"
 
+#include "host/ValeurHote.h"
+
 #include "host/ObjetsHote.h"
 #include "host/Slots.h"
 
@@ -40,6 +42,11 @@ bool bNomEgal(const std::u16string& sNom, std::u16string_view sCherche)
 // The value kinds a parameter type takes: exactly (the script wrote that kind) or by conversion.
 bool bAccepte(const stValeurHote& Valeur, uint32_t nType, bool bExact)
 {
+    // Any value makes a value record; a text may be a date-time.
+    if (nType == TYPE_VALEUR)
+        return true;
+    if (nType == TYPE_DATEHEURE)
+        return Valeur.nGenre == stValeurHote::TEXTE;
     switch (Valeur.nGenre)
     {
     case stValeurHote::ENTIER:
@@ -50,6 +57,8 @@ bool bAccepte(const stValeurHote& Valeur, uint32_t nType, bool bExact)
     case stValeurHote::BOOLEEN:
         return nType == TYPE_BOOLEEN ||
                (!bExact && (nType == TYPE_ENTIER4 || nType == TYPE_ENTIER8));
+    case stValeurHote::REEL:
+        return !bExact && nType == TYPE_TEXTE;
     }
     return false;
 }
@@ -415,6 +424,8 @@ bool CHoteComposante::bEcritPropriete(const stProprieteHote& Propriete, const st
     }
     CVMHote& VM = CVMHote::Instance();
     const std::vector<stValeurHote> tabValeur{Valeur};
+    if (Propriete.nType == TYPE_VALEUR)
+        return bEcritValeur(Propriete, Valeur, bAccepte, sErreur);
     VM.DebutAppel(tabValeur);
     std::u16string sRaison;
     // The extra word carries the address of the converted value, as arguments do.
@@ -429,6 +440,30 @@ bool CHoteComposante::bEcritPropriete(const stProprieteHote& Propriete, const st
     stContexteAppel Contexte{pObjetVM(), 0, Propriete.nIndex, nMot, 1};
     bAccepte = nAppelleSlot<int32_t>(m_pComposante, SLOT_ECRIT_PROPRIETE, &Contexte) != 0;
     VM.FinAppel();
+    return true;
+}
+
+bool CHoteComposante::bEcritValeur(const stProprieteHote& Propriete, const stValeurHote& Valeur,
+                                   bool& bAccepte, std::string& sErreur)
+{
+    // The value is set in the property's own record, through the record's slots, and the
+    // component is handed that record's address to commit.
+    stContexteAppel Lecture{pObjetVM(), 0, Propriete.nIndex, 0, 0};
+    void* pStockage = nAppelleSlot<void*>(m_pComposante, SLOT_LIT_PROPRIETE, &Lecture);
+    if (pStockage == nullptr)
+    {
+        sErreur = "the component answers no storage";
+        return false;
+    }
+    int32_t nStatut;
+    if (!bPoseValeur(pStockage, PivotDe(Valeur), nTypeNaturel(Valeur), nStatut))
+    {
+        sErreur = "the value cannot be set (" + std::to_string(nStatut) + ")";
+        return false;
+    }
+    stContexteAppel Contexte{pObjetVM(), 0, Propriete.nIndex,
+                             reinterpret_cast<uintptr_t>(pStockage), 1};
+    bAccepte = nAppelleSlot<int32_t>(m_pComposante, SLOT_ECRIT_PROPRIETE, &Contexte) != 0;
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <new>
 #include <set>
 #include <string>
@@ -43,43 +44,65 @@ int32_t nNiveauService(stObjetHote*)
     return CVMHote::Instance().Config().nNiveauService;
 }
 
-// Numeric objects are opaque to the host stand-in: any slot a component calls on one is reported.
-std::set<stObjetHote*>& NumeriquesVivants()
+// Numeric objects: a count of millionths; their 18-byte form is that count (8 bytes,
+// little-endian) and 10 zero bytes.
+struct stNumeriqueHote
 {
-    static std::set<stObjetHote*> Vivants;
+    stObjetHote Objet;
+    int64_t n;
+};
+
+std::set<void*>& NumeriquesVivants()
+{
+    static std::set<void*> Vivants;
     return Vivants;
 }
 
-// Null when memory runs out: no exception may leave a slot.
+stNumeriqueHote* pNumerique(const void* p)
+{
+    return NumeriquesVivants().count(const_cast<void*>(p)) != 0
+               ? static_cast<stNumeriqueHote*>(const_cast<void*>(p))
+               : nullptr;
+}
+
+int32_t nGetForme(stNumeriqueHote* p, void* pForme)
+{
+    std::memset(pForme, 0, 18);
+    std::memcpy(pForme, &p->n, sizeof(p->n));
+    return 0;
+}
+
+int32_t nSetForme(stNumeriqueHote* p, const void* pForme)
+{
+    std::memcpy(&p->n, pForme, sizeof(p->n));
+    return 0;
+}
+
+int32_t nCopieDe(stNumeriqueHote* p, const void* pSource)
+{
+    const stNumeriqueHote* pAutre = pNumerique(pSource);
+    if (pAutre == nullptr)
+    {
+        CVMHote::Instance().Journalise("numeric object: copy of an unknown object");
+        return STATUT_INDISPONIBLE;
+    }
+    p->n = pAutre->n;
+    return 0;
+}
+
+int32_t bEstNegatif(stNumeriqueHote* p)
+{
+    return p->n < 0 ? 1 : 0;
+}
+
 void* pCreeNumerique(stObjetHote*, int32_t)
 {
-    static const CTableSlots<32> Table;
-    auto* pNumerique = new (std::nothrow) stObjetHote{Table.pGet(), "numeric object"};
-    if (pNumerique == nullptr)
-        return nullptr;
-    try
-    {
-        NumeriquesVivants().insert(pNumerique);
-    }
-    catch (const std::bad_alloc&)
-    {
-        delete pNumerique;
-        return nullptr;
-    }
-    ++CVMHote::Instance().Compteurs().nNumeriquesCrees;
-    return pNumerique;
+    return pCreeNumeriqueHote(0);
 }
 
 void LibereNumerique(stObjetHote*, void* pNumerique)
 {
-    auto* p = static_cast<stObjetHote*>(pNumerique);
-    if (NumeriquesVivants().erase(p) == 0)
-    {
-        CVMHote::Instance().Journalise("numeric factory: release of an unknown object");
-        return;
-    }
-    ++CVMHote::Instance().Compteurs().nNumeriquesLiberes;
-    delete p;
+    LibereNumeriqueHote(pNumerique);
 }
 
 // The application's character set, changed by tests; read by the interface at each call.
@@ -135,6 +158,55 @@ void* pFabriqueHote()
     static const CTableSlots<NB_SLOTS_FABRIQUE_HOTE> Table;
     static stObjetHote Objet{Table.pGet(), "IXFabriqueHote"};
     return &Objet;
+}
+
+void* pCreeNumeriqueHote(int64_t n)
+{
+    static const CTableSlots<NB_SLOTS_NUMERIQUE> Table = [] {
+        CTableSlots<NB_SLOTS_NUMERIQUE> t;
+        t.Pose(SLOT_NUMERIQUE_FORME, pfnSlot(&nGetForme))
+            .Pose(SLOT_NUMERIQUE_SET_FORME, pfnSlot(&nSetForme))
+            .Pose(SLOT_NUMERIQUE_COPIE, pfnSlot(&nCopieDe))
+            .Pose(SLOT_NUMERIQUE_NEGATIF, pfnSlot(&bEstNegatif));
+        return t;
+    }();
+    // Null when memory runs out: no exception may leave a slot.
+    auto* p = new (std::nothrow) stNumeriqueHote{{Table.pGet(), "numeric object"}, n};
+    if (p == nullptr)
+        return nullptr;
+    try
+    {
+        NumeriquesVivants().insert(p);
+    }
+    catch (const std::bad_alloc&)
+    {
+        delete p;
+        return nullptr;
+    }
+    ++CVMHote::Instance().Compteurs().nNumeriquesCrees;
+    return p;
+}
+
+void LibereNumeriqueHote(void* p)
+{
+    stNumeriqueHote* pNum = pNumerique(p);
+    if (pNum == nullptr)
+    {
+        CVMHote::Instance().Journalise("numeric factory: release of an unknown object");
+        return;
+    }
+    NumeriquesVivants().erase(p);
+    ++CVMHote::Instance().Compteurs().nNumeriquesLiberes;
+    delete pNum;
+}
+
+bool bLitNumerique(const void* p, int64_t& n)
+{
+    const stNumeriqueHote* pNum = pNumerique(p);
+    if (pNum == nullptr)
+        return false;
+    n = pNum->n;
+    return true;
 }
 
 void* pFabriqueNumerique()

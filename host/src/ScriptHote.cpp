@@ -2,11 +2,13 @@
 // never fatal.
 #include "host/ScriptHote.h"
 
+#include "host/ConversionHote.h"
 #include "host/TexteEntier.h"
 
 #include <platform/DeviceRoot.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -61,6 +63,8 @@ std::string sFormateValeur(const stValeurHote& Valeur)
         return sCite(Valeur.sTexte);
     case stValeurHote::BOOLEEN:
         return Valeur.nEntier != 0 ? "true" : "false";
+    case stValeurHote::REEL:
+        return PlatformVersUtf8(sTextePivot(PivotDe(Valeur)));
     case stValeurHote::ENTIER:
         break;
     }
@@ -115,6 +119,19 @@ std::optional<stValeurHote> LitValeur(std::string_view& s)
             s.remove_prefix(sAttendu.size());
             return Valeur;
         }
+    }
+    // A decimal with a point is a real.
+    const size_t nJeton = s.find_first_not_of("+-0123456789.");
+    const std::string sJeton(s.substr(0, nJeton));
+    if (sJeton.find('.') != std::string::npos)
+    {
+        char* pFin = nullptr;
+        Valeur.dReel = std::strtod(sJeton.c_str(), &pFin);
+        if (sJeton.empty() || *pFin != 0)
+            return std::nullopt;
+        Valeur.nGenre = stValeurHote::REEL;
+        s.remove_prefix(sJeton.size());
+        return Valeur;
     }
     if (!bLitNombre(s, Valeur.nEntier))
         return std::nullopt;
@@ -174,7 +191,15 @@ std::string sFormateResultat(const stResultatHote& Resultat)
         return sz;
     }
     case TYPE_VALEUR:
-        return "value";
+    {
+        // The record's type code, then its value as the host writes it.
+        const uint16_t nCode = Resultat.nTypeValeur & 0xff;
+        const bool bTexte =
+            nCode == TYPE_TEXTE || nCode == TYPE_CHAINEVM || nCode == TYPE_CHAINEVM_ANSI;
+        return "[type " + std::to_string(nCode) +
+               ((Resultat.nTypeValeur & 0x100) != 0 ? ", null" : "") + "] " +
+               (bTexte ? sCite(Resultat.sTexte) : PlatformVersUtf8(Resultat.sTexte));
+    }
     default:
         return "(type " + std::to_string(Resultat.nType) + ")";
     }

@@ -1,9 +1,11 @@
 // The host's state and its IXVM object: arguments of the call in progress and results.
 #include "host/VMHote.h"
 
+#include "host/ConversionHote.h"
 #include "host/ObjetsHote.h"
 #include "host/Slots.h"
 #include "host/TexteEntier.h"
+#include "host/ValeurHote.h"
 
 #include <platform/Module.h>
 
@@ -33,10 +35,20 @@ uintptr_t nInfoVM(stObjetHote*, int32_t nCode, int32_t k)
     return 1300 + static_cast<uintptr_t>(static_cast<uint32_t>(k));
 }
 
-int32_t bLitParametre(stObjetHote*, int32_t n, int32_t, void*, void* pErreur)
+// Argument n into the component's record, set through the record's slots.
+int32_t bLitParametre(stObjetHote*, int32_t n, int32_t nNbParametres, void* pValeur, void* pErreur)
 {
-    CVMHote::Instance().Journalise("IXVM slot 143: argument " + std::to_string(n));
-    RenseigneErreur(pErreur, 3, u"This host does not hand arguments as value records.");
+    CVMHote& VM = CVMHote::Instance();
+    std::u16string sErreur;
+    const stValeurHote* pArgument = VM.pArgument(n, nNbParametres, sErreur);
+    int32_t nStatut = STATUT_INDISPONIBLE;
+    if (pArgument != nullptr && pValeur != nullptr &&
+        bPoseValeur(pValeur, PivotDe(*pArgument), nTypeNaturel(*pArgument), nStatut))
+        return 1;
+    if (sErreur.empty())
+        sErreur = u"argument " + sTexteEntier(n) + u" cannot be made a value (" +
+                  sTexteEntier(nStatut) + u")";
+    RenseigneErreur(pErreur, 3, sErreur);
     return 0;
 }
 
@@ -99,15 +111,64 @@ void CVMHote::Journalise(std::string sEvenement)
 
 void CVMHote::DebutAppel(const std::vector<stValeurHote>& tabArguments)
 {
+    VideStockage();
     m_pArguments = &tabArguments;
-    m_dqStockage.clear();
     m_Resultat = stResultatHote{};
 }
 
 void CVMHote::FinAppel()
 {
     m_pArguments = nullptr;
+    VideStockage();
+}
+
+void CVMHote::VideStockage()
+{
+    // Value records handed out are the host's: their payloads go through their own slot 0.
+    for (stStockage& Stockage : m_dqStockage)
+    {
+        if (Stockage.bValeur)
+            LibereValeur(Stockage.tabValeur);
+    }
     m_dqStockage.clear();
+}
+
+stPivot PivotDe(const stValeurHote& Valeur)
+{
+    stPivot v;
+    switch (Valeur.nGenre)
+    {
+    case stValeurHote::TEXTE:
+        v.nGenre = stPivot::TEXTE;
+        v.sTexte = Valeur.sTexte;
+        break;
+    case stValeurHote::REEL:
+        v.nGenre = stPivot::REEL;
+        v.d = Valeur.dReel;
+        break;
+    default:
+        v.nMillioniemes = static_cast<i128>(Valeur.nEntier) * 1'000'000;
+        break;
+    }
+    return v;
+}
+
+int32_t nTypeNaturel(const stValeurHote& Valeur)
+{
+    switch (Valeur.nGenre)
+    {
+    case stValeurHote::TEXTE:
+        return TYPE_TEXTE;
+    case stValeurHote::REEL:
+        return TYPE_REEL8;
+    case stValeurHote::BOOLEEN:
+        return TYPE_BOOLEEN;
+    default:
+        return Valeur.nEntier >= std::numeric_limits<int32_t>::min() &&
+                       Valeur.nEntier <= std::numeric_limits<int32_t>::max()
+                   ? TYPE_ENTIER4
+                   : TYPE_ENTIER8;
+    }
 }
 
 void* CVMHote::pConvertit(const stValeurHote& Valeur, uint32_t nType, std::u16string& sErreur)
@@ -115,7 +176,9 @@ void* CVMHote::pConvertit(const stValeurHote& Valeur, uint32_t nType, std::u16st
     stStockage& Stockage = m_dqStockage.emplace_back();
     int64_t n = Valeur.nEntier;
     const bool bTexteNombre = Valeur.nGenre == stValeurHote::TEXTE && bLitEntier(Valeur.sTexte, n);
-    const bool bNombre = Valeur.nGenre != stValeurHote::TEXTE || bTexteNombre;
+    const bool bNombre =
+        (Valeur.nGenre != stValeurHote::TEXTE && Valeur.nGenre != stValeurHote::REEL) ||
+        bTexteNombre;
     switch (nType)
     {
     case TYPE_ENTIER4:
@@ -134,7 +197,7 @@ void* CVMHote::pConvertit(const stValeurHote& Valeur, uint32_t nType, std::u16st
         }
         break;
     case TYPE_BOOLEEN:
-        if (Valeur.nGenre != stValeurHote::TEXTE)
+        if (Valeur.nGenre != stValeurHote::TEXTE && Valeur.nGenre != stValeurHote::REEL)
         {
             Stockage.nMot = n != 0 ? 1 : 0;
             return &Stockage.nMot;
@@ -143,12 +206,27 @@ void* CVMHote::pConvertit(const stValeurHote& Valeur, uint32_t nType, std::u16st
     case TYPE_TEXTE:
         if (Valeur.nGenre != stValeurHote::BOOLEEN)
         {
-            Stockage.sTexte =
-                Valeur.nGenre == stValeurHote::TEXTE ? Valeur.sTexte : sTexteEntier(Valeur.nEntier);
+            Stockage.sTexte = Valeur.nGenre == stValeurHote::TEXTE  ? Valeur.sTexte
+                              : Valeur.nGenre == stValeurHote::REEL ? sTextePivot(PivotDe(Valeur))
+                                                                    : sTexteEntier(Valeur.nEntier);
             Stockage.pszTexte = Stockage.sTexte.c_str();
             return &Stockage.pszTexte;
         }
         break;
+    case TYPE_DATEHEURE:
+        if (Valeur.nGenre == stValeurHote::TEXTE &&
+            nEcritPayload(PivotDe(Valeur), TYPE_DATEHEURE, Stockage.tabZone) == STATUT_OK)
+            return Stockage.tabZone;
+        break;
+    case TYPE_VALEUR:
+    {
+        int32_t nStatut;
+        InitialiseValeur(Stockage.tabValeur);
+        Stockage.bValeur = true;
+        if (bPoseValeur(Stockage.tabValeur, PivotDe(Valeur), nTypeNaturel(Valeur), nStatut))
+            return Stockage.tabValeur;
+        break;
+    }
     default:
         sErreur = u"unsupported value type " + sTexteEntier(nType);
         return nullptr;
@@ -169,12 +247,23 @@ void* CVMHote::pConvertitArgument(int32_t n, int32_t nNbParametres, uint32_t nTy
     if (static_cast<size_t>(nNbParametres) != m_pArguments->size())
         Journalise("IXVM slot 144: argument count " + std::to_string(nNbParametres) +
                    " in a call of " + std::to_string(m_pArguments->size()));
+    const stValeurHote* pValeur = pArgument(n, nNbParametres, sErreur);
+    return pValeur != nullptr ? pConvertit(*pValeur, nType, sErreur) : nullptr;
+}
+
+const stValeurHote* CVMHote::pArgument(int32_t n, int32_t, std::u16string& sErreur)
+{
+    if (m_pArguments == nullptr)
+    {
+        sErreur = u"no call in progress";
+        return nullptr;
+    }
     if (n < 1 || static_cast<size_t>(n) > m_pArguments->size())
     {
         sErreur = u"no argument " + sTexteEntier(n);
         return nullptr;
     }
-    return pConvertit((*m_pArguments)[static_cast<size_t>(n) - 1], nType, sErreur);
+    return &(*m_pArguments)[static_cast<size_t>(n) - 1];
 }
 
 bool bLitCharge(const void* pCharge, int32_t nType, stResultatHote& Valeur, std::string& sErreur)
@@ -205,8 +294,18 @@ bool bLitCharge(const void* pCharge, int32_t nType, stResultatHote& Valeur, std:
         Valeur.DateHeure = Lit<stDateHeure>(pCharge);
         return true;
     case TYPE_VALEUR:
-        // A value record: the host keeps only its type.
+    {
+        // Read through the record's own slots, whoever made it.
+        stPivot v;
+        if (!bLitValeur(pCharge, Valeur.nTypeValeur, v))
+        {
+            sErreur =
+                "a value of type " + std::to_string(Valeur.nTypeValeur) + " the host does not read";
+            return false;
+        }
+        Valeur.sTexte = sTextePivot(v);
         return true;
+    }
     default:
         sErreur = "unsupported value type " + std::to_string(nType);
         return false;

@@ -40,7 +40,7 @@ TEST_F(CAppelsTest, FunctionRowsKeepTheirSyntaxesInOrder)
 {
     Charge("QZEssai.so");
     const auto& tabFonctions = m_Composante.Fonctions();
-    ASSERT_EQ(tabFonctions.size(), 9u);
+    ASSERT_EQ(tabFonctions.size(), 11u);
     const struct
     {
         const char16_t* pszFrancais;
@@ -71,6 +71,8 @@ TEST_F(CAppelsTest, FunctionRowsKeepTheirSyntaxesInOrder)
         {u"EssaiJoint", u"TestJoin", 0x28618, 6, {{8, 18, 18, 18}}, {true}},
         {u"EssaiInfoVM", u"TestVMInfo", 0x28619, 7, {{9, 8}}, {false}},
         {u"EssaiCompareTables", u"TestCompareTables", 0x28600, 8, {{8, 18, 18}}, {false}},
+        {u"EssaiTypeValeur", u"TestValueType", 0x28600, 9, {{8, 31}}, {false}},
+        {u"EssaiConvertit", u"TestConvert", 0x28600, 10, {{1, 31, 8}}, {false}},
     };
     for (size_t i = 0; i < tabFonctions.size(); ++i)
     {
@@ -156,13 +158,16 @@ TEST_F(CAppelsTest, ConstantAndPropertyRowsAreRead)
     EXPECT_EQ(tabConstantes[2].nDrapeaux, 0x610u);
 
     const auto& tabProprietes = m_Composante.Proprietes();
-    ASSERT_EQ(tabProprietes.size(), 3u);
+    ASSERT_EQ(tabProprietes.size(), 4u);
     const struct
     {
         const char16_t* pszAnglais;
         uint32_t nType;
         int32_t nIndex;
-    } tabAttendues[] = {{u"TestCounter", 8, 1}, {u"TestActive", 1, 2}, {u"TestReadOnly", 8, 3}};
+    } tabAttendues[] = {{u"TestCounter", 8, 1},
+                        {u"TestActive", 1, 2},
+                        {u"TestReadOnly", 8, 3},
+                        {u"TestValue", 31, 4}};
     for (size_t i = 0; i < tabProprietes.size(); ++i)
     {
         EXPECT_EQ(tabProprietes[i].sNomAnglais, tabAttendues[i].pszAnglais);

@@ -89,8 +89,8 @@ TEST_F(CEntreesHoteTest, IntegerConversionsRefuseWhatDoesNotFit)
         {TYPE_ENT1, -1, TYPE_ENTIER4, 0, -1},
         {TYPE_ENTIER4, 7, TYPE_BOOLEEN, 0, 1},
         {TYPE_BOOLEEN, 1, TYPE_ENTIER8, 0, 1},
-        {TYPE_ENTIER4, 1, TYPE_DATEHEURE, 105, 0},
-        {TYPE_DATEHEURE, 1, TYPE_ENTIER4, 105, 0},
+        {TYPE_ENTIER4, 1, TYPE_DATEHEURE, 104, 0}, // no such pair: wrong type
+        {TYPE_DATEHEURE, 1, TYPE_ENTIER4, 104, 0},
     };
     for (const stCasConversion& Cas : tabCas)
     {

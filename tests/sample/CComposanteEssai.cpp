@@ -15,6 +15,8 @@ void* CComposanteEssai::pAdressePropriete(int32_t nIndex)
         return &m_bActif;
     case 3:
         return &m_nLecture;
+    case 4:
+        return &m_Valeur;
     default:
         return nullptr;
     }
@@ -33,6 +35,13 @@ void CComposanteEssai::EcritPropriete(int32_t nIndex, uintptr_t nValeur)
     case 2:
         if (pnValeur != nullptr)
             m_bActif = *pnValeur != 0;
+        break;
+    case 4:
+        // The host has set the record in place; anything else is not this property's storage.
+        if (reinterpret_cast<CXValeur*>(nValeur) == &m_Valeur)
+            ++m_nValeursValidees;
+        else
+            SetErreur(ERREUR_ESSAI_LECTURE_SEULE, u"EssaiValeur");
         break;
     default:
         SetErreur(ERREUR_ESSAI_LECTURE_SEULE, nIndex == 3 ? u"EssaiLecture" : u"?");

@@ -1,7 +1,9 @@
-// Component object of the sample components: three properties, one of them read-only.
+// Component object of the sample components: three properties, one of them read-only, and a
+// language value the host writes in place.
 #pragma once
 
 #include <runtime/frame/CXComposante.h>
+#include <runtime/values/CXValeur.h>
 
 class CComposanteEssai : public CXComposante
 {
@@ -15,6 +17,10 @@ private:
     int32_t m_nCompteur = 0;
     int32_t m_bActif = 0;
     int32_t m_nLecture = 42;
+
+public:
+    CXValeur m_Valeur;              // property 4: written in place by the host
+    int32_t m_nValeursValidees = 0; // writes of property 4 committed
 };
 
 // An object of the sample's own identifier 181.

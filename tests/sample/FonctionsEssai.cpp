@@ -10,6 +10,9 @@
 #include <runtime/strings/CXChaineW.h>
 #include <runtime/text/Collation.h>
 #include <runtime/text/TransformeTable.h>
+#include <runtime/values/CXValeur.h>
+
+#include "CComposanteEssai.h"
 
 namespace
 {
@@ -140,6 +143,37 @@ int32_t EssaiErreur(stContexteAppel* pContexte, CXComposante* pComposante, void*
     pComposante->SetErreur(ERREUR_ESSAI_DEMANDEE, pszTexte(ppParams, 0),
                            pComposante->pszNomFonctionCourante());
     RetourneBooleen(pContexte, false);
+    return 0;
+}
+
+int32_t EssaiTypeValeur(stContexteAppel* pContexte, CXComposante*, void** ppParams)
+{
+    const auto* pValeur = static_cast<const CXValeur*>(ppParams[0]);
+    Retourne(pContexte, static_cast<int32_t>(pValeur->nGetCode()), TYPE_ENTIER4);
+    return 0;
+}
+
+int32_t EssaiConvertit(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
+{
+    pComposante->EffaceErreur();
+    CXValeur Valeur;
+    const int32_t nCible = nEntier(ppParams, 1);
+    if (pContexte->pVM->bLitParametre(1, pContexte->nNbParametres, &Valeur,
+                                      pComposante->pGetErreur()) == 0)
+    {
+        RetourneBooleen(pContexte, false);
+        return 0;
+    }
+    const uint8_t nSource = Valeur.nGetCode();
+    const int32_t nStatut = nCible < 0 || nCible > 0xffff
+                                ? STATUT_INDISPONIBLE
+                                : Valeur.nConvertit(static_cast<uint16_t>(nCible));
+    if (nStatut >= 100)
+        pComposante->SetErreur(ERREUR_ESSAI_CONVERSION, static_cast<int32_t>(nSource), nCible,
+                               nStatut);
+    else
+        Valeur.CopieVers(static_cast<CComposanteEssai*>(pComposante)->m_Valeur);
+    RetourneBooleen(pContexte, nStatut < 100);
     return 0;
 }
 

@@ -14,6 +14,10 @@ int32_t EssaiSomme(stContexteAppel* pContexte, CXComposante* pComposante, void**
 int32_t EssaiErreur(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams);
 int32_t EssaiJoint(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams);
 int32_t EssaiInfoVM(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams);
+// Value records: the type code of an argument; an argument fetched through IXVM slot 143 and
+// converted by the host to a type, kept in property 4 (false with the error when it fails).
+int32_t EssaiTypeValeur(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams);
+int32_t EssaiConvertit(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams);
 int32_t EssaiLibShop(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams);
 // Two texts compared through the host's character tables, ignorable characters skipped and case
 // folded: 1 less, 2 equal, 3 greater.

@@ -5,6 +5,7 @@
 
 #include <runtime/errors/CXError.h>
 #include <runtime/frame/ProfilComposante.h>
+#include <runtime/values/CXValeur.h>
 
 namespace
 {
@@ -20,6 +21,8 @@ constexpr uint32_t gtabSigLibShop[] = {TYPE_BOOLEEN, 0};
 constexpr uint32_t gtabSigJoint[] = {TYPE_ENTIER4, TYPE_TEXTE, TYPE_TEXTE, TYPE_TEXTE, 0};
 constexpr uint32_t gtabSigInfoVM[] = {TYPE_ENTIER8, TYPE_ENTIER4, 0};
 constexpr uint32_t gtabSigCompareTables[] = {TYPE_ENTIER4, TYPE_TEXTE, TYPE_TEXTE, 0};
+constexpr uint32_t gtabSigTypeValeur[] = {TYPE_ENTIER4, TYPE_VALEUR, 0};
+constexpr uint32_t gtabSigConvertit[] = {TYPE_BOOLEEN, TYPE_VALEUR, TYPE_ENTIER4, 0};
 
 const stDefSyntaxe gtabSynAddition[] = {
     {EssaiAddition2, 0, gtabSigAddition2, 2},
@@ -33,6 +36,8 @@ const stDefSyntaxe gtabSynLibShop[] = {{EssaiLibShop, 0, gtabSigLibShop, 0}};
 const stDefSyntaxe gtabSynJoint[] = {{EssaiJoint, 0, gtabSigJoint, 3 | PARAMETRE_REPETE}};
 const stDefSyntaxe gtabSynInfoVM[] = {{EssaiInfoVM, 0, gtabSigInfoVM, 1}};
 const stDefSyntaxe gtabSynCompareTables[] = {{EssaiCompareTables, 0, gtabSigCompareTables, 2}};
+const stDefSyntaxe gtabSynTypeValeur[] = {{EssaiTypeValeur, 0, gtabSigTypeValeur, 1}};
+const stDefSyntaxe gtabSynConvertit[] = {{EssaiConvertit, 0, gtabSigConvertit, 2}};
 
 const stDefFonction gtabFonctions[] = {
     {"EssaiAddition", "TestAdd", 0x28400, nNumeroFonction(3, NUMERO, 0), gtabSynAddition},
@@ -45,6 +50,8 @@ const stDefFonction gtabFonctions[] = {
     {"EssaiInfoVM", "TestVMInfo", 0x28619, nNumeroFonction(1, NUMERO, 7), gtabSynInfoVM},
     {"EssaiCompareTables", "TestCompareTables", 0x28600, nNumeroFonction(1, NUMERO, 8),
      gtabSynCompareTables},
+    {"EssaiTypeValeur", "TestValueType", 0x28600, nNumeroFonction(1, NUMERO, 9), gtabSynTypeValeur},
+    {"EssaiConvertit", "TestConvert", 0x28600, nNumeroFonction(1, NUMERO, 10), gtabSynConvertit},
 };
 
 const stDefConstante gtabConstantes[] = {
@@ -58,13 +65,18 @@ const stDefPropriete gtabProprietes[] = {
     {"EssaiCompteur", "TestCounter", 0x10, nNumeroPropriete(TYPE_ENTIER4, NUMERO, 1)},
     {"EssaiActif", "TestActive", 0x18, nNumeroPropriete(TYPE_BOOLEEN, NUMERO, 2)},
     {"EssaiLecture", "TestReadOnly", 0x210, nNumeroPropriete(TYPE_ENTIER4, NUMERO, 3)},
+    {"EssaiValeur", "TestValue", 0x18, nNumeroPropriete(TYPE_VALEUR, NUMERO, 4)},
 };
 
 // 990001 stands twice: the first row is the one used.
 const STErrorDef gstErrorDef[] = {
-    {ERREUR_ESSAI_NEGATIF, 1, 0, 2},       {ERREUR_ESSAI_DEMANDEE, 2, 0, 3},
-    {ERREUR_ESSAI_LECTURE_SEULE, 3, 0, 2}, {ERREUR_ESSAI_NEGATIF, 2, 0, 3},
-    {ERREUR_ESSAI_SANS_ERREUR, 0, 0, 1},   {ERREUR_ESSAI_PAS_NOMBRE, 5, 0, 2},
+    {ERREUR_ESSAI_NEGATIF, 1, 0, 2},
+    {ERREUR_ESSAI_DEMANDEE, 2, 0, 3},
+    {ERREUR_ESSAI_LECTURE_SEULE, 3, 0, 2},
+    {ERREUR_ESSAI_NEGATIF, 2, 0, 3},
+    {ERREUR_ESSAI_SANS_ERREUR, 0, 0, 1},
+    {ERREUR_ESSAI_PAS_NOMBRE, 5, 0, 2},
+    {ERREUR_ESSAI_CONVERSION, ID_MESSAGE_CONVERSION_VALEUR, 0, 2},
 };
 
 const stMessageModule gtabMessages[] = {

@@ -122,6 +122,8 @@ private:
     bool bLie();
     bool bEchec(std::string sEtape);
     bool bLitTables();
+    bool bEcritValeur(const stProprieteHote& Propriete, const stValeurHote& Valeur, bool& bAccepte,
+                      std::string& sErreur);
     bool bLitFonctions(uintptr_t nTable, uintptr_t nNombre, bool bVersion13);
 
     HMODULE m_hModule = nullptr;

@@ -14,7 +14,12 @@ void* pObjetHote();         // IXHote, component slot 18
 void* pServiceHote();       // IXServiceHote, host value 9
 void* pFabriqueHote();      // IXFabriqueHote placeholder, host value 7
 void* pFabriqueNumerique(); // IXFabriqueNumerique, pQueryProxy(102)
-void* pJeuCaracteres();     // IXJeuCaracteres, Execution 4877
+// Numeric objects: made holding a count of millionths (null when memory runs out), released,
+// read (false for an address that is no live numeric object).
+void* pCreeNumeriqueHote(int64_t nMillioniemes);
+void LibereNumeriqueHote(void* pNumerique);
+bool bLitNumerique(const void* pNumerique, int64_t& nMillioniemes);
+void* pJeuCaracteres(); // IXJeuCaracteres, Execution 4877
 // The host's own tables.
 const stTablesCaracteres* pTablesCaracteres();
 constexpr int32_t JEU_CARACTERES_HOTE = 0; // the host's charset number (Western)

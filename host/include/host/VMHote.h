@@ -20,11 +20,18 @@ struct stValeurHote
         ENTIER,
         TEXTE,
         BOOLEEN,
+        REEL,
     };
     eGenre nGenre = ENTIER;
     int64_t nEntier = 0;
     std::u16string sTexte;
+    double dReel = 0;
 };
+
+struct stPivot;
+// A script value as the host's pivot, and the type of value record it makes (1, 8, 9, 12, 18).
+stPivot PivotDe(const stValeurHote& Valeur);
+int32_t nTypeNaturel(const stValeurHote& Valeur);
 
 // What a component handed to IXVM slot 149, copied.
 struct stResultatHote
@@ -32,9 +39,10 @@ struct stResultatHote
     bool bRecu = false;
     int32_t nType = 0;
     int32_t nNbParametres = 0;
-    int64_t nEntier = 0;     // types 1, 8, 9
-    std::u16string sTexte;   // type 19
-    stDateHeure DateHeure{}; // type 26
+    int64_t nEntier = 0;      // types 1, 8, 9
+    std::u16string sTexte;    // type 19; type 31: the value as text
+    uint16_t nTypeValeur = 0; // type 31: the record's type word
+    stDateHeure DateHeure{};  // type 26
 };
 
 // Answers tests may change; Reinitialise puts them back.
@@ -103,6 +111,8 @@ public:
     // Argument n (from 1) of the call in progress converted to the type.
     void* pConvertitArgument(int32_t n, int32_t nNbParametres, uint32_t nType,
                              std::u16string& sErreur);
+    // Argument n (from 1) of the call in progress.
+    const stValeurHote* pArgument(int32_t n, int32_t nNbParametres, std::u16string& sErreur);
 
 private:
     CVMHote() = default;
@@ -114,7 +124,11 @@ private:
         uint32_t nMot = 0;
         std::u16string sTexte;
         const char16_t* pszTexte = nullptr;
+        alignas(8) uint8_t tabZone[20] = {};
+        alignas(8) uint8_t tabValeur[40] = {}; // a value record (type 31) while bValeur
+        bool bValeur = false;
     };
+    void VideStockage();
 
     HMODULE m_hModule = nullptr;
     stConfigurationHote m_Config;

@@ -17,6 +17,7 @@
 #include "platform/Shell.h"
 #include "platform/Text.h"
 #include "platform/Thread.h"
+#include "platform/Time.h"
 #include "platform/Types.h"
 #include "platform/Version.h"
 #include "platform/Window.h"

@@ -1,6 +1,7 @@
 // Controls of the stand-in for tests: injected failures and a trace of the loader.
 #pragma once
 
+#include "platform/Time.h"
 #include "platform/Types.h"
 
 // The kinds of failure a test can inject: name, text and the last error the failing call sets.
@@ -60,4 +61,11 @@ using PFN_MILIEU_ECRITURE = void (*)();
 PLATFORM_API void PlatformRegistreMilieuEcriture(PFN_MILIEU_ECRITURE pfn);
 // Makes every national-language call with this locale fail as for an unknown one (0: none).
 PLATFORM_API void PlatformRefuseLocale(LCID nLocale);
+
+// The clock: fixed at a UTC time from now on (null: the machine's clock again).
+PLATFORM_API void PlatformFixeHorloge(const SYSTEMTIME* pUTC);
+// The time zone (null: the default, UTC without daylight saving).
+PLATFORM_API void PlatformFixeFuseau(const TIME_ZONE_INFORMATION* pZone);
+// While on, GetTimeZoneInformation fails.
+PLATFORM_API void PlatformFuseauIndisponible(BOOL bIndisponible);
 }

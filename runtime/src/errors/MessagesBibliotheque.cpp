@@ -58,6 +58,8 @@ const stMessageModule tabMessages[] = {
      u"La zone de %3!d! octets à la position %2!d! du fichier <%1> n'a pas pu être "
      u"déverrouillée.",
      u"The %3!d!-byte range at offset %2!d! of file <%1> could not be unlocked."},
+    {28150, u"Une valeur de type %1!d! ne peut pas être convertie en type %2!d! (code %3!d!).",
+     u"A value of type %1!d! cannot be converted to type %2!d! (code %3!d!)."},
     {28307, u"Le répertoire du programme n'a pas pu être déterminé.",
      u"The program's directory could not be determined."},
 };

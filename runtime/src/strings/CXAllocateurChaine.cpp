@@ -58,23 +58,6 @@ void SetSuivant(void* pTexte, uintptr_t n)
 }
 } // namespace
 
-void* pLitDetenteur(const void* pDetenteur)
-{
-    const uint8_t* p = static_cast<const uint8_t*>(pDetenteur);
-    uintptr_t n = 0;
-    for (size_t i = 0; i < sizeof(n); ++i)
-        n |= static_cast<uintptr_t>(p[i]) << (8 * i);
-    return reinterpret_cast<void*>(n);
-}
-
-void EcritDetenteur(void* pDetenteur, void* pTexte)
-{
-    uint8_t* p = static_cast<uint8_t*>(pDetenteur);
-    const uintptr_t n = reinterpret_cast<uintptr_t>(pTexte);
-    for (size_t i = 0; i < sizeof(n); ++i)
-        p[i] = static_cast<uint8_t>(n >> (8 * i));
-}
-
 uint32_t nTailleCroissance(uint32_t nBesoin, uint32_t nActuelle)
 {
     const uint32_t d = nBesoin - nActuelle;
@@ -88,6 +71,18 @@ uint32_t nTailleCroissance(uint32_t nBesoin, uint32_t nActuelle)
 }
 
 void* CXCacheChaine::pPrendBloc(uint32_t nCapacite)
+{
+    return __pPrend(nCapacite);
+}
+
+int32_t CXCacheChaine::bRendBloc(void* pTexte)
+{
+    return __bRend(pTexte) ? 1 : 0;
+}
+
+// The list work itself, inlined where the default allocator serves as its own cache: releasing
+// and taking blocks is the commonest thing the library does.
+inline void* CXCacheChaine::__pPrend(uint32_t nCapacite)
 {
     uintptr_t* pPremier;
     uint32_t* pnNombre;
@@ -111,10 +106,10 @@ void* CXCacheChaine::pPrendBloc(uint32_t nCapacite)
     return pTexte;
 }
 
-int32_t CXCacheChaine::bRendBloc(void* pTexte)
+inline bool CXCacheChaine::__bRend(void* pTexte)
 {
     if (pTexte == nullptr)
-        return 0;
+        return false;
     const stEnteteChaineVM* pEntete = pEnteteChaine(pTexte);
     uintptr_t* pPremier;
     uint32_t* pnNombre;
@@ -129,14 +124,14 @@ int32_t CXCacheChaine::bRendBloc(void* pTexte)
         pnNombre = &m_nNbGrands;
     }
     else
-        return 0;
+        return false;
     if (*pnNombre >= MAX_BLOCS_CACHES)
-        return 0;
+        return false;
     pEnteteChaine(pTexte)->nCompteur = 0;
     SetSuivant(pTexte, *pPremier);
     *pPremier = reinterpret_cast<uintptr_t>(pTexte);
     ++*pnNombre;
-    return 1;
+    return true;
 }
 
 void CXCacheChaine::VideCache()
@@ -180,13 +175,19 @@ IXAllocateurChaine* CXAllocateurChaine::__pCache()
     return static_cast<IXAllocateurChaine*>(TlsGetValue(gstModule.nIndexTlsAllocateurs));
 }
 
+inline void* CXAllocateurChaine::__pPrendEnCache(IXAllocateurChaine* pCache, uint32_t nCapacite)
+{
+    if (pCache == this)
+        return __pPrend(nCapacite);
+    return pCache != nullptr ? pCache->pPrendBloc(nCapacite) : nullptr;
+}
+
 int32_t CXAllocateurChaine::nAlloue(void* pDetenteur, uint32_t nTaille)
 {
     if (pDetenteur == nullptr || nTaille >= TAILLE_MAX_DEMANDE)
         return STATUT_MEMOIRE;
     const uint32_t nCapacite = nCapacitePour(nTaille, 0);
-    IXAllocateurChaine* pCache = __pCache();
-    void* pTexte = pCache != nullptr ? pCache->pPrendBloc(nCapacite) : nullptr;
+    void* pTexte = __pPrendEnCache(__pCache(), nCapacite);
     if (pTexte == nullptr)
     {
         void* pBloc = pAlloueTas(size_t{nCapacite} + TAILLE_SUPPLEMENT_BLOC);
@@ -221,8 +222,7 @@ int32_t CXAllocateurChaine::nRealloue(void* pDetenteur, uint32_t nTaille)
         return STATUT_MEMOIRE;
     const uint32_t nCapacite = nCapacitePour(nTaille, pAncienEntete->nCapacite);
 
-    IXAllocateurChaine* pCache = __pCache();
-    void* pNouveau = pCache != nullptr ? pCache->pPrendBloc(nCapacite) : nullptr;
+    void* pNouveau = __pPrendEnCache(__pCache(), nCapacite);
     if (pNouveau != nullptr)
     {
         stEnteteChaineVM* pEntete = pEnteteChaine(pNouveau);
@@ -257,7 +257,8 @@ void CXAllocateurChaine::Libere(void* pTexte)
     if (pTexte == nullptr)
         return;
     IXAllocateurChaine* pCache = __pCache();
-    if (pCache != nullptr && pCache->bRendBloc(pTexte))
+    // The allocator's own lists (switch 0) are reached without the indirect call.
+    if (pCache == this ? __bRend(pTexte) : pCache != nullptr && pCache->bRendBloc(pTexte))
         return;
     LibereTas(pBlocDe(pTexte));
 }

@@ -2,6 +2,8 @@
 // new blocks from the module's current one.
 #include "runtime/strings/CXChaineVM.h"
 
+#include "runtime/text/TransformeTable.h"
+
 #include <platform/Text.h>
 
 #include <cstring>
@@ -338,23 +340,28 @@ int32_t CXChaineVMBase<D, U>::nAffecte(const U* pSource, uint32_t n)
     return STATUT_CHAINE_OK;
 }
 
-template <typename D, typename U> void CXChaineVMBase<D, U>::Tronque(int32_t n)
+template <typename D, typename U> int32_t CXChaineVMBase<D, U>::nTronque(int32_t n)
 {
     const stEnteteChaineVM* p = pEntete();
     if (p == nullptr || n < 0)
-        return;
+        return STATUT_CHAINE_OK;
     // A byte string cut to its present length still loses its marker.
     const auto nCoupe = static_cast<uint32_t>(n);
     if (nCoupe > p->nLongueur || (TEXTE && nCoupe == p->nLongueur))
-        return;
+        return STATUT_CHAINE_OK;
     if (p->nCompteur > 1)
     {
         // A new block of the holder's kind, without the marker.
-        nAlloue(static_cast<uint32_t>(n), pGet(), static_cast<uint32_t>(n));
-        return;
+        return nAlloue(nCoupe, pGet(), nCoupe);
     }
     EffaceMarque();
-    EcritLongueur(static_cast<uint32_t>(n));
+    EcritLongueur(nCoupe);
+    return STATUT_CHAINE_OK;
+}
+
+template <typename D, typename U> void CXChaineVMBase<D, U>::Tronque(int32_t n)
+{
+    nTronque(n);
 }
 
 template <typename D, typename U> int32_t CXChaineVMBase<D, U>::nAjouteBloc(const D& Autre)
@@ -509,6 +516,20 @@ int32_t CXChaineVMBase<D, U>::nAjouteUnites(const U* pSource, uint32_t n)
     const uint32_t nActuelle = p->nLongueur;
     if (uint64_t{nActuelle} + n >= LONGUEUR_MAX_CHAINE_VM)
         return STATUT_CHAINE_TROP_LONGUE;
+    if (p->nCompteur <= 1 && (size_t{nActuelle} + n) * sizeof(U) <= p->nCapacite)
+    {
+        // The common case, unshared with room left: written in place with no further call.
+        stEnteteChaineVM* pEcrit = pEnteteChaine(pGetBloc());
+        U* pTexte = static_cast<U*>(pGetBloc());
+        std::memmove(pTexte + nActuelle, pSource, size_t{n} * sizeof(U));
+        pEcrit->nLongueur = nActuelle + n;
+        if constexpr (TEXTE)
+        {
+            pEcrit->nDrapeaux &= ~DRAPEAU_CHAINE_MARQUE;
+            pTexte[nActuelle + n] = 0;
+        }
+        return STATUT_CHAINE_OK;
+    }
     const stSource<U> Source(pSource, pGetBloc(), p->nCapacite);
     const int32_t nStatut = nUnique(nActuelle + n);
     if (nStatut != STATUT_CHAINE_OK)
@@ -534,6 +555,31 @@ int32_t CXChaineVMBase<D, U>::nAdopteAutreGenre(A& Autre, uint32_t nNouvelleLong
     Pose(Autre.pAbandonne());
     EcritLongueur(nNouvelleLongueur);
     return STATUT_CHAINE_OK;
+}
+
+template <typename D, typename U>
+int32_t CXChaineVMBase<D, U>::nCompareSansBlancs(const D& Autre) const
+{
+    const U* p1 = pGet();
+    const U* p2 = Autre.pGet();
+    uint32_t nDebut1 = 0, nFin1 = nLongueur(), nDebut2 = 0, nFin2 = Autre.nLongueur();
+    while (nFin1 > nDebut1 && p1[nFin1 - 1] == 0x20)
+        --nFin1;
+    while (nDebut1 < nFin1 && p1[nDebut1] == 0x20)
+        ++nDebut1;
+    while (nFin2 > nDebut2 && p2[nFin2 - 1] == 0x20)
+        --nFin2;
+    while (nDebut2 < nFin2 && p2[nDebut2] == 0x20)
+        ++nDebut2;
+    for (; nDebut1 < nFin1 && nDebut2 < nFin2; ++nDebut1, ++nDebut2)
+    {
+        const int32_t n = nCompareCaractere(p1[nDebut1], p2[nDebut2]);
+        if (n != 0)
+            return nSigne(n);
+    }
+    const uint32_t nReste1 = nFin1 - nDebut1;
+    const uint32_t nReste2 = nFin2 - nDebut2;
+    return nReste1 < nReste2 ? -1 : (nReste1 > nReste2 ? 1 : 0);
 }
 
 template class CXChaineVMBase<CXChaineVM, char16_t>;
@@ -614,10 +660,7 @@ int32_t CXChaineVM::nComplete(uint32_t n, char16_t c)
 {
     const uint32_t nActuelle = nLongueur();
     if (nActuelle >= n && pGetBloc() != nullptr)
-    {
-        Tronque(static_cast<int32_t>(n));
-        return STATUT_CHAINE_OK;
-    }
+        return nTronque(static_cast<int32_t>(n));
     return nRemplit(nActuelle, n, c);
 }
 
@@ -626,9 +669,9 @@ int32_t CXChaineVM::nRemplit(uint32_t nDebut, uint32_t n, char16_t c)
     if (pGetBloc() == nullptr && n == 0)
         return STATUT_CHAINE_OK;
     const uint32_t nActuelle = nLongueur();
-    if (nActuelle > n)
-        Tronque(static_cast<int32_t>(n));
-    const int32_t nStatut = nUnique(n);
+    int32_t nStatut = nActuelle > n ? nTronque(static_cast<int32_t>(n)) : STATUT_CHAINE_OK;
+    if (nStatut == STATUT_CHAINE_OK)
+        nStatut = nUnique(n);
     if (nStatut != STATUT_CHAINE_OK)
         return nStatut;
     if (nDebut > n)
@@ -731,6 +774,22 @@ int32_t CXChaineVM::nCompareTexte(const char16_t* psz) const
 {
     const size_t n = psz != nullptr ? wcslen(psz) : 0;
     return nCompareOctets(pGet(), size_t{nLongueur()} * 2, psz, n * 2);
+}
+
+int32_t CXChaineVM::nCompareSansCasse(const CXChaineVM& Autre) const
+{
+    // The table comparison answers 1, 2 or 3 for less, equal and greater.
+    return nCompareTable(MODE_CASSE | MODE_SANS_ACCENTS | MODE_SANS_IGNORABLES, pGet(),
+                         static_cast<int32_t>(nLongueur()), Autre.pGet(),
+                         static_cast<int32_t>(Autre.nLongueur())) -
+           2;
+}
+
+int32_t CXChaineVM::nCompareNormalise(const CXChaineVM& Autre) const
+{
+    if (bEstVide() || Autre.bEstVide())
+        return Autre.bEstVide() - bEstVide();
+    return nCompareSansCasse(Autre);
 }
 
 // ---- Byte strings ----

@@ -1,7 +1,10 @@
-// Owned UTF-16 strings kept at their exact size: every change of length reallocates the block.
+// What only the wide owned strings do: code-page conversion, character tables, case-insensitive
+// comparisons by locale, fields and tokens, numbers and message formatting.
 #include "runtime/strings/CXChaineW.h"
 
-#include "runtime/base/Memoire.h"
+#include "runtime/frame/MessagesModule.h"
+#include "runtime/text/Collation.h"
+#include "runtime/text/TransformeTable.h"
 
 #include <platform/CodePage.h>
 #include <platform/Text.h>
@@ -9,98 +12,14 @@
 #include <climits>
 #include <cstring>
 
-size_t CXChaineW::nLongueur() const
+CXChaineW::CXChaineW(const char* psz)
 {
-    return m_psz != nullptr ? wcslen(m_psz) : 0;
+    AffecteMultiOctet(psz, CP_1252);
 }
 
-char16_t* CXChaineW::Alloue(size_t n)
+CXChaineW::CXChaineW(const char16_t* pszFormat, const CXListeArguments& Arguments)
 {
-    if (n >= SIZE_MAX / sizeof(char16_t))
-    {
-        Vide();
-        return nullptr;
-    }
-    const bool bNeuf = m_psz == nullptr;
-    auto* p = static_cast<char16_t*>(pRealloueTas(m_psz, (n + 1) * sizeof(char16_t)));
-    if (p == nullptr)
-    {
-        Vide();
-        return nullptr;
-    }
-    // A new block reads as empty, and a shortened one stays terminated.
-    if (bNeuf)
-        p[0] = 0;
-    p[n] = 0;
-    m_psz = p;
-    return p;
-}
-
-void CXChaineW::Adopte(char16_t* pszBuffer)
-{
-    if (pszBuffer == m_psz)
-        return;
-    Vide();
-    m_psz = pszBuffer;
-}
-
-char16_t* CXChaineW::pszAbandonne()
-{
-    char16_t* p = m_psz;
-    m_psz = nullptr;
-    return p;
-}
-
-void CXChaineW::Vide()
-{
-    LibereTas(m_psz);
-    m_psz = nullptr;
-}
-
-void CXChaineW::Affecte(const char16_t* psz)
-{
-    if (psz == nullptr)
-    {
-        Vide();
-        return;
-    }
-    if (psz == m_psz)
-        return;
-    AffecteN_(psz, wcslen(psz));
-}
-
-void CXChaineW::AffecteN(const char16_t* psz, size_t n)
-{
-    if (psz == nullptr)
-    {
-        Vide();
-        return;
-    }
-    AffecteN_(psz, wcsnlen(psz, n));
-}
-
-void CXChaineW::AffecteN_(const char16_t* pBuffer, size_t n)
-{
-    if (pBuffer == nullptr)
-    {
-        Vide();
-        return;
-    }
-    const size_t nAncien = nLongueur();
-    if (bDansBloc(m_psz, nAncien + 1, pBuffer))
-    {
-        // A part of the string's own text: it moves to the front, then the block shrinks.
-        memmove(m_psz, pBuffer, n * sizeof(char16_t));
-        Alloue(n);
-        return;
-    }
-    if (m_psz == nullptr || nAncien != n)
-    {
-        if (Alloue(n) == nullptr)
-            return;
-    }
-    memcpy(m_psz, pBuffer, n * sizeof(char16_t));
-    m_psz[n] = 0;
+    FormateMessage(pszFormat, Arguments);
 }
 
 void CXChaineW::AffecteMultiOctet(const char* psz, uint32_t nPage)
@@ -110,76 +29,152 @@ void CXChaineW::AffecteMultiOctet(const char* psz, uint32_t nPage)
         Vide();
         return;
     }
-    const size_t n = strlen(psz);
-    CXChaineW sConverti;
-    if (n >= INT_MAX || sConverti.Alloue(n) == nullptr)
-    {
-        Vide();
-        return;
-    }
-    const int nEcrits =
-        MultiByteToWideChar(nPage, 0, psz, -1, sConverti.m_psz, static_cast<int>(n + 1));
-    if (nEcrits <= 0)
-    {
-        Vide();
-        return;
-    }
-    // Multi-byte pages give fewer characters than bytes: back to the exact size.
-    if (static_cast<size_t>(nEcrits - 1) < n)
-        sConverti.Alloue(static_cast<size_t>(nEcrits - 1));
-    Adopte(sConverti.pszAbandonne());
+    AffecteConverti(std::strlen(psz), [psz, nPage](char16_t* pBuffer, int nCapacite) {
+        return MultiByteToWideChar(nPage, 0, psz, -1, pBuffer, nCapacite);
+    });
 }
 
-void CXChaineW::Ajoute(const char16_t* psz)
+void CXChaineW::SansAccents()
 {
-    if (psz == nullptr)
-        return;
-    AjouteN(psz, wcslen(psz));
+    Transforme(MODE_SANS_ACCENTS);
 }
 
-void CXChaineW::AjouteN(const char16_t* pBuffer, size_t n)
+void CXChaineW::Transforme(uint32_t nMode)
 {
-    if (pBuffer == nullptr || n == 0)
+    const size_t n = nLongueur();
+    if (n == 0 || n >= INT_MAX)
         return;
-    if (pBuffer[n - 1] == 0)
-        --n;
-    if (n == 0)
+    // Dropping characters only shortens the text: it is transformed into its own block.
+    const CXChaineW sSource(*this);
+    if (sSource.m_psz == nullptr)
         return;
-    if (bEstVide())
-    {
-        AffecteN_(pBuffer, n);
-        return;
-    }
-    const size_t nAncien = nLongueur();
-    const bool bInterne = bDansBloc(m_psz, nAncien + 1, pBuffer);
-    const size_t nDecalage = bInterne ? static_cast<size_t>(pBuffer - m_psz) : 0;
-    if (Alloue(nAncien + n) == nullptr)
-        return;
-    const char16_t* pSource = bInterne ? m_psz + nDecalage : pBuffer;
-    memmove(m_psz + nAncien, pSource, n * sizeof(char16_t));
-    m_psz[nAncien + n] = 0;
+    const int32_t nEcrits = nTransformeChaine(nMode, m_psz, static_cast<int32_t>(n + 1),
+                                              sSource.m_psz, static_cast<int32_t>(n), true);
+    m_psz[nEcrits >= 0 ? nEcrits : 0] = 0;
 }
 
-void CXChaineW::Prefixe(const char16_t* psz)
+bool CXChaineW::bEgalSansCasse(const char16_t* psz) const
 {
-    if (psz == nullptr || psz[0] == 0)
-        return;
-    if (bEstVide())
+    if (bEstVide() || psz == nullptr || psz[0] == 0)
+        return bEstVide() && (psz == nullptr || psz[0] == 0);
+    return nCompareChaine(m_psz, psz, 3) == 0;
+}
+
+bool CXChaineW::bCommenceParSansCasse(const char16_t* psz) const
+{
+    const size_t n = psz != nullptr ? wcslen(psz) : 0;
+    return n <= nLongueur() && Gauche(n).bEgalSansCasse(psz);
+}
+
+bool CXChaineW::bFinitParSansCasse(const char16_t* psz) const
+{
+    const size_t n = psz != nullptr ? wcslen(psz) : 0;
+    return n <= nLongueur() && Droite(n).bEgalSansCasse(psz);
+}
+
+bool CXChaineW::bPositionChamp(int32_t n, const char16_t* pszSeparateur, int32_t& nPosition,
+                               int32_t& nLongueurChamp) const
+{
+    const size_t nSeparateur = pszSeparateur != nullptr ? wcslen(pszSeparateur) : 0;
+    if (m_psz == nullptr || nSeparateur == 0 || n < 0)
+        return false;
+    size_t nDebut = 0;
+    for (int32_t k = 0; k < n; ++k)
     {
-        Affecte(psz);
-        return;
+        const int32_t i = nCherche(pszSeparateur, nDebut);
+        if (i < 0)
+            return false;
+        nDebut = static_cast<size_t>(i) + nSeparateur;
     }
-    const size_t nAncien = nLongueur();
-    if (bDansBloc(m_psz, nAncien + 1, psz))
+    const int32_t nFin = nCherche(pszSeparateur, nDebut);
+    nPosition = static_cast<int32_t>(nDebut);
+    nLongueurChamp = (nFin < 0 ? static_cast<int32_t>(nLongueur()) : nFin) - nPosition;
+    return true;
+}
+
+bool CXChaineW::bExtraitChamp(int32_t n, const char16_t* pszSeparateur, CXChaineW& sSortie) const
+{
+    int32_t nPosition = 0;
+    int32_t nChamp = 0;
+    if (!bPositionChamp(n, pszSeparateur, nPosition, nChamp))
+        return false;
+    sSortie = Milieu(static_cast<size_t>(nPosition), static_cast<size_t>(nChamp));
+    return true;
+}
+
+bool CXChaineW::bExtraitChampCaractere(int32_t n, char16_t c, CXChaineW& sSortie) const
+{
+    const char16_t szSeparateur[2] = {c, 0};
+    return !bEstVide() && bExtraitChamp(n, szSeparateur, sSortie);
+}
+
+bool CXChaineW::RemplaceChamp(int32_t n, const char16_t* pszSeparateur, const char16_t* psz)
+{
+    int32_t nPosition = 0;
+    int32_t nChamp = 0;
+    if (!bPositionChamp(n, pszSeparateur, nPosition, nChamp))
+        return false;
+    if (static_cast<size_t>(nPosition) == nLongueur())
+        Ajoute(psz);
+    else
+        RemplacePartie(static_cast<size_t>(nPosition), static_cast<size_t>(nChamp), psz);
+    return true;
+}
+
+bool CXChaineW::bExtraitJeton(int32_t n, const char16_t* pszSeparateurs, CXChaineW& sSortie) const
+{
+    const auto bSeparateur = [pszSeparateurs](char16_t c) {
+        return pszSeparateurs != nullptr && wcschr(pszSeparateurs, c) != nullptr;
+    };
+    const size_t nTotal = nLongueur();
+    size_t i = 0;
+    for (int32_t k = 0; i < nTotal; ++k)
     {
-        const CXChaineW sCopie(psz);
-        if (!sCopie.bEstVide())
-            Prefixe(sCopie.pszGet());
-        return;
+        while (i < nTotal && bSeparateur(m_psz[i]))
+            ++i;
+        if (i == nTotal)
+            break;
+        const size_t nDebut = i;
+        while (i < nTotal && !bSeparateur(m_psz[i]))
+            ++i;
+        if (k == n)
+        {
+            sSortie = Milieu(nDebut, i - nDebut);
+            return true;
+        }
     }
-    const size_t n = wcslen(psz);
-    if (Alloue(nAncien + n) == nullptr)
-        return;
-    memmove(m_psz + n, m_psz, (nAncien + 1) * sizeof(char16_t));
-    memcpy(m_psz, psz, n * sizeof(char16_t));
+    return false;
+}
+
+int64_t CXChaineW::nVersEntier(uint32_t nBase, size_t nDebut, int32_t nNombre) const
+{
+    const size_t nTotal = nLongueur();
+    size_t nFin = nTotal;
+    if (nNombre >= 0 && nDebut + static_cast<size_t>(nNombre) < nTotal)
+        nFin = nDebut + static_cast<size_t>(nNombre);
+    // Unsigned arithmetic: too many digits wrap as on the device instead of overflowing.
+    uint64_t nValeur = 0;
+    for (size_t i = nDebut; i < nFin; ++i)
+    {
+        const char16_t c = m_psz[i];
+        uint32_t nChiffre;
+        if (c >= u'0' && c <= u'9')
+            nChiffre = c - u'0';
+        else if (c >= u'a' && c <= u'z')
+            nChiffre = c - u'a' + 10;
+        else if (c >= u'A' && c <= u'Z')
+            nChiffre = c - u'A' + 10;
+        else
+            break;
+        if (nChiffre >= nBase)
+            break;
+        nValeur = nValeur * nBase + nChiffre;
+    }
+    return static_cast<int64_t>(nValeur);
+}
+
+void CXChaineW::FormateMessage(const char16_t* pszFormat, const CXListeArguments& Arguments)
+{
+    if (pszFormat != nullptr)
+        nFormateTexte(pszFormat, *this, Arguments);
 }

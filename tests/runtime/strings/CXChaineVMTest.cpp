@@ -202,6 +202,12 @@ TEST_F(ChaineVM, OutOfMemoryLeavesAStateToTest)
     EXPECT_EQ(u.pGetBloc(), nullptr);
     EXPECT_EQ(Texte(s), u"abc");
     EXPECT_EQ(s.nCompteur(), 1);
+    PlatformEchecAllocationApres(-1);
+    // A module left without an allocator makes no block, and says so.
+    s.Libere();
+    TermAllocateurChaine();
+    EXPECT_EQ(s.nAffecte(u"x", 1), 100);
+    EXPECT_EQ(s.pGetBloc(), nullptr);
 }
 
 TEST_F(ChaineVM, OrdinalComparisonIsByBytesInMemoryOrder)
@@ -360,4 +366,34 @@ TEST_F(ChaineVM, ByteStrings)
     EXPECT_EQ(o.nLongueur(), 4u);
     EXPECT_EQ(p.nLongueur(), 2u);
     EXPECT_EQ(DepuisOctets("a b ").nCompare(DepuisOctets("a b")), 1);
+}
+
+TEST_F(ChaineVM, ComparisonsIgnoringCaseAccentsAndBlanks)
+{
+    struct stCas
+    {
+        const char16_t* psz1;
+        const char16_t* psz2;
+        int32_t nSansCasse;
+        int32_t nNormalise;
+        int32_t nSansBlancs;
+    };
+    const stCas tabCas[] = {
+        {u"\u00e9T\u00e9", u"ETE", 0, 0, 0},
+        {u"abc", u"ABD", -1, -1, -1},
+        {u"  ab ", u"AB", 0, 0, 0}, // blanks are ignorable symbols
+        {u"", u"   ", 0, -1, 0},
+        {u"", u"-", 0, -1, -1}, // a lone ignorable symbol transforms to nothing
+        {u"", u"", 0, 0, 0},
+        {u"ab", u"abc", -1, -1, -1},
+    };
+    for (const stCas& Cas : tabCas)
+    {
+        SCOPED_TRACE(testing::PrintToString(std::u16string(Cas.psz1)));
+        const CXChaineVM a(Cas.psz1), b(Cas.psz2);
+        EXPECT_EQ(a.nCompareSansCasse(b), Cas.nSansCasse);
+        EXPECT_EQ(a.nCompareNormalise(b), Cas.nNormalise);
+        EXPECT_EQ(a.nCompareSansBlancs(b), Cas.nSansBlancs);
+    }
+    EXPECT_EQ(DepuisOctets(" abc ").nCompareSansBlancs(DepuisOctets("ABC")), 0);
 }

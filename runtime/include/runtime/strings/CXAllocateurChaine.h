@@ -5,7 +5,9 @@
 #include "runtime/base/Memoire.h"
 #include "runtime/strings/IXAllocateurChaine.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 // Header in front of the text of every shared string block.
 struct stEnteteChaineVM
@@ -26,9 +28,19 @@ inline stEnteteChaineVM* pEnteteChaine(void* pTexte)
     return reinterpret_cast<stEnteteChaineVM*>(static_cast<uint8_t*>(pTexte) -
                                                sizeof(stEnteteChaineVM));
 }
-// Holders may be unaligned.
-void* pLitDetenteur(const void* pDetenteur);
-void EcritDetenteur(void* pDetenteur, void* pTexte);
+// Holders may be unaligned: a byte copy, which the compiler turns into one unaligned load or
+// store of a little-endian word.
+static_assert(std::endian::native == std::endian::little, "holders are little-endian words");
+inline void* pLitDetenteur(const void* pDetenteur)
+{
+    void* pTexte;
+    std::memcpy(&pTexte, pDetenteur, sizeof(pTexte));
+    return pTexte;
+}
+inline void EcritDetenteur(void* pDetenteur, const void* pTexte)
+{
+    std::memcpy(pDetenteur, &pTexte, sizeof(pTexte));
+}
 // Device layout: 20 bytes.
 static_assert(sizeof(stEnteteChaineVM) == 24);
 
@@ -50,6 +62,8 @@ public:
 protected:
     CXCacheChaine() = default;
     ~CXCacheChaine() = default;
+    void* __pPrend(uint32_t nCapacite);
+    bool __bRend(void* pTexte);
 
     uintptr_t m_pPremierPetit = 0; // text address of the first cached 104-byte block
     uintptr_t m_pPremierGrand = 0;
@@ -72,6 +86,7 @@ public:
 private:
     ~CXAllocateurChaine();
     IXAllocateurChaine* __pCache();
+    void* __pPrendEnCache(IXAllocateurChaine* pCache, uint32_t nCapacite);
 
     // The module's short name, kept for whoever inspects the allocator; the library reads it not.
     [[maybe_unused]] const char16_t* m_pszNomModule;

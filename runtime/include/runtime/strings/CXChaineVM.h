@@ -78,6 +78,9 @@ public:
     int32_t nCompare(const D& Autre) const;
     int32_t nCompareN(const D& Autre, uint32_t n) const;
     bool bCommencePar(const D& Autre) const;
+    // Leading and trailing blanks (U+0020, 0x20) ignored, then unit by unit in upper case without
+    // accents; an empty remainder sorts first.
+    int32_t nCompareSansBlancs(const D& Autre) const;
 
 protected:
     static constexpr bool TEXTE = sizeof(U) == 2;
@@ -94,6 +97,8 @@ protected:
     // The block from the allocator's point of view: growth through its own allocator.
     int32_t nAgrandit(uint32_t n);
     void EffaceMarque();
+    // Tronque, with the status of the copy a shared block needs.
+    int32_t nTronque(int32_t n);
     // Appends another holder's units and takes its marker flag.
     int32_t nAjouteBloc(const D& Autre);
     // Appends raw units; texts lose their marker flag.
@@ -142,6 +147,10 @@ public:
     int32_t nChercheArriere(const CXChaineVM& Motif, uint32_t nDebut) const;
     int32_t nCompteOccurrences(const char16_t* pszMotif) const;
     int32_t nCompareTexte(const char16_t* psz) const;
+    // Both in upper case, without accents or ignorable symbols (library tables), then by unit.
+    int32_t nCompareSansCasse(const CXChaineVM& Autre) const;
+    // The same, except that an empty string sorts before every other without transformation.
+    int32_t nCompareNormalise(const CXChaineVM& Autre) const;
 
     // 8-bit text in a code page (options of the platform conversion) to a type-16 text; n -1:
     // up to the NUL. Nothing converted: 105, the holder keeps an empty type-16 block.

@@ -3,55 +3,71 @@
 #pragma once
 
 #include "runtime/base/ListeArguments.h"
+#include "runtime/strings/CXChaineT.h"
 
-#include <cstddef>
-#include <cstdint>
-
-class CXChaineW
+class CXChaineW : public CXChaineT<CXChaineW, char16_t>
 {
 public:
     CXChaineW() = default;
     CXChaineW(const char16_t* psz) { Affecte(psz); }
-    CXChaineW(const CXChaineW& s) { Affecte(s.m_psz); }
-    CXChaineW(CXChaineW&& s) noexcept : m_psz(s.m_psz) { s.m_psz = nullptr; }
-    ~CXChaineW() { Vide(); }
-    CXChaineW& operator=(const CXChaineW& s)
-    {
-        Affecte(s.m_psz);
-        return *this;
-    }
+    CXChaineW(const char16_t* psz, size_t n) { AffecteN(psz, n); }
+    // An 8-bit text of code page 1252.
+    explicit CXChaineW(const char* psz);
+    // printf-style, and numbered inserts through the platform's message formatting.
+    CXChaineW(const char16_t* pszFormat, va_list Arguments) { FormateListe(pszFormat, Arguments); }
+    CXChaineW(const char16_t* pszFormat, const CXListeArguments& Arguments);
+    CXChaineW(const CXChaineW&) = default;
+    CXChaineW(CXChaineW&&) noexcept = default;
+    CXChaineW& operator=(const CXChaineW&) = default;
+    CXChaineW& operator=(CXChaineW&&) noexcept = default;
     CXChaineW& operator=(const char16_t* psz)
     {
         Affecte(psz);
         return *this;
     }
+    CXChaineW& operator=(char16_t c)
+    {
+        AffecteCaractere(c);
+        return *this;
+    }
 
-    const char16_t* pszGet() const { return m_psz != nullptr ? m_psz : u""; }
-    operator const char16_t*() const { return pszGet(); }
-    char16_t* pszGetBuffer() const { return m_psz; }
-    size_t nLongueur() const;
-    bool bEstVide() const { return m_psz == nullptr || m_psz[0] == 0; }
-
-    // Block of exactly n + 1 units, keeping the content; null (and the string emptied) when the
-    // heap refuses.
-    char16_t* Alloue(size_t n);
-    // Takes a heap block the caller made as the new text.
-    void Adopte(char16_t* pszBuffer);
-    // Gives the block away; the string becomes empty.
-    char16_t* pszAbandonne();
-    void Vide();
-
-    void Affecte(const char16_t* psz);
-    void AffecteN(const char16_t* psz, size_t n);
-    // Exactly n units from a buffer (no terminator needed).
-    void AffecteN_(const char16_t* pBuffer, size_t n);
     // An 8-bit text converted from a code page (1252 for tables and plain message blocks).
     void AffecteMultiOctet(const char* psz, uint32_t nPage);
-    void Ajoute(const char16_t* psz);
-    void AjouteN(const char16_t* pBuffer, size_t n);
-    void Prefixe(const char16_t* psz);
 
-private:
-    char16_t* m_psz = nullptr;
+    // Through the library's character tables: accents removed, or the transformation of that
+    // mode with the upper-case table.
+    void SansAccents();
+    void Transforme(uint32_t nMode);
+
+    void Remplace(const char16_t* pszCherche, const char16_t* pszRemplace, size_t nDebut)
+    {
+        RemplaceTout(pszCherche, pszRemplace, nDebut, false);
+    }
+    void RemplaceSansCasse(const char16_t* pszCherche, const char16_t* pszRemplace, size_t nDebut)
+    {
+        RemplaceTout(pszCherche, pszRemplace, nDebut, true);
+    }
+    void RemplaceEspacesInsecables() { RemplaceTout(u" ", u"\u00a0", 0, false); }
+
+    // Case and non-spacing marks ignored (locale comparison); an empty string equals only an
+    // empty text.
+    bool bEgalSansCasse(const char16_t* psz) const;
+    bool bCommenceParSansCasse(const char16_t* psz) const;
+    bool bFinitParSansCasse(const char16_t* psz) const;
+
+    // Fields numbered from 0, split by a separator text or character; field n exists when the
+    // text holds at least n separators. Outputs are untouched when the field does not exist.
+    bool bPositionChamp(int32_t n, const char16_t* pszSeparateur, int32_t& nPosition,
+                        int32_t& nLongueurChamp) const;
+    bool bExtraitChamp(int32_t n, const char16_t* pszSeparateur, CXChaineW& sSortie) const;
+    bool bExtraitChampCaractere(int32_t n, char16_t c, CXChaineW& sSortie) const;
+    bool RemplaceChamp(int32_t n, const char16_t* pszSeparateur, const char16_t* psz);
+    // Token n of the text cut at any character of the set, runs of separators counting as one.
+    bool bExtraitJeton(int32_t n, const char16_t* pszSeparateurs, CXChaineW& sSortie) const;
+    // The digits of the extract (nNombre -1: to the end) in the base, 0-9 then letters; no sign.
+    int64_t nVersEntier(uint32_t nBase, size_t nDebut, int32_t nNombre) const;
+
+    // Numbered inserts ("%1", "%2!d!"); on failure the string is unchanged.
+    void FormateMessage(const char16_t* pszFormat, const CXListeArguments& Arguments);
 };
 static_assert(sizeof(CXChaineW) == sizeof(void*));

@@ -1,0 +1,340 @@
+// The host's own value converters and the reading of any value record through its slots.
+#include "host/ValeurHote.h"
+
+#include "host/Slots.h"
+
+#include <cstring>
+#include <new>
+
+namespace hote
+{
+
+namespace
+{
+constexpr uint16_t MASQUE_MARQUES = 0x500;
+
+uint8_t* pConv(void* pValeur)
+{
+    return static_cast<uint8_t*>(pValeur) + valeur::CONVERTISSEUR;
+}
+uint8_t* pCharge(uint8_t* pConvertisseur)
+{
+    return pConvertisseur + (valeur::CHARGE - valeur::CONVERTISSEUR);
+}
+uint16_t nTypeMot(const uint8_t* pConvertisseur)
+{
+    uint16_t n;
+    std::memcpy(&n, pConvertisseur + (valeur::TYPE - valeur::CONVERTISSEUR), 2);
+    return n;
+}
+uint8_t nCode(const uint8_t* pConvertisseur)
+{
+    return static_cast<uint8_t>(nTypeMot(pConvertisseur));
+}
+char16_t* pszTexte(uint8_t* pConvertisseur)
+{
+    char16_t* psz;
+    std::memcpy(&psz, pCharge(pConvertisseur), sizeof(psz));
+    return psz;
+}
+
+uint32_t nTailleType(uint8_t nType)
+{
+    switch (nType)
+    {
+    case TYPE_BOOLEEN:
+    case TYPE_ENTIER4:
+        return 4;
+    case TYPE_ENTIER8:
+    case TYPE_REEL8:
+    case TYPE_DATEHEURE:
+        return 8;
+    case TYPE_TEXTE:
+        return sizeof(void*);
+    default:
+        return 0;
+    }
+}
+
+const char16_t* pszOuVide(const char16_t* psz)
+{
+    return psz != nullptr ? psz : u"";
+}
+
+// Slots of the host's converters (the converter is the first argument).
+void Detruit(uint8_t* c)
+{
+    if (nCode(c) == TYPE_TEXTE)
+    {
+        delete[] pszTexte(c);
+        std::memset(pCharge(c), 0, sizeof(void*));
+    }
+}
+
+int32_t nTailleValeur(uint8_t* c, uint32_t* pn)
+{
+    *pn = nTailleType(nCode(c));
+    return *pn != 0 ? 0 : STATUT_SANS_FORME;
+}
+int32_t nAdresseValeur(uint8_t* c, void** pp)
+{
+    *pp = pCharge(c);
+    return nTailleType(nCode(c)) != 0 ? 0 : STATUT_SANS_FORME;
+}
+int32_t nGetValeur(uint8_t* c, void* pSortie)
+{
+    const uint32_t n = nTailleType(nCode(c));
+    if (n == 0)
+        return STATUT_SANS_FORME;
+    std::memcpy(pSortie, pCharge(c), n);
+    return 0;
+}
+int32_t nTailleBuffer(uint8_t* c, uint32_t* pn)
+{
+    if (nCode(c) != TYPE_TEXTE)
+        return nTailleValeur(c, pn);
+    *pn =
+        static_cast<uint32_t>((std::char_traits<char16_t>::length(pszOuVide(pszTexte(c))) + 1) * 2);
+    return 0;
+}
+int32_t nTailleBrute(uint8_t* c, uint32_t* pn)
+{
+    const int32_t nStatut = nTailleBuffer(c, pn);
+    if (nStatut == 0 && nCode(c) == TYPE_TEXTE)
+        *pn -= 2;
+    return nStatut;
+}
+int32_t nAdresseBuffer(uint8_t* c, void** pp)
+{
+    if (nCode(c) != TYPE_TEXTE)
+        return nAdresseValeur(c, pp);
+    *pp = const_cast<char16_t*>(pszOuVide(pszTexte(c)));
+    return 0;
+}
+int32_t nGetBuffer(uint8_t* c, void* pSortie)
+{
+    uint32_t n;
+    void* p;
+    if (nTailleBuffer(c, &n) != 0 || nAdresseBuffer(c, &p) != 0)
+        return STATUT_SANS_FORME;
+    std::memcpy(pSortie, p, n);
+    return 0;
+}
+int32_t nGetBrut(uint8_t* c, void* pSortie)
+{
+    uint32_t n;
+    void* p;
+    if (nTailleBrute(c, &n) != 0 || nAdresseBuffer(c, &p) != 0)
+        return STATUT_SANS_FORME;
+    std::memcpy(pSortie, p, n);
+    return 0;
+}
+int32_t nSetTexte(uint8_t* c, const char16_t* psz, size_t n)
+{
+    char16_t* pszNouveau = nullptr;
+    if (psz != nullptr && n != 0)
+    {
+        pszNouveau = new (std::nothrow) char16_t[n + 1];
+        if (pszNouveau == nullptr)
+            return STATUT_MEMOIRE;
+        std::memcpy(pszNouveau, psz, n * 2);
+        pszNouveau[n] = 0;
+    }
+    Detruit(c);
+    std::memcpy(pCharge(c), &pszNouveau, sizeof(pszNouveau));
+    return 0;
+}
+size_t nLongueurBornee(const char16_t* psz, size_t nMax)
+{
+    size_t n = 0;
+    while (psz != nullptr && n < nMax && psz[n] != 0)
+        ++n;
+    return n;
+}
+int32_t nSetBufferTaille(uint8_t* c, const void* p, uint32_t nTaille)
+{
+    if (nCode(c) == TYPE_TEXTE)
+        return nSetTexte(c, static_cast<const char16_t*>(p),
+                         nLongueurBornee(static_cast<const char16_t*>(p), nTaille / 2));
+    const uint32_t n = nTailleType(nCode(c));
+    if (n == 0 || p == nullptr)
+        return STATUT_INDISPONIBLE;
+    std::memset(pCharge(c), 0, n);
+    std::memcpy(pCharge(c), p, nTaille < n ? nTaille : n);
+    return 0;
+}
+int32_t nSetBuffer(uint8_t* c, const void* p)
+{
+    if (nCode(c) == TYPE_TEXTE)
+        return nSetTexte(c, static_cast<const char16_t*>(p),
+                         nLongueurBornee(static_cast<const char16_t*>(p), SIZE_MAX));
+    return nSetBufferTaille(c, p, nTailleType(nCode(c)));
+}
+int32_t nTexte(uint8_t* c, const char16_t** ppsz)
+{
+    if (nCode(c) != TYPE_TEXTE)
+        return STATUT_INDISPONIBLE;
+    *ppsz = pszOuVide(pszTexte(c));
+    return 0;
+}
+int32_t nLongueur(uint8_t* c, uint32_t* pn)
+{
+    if (nCode(c) != TYPE_TEXTE)
+        return STATUT_INDISPONIBLE;
+    *pn = static_cast<uint32_t>(std::char_traits<char16_t>::length(pszOuVide(pszTexte(c))));
+    return 0;
+}
+int32_t bPositif(uint8_t* c)
+{
+    stPivot v;
+    const uint8_t t = nCode(c);
+    if (t == TYPE_TEXTE || nTailleType(t) == 0 || nLitPayload(pCharge(c), t, v) != 0)
+        return 1;
+    return (v.nGenre == stPivot::REEL ? v.d >= 0 : v.nMillioniemes >= 0) ? 1 : 0;
+}
+int32_t nIndisponible(uint8_t*)
+{
+    return STATUT_INDISPONIBLE;
+}
+int32_t nTexteUnicodeTaille(uint8_t* c, const char16_t* psz, uint32_t n)
+{
+    return nCode(c) == TYPE_TEXTE ? nSetTexte(c, psz, nLongueurBornee(psz, n))
+                                  : STATUT_INDISPONIBLE;
+}
+int32_t nTexteUnicode(uint8_t* c, const char16_t* psz)
+{
+    return nTexteUnicodeTaille(c, psz, UINT32_MAX);
+}
+int32_t nTexteRefuse(uint8_t*)
+{
+    return STATUT_INDISPONIBLE;
+}
+void LibereTexte(uint8_t* c)
+{
+    Detruit(c);
+}
+void CopieVers(uint8_t* c, void* pDestination);
+
+const PFN_SLOT* pTableHote()
+{
+    // The host's values take no 8-bit texts and no code pages (slots 17, 18, 21 to 24): 105.
+    static const CTableSlots<29> Table = [] {
+        CTableSlots<29> t;
+        t.Pose(0, pfnSlot(&Detruit))
+            .Pose(1, pfnSlot(&CopieVers))
+            .Pose(2, pfnSlot(&nTailleValeur))
+            .Pose(3, pfnSlot(&nAdresseValeur))
+            .Pose(4, pfnSlot(&nGetValeur))
+            .Pose(5, pfnSlot(&nTailleBuffer))
+            .Pose(6, pfnSlot(&nAdresseBuffer))
+            .Pose(7, pfnSlot(&nGetBuffer))
+            .Pose(8, pfnSlot(&nSetBufferTaille))
+            .Pose(9, pfnSlot(&nSetBuffer))
+            .Pose(10, pfnSlot(&nTexte))
+            .Pose(11, pfnSlot(&nLongueur))
+            .Pose(12, pfnSlot(&bPositif))
+            .Pose(13, pfnSlot(&nTailleBrute))
+            .Pose(14, pfnSlot(&nGetBrut))
+            .Pose(15, pfnSlot(&nIndisponible))
+            .Pose(16, pfnSlot(&nIndisponible))
+            .Pose(17, pfnSlot(&nTexteRefuse))
+            .Pose(18, pfnSlot(&nTexteRefuse))
+            .Pose(19, pfnSlot(&nTexteUnicodeTaille))
+            .Pose(20, pfnSlot(&nTexteUnicode))
+            .Pose(21, pfnSlot(&nTexteRefuse))
+            .Pose(22, pfnSlot(&nTexteRefuse))
+            .Pose(23, pfnSlot(&nTexteRefuse))
+            .Pose(24, pfnSlot(&nTexteRefuse))
+            .Pose(25, pfnSlot(&nTexteUnicodeTaille))
+            .Pose(26, pfnSlot(&nTexteUnicodeTaille))
+            .Pose(27, pfnSlot(&nTexteUnicode))
+            .Pose(28, pfnSlot(&LibereTexte));
+        return t;
+    }();
+    return Table.pGet();
+}
+
+void Installe(void* pValeur, uint16_t nType)
+{
+    uint8_t* c = pConv(pValeur);
+    const PFN_SLOT* pTable = pTableHote();
+    std::memcpy(c, &pTable, sizeof(pTable));
+    std::memcpy(c + (valeur::TYPE - valeur::CONVERTISSEUR), &nType, 2);
+    std::memset(pCharge(c), 0, 20);
+}
+
+void CopieVers(uint8_t* c, void* pDestination)
+{
+    if (pDestination == nullptr || pConv(pDestination) == c)
+        return;
+    LibereValeur(pDestination);
+    const uint16_t nType = nTypeMot(c);
+    Installe(pDestination, nType);
+    uint8_t* d = pConv(pDestination);
+    if (nCode(c) == TYPE_TEXTE)
+    {
+        const char16_t* psz = pszTexte(c);
+        nSetTexte(d, psz, nLongueurBornee(psz, SIZE_MAX));
+    }
+    else
+        std::memcpy(pCharge(d), pCharge(c), 20);
+}
+} // namespace
+
+void InitialiseValeur(void* pValeur)
+{
+    std::memset(pValeur, 0, valeur::TAILLE);
+    Installe(pValeur, 0);
+}
+
+void LibereValeur(void* pValeur)
+{
+    nAppelleSlot<void>(pConv(pValeur), valeur::SLOT_DETRUIT);
+}
+
+bool bPoseValeur(void* pValeur, const stPivot& Valeur, int32_t nType, int32_t& nStatut)
+{
+    if (nTailleType(static_cast<uint8_t>(nType)) == 0)
+    {
+        nStatut = STATUT_MAUVAIS_TYPE;
+        return false;
+    }
+    uint8_t tabZone[20] = {};
+    nStatut = nEcritPayload(Valeur, nType, tabZone);
+    if (nStatut != STATUT_OK)
+        return false;
+    LibereValeur(pValeur);
+    Installe(pValeur, static_cast<uint16_t>(nType));
+    uint8_t* c = pConv(pValeur);
+    if (nType == TYPE_TEXTE)
+    {
+        // The area's text belongs to the conversion; the record keeps its own copy.
+        const char16_t* psz;
+        std::memcpy(&psz, tabZone, sizeof(psz));
+        nStatut = nSetTexte(c, psz, nLongueurBornee(psz, SIZE_MAX));
+        LibereResultat(tabZone, nType);
+        return nStatut == STATUT_OK;
+    }
+    std::memcpy(pCharge(c), tabZone, 20);
+    return true;
+}
+
+bool bLitValeur(const void* pValeur, uint16_t& nType, stPivot& Valeur)
+{
+    auto* c = pConv(const_cast<void*>(pValeur));
+    nType = nTypeMot(c);
+    if (nCode(c) == 0)
+    {
+        // An empty record has no form: it reads as nothing.
+        Valeur = stPivot{};
+        Valeur.nGenre = stPivot::TEXTE;
+        return true;
+    }
+    void* pChargeLue = nullptr;
+    if (nAppelleSlot<int32_t>(c, valeur::SLOT_ADRESSE_VALEUR, &pChargeLue) != 0 ||
+        pChargeLue == nullptr)
+        return false;
+    return nLitPayload(pChargeLue, static_cast<uint8_t>(nType), Valeur) == STATUT_OK;
+}
+
+} // namespace hote
