@@ -155,28 +155,76 @@ int32_t CXTableauChaine::nCherche(const char16_t* psz, bool bExact, int32_t nDeb
     return -1;
 }
 
+namespace
+{
+// What a sort orders: the first four units packed high first (0 past the end, which sorts
+// before any unit, as the terminator does), then the text, then the element.
+struct stCleTri
+{
+    uint64_t nPrefixe;
+    const char16_t* psz;
+    CXChaineW* pChaine;
+};
+
+template <typename F> uint64_t nPrefixe(const char16_t* psz, F fnUnite)
+{
+    uint64_t n = 0;
+    int i = 0;
+    for (; i < 4 && psz[i] != 0; ++i)
+        n = (n << 16) | fnUnite(psz[i]);
+    return n << (16 * (4 - i));
+}
+
+char16_t cMeme(char16_t c)
+{
+    return c;
+}
+
+// Sorts the element addresses by their texts; bInverse for descending order.
+template <typename F, typename A>
+void TrieElements(CXChaineW** p, int32_t n, F fnUnite, A fnAvant, bool bInverse)
+{
+    auto* pCles = static_cast<stCleTri*>(pAlloueTas(static_cast<size_t>(n) * sizeof(stCleTri)));
+    if (pCles == nullptr)
+    {
+        // Without room for the keys, the texts are compared where they are.
+        std::sort(p, p + n, [&](const CXChaineW* a, const CXChaineW* b) {
+            return bInverse ? fnAvant(b->pszGet(), a->pszGet()) : fnAvant(a->pszGet(), b->pszGet());
+        });
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i)
+        pCles[i] = {nPrefixe(p[i]->pszGet(), fnUnite), p[i]->pszGet(), p[i]};
+    auto bAvantCle = [&](const stCleTri& a, const stCleTri& b) {
+        if (a.nPrefixe != b.nPrefixe)
+            return a.nPrefixe < b.nPrefixe;
+        return fnAvant(a.psz, b.psz);
+    };
+    if (bInverse)
+        std::sort(pCles, pCles + n,
+                  [&](const stCleTri& a, const stCleTri& b) { return bAvantCle(b, a); });
+    else
+        std::sort(pCles, pCles + n, bAvantCle);
+    for (int32_t i = 0; i < n; ++i)
+        p[i] = pCles[i].pChaine;
+    LibereTas(pCles);
+}
+} // namespace
+
 void CXTableauChaine::Trie()
 {
-    CXChaineW** p = static_cast<CXChaineW**>(m_pBuffer);
-    std::sort(p, p + m_nNombre, [](const CXChaineW* a, const CXChaineW* b) {
-        return bAvant(a->pszGet(), b->pszGet());
-    });
+    TrieElements(static_cast<CXChaineW**>(m_pBuffer), m_nNombre, cMeme, bAvant, false);
 }
 
 void CXTableauChaine::TrieSansCasse()
 {
-    CXChaineW** p = static_cast<CXChaineW**>(m_pBuffer);
-    std::sort(p, p + m_nNombre, [](const CXChaineW* a, const CXChaineW* b) {
-        return bAvantSansCasse(a->pszGet(), b->pszGet());
-    });
+    TrieElements(static_cast<CXChaineW**>(m_pBuffer), m_nNombre, towlower16, bAvantSansCasse,
+                 false);
 }
 
 void CXTableauChaine::TrieInverse()
 {
-    CXChaineW** p = static_cast<CXChaineW**>(m_pBuffer);
-    std::sort(p, p + m_nNombre, [](const CXChaineW* a, const CXChaineW* b) {
-        return bAvant(b->pszGet(), a->pszGet());
-    });
+    TrieElements(static_cast<CXChaineW**>(m_pBuffer), m_nNombre, cMeme, bAvant, true);
 }
 
 bool CXTableauChaine::bJoint(CXChaineW& sSortie, const char16_t* pszSeparateur) const
