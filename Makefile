@@ -1,7 +1,7 @@
 # The two set-up commands of a fresh machine.
 JOBS ?= $(shell nproc)
 
-.PHONY: demo test deps fuzz bench
+.PHONY: demo test test-clang deps fuzz bench
 
 deps:
 	@bash tools/install-deps.sh
@@ -15,6 +15,13 @@ test: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# The same suite built by clang, whose sanitizers check more than GCC's.
+test-clang:
+	QZ_WITH_CLANG=1 bash tools/install-deps.sh
+	cmake --preset asan-clang
+	cmake --build --preset asan-clang -j $(JOBS)
+	ctest --preset asan-clang -j $(JOBS)
 
 fuzz:
 	QZ_WITH_CLANG=1 bash tools/install-deps.sh

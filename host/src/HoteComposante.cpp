@@ -422,22 +422,59 @@ bool CHoteComposante::bEcritPropriete(const stProprieteHote& Propriete, const st
         sErreur = "component not bound";
         return false;
     }
-    CVMHote& VM = CVMHote::Instance();
-    const std::vector<stValeurHote> tabValeur{Valeur};
+    // A language value is set in place through its record's slots.
     if (Propriete.nType == TYPE_VALEUR)
         return bEcritValeur(Propriete, Valeur, bAccepte, sErreur);
+    // The storage takes the value in the row's type; the extra word carries the value itself.
+    size_t nOctets = 0;
+    switch (Propriete.nType)
+    {
+    case TYPE_BOOLEEN:
+    case TYPE_ENTIER4:
+        nOctets = 4;
+        break;
+    case TYPE_ENTIER8:
+        nOctets = 8;
+        break;
+    case TYPE_TEXTE:
+        nOctets = sizeof(const char16_t*);
+        break;
+    default:
+        sErreur =
+            "writing a property of type " + std::to_string(Propriete.nType) + " is not supported";
+        return false;
+    }
+    CVMHote& VM = CVMHote::Instance();
+    const std::vector<stValeurHote> tabValeur{Valeur};
     VM.DebutAppel(tabValeur);
     std::u16string sRaison;
-    // The extra word carries the address of the converted value, as arguments do.
-    void* p = VM.pConvertit(Valeur, Propriete.nType, sRaison);
-    if (p == nullptr)
+    const void* pValeur = VM.pConvertit(Valeur, Propriete.nType, sRaison);
+    if (pValeur == nullptr)
     {
         VM.FinAppel();
         sErreur = PlatformVersUtf8(sRaison);
         return false;
     }
-    const auto nMot = reinterpret_cast<uintptr_t>(p);
+    uintptr_t nMot = 0;
+    switch (Propriete.nType)
+    {
+    case TYPE_BOOLEEN:
+        nMot = Lit<uint32_t>(pValeur);
+        break;
+    case TYPE_ENTIER4:
+        nMot = static_cast<uintptr_t>(static_cast<intptr_t>(Lit<int32_t>(pValeur)));
+        break;
+    case TYPE_ENTIER8:
+        nMot = static_cast<uintptr_t>(Lit<int64_t>(pValeur));
+        break;
+    default:
+        nMot = reinterpret_cast<uintptr_t>(Lit<const char16_t*>(pValeur));
+        break;
+    }
     stContexteAppel Contexte{pObjetVM(), 0, Propriete.nIndex, nMot, 1};
+    // A component that performs the write itself may answer no storage.
+    if (void* pStockage = nAppelleSlot<void*>(m_pComposante, SLOT_LIT_PROPRIETE, &Contexte))
+        std::memcpy(pStockage, pValeur, nOctets);
     bAccepte = nAppelleSlot<int32_t>(m_pComposante, SLOT_ECRIT_PROPRIETE, &Contexte) != 0;
     VM.FinAppel();
     return true;

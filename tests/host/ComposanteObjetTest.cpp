@@ -196,15 +196,14 @@ TEST_F(CComposanteObjetTest, PropertySlotsRunTheHooksAndRestoreTheContext)
     stContexteAppel Inconnue = Contexte(9);
     EXPECT_EQ(Slot<void*>(SLOT_LIT_PROPRIETE, &Inconnue), nullptr);
 
-    // Write: the extra word carries the value's address; slot 41 does the work.
-    int32_t nValeur = 17;
-    stContexteAppel Ecriture = Contexte(1, reinterpret_cast<uintptr_t>(&nValeur));
+    // Write: the extra word carries the value itself; this component's slot 41 does the work.
+    stContexteAppel Ecriture = Contexte(1, 17);
     EXPECT_EQ(Slot<int32_t>(SLOT_ECRIT_PROPRIETE, &Ecriture), 1);
     EXPECT_EQ(*Slot<const int32_t*>(SLOT_ADRESSE_PROPRIETE, int32_t{1}), 17);
     EXPECT_EQ(m_Composante.LitErreur().nNiveau, 1);
 
     // A refused write: answer 0, the detail in the error object.
-    stContexteAppel Refus = Contexte(3, reinterpret_cast<uintptr_t>(&nValeur));
+    stContexteAppel Refus = Contexte(3, 17);
     EXPECT_EQ(Slot<int32_t>(SLOT_ECRIT_PROPRIETE, &Refus), 0);
     const stErreurComposante Erreur = m_Composante.LitErreur();
     EXPECT_EQ(Erreur.nIdErreur, 990003u);
@@ -213,8 +212,7 @@ TEST_F(CComposanteObjetTest, PropertySlotsRunTheHooksAndRestoreTheContext)
     EXPECT_EQ(*pnLecture, 42);
 
     // Slot 41 called directly, as slot 33 does.
-    int32_t nActif = 1;
-    Slot<void>(SLOT_ECRIT_PROPRIETE_INDEX, int32_t{2}, reinterpret_cast<uintptr_t>(&nActif));
+    Slot<void>(SLOT_ECRIT_PROPRIETE_INDEX, int32_t{2}, uintptr_t{1});
     EXPECT_EQ(*Slot<const int32_t*>(SLOT_ADRESSE_PROPRIETE, int32_t{2}), 1);
 
     EXPECT_EQ(Slot<stContexteAppel*>(SLOT_SET_CONTEXTE, static_cast<stContexteAppel*>(nullptr)),

@@ -406,7 +406,7 @@ TEST_F(CExportsTest, InfoComposanteAnswersEveryQueryOfTheTable)
     const stModule tabModules[] = {
         {"QZEssai.so", 5, 99, 200, 0, 11, 3, 4},
         {"QZEssai13.so", 3, 98, 12, 2, 0, 2, 0},
-        {"QZEssaiAnsi.so", 5, 97, 158, 0, 1, 0, 0},
+        {"QZEssaiAnsi.so", 5, 97, 158, 0, 1, 0, 2},
     };
     for (const stModule& Module : tabModules)
     {

@@ -1,6 +1,7 @@
 // Injected failures: each kind fails at the armed step, once or from then on, with its last
 // error, and counts what it injected; the walk over the steps catches a sequence that leaks.
 #include "platform/Error.h"
+#include "platform/File.h"
 #include "platform/Memory.h"
 #include "platform/Module.h"
 #include "platform/Resource.h"
@@ -42,6 +43,18 @@ bool bAppel(ePanne nGenre)
     }
     case PANNE_RESSOURCE:
         return FindResourceW(nullptr, u"DONNEES", RT_RCDATA) != nullptr;
+    case PANNE_LECTURE:
+    case PANNE_ECRITURE:
+    {
+        HANDLE h = CreateFileW(u"\\Pannes.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_ALWAYS, 0, nullptr);
+        char c = 'x';
+        DWORD n = 0;
+        const bool bReussi = nGenre == PANNE_LECTURE ? ReadFile(h, &c, 1, &n, nullptr)
+                                                     : WriteFile(h, &c, 1, &n, nullptr);
+        CloseHandle(h);
+        return bReussi;
+    }
     default:
         return false;
     }
@@ -49,8 +62,9 @@ bool bAppel(ePanne nGenre)
 
 TEST(Pannes, EachKindFailsAtItsStepOnceOrFromThenOn)
 {
-    const DWORD tabErreurs[] = {ERROR_NOT_ENOUGH_MEMORY, ERROR_MOD_NOT_FOUND, ERROR_PROC_NOT_FOUND,
-                                ERROR_RESOURCE_DATA_NOT_FOUND};
+    const DWORD tabErreurs[] = {ERROR_NOT_ENOUGH_MEMORY, ERROR_MOD_NOT_FOUND,
+                                ERROR_PROC_NOT_FOUND,    ERROR_RESOURCE_DATA_NOT_FOUND,
+                                ERROR_READ_FAULT,        ERROR_WRITE_FAULT};
     static_assert(std::size(tabErreurs) == PANNE_NOMBRE);
     for (int n = 0; n < PANNE_NOMBRE; ++n)
     {

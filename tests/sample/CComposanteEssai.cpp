@@ -1,12 +1,18 @@
-// Component object and extra object of the sample components.
+// Component objects and extra object of the sample components.
 #include "CComposanteEssai.h"
 
 #include "ErreursEssai.h"
 
 #include <runtime/errors/CXError.h>
 
+// Writes of numbers are performed here from the value in the context's extra word: during a write
+// (argument count 1) there is no storage for the host to write into, so a refused write changes
+// nothing. The language value is the exception: the host sets it in place, so its storage stays.
 void* CComposanteEssai::pAdressePropriete(int32_t nIndex)
 {
+    const stContexteAppel* pContexte = pGetContexte();
+    if (pContexte != nullptr && pContexte->nNbParametres == 1 && nIndex != 4)
+        return nullptr;
     switch (nIndex)
     {
     case 1:
@@ -25,16 +31,13 @@ void* CComposanteEssai::pAdressePropriete(int32_t nIndex)
 void CComposanteEssai::EcritPropriete(int32_t nIndex, uintptr_t nValeur)
 {
     EffaceErreur();
-    const int32_t* pnValeur = reinterpret_cast<const int32_t*>(nValeur);
     switch (nIndex)
     {
     case 1:
-        if (pnValeur != nullptr)
-            m_nCompteur = *pnValeur;
+        m_nCompteur = static_cast<int32_t>(nValeur);
         break;
     case 2:
-        if (pnValeur != nullptr)
-            m_bActif = *pnValeur != 0;
+        m_bActif = nValeur != 0 ? 1 : 0;
         break;
     case 4:
         // The host has set the record in place; anything else is not this property's storage.
@@ -45,6 +48,46 @@ void CComposanteEssai::EcritPropriete(int32_t nIndex, uintptr_t nValeur)
         break;
     default:
         SetErreur(ERREUR_ESSAI_LECTURE_SEULE, nIndex == 3 ? u"EssaiLecture" : u"?");
+        break;
+    }
+}
+
+// The values live apart from what the host reads and writes: slot 40 fills the cache from them,
+// slot 41 commits what the host wrote into the cache, or refuses it and keeps them.
+void* CComposanteCache::pAdressePropriete(int32_t nIndex)
+{
+    switch (nIndex)
+    {
+    case 1:
+        m_nTotalCache = m_nTotal;
+        return &m_nTotalCache;
+    case 2:
+        m_pszNomCache = m_sNom.pszGet();
+        return &m_pszNomCache;
+    default:
+        return nullptr;
+    }
+}
+
+void CComposanteCache::EcritPropriete(int32_t nIndex, uintptr_t)
+{
+    EffaceErreur();
+    switch (nIndex)
+    {
+    case 1:
+        if (m_nTotalCache < 0)
+            SetErreur(ERREUR_ESSAI_ANSI_NEGATIF, m_nTotalCache);
+        else
+            m_nTotal = m_nTotalCache;
+        break;
+    case 2:
+        // The text is the host's, lent for the write: the component keeps a copy, which the heap
+        // may refuse (the string is then empty).
+        m_sNom.Affecte(m_pszNomCache);
+        if (m_sNom.pszGetBuffer() == nullptr && m_pszNomCache != nullptr && m_pszNomCache[0] != 0)
+            SetErreur(ERREUR_ESSAI_ANSI_IMPOSSIBLE);
+        break;
+    default:
         break;
     }
 }

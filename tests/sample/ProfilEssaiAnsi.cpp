@@ -1,5 +1,5 @@
-// Profile of QZEssaiAnsi, a sample component whose messages are a plain code page 1252 block and
-// whose error table is sorted.
+// Profile of QZEssaiAnsi, a sample component whose messages are a plain code page 1252 block,
+// whose error table is sorted and whose properties go through a cache.
 #include "CComposanteEssai.h"
 #include "ErreursEssai.h"
 #include "FonctionsEssai.h"
@@ -19,10 +19,15 @@ const stDefFonction gtabFonctions[] = {
     {"EssaiAnsiVerifie", "AnsiTestCheck", 0x28600, nNumeroFonction(1, NUMERO, 0), gtabSynVerifie},
 };
 
+const stDefPropriete gtabProprietes[] = {
+    {"EssaiAnsiTotal", "AnsiTestTotal", 0x10, nNumeroPropriete(TYPE_ENTIER8, NUMERO, 1)},
+    {"EssaiAnsiNom", "AnsiTestName", 0x18, nNumeroPropriete(TYPE_TEXTE, NUMERO, 2)},
+};
+
 const STErrorDef gstErrorDef[] = {
     {970001, 0, 0, 1},
     {ERREUR_ESSAI_ANSI_NEGATIF, 1, 0, 2},
-    {970003, 2, 0, 3},
+    {ERREUR_ESSAI_ANSI_IMPOSSIBLE, 2, 0, 3},
 };
 
 const stMessageModuleAnsi gtabMessages[] = {
@@ -48,8 +53,8 @@ const stProfilComposante gstProfilComposante = {
     .nNbFonctions = nNombreLignes(gtabFonctions),
     .pConstantes = nullptr,
     .nNbConstantes = 0,
-    .pProprietes = nullptr,
-    .nNbProprietes = 0,
+    .pProprietes = gtabProprietes,
+    .nNbProprietes = nNombreLignes(gtabProprietes),
     .pErreurs = gstErrorDef,
     .nNbErreurs = nNombreLignes(gstErrorDef),
     .bErreursTriees = true,
@@ -57,7 +62,7 @@ const stProfilComposante gstProfilComposante = {
     .nNbMessages = 0,
     .pMessagesAnsi = gtabMessages,
     .nNbMessagesAnsi = nNombreLignes(gtabMessages),
-    .pfnCreeComposante = CComposanteEssai::pCree,
+    .pfnCreeComposante = CComposanteCache::pCree,
     .pfnFabrique = nullptr,
     .pfnAttache = nullptr,
 };

@@ -3,6 +3,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Error.h"
+#include "platform/File.h"
 #include "platform/Gdi.h"
 #include "platform/Kernel.h"
 #include "platform/Locale.h"

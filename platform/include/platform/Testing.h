@@ -10,7 +10,9 @@
     X(MEMOIRE, "memory", ERROR_NOT_ENOUGH_MEMORY)                                                  \
     X(MODULE, "module", ERROR_MOD_NOT_FOUND)                                                       \
     X(SYMBOLE, "symbol", ERROR_PROC_NOT_FOUND)                                                     \
-    X(RESSOURCE, "resource", ERROR_RESOURCE_DATA_NOT_FOUND)
+    X(RESSOURCE, "resource", ERROR_RESOURCE_DATA_NOT_FOUND)                                        \
+    X(LECTURE, "read", ERROR_READ_FAULT)                                                           \
+    X(ECRITURE, "write", ERROR_WRITE_FAULT)
 
 #define PLATFORM_ENUM_PANNE(nom, texte, erreur) PANNE_##nom,
 enum ePanne : int

@@ -165,6 +165,16 @@ const char16_t* const tabFormesEIT[] = {
 static_assert(sizeof(tabFormesEIT) / sizeof(tabFormesEIT[0]) == EIT_SERVEURCS + 1);
 } // namespace
 
+// A message id's formatted text, or why it could not be had: formatted while the object is
+// untouched, its diagnostic left once the object may change.
+struct CXError::stTexteMessage
+{
+    uint32_t nIdMessage = 0;
+    CXChaineW sTexte;
+    bool bFormate = false;
+    uint32_t nErreur = 0;
+};
+
 // --- Construction and destruction ---------------------------------------------------------------
 
 CXError::CXError()
@@ -311,6 +321,9 @@ void CXError::__AjouteErreurImbriquee(CXError* pErreur, int32_t bTransfert, int3
 {
     if (pErreur == nullptr || pErreur == this)
         return;
+    // Taking over an error that holds this one would make it hold itself: a cycle nothing frees.
+    if (bTransfert && pErreur->__bContientImbriquee(this))
+        return;
     if (m_ptabErreursImbriquees == nullptr)
     {
         m_ptabErreursImbriquees = new CXTableau(sizeof(CXError*), NB_PAS_IMBRIQUEES, NB_MARGE);
@@ -395,34 +408,43 @@ void CXError::SetNiveau(int32_t nNiveau)
 
 void CXError::SetErreurV(uint32_t nIdErreur, const CXListeArguments& Arguments)
 {
-    Efface();
-    __SetParId(nIdErreur, nullptr, Arguments);
+    __SetParId(nIdErreur, nullptr, Arguments, true);
 }
 
 void CXError::AjouteErreurV(uint32_t nIdErreur, const CXListeArguments& Arguments)
 {
-    __SetParId(nIdErreur, nullptr, Arguments);
+    __SetParId(nIdErreur, nullptr, Arguments, false);
 }
 
 void CXError::SetErreurTexte(uint32_t nIdErreur, const char16_t* pszTexte)
 {
-    // The text may be this object's own message, which the reset frees.
-    const CXChaineW sTexte(pszTexte);
-    Efface();
-    AjouteErreurTexte(nIdErreur, sTexte);
+    __SetParId(nIdErreur, pszTexte != nullptr ? pszTexte : u"", CXListeArguments(), true);
 }
 
 void CXError::AjouteErreurTexte(uint32_t nIdErreur, const char16_t* pszTexte)
 {
-    __SetParId(nIdErreur, pszTexte != nullptr ? pszTexte : u"", CXListeArguments());
+    __SetParId(nIdErreur, pszTexte != nullptr ? pszTexte : u"", CXListeArguments(), false);
 }
 
-// pszTexte null: the row's message from the block.
+// pszTexte null: the row's message from the block. The text and the inserts may be this object's
+// own texts, which the reset and the identity replace: the message is made before anything
+// changes.
 void CXError::__SetParId(uint32_t nIdErreur, const char16_t* pszTexte,
-                         const CXListeArguments& Arguments)
+                         const CXListeArguments& Arguments, bool bEfface)
 {
-    SetIdentiteComposante(true);
     const STErrorDef* pDefinition = pChercheDefinition(nIdErreur);
+    stTexteMessage Texte;
+    if (pDefinition != nullptr && pszTexte == nullptr)
+        __FormateMessage(pDefinition->nIdMessage, Arguments, Texte);
+    else if (pDefinition != nullptr)
+    {
+        Texte.nIdMessage = pDefinition->nIdMessage;
+        Texte.sTexte = pszTexte;
+        Texte.bFormate = true;
+    }
+    if (bEfface)
+        Efface();
+    SetIdentiteComposante(true);
     if (pDefinition == nullptr)
     {
         SetNiveau(NIVEAU_ERREUR_GRAVE);
@@ -430,15 +452,10 @@ void CXError::__SetParId(uint32_t nIdErreur, const char16_t* pszTexte,
         return;
     }
     m_nIdErreur = nIdErreur;
-    if (pszTexte == nullptr)
-        InsereMessageV(pDefinition->nIdMessage, Arguments);
-    else
-    {
-        // The id list follows the messages one for one, whatever their text.
-        const uint32_t nIdMessage = pDefinition->nIdMessage;
-        m_tabIdMessages.nInsere(&nIdMessage, 0);
-        __Prefixe(&m_pszMessage, pszTexte);
-    }
+    // The id list follows the messages one for one, whatever their text.
+    m_tabIdMessages.nInsere(&Texte.nIdMessage, 0);
+    if (pszTexte != nullptr || __bTexteOuDiagnostic(Texte))
+        __Prefixe(&m_pszMessage, Texte.sTexte);
     m_nCodeSecondaire = pDefinition->nCodeSecondaire;
     // A level-1 row means "no error": the object ends empty even when it already was at level
     // 1, where SetNiveau alone would keep what was just written.
@@ -462,19 +479,25 @@ uint32_t CXError::nGetIdMessageErreur(uint32_t nIdErreur)
 
 // --- Messages -----------------------------------------------------------------------------------
 
-// The formatted text of a message id; a text that cannot be had leaves its diagnostic instead.
-bool CXError::__bTexteMessage(uint32_t nIdMessage, const CXListeArguments& Arguments,
-                              CXChaineW& sTexte)
+void CXError::__FormateMessage(uint32_t nIdMessage, const CXListeArguments& Arguments,
+                               stTexteMessage& Texte)
 {
-    if (!bFormateMessage(nIdMessage, sTexte, Arguments))
+    Texte.nIdMessage = nIdMessage;
+    Texte.bFormate = bFormateMessage(nIdMessage, Texte.sTexte, Arguments);
+    if (Texte.bFormate && Texte.sTexte.bEstVide())
+        Texte.nErreur = GetLastError();
+}
+
+bool CXError::__bTexteOuDiagnostic(const stTexteMessage& Texte)
+{
+    if (!Texte.bFormate)
     {
-        AjouteInfoDebug(RESSOURCE_NON_CHARGEE, nIdMessage);
+        AjouteInfoDebug(RESSOURCE_NON_CHARGEE, Texte.nIdMessage);
         return false;
     }
-    if (sTexte.bEstVide())
+    if (Texte.sTexte.bEstVide())
     {
-        const uint32_t nErreur = GetLastError();
-        AjouteInfoDebug(RESSOURCE_VIDE, nIdMessage, nErreur);
+        AjouteInfoDebug(RESSOURCE_VIDE, Texte.nIdMessage, Texte.nErreur);
         return false;
     }
     return true;
@@ -482,20 +505,22 @@ bool CXError::__bTexteMessage(uint32_t nIdMessage, const CXListeArguments& Argum
 
 void CXError::InsereMessageV(uint32_t nIdMessage, const CXListeArguments& Arguments)
 {
+    stTexteMessage Texte;
+    __FormateMessage(nIdMessage, Arguments, Texte);
     SetIdentiteComposante(false);
     m_tabIdMessages.nInsere(&nIdMessage, 0);
-    CXChaineW sTexte;
-    if (__bTexteMessage(nIdMessage, Arguments, sTexte))
-        __Prefixe(&m_pszMessage, sTexte);
+    if (__bTexteOuDiagnostic(Texte))
+        __Prefixe(&m_pszMessage, Texte.sTexte);
 }
 
 void CXError::AjouteMessageV(uint32_t nIdMessage, const CXListeArguments& Arguments)
 {
+    stTexteMessage Texte;
+    __FormateMessage(nIdMessage, Arguments, Texte);
     SetIdentiteComposante(false);
     m_tabIdMessages.nAjoute(&nIdMessage);
-    CXChaineW sTexte;
-    if (__bTexteMessage(nIdMessage, Arguments, sTexte))
-        AjouteTexteMessage(sTexte);
+    if (__bTexteOuDiagnostic(Texte))
+        AjouteTexteMessage(Texte.sTexte);
 }
 
 // Text, CR LF, old text: one reallocation, the old text moved up in place. An empty field simply

@@ -25,6 +25,14 @@ void EcritPairesVides(void** pp, uint16_t* pn)
         *pn = 0;
 }
 
+// A refused append leaves the string empty, which an append of any text never does: a join cut
+// short by the heap is no join.
+bool bAjoute(CXChaineW& s, const char16_t* psz)
+{
+    s.Ajoute(psz);
+    return s.pszGetBuffer() != nullptr || psz == nullptr || psz[0] == 0;
+}
+
 // The name of the current function stays valid after the call that asked for it.
 CXChaineW gsNomFonction;
 } // namespace
@@ -216,8 +224,8 @@ bool CXComposante::bJoinParametres(int32_t nPremier, const char16_t* pszSeparate
         const char16_t** ppszTexte = ppGetParametreTexte(n);
         if (ppszTexte == nullptr)
             return false;
-        sResultat.Ajoute(pszSeparateur);
-        sResultat.Ajoute(*ppszTexte);
+        if (!bAjoute(sResultat, pszSeparateur) || !bAjoute(sResultat, *ppszTexte))
+            return false;
     }
     return true;
 }

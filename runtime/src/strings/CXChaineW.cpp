@@ -7,6 +7,7 @@
 #include "runtime/text/TransformeTable.h"
 
 #include <platform/CodePage.h>
+#include <platform/File.h>
 #include <platform/Text.h>
 
 #include <climits>
@@ -177,4 +178,17 @@ void CXChaineW::FormateMessage(const char16_t* pszFormat, const CXListeArguments
 {
     if (pszFormat != nullptr)
         nFormateTexte(pszFormat, *this, Arguments);
+}
+
+void CXChaineW::NomFichierTemporaire(const char16_t* pszPrefixe)
+{
+    char16_t szDossier[MAX_PATH + 1];
+    char16_t szNom[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, szDossier);
+    if (n == 0 || n > MAX_PATH || GetTempFileNameW(szDossier, pszPrefixe, 0, szNom) == 0)
+    {
+        Vide();
+        return;
+    }
+    Affecte(szNom);
 }

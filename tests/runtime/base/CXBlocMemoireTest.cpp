@@ -1,7 +1,7 @@
 // The resizable byte block.
 #include <runtime/base/CXBlocMemoire.h>
 
-#include <platform/Testing.h>
+#include <common/Pannes.h>
 
 #include <gtest/gtest.h>
 
@@ -35,10 +35,10 @@ TEST(CXBlocMemoire, RefusedAllocationLeavesAnEmptyBlock)
 {
     CXBlocMemoire* pBloc = new CXBlocMemoire("abcd", 4);
     ASSERT_NE(pBloc, nullptr);
-    PlatformEchecAllocationApres(0);
+    CGardePanne Garde(PANNE_MEMOIRE, 1);
     EXPECT_FALSE(pBloc->SetTaille(16));
     EXPECT_FALSE(pBloc->Affecte("abcdefgh", 8));
-    PlatformEchecAllocationApres(-1);
+    Garde.nDesarme();
     EXPECT_EQ(pBloc->nGetTaille(), 0u);
     EXPECT_EQ(pBloc->pGetDonnees(), nullptr);
     pBloc->Detruit(1);

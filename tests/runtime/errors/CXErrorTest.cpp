@@ -2,11 +2,14 @@
 // system errors, nested errors, copy and transfer, and allocation failures at every step.
 #include "ProfilEssai.h"
 
+#include <runtime/base/Memoire.h>
 #include <runtime/frame/MessagesModule.h>
 #include <runtime/strings/CXChaineW.h>
 
 #include <common/Pannes.h>
 #include <platform/Error.h>
+
+#include <common/AppelSlot.h>
 
 #include <gtest/gtest.h>
 
@@ -100,7 +103,67 @@ PErreur Complete()
     return e;
 }
 
+template <typename T> T* pChamp(void* pObjet, size_t nDecalage)
+{
+    return reinterpret_cast<T*>(static_cast<uint8_t*>(pObjet) + nDecalage);
+}
 } // namespace
+
+// The nine slots by number, as a host calls them on an object it is handed, with the fields at
+// their offsets: what each answers and what it leaves.
+TEST(CXError, NineSlotsByNumberAnswerAsTheInterfaceSays)
+{
+    using D = stDispositionCXError;
+    void* e = new CXError(ERREUR_REFUS);
+    ASSERT_NE(e, nullptr);
+    char16_t** ppMessage = pChamp<char16_t*>(e, D::nMessage);
+    char16_t** ppDebug = pChamp<char16_t*>(e, D::nDebug);
+    const char16_t* pszSource = u"d";
+
+    char16_t* p = nSlot<char16_t*>(e, 2, ppDebug, pszSource);
+    EXPECT_EQ(p, *ppDebug);
+    EXPECT_NE(p, pszSource) << "a copy";
+    EXPECT_EQ(T(*ppDebug), u"d");
+    p = nSlot<char16_t*>(e, 3, ppDebug, uint32_t{3});
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[3], 0) << "terminated at n";
+    p[1] = u'e';
+    p[2] = u'f';
+    EXPECT_EQ(T(*ppDebug), u"def");
+    EXPECT_EQ(T(nSlot<char16_t*>(e, 4, ppMessage, u"m")), u"m");
+    EXPECT_EQ(T(nSlot<char16_t*>(e, 5, ppMessage, u"n")), u"mn");
+    EXPECT_EQ(T(*ppMessage), u"mn");
+    nSlot<void>(e, 6, ppDebug);
+    EXPECT_EQ(*ppDebug, nullptr);
+
+    // 7: a copy joins with its message, or the contents are taken over without it; 8 frees them.
+    PErreur pAutre(new CXError(ERREUR_FICHIER, u"x", 1u));
+    nSlot<void>(e, 7, pAutre.get(), int32_t{0}, int32_t{0});
+    EXPECT_EQ(T(*ppMessage), u"mn\r\nFichier <x> introuvable (1).");
+    EXPECT_EQ(pAutre->nGetIdErreur(), ERREUR_FICHIER);
+    nSlot<void>(e, 7, pAutre.get(), int32_t{1}, int32_t{1});
+    EXPECT_EQ(pAutre->nGetIdErreur(), 0u) << "taken over";
+    EXPECT_EQ(static_cast<CXError*>(e)->nGetNbErreurImbriquee(), 2);
+    EXPECT_EQ(T(*ppMessage), u"mn\r\nFichier <x> introuvable (1).");
+    nSlot<void>(e, 8);
+    EXPECT_EQ(*pChamp<void*>(e, D::nErreursImbriquees), nullptr);
+
+    // 1: one reference less, after two the host added on the count word; 0 once destroyed.
+    *pChamp<int32_t>(e, 8) += 2;
+    EXPECT_EQ(nSlot<int32_t>(e, 1), 1);
+    EXPECT_EQ(nSlot<int32_t>(e, 1), 0);
+    // 0: the deleting destructor frees the memory with bit 0 only.
+    const unsigned long nBlocs = PlatformBlocsVivants();
+    void* f = new CXError(ERREUR_REFUS);
+    ASSERT_NE(f, nullptr);
+    nSlot<void>(f, 0, uint32_t{0});
+    EXPECT_EQ(PlatformBlocsVivants(), nBlocs + 1) << "its texts freed, not its memory";
+    LibereTas(f);
+    f = new CXError(ERREUR_REFUS);
+    ASSERT_NE(f, nullptr);
+    nSlot<void>(f, 0, uint32_t{1});
+    EXPECT_EQ(PlatformBlocsVivants(), nBlocs);
+}
 
 TEST(CXError, FreshObjectIsEmptyAndNeverAnswersNull)
 {
@@ -167,6 +230,45 @@ TEST(CXError, AjouteErreurStacksAndTheFirstDuplicateRowWins)
     EXPECT_EQ(e->nGetIdErreur(), ERREUR_DOUBLE);
     EXPECT_EQ(e->nGetNiveau(), NIVEAU_ERREUR);
     EXPECT_EQ(e->nGetCodeSecondaire(), 0u);
+}
+
+// Each setting form with an insert or text taken from the object itself, which the reset and the
+// identity replace: the new message still reads it (ASan checks nothing freed is read).
+TEST(CXError, SetFromItsOwnTexts)
+{
+    struct stCas
+    {
+        const char* pszForme;
+        void (*pfnPose)(CXError&);
+        std::u16string sMessage;
+    };
+    const stCas tabCas[] = {
+        {"SetErreur, its message",
+         [](CXError& e) { e.SetErreur(ERREUR_FICHIER, e.pszGetMessage(), 5u); },
+         u"Fichier <m> introuvable (5)."},
+        {"SetErreur, its debug text",
+         [](CXError& e) { e.SetErreur(ERREUR_FICHIER, e.pszGetInfoDebug(), 5u); },
+         u"Fichier <d> introuvable (5)."},
+        {"AjouteErreur, its component name",
+         [](CXError& e) { e.AjouteErreur(ERREUR_FICHIER, e.pszGetNomComposante(), 5u); },
+         u"Fichier <autre> introuvable (5).\r\nm"},
+        {"SetErreurTexte, its message",
+         [](CXError& e) { e.SetErreurTexte(ERREUR_REFUS, e.pszGetMessage()); }, u"m"},
+        {"AjouteErreurTexte, its version",
+         [](CXError& e) { e.AjouteErreurTexte(ERREUR_REFUS, e.pszGetVersion()); }, u"v\r\nm"},
+    };
+    for (const stCas& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.pszForme);
+        PErreur e = Nouvelle();
+        e->SetErreurTexte(ERREUR_REFUS, u"m");
+        e->AjouteTexteDebug(u"d");
+        e->SetNomComposante(u"autre");
+        e->SetVersion(u"v");
+        Cas.pfnPose(*e);
+        EXPECT_EQ(T(e->pszGetMessage()), Cas.sMessage);
+        EXPECT_EQ(T(e->pszGetNomComposante()), NOM_COMPOSANTE);
+    }
 }
 
 TEST(CXError, LevelOneRowLeavesTheObjectEmpty)
@@ -463,13 +565,27 @@ TEST(CXError, CopyOrTransferFromItsOwnNestedError)
         }
     }
 
-    // Itself, and the error that holds it: nothing moves.
+    // Itself, and the error that holds it, directly or as a nested error of one of its own
+    // (which would be a cycle nothing frees): nothing moves.
     PErreur e = Complete();
+    PErreur pProfonde(new CXError(ERREUR_REFUS));
+    e->pGetErreurImbriquee(0)->AjouteErreurImbriquee(pProfonde.get());
     const std::u16string sAvant = Resume(*e);
     e->Transfere(*e);
     EXPECT_EQ(Resume(*e), sAvant);
     e->pGetErreurImbriquee(0)->Transfere(*e);
     EXPECT_EQ(Resume(*e), sAvant);
+    for (CXError* pImbriquee :
+         {e->pGetErreurImbriquee(0), e->pGetErreurImbriquee(0)->pGetErreurImbriquee(0)})
+    {
+        pImbriquee->TransfereErreurImbriquee(e.get());
+        EXPECT_EQ(Resume(*e), sAvant);
+        pImbriquee->TransfereErreurImbriqueeSansMessage(e.get());
+        EXPECT_EQ(Resume(*e), sAvant);
+    }
+    // A copy makes no cycle: it is taken.
+    e->pGetErreurImbriquee(0)->AjouteErreurImbriquee(e.get());
+    EXPECT_EQ(e->pGetErreurImbriquee(0)->nGetNbErreurImbriquee(), 2);
 }
 
 TEST(CXError, RefusedHeapLosesTheTextNotTheObject)

@@ -12,6 +12,8 @@
 #include <platform/DeviceRoot.h>
 #include <platform/Module.h>
 
+#include <common/AppelSlot.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,12 +21,6 @@
 
 namespace
 {
-template <typename R, typename... A> R nSlot(void* pObjet, int nSlot, A... a)
-{
-    using PFN = R (*)(void*, A...);
-    return reinterpret_cast<PFN const*>(*static_cast<void* const*>(pObjet))[nSlot](pObjet, a...);
-}
-
 class CCadre : public testing::Test
 {
 protected:

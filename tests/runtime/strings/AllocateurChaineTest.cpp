@@ -5,6 +5,8 @@
 #include <common/Pannes.h>
 #include <platform/Thread.h>
 
+#include <common/AppelSlot.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -90,6 +92,59 @@ protected:
     int32_t m_nInterrupteur = 0;
 };
 } // namespace
+
+// The default allocator reached as the host reaches any allocator: by slot number only.
+TEST_F(AllocateurChaine, NineSlotsByNumberAnswerAsTheInterfaceSays)
+{
+    ActiveCache(0);
+    void* p = pGetAllocateurChaine();
+    const unsigned long nBlocs = PlatformBlocsVivants();
+    EXPECT_EQ(nSlot<int32_t>(p, 4), 1);
+
+    // 5: a new block, its header filled and the holder given its text.
+    unsigned char tabDetenteur[1 + sizeof(void*)] = {};
+    void* pDetenteur = tabDetenteur + 1;
+    ASSERT_EQ(nSlot<int32_t>(p, 5, pDetenteur, uint32_t{10}), 0);
+    void* pTexte = pLitDetenteur(pDetenteur);
+    ASSERT_NE(pTexte, nullptr);
+    EXPECT_EQ(pEnteteChaine(pTexte)->pAllocateur, p);
+    EXPECT_EQ(pEnteteChaine(pTexte)->nCapacite, 104u);
+    EXPECT_EQ(pEnteteChaine(pTexte)->nCompteur, 1);
+    // 6: grown to the next size, content kept.
+    std::memcpy(pTexte, u"ab", 4);
+    pEnteteChaine(pTexte)->nLongueur = 2;
+    ASSERT_EQ(nSlot<int32_t>(p, 6, pDetenteur, uint32_t{500}), 0);
+    pTexte = pLitDetenteur(pDetenteur);
+    EXPECT_EQ(pEnteteChaine(pTexte)->nCapacite, 1000u);
+    EXPECT_EQ(std::memcmp(pTexte, u"ab", 4), 0);
+    EXPECT_EQ(nSlot<int32_t>(p, 5, static_cast<void*>(nullptr), uint32_t{10}), 100);
+
+    // 0 and 1: nothing cached of that capacity; a block kept is the next one handed out.
+    EXPECT_EQ(nSlot<void*>(p, 0, uint32_t{1000}), nullptr);
+    EXPECT_EQ(nSlot<int32_t>(p, 1, pTexte), 1);
+    EXPECT_EQ(nSlot<void*>(p, 0, uint32_t{1000}), pTexte);
+    EXPECT_EQ(nSlot<void*>(p, 0, uint32_t{1000}), nullptr);
+    EXPECT_EQ(nSlot<void*>(p, 0, uint32_t{500}), nullptr) << "only the two cached sizes";
+    // 7: a block nobody refers to goes to the cache; 2 frees the cache.
+    nSlot<void>(p, 7, pTexte);
+    EXPECT_EQ(PlatformBlocsVivants(), nBlocs + 1);
+    nSlot<void>(p, 2);
+    EXPECT_EQ(PlatformBlocsVivants(), nBlocs);
+    EXPECT_EQ(nSlot<void*>(p, 0, uint32_t{1000}), nullptr);
+    // 8: the memory back at once, whatever the cache.
+    ASSERT_EQ(nSlot<int32_t>(p, 5, pDetenteur, uint32_t{10}), 0);
+    nSlot<void>(p, 8, pLitDetenteur(pDetenteur));
+    EXPECT_EQ(PlatformBlocsVivants(), nBlocs);
+
+    // 3: deleting destructor, answering the object (another one: the module's is destroyed at
+    // detach), its cached blocks freed with it.
+    void* pAutre = new CXAllocateurChaine(u"Autre");
+    ASSERT_NE(pAutre, nullptr);
+    ASSERT_EQ(nSlot<int32_t>(pAutre, 5, pDetenteur, uint32_t{10}), 0);
+    EXPECT_EQ(nSlot<int32_t>(pAutre, 1, pLitDetenteur(pDetenteur)), 1);
+    EXPECT_EQ(nSlot<void*>(pAutre, 3, uint32_t{1}), pAutre);
+    EXPECT_EQ(PlatformBlocsVivants(), nBlocs);
+}
 
 TEST_F(AllocateurChaine, SizeClassesAndGrowthRule)
 {

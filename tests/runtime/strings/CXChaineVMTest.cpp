@@ -2,7 +2,7 @@
 // searches, comparisons and the byte kind.
 #include <runtime/strings/CXChaineVM.h>
 
-#include <platform/Testing.h>
+#include <common/Pannes.h>
 
 #include <gtest/gtest.h>
 
@@ -37,11 +37,7 @@ class ChaineVM : public testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(bInitAllocateurChaine()); }
-    void TearDown() override
-    {
-        PlatformEchecAllocationApres(-1);
-        TermAllocateurChaine();
-    }
+    void TearDown() override { TermAllocateurChaine(); }
 };
 } // namespace
 
@@ -190,7 +186,7 @@ TEST_F(ChaineVM, TooLongIsRefusedBeforeAllocating)
 TEST_F(ChaineVM, OutOfMemoryLeavesAStateToTest)
 {
     CXChaineVM s(u"abc");
-    PlatformEchecAllocationApres(0);
+    CGardePanne Garde(PANNE_MEMOIRE, 1);
     CXChaineVM t(u"new");
     EXPECT_EQ(t.pGetBloc(), nullptr);
     // In place: the old text stays.
@@ -202,7 +198,7 @@ TEST_F(ChaineVM, OutOfMemoryLeavesAStateToTest)
     EXPECT_EQ(u.pGetBloc(), nullptr);
     EXPECT_EQ(Texte(s), u"abc");
     EXPECT_EQ(s.nCompteur(), 1);
-    PlatformEchecAllocationApres(-1);
+    Garde.nDesarme();
     // A module left without an allocator makes no block, and says so.
     s.Libere();
     TermAllocateurChaine();

@@ -4,6 +4,8 @@
 #include <runtime/strings/CXChaineW.h>
 
 #include <common/Pannes.h>
+#include <platform/Error.h>
+#include <platform/File.h>
 #include <platform/Memory.h>
 
 #include <gtest/gtest.h>
@@ -114,6 +116,24 @@ TEST(CXChaineW, AffecteMultiOctetConvertsCodePage1252)
     EXPECT_EQ(nUnitesBloc(s), 4u);
     s.AffecteMultiOctet(nullptr, 1252);
     EXPECT_EQ(s.pszGetBuffer(), nullptr);
+}
+
+TEST(CXChaineW, NomFichierTemporaireMakesAFileInTheTemporaryFolder)
+{
+    CXChaineW s(u"avant");
+    RemoveDirectoryW(u"\\Temp");
+    s.NomFichierTemporaire(u"qz");
+    EXPECT_TRUE(s.bEstVide()) << "no temporary folder";
+
+    ASSERT_TRUE(CreateDirectoryW(u"\\Temp", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    s.NomFichierTemporaire(u"qz");
+    EXPECT_EQ(Texte(s).substr(0, 8), u"\\Temp\\qz");
+    EXPECT_EQ(GetFileAttributesW(s), FILE_ATTRIBUTE_NORMAL);
+    CXChaineW sAutre;
+    sAutre.NomFichierTemporaire(u"qz");
+    EXPECT_NE(Texte(sAutre), Texte(s));
+    EXPECT_TRUE(DeleteFileW(s));
+    EXPECT_TRUE(DeleteFileW(sAutre));
 }
 
 TEST(CXChaineW, RefusedHeapEmptiesTheStringWhichStaysUsable)

@@ -4,8 +4,8 @@
 #include <runtime/text/JeuCaracteres.h>
 #include <runtime/text/TablesCaracteres.h>
 
+#include <common/Pannes.h>
 #include <platform/Locale.h>
-#include <platform/Testing.h>
 
 #include <gtest/gtest.h>
 
@@ -119,9 +119,8 @@ TEST(Collation, CompareOptions)
     EXPECT_EQ(nCompareOptions(u"abcX", 3, u"abcY", 3, 0), 0);
     // Memory order of the units: 0x0100 has the smaller first byte.
     EXPECT_EQ(nCompareOptions(u"\u0100", -1, u"\u00FF", -1, 0), -1);
-    PlatformEchecAllocationApres(0);
+    CGardePanne Garde(PANNE_MEMOIRE, 1);
     EXPECT_EQ(nCompareOptions(u"a", -1, u"b", -1, 0), COMPARAISON_ECHEC);
-    PlatformEchecAllocationApres(-1);
 }
 
 TEST(Collation, LocaleMappingWithinTheCapacity)

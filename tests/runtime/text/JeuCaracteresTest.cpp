@@ -4,8 +4,8 @@
 #include <runtime/text/TablesCaracteres.h>
 #include <runtime/text/TexteSimple.h>
 
+#include <common/Pannes.h>
 #include <platform/Locale.h>
-#include <platform/Testing.h>
 
 #include <gtest/gtest.h>
 
@@ -175,10 +175,10 @@ TEST(JeuCaracteres, ConversionFailuresClearTheOutputs)
     CConverti Octets;
     EXPECT_FALSE(bConvertitCodePage("\x82", 1, 932, &Octets.pszA, &Octets.n, 1252));
     EXPECT_EQ(Octets.pszA, nullptr);
-    PlatformEchecAllocationApres(0);
+    CGardePanne Garde(PANNE_MEMOIRE, 1);
     EXPECT_FALSE(bAnsiVersUnicode1252(&Texte.psz, "abc"));
     EXPECT_FALSE(bUnicodeVersAnsiHote(&Octets.pszA, u"abc", -1));
-    PlatformEchecAllocationApres(-1);
+    Garde.nDesarme();
     EXPECT_EQ(Texte.psz, nullptr);
 
     // Equal pages copy the bytes, terminated.

@@ -1,7 +1,7 @@
 // Plain texts: bounded copies, heap texts, trimming, padding, abbreviation and character tests.
 #include <runtime/text/TexteSimple.h>
 
-#include <platform/Testing.h>
+#include <common/Pannes.h>
 
 #include <gtest/gtest.h>
 
@@ -126,11 +126,11 @@ TEST(TexteSimple, ReallocationAndReplacementKeepTheOldBlockOnFailure)
     ASSERT_TRUE(bRemplaceTexte(&Texte.psz, u"nouveau"));
     EXPECT_EQ(Texte.Texte(), u"nouveau");
 
-    PlatformEchecAllocationApres(0);
+    CGardePanne Garde(PANNE_MEMOIRE, 1);
     EXPECT_FALSE(bRemplaceTexte(&Texte.psz, u"perdu"));
     EXPECT_FALSE(bRealloueTexte(&Texte.psz, 100));
     EXPECT_EQ(pAlloueTexte(3), nullptr);
-    PlatformEchecAllocationApres(-1);
+    Garde.nDesarme();
     EXPECT_EQ(Texte.Texte(), u"nouveau");
 }
 

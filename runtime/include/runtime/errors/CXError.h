@@ -264,12 +264,15 @@ protected:
 
 private:
     bool __bContientImbriquee(const CXError* pErreur) const;
-    bool __bTexteMessage(uint32_t nIdMessage, const CXListeArguments& Arguments, CXChaineW& sTexte);
+    struct stTexteMessage;
+    static void __FormateMessage(uint32_t nIdMessage, const CXListeArguments& Arguments,
+                                 stTexteMessage& Texte);
+    bool __bTexteOuDiagnostic(const stTexteMessage& Texte);
     static const char16_t* __pszTexte(const char16_t* psz) { return psz != nullptr ? psz : u""; }
     void __InitDebug(const char16_t* pszDebug, uint32_t nIdErreur,
                      const CXListeArguments& Arguments);
-    void __SetParId(uint32_t nIdErreur, const char16_t* pszTexte,
-                    const CXListeArguments& Arguments);
+    void __SetParId(uint32_t nIdErreur, const char16_t* pszTexte, const CXListeArguments& Arguments,
+                    bool bEfface);
     void __AjouteEntreeDebug(const char16_t* pszTexte);
     void __AjouteApresCRLF(char16_t** ppChamp, const char16_t* pszTexte);
     void __Prefixe(char16_t** ppChamp, const char16_t* pszTexte);

@@ -78,7 +78,8 @@ public:
     stContexteAppel* pGetContexte() const { return m_pContexte; }
     // The current call's argument n as a wide text: address of the text pointer, null on failure.
     const char16_t** ppGetParametreTexte(int32_t n);
-    // Appends, from argument nPremier to the last, the separator then the argument as text.
+    // Appends, from argument nPremier to the last, the separator then the argument as text; false
+    // when an argument is missing or the heap refused an append.
     bool bJoinParametres(int32_t nPremier, const char16_t* pszSeparateur, CXChaineW& sResultat);
     // French or English name (module language) of the current function; empty outside a call.
     const char16_t* pszNomFonctionCourante();

@@ -69,5 +69,9 @@ public:
 
     // Numbered inserts ("%1", "%2!d!"); on failure the string is unchanged.
     void FormateMessage(const char16_t* pszFormat, const CXListeArguments& Arguments);
+
+    // A new file in the platform's temporary folder, made under a name of its own from the
+    // prefix; the string holds its full name, or is empty when none could be made.
+    void NomFichierTemporaire(const char16_t* pszPrefixe);
 };
 static_assert(sizeof(CXChaineW) == sizeof(void*));
