@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
 packages=(g++ make cmake libgtest-dev libgmock-dev libicu-dev libbenchmark-dev
-          binutils-mingw-w64-i686)
+          binutils-mingw-w64-i686 libsqlite3-dev)
 [ "${QZ_WITH_CLANG:-0}" = 1 ] && packages+=(clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do

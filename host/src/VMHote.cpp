@@ -35,6 +35,15 @@ uintptr_t nInfoVM(stObjetHote*, int32_t nCode, int32_t k)
     return 1300 + static_cast<uintptr_t>(static_cast<uint32_t>(k));
 }
 
+void* pGetParametre(stObjetHote*, int32_t n, int32_t nNbParametres)
+{
+    CVMHote& VM = CVMHote::Instance();
+    ++VM.Compteurs().nParametresDemandes;
+    VM.Compteurs().nDernierParametre = n;
+    VM.Compteurs().nDernierNbParametres = nNbParametres;
+    return reinterpret_cast<void*>(VM.Config().nReponseParametre);
+}
+
 // Argument n into the component's record, set through the record's slots.
 int32_t bLitParametre(stObjetHote*, int32_t n, int32_t nNbParametres, void* pValeur, void* pErreur)
 {
@@ -327,6 +336,7 @@ void* pObjetVM()
     static const CTableSlots<NB_SLOTS_VM> Table = [] {
         CTableSlots<NB_SLOTS_VM> t;
         t.Pose(SLOT_VM_INFO, pfnSlot(&nInfoVM))
+            .Pose(SLOT_VM_PARAMETRE, pfnSlot(&pGetParametre))
             .Pose(SLOT_VM_LIT_PARAMETRE, pfnSlot(&bLitParametre))
             .Pose(SLOT_VM_PARAMETRE_TYPE, pfnSlot(&pGetParametreType))
             .Pose(SLOT_VM_SET_RETOUR, pfnSlot(&SetRetour));

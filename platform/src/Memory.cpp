@@ -65,6 +65,36 @@ bool EstTasProcessus(HANDLE hTas)
 {
     return hTas == &gcTasProcessus;
 }
+
+void* Realloue(void* pBloc, SIZE_T nOctets, bool bZero)
+{
+    if (pBloc == nullptr)
+    {
+        return Echec(ERROR_INVALID_PARAMETER);
+    }
+    if (nOctets > gnOctetsMax)
+    {
+        return Echec(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    if (PlatformPanne(PANNE_MEMOIRE))
+    {
+        return nullptr;
+    }
+    const SIZE_T nAncien = EnTete(pBloc)->nOctets;
+    void* p = std::realloc(EnTete(pBloc), sizeof(stEnTeteBloc) + nOctets);
+    if (p == nullptr)
+    {
+        return Echec(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    auto* pEnTete = static_cast<stEnTeteBloc*>(p);
+    pEnTete->nOctets = nOctets;
+    if (bZero && nOctets > nAncien)
+    {
+        std::memset(reinterpret_cast<char*>(pEnTete + 1) + nAncien, 0, nOctets - nAncien);
+    }
+    ++gnAllocations;
+    return pEnTete + 1;
+}
 } // namespace
 
 HLOCAL LocalAlloc(UINT nDrapeaux, SIZE_T nOctets)
@@ -107,32 +137,16 @@ LPVOID HeapReAlloc(HANDLE hTas, DWORD nDrapeaux, LPVOID pBloc, SIZE_T nOctets)
     {
         return Echec(ERROR_INVALID_HANDLE);
     }
-    if (pBloc == nullptr)
-    {
-        return Echec(ERROR_INVALID_PARAMETER);
-    }
-    if (nOctets > gnOctetsMax)
-    {
-        return Echec(ERROR_NOT_ENOUGH_MEMORY);
-    }
-    if (PlatformPanne(PANNE_MEMOIRE))
-    {
-        return nullptr;
-    }
-    const SIZE_T nAncien = EnTete(pBloc)->nOctets;
-    void* p = std::realloc(EnTete(pBloc), sizeof(stEnTeteBloc) + nOctets);
-    if (p == nullptr)
+    return Realloue(pBloc, nOctets, (nDrapeaux & HEAP_ZERO_MEMORY) != 0);
+}
+
+HLOCAL LocalReAlloc(HLOCAL hBloc, SIZE_T nOctets, UINT nDrapeaux)
+{
+    if (hBloc != nullptr && (nDrapeaux & LMEM_MOVEABLE) == 0 && nOctets > LocalSize(hBloc))
     {
         return Echec(ERROR_NOT_ENOUGH_MEMORY);
     }
-    auto* pEnTete = static_cast<stEnTeteBloc*>(p);
-    pEnTete->nOctets = nOctets;
-    if ((nDrapeaux & HEAP_ZERO_MEMORY) != 0 && nOctets > nAncien)
-    {
-        std::memset(reinterpret_cast<char*>(pEnTete + 1) + nAncien, 0, nOctets - nAncien);
-    }
-    ++gnAllocations;
-    return pEnTete + 1;
+    return Realloue(hBloc, nOctets, (nDrapeaux & LMEM_ZEROINIT) != 0);
 }
 
 BOOL HeapFree(HANDLE hTas, DWORD, LPVOID pBloc)

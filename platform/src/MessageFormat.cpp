@@ -52,6 +52,15 @@ constexpr stMessageSysteme gaMessagesSysteme[] = {
     {ERROR_ALREADY_EXISTS, u"Cannot create a file when that file already exists.\r\n"},
     {ERROR_FILENAME_EXCED_RANGE, u"The filename or extension is too long.\r\n"},
     {ERROR_DIRECTORY, u"The directory name is invalid.\r\n"},
+    {ERROR_INVALID_DATA, u"The data is invalid.\r\n"},
+    {ERROR_BAD_FORMAT, u"An attempt was made to load a program with an incorrect format.\r\n"},
+    {ERROR_SEEK, u"The drive cannot locate a specific area or track on the disk.\r\n"},
+    {ERROR_SHARING_VIOLATION, u"The process cannot access the file because it is being used by "
+                              u"another process.\r\n"},
+    {ERROR_NOT_SUPPORTED, u"The request is not supported.\r\n"},
+    {ERROR_DUP_NAME, u"A duplicate name exists on the network.\r\n"},
+    {ERROR_NO_DATA, u"The pipe is being closed.\r\n"},
+    {ERROR_NO_MORE_ITEMS, u"No more data is available.\r\n"},
     {ERROR_MR_MID_NOT_FOUND, u"The system cannot find message text for message number 0x%1 in "
                              u"the message file for %2.\r\n"},
 };

@@ -112,3 +112,31 @@ TEST_F(MemoryTest, OversizedRequestsFailCleanly)
     HeapFree(hTas, 0, p);
 }
 } // namespace
+
+namespace
+{
+TEST_F(MemoryTest, LocalReAllocMovesOnlyWhenAllowed)
+{
+    auto* p = static_cast<unsigned char*>(LocalAlloc(LMEM_FIXED, 8));
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 0x5A, 8);
+    // A fixed block cannot grow, but may shrink in place.
+    EXPECT_EQ(LocalReAlloc(p, 64, 0), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(LocalSize(p), 8u);
+    p = static_cast<unsigned char*>(LocalReAlloc(p, 4, 0));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(LocalSize(p), 4u);
+    p = static_cast<unsigned char*>(LocalReAlloc(p, 64, LMEM_MOVEABLE | LMEM_ZEROINIT));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(LocalSize(p), 64u);
+    EXPECT_EQ(p[3], 0x5A);
+    EXPECT_TRUE(EstZero(p + 4, 60));
+    // A failed growth keeps the block.
+    PlatformEchecAllocationApres(0);
+    EXPECT_EQ(LocalReAlloc(p, 128, LMEM_MOVEABLE), nullptr);
+    PlatformEchecAllocationApres(-1);
+    EXPECT_EQ(LocalSize(p), 64u);
+    LocalFree(p);
+}
+} // namespace

@@ -342,6 +342,7 @@ enum eSlotComposante : int
 enum eSlotHote : int
 {
     SLOT_VM_INFO = 13,
+    SLOT_VM_PARAMETRE = 142,
     SLOT_VM_LIT_PARAMETRE = 143,
     SLOT_VM_PARAMETRE_TYPE = 144,
     SLOT_VM_SET_RETOUR = 149,

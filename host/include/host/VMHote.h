@@ -50,8 +50,9 @@ struct stConfigurationHote
 {
     int32_t nReponseLibShop = 1;
     int32_t nNiveauService = 2;
-    bool bFabriqueHote = true; // host value 7: the placeholder factory, else null
-    bool bServiceHote = true;  // host value 9: the service object, else null
+    bool bFabriqueHote = true;       // host value 7: the placeholder factory, else null
+    bool bServiceHote = true;        // host value 9: the service object, else null
+    uintptr_t nReponseParametre = 1; // IXVM slot 142's answer
 };
 
 struct stCompteursHote
@@ -69,6 +70,9 @@ struct stCompteursHote
     int nBlocsChaines = 0;      // live blocks of the host allocators
     int nRappelsMessages = 0;
     int nSlotsInattendus = 0;
+    int nParametresDemandes = 0; // IXVM slot 142
+    int32_t nDernierParametre = 0;
+    int32_t nDernierNbParametres = 0;
 };
 
 struct stDemandeLibShop

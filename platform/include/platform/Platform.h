@@ -10,6 +10,7 @@
 #include "platform/Memory.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageFormat.h"
+#include "platform/ObjectStore.h"
 #include "platform/Module.h"
 #include "platform/Printf.h"
 #include "platform/Registry.h"

@@ -24,6 +24,9 @@ using LPSTR = char*;
 using LPCSTR = const char*;
 using LPVOID = void*;
 using LPCVOID = const void*;
+using LPBYTE = BYTE*;
+using LPWORD = WORD*;
+using LPDWORD = DWORD*;
 using HANDLE = void*;
 using HLOCAL = void*;
 // Locale identifier: language in the low 16 bits, sort order above.

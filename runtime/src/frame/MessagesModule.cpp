@@ -47,6 +47,12 @@ stTexteTrouve ChercheTexte(uint32_t nId)
     if (nId > UINT16_MAX)
         return Texte;
     const stProfilComposante& Profil = gstProfilComposante;
+    if (Profil.pfnTexteAnsi != nullptr)
+    {
+        Texte.pszAnsi = Profil.pfnTexteAnsi(static_cast<uint16_t>(nId));
+        if (Texte.pszAnsi != nullptr)
+            return Texte;
+    }
     if (Profil.pMessagesAnsi != nullptr)
     {
         for (int32_t i = 0; i < Profil.nNbMessagesAnsi; ++i)

@@ -155,7 +155,8 @@ public:
     QZ_SLOT_RESERVE(139)
     QZ_SLOT_RESERVE(140)
     QZ_SLOT_RESERVE(141)
-    QZ_SLOT_RESERVE(142)
+    // 142: the host's word about argument n; what it means is the host's.
+    virtual void* pGetParametre(int32_t n, int32_t nNbParametres) = 0;
     // 143: copies argument n (from 1) into a value record; non-zero on success.
     virtual int32_t bLitParametre(int32_t n, int32_t nNbParametres, CXValeur* pValeur,
                                   CXError* pErreur) = 0;

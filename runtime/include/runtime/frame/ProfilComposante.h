@@ -44,6 +44,8 @@ struct stProfilComposante
     int32_t nNbMessages;
     const stMessageModuleAnsi* pMessagesAnsi;
     int32_t nNbMessagesAnsi;
+    // A plain block the component searches itself: the 8-bit text of an id, null when absent.
+    const char* (*pfnTexteAnsi)(uint16_t nId);
 
     CXComposante* (*pfnCreeComposante)(); // identifier 60; null when memory runs out
     void* (*pfnFabrique)(int32_t nId);    // the component's other identifiers; may be null

@@ -1,0 +1,52 @@
+// A table of the cdb functions as the volumes and the component see it, whatever holds it: its
+// name, its open state and the operations every kind of table answers.
+#pragma once
+
+#include <runtime/base/Memoire.h>
+#include <runtime/strings/CXChaineW.h>
+
+#include <cstdint>
+
+class CXError;
+class CVolumeBaseCE;
+
+class CTableBaseCE
+{
+public:
+    QZ_ALLOCATION_TAS
+
+    CTableBaseCE(CVolumeBaseCE* pVolume, CXError* pErreur, const char16_t* pszNom)
+        : m_pVolume(pVolume), m_pErreur(pErreur), m_sNom(pszNom)
+    {
+    }
+
+    virtual void Detruit(uint32_t nDrapeaux) = 0;
+    // Closes the table: no current record, no search, no buffer.
+    virtual void Ferme() = 0;
+    // Read with a seek of the given kind and value.
+    virtual bool bLitRecherche(uint32_t nGenre, int32_t nValeur);
+    virtual bool bEnDehors() = 0;
+    virtual bool bTrouve() = 0;
+    virtual int32_t nNumEnr() = 0;
+    virtual int32_t nNbEnr() = 0;
+    virtual int32_t nNbCol();
+    virtual bool bAnnuleRecherche();
+    virtual bool bModifie(int32_t nIdentifiant);
+    virtual bool bAjoute();
+    virtual bool bSupprime(int32_t nIdentifiant);
+
+    bool bOuverte() const { return m_bOuverte; }
+    const char16_t* pszNom() const { return m_sNom; }
+    CXError* pGetErreur() const { return m_pErreur; }
+
+protected:
+    ~CTableBaseCE() = default;
+    // The operations of records, columns and searches are not available on this build: a clear
+    // error, never a pretended success.
+    bool bNonDisponible(const char16_t* pszOperation);
+
+    CVolumeBaseCE* m_pVolume;
+    CXError* m_pErreur; // the volume's; not owned
+    CXChaineW m_sNom;
+    bool m_bOuverte = false;
+};

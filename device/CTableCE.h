@@ -1,0 +1,71 @@
+// A table of the object store: one database of the system store or of a mounted volume, its
+// current record read into a kept buffer, and the column descriptions its volume's catalog gives.
+#pragma once
+
+#include "CTableBaseCE.h"
+
+#include <runtime/containers/CXTableau.h>
+
+#include <platform/ObjectStore.h>
+
+// One column as the catalog describes it.
+struct stColonneCE
+{
+    QZ_ALLOCATION_TAS
+    CXChaineW sNom;
+    CEPROPID nPropId = 0;  // property id << 16 | CE type
+    uint32_t nMotHaut = 0; // bits 24-31 of the catalog's column word, kept
+    int16_t nMotCatalogue = 0;
+};
+
+class CTableCE : public CTableBaseCE
+{
+public:
+    CTableCE(CVolumeBaseCE* pVolume, CXError* pErreur, const char16_t* pszNom, const CEGUID& Guid);
+
+    void Detruit(uint32_t nDrapeaux) override;
+    void Ferme() override;
+    bool bLitRecherche(uint32_t nGenre, int32_t nValeur) override;
+    bool bEnDehors() override { return m_oidCourant == 0; }
+    bool bTrouve() override { return m_oidCourant != 0; }
+    int32_t nNumEnr() override
+    {
+        return m_oidCourant != 0 ? static_cast<int32_t>(m_oidCourant) : -1;
+    }
+    int32_t nNbEnr() override;
+    int32_t nNbCol() override;
+
+    // Opens the database and loads its columns from the catalog (null: none). False with error
+    // 410303 and the system code when the database cannot be opened.
+    bool bOuvre(CTableCE* pCatalogue);
+
+    CEOID oidBase() const { return m_oidBase; }
+    int32_t nNbColonnes() const { return m_tabColonnes.nGetNombre(); }
+    const stColonneCE& Colonne(int32_t n) const { return *m_tabColonnes.Element<stColonneCE*>(n); }
+    // The current record's properties, as the last read left them.
+    const CEPROPVAL* pGetProprietes(int32_t& nNombre) const
+    {
+        nNombre = m_oidCourant != 0 ? m_nNbProprietes : 0;
+        return reinterpret_cast<const CEPROPVAL*>(m_pBuffer);
+    }
+
+private:
+    ~CTableCE();
+    bool bSystemeObjets() const;
+    // Seek then read the record reached into the kept buffer.
+    bool bLit(uint32_t nGenre, DWORD_PTR nValeur);
+    // False when the heap refused a description.
+    bool bChargeColonnes(CTableCE& Catalogue);
+    void VideColonnes();
+
+    CEGUID m_Guid;
+    CEOID m_oidBase = 0;
+    HANDLE m_hBase = INVALID_HANDLE_VALUE;
+    CEPROPID m_nPropTri = 0;
+    CEOID m_oidCourant = 0;
+    BYTE* m_pBuffer = nullptr;
+    WORD m_nNbProprietes = 0;
+    DWORD m_nTailleBuffer = 0;
+    CXTableau m_tabColonnes{sizeof(stColonneCE*), 10, 30};
+    bool m_bColonnesConnues = false;
+};

@@ -1,0 +1,435 @@
+// Entry points of the device access component: each resolves the volume and table its names
+// designate, runs one operation with the rules every cdb function follows, hands the result to
+// the host through IXVM slot 149 and leaves failures in the component's error object.
+#include "FonctionsCE.h"
+
+#include "CComposanteCE.h"
+#include "CTableBaseCE.h"
+#include "CVolumeBaseCE.h"
+#include "ErreursCE.h"
+
+#include <runtime/errors/CXError.h>
+#include <runtime/frame/IXVM.h>
+#include <runtime/frame/TablesComposante.h>
+#include <runtime/strings/CXChaineVM.h>
+
+#include <platform/Error.h>
+#include <platform/ObjectStore.h>
+
+namespace
+{
+const char16_t* pszTexte(void** ppParams, int n)
+{
+    const char16_t* psz = *static_cast<const char16_t* const*>(ppParams[n]);
+    return psz != nullptr ? psz : u"";
+}
+
+int32_t nEntier(void** ppParams, int n)
+{
+    return *static_cast<const int32_t*>(ppParams[n]);
+}
+
+CComposanteCE& Composante(CXComposante* pComposante)
+{
+    return *static_cast<CComposanteCE*>(pComposante);
+}
+
+int32_t RetourneBooleen(stContexteAppel* pContexte, bool b)
+{
+    const int32_t nMot = b ? 1 : 0;
+    pContexte->pVM->SetRetour(pContexte->nNbParametres, &nMot, TYPE_BOOLEEN);
+    return 0;
+}
+
+int32_t RetourneEntier(stContexteAppel* pContexte, int32_t n)
+{
+    pContexte->pVM->SetRetour(pContexte->nNbParametres, &n, TYPE_ENTIER4);
+    return 0;
+}
+
+// A text as a shared string; the host copies it, this holder's reference goes with the call.
+// When the heap refuses the copy, the empty answer comes with an error rather than as a result.
+int32_t RetourneChaine(stContexteAppel* pContexte, CXComposante* pComposante, const char16_t* psz,
+                       size_t nLongueur)
+{
+    CXChaineVM sResultat;
+    if (nLongueur > 0 && sResultat.nInitialise(psz, static_cast<uint32_t>(nLongueur)) != 0)
+    {
+        pComposante->pGetErreur()->SetErreurSysteme(ERROR_NOT_ENOUGH_MEMORY);
+        pComposante->pGetErreur()->SetNiveau(NIVEAU_ERREUR);
+    }
+    pContexte->pVM->SetRetour(pContexte->nNbParametres, &sResultat, TYPE_CHAINEVM);
+    return 0;
+}
+
+int32_t RetourneChaineVide(stContexteAppel* pContexte)
+{
+    const void* pDetenteur = nullptr;
+    pContexte->pVM->SetRetour(pContexte->nNbParametres, &pDetenteur, TYPE_CHAINEVM);
+    return 0;
+}
+
+// A value record result this build cannot make: no value at all.
+int32_t RetourneSansValeur(stContexteAppel* pContexte, uint32_t nType)
+{
+    pContexte->pVM->SetRetour(pContexte->nNbParametres, nullptr, static_cast<int32_t>(nType));
+    return 0;
+}
+
+// How a function reaches its table.
+enum class eAcces
+{
+    OUVRE,        // opened when not open yet
+    DEJA_OUVERTE, // only a table already open
+};
+
+// The volume and table of the call's first two arguments; false with the component's error set.
+// A table that cannot be found gives a null table: opened ones take the volume's error over,
+// the others leave the decision to the caller.
+struct stCible
+{
+    CVolumeBaseCE* pVolume = nullptr;
+    CTableBaseCE* pTable = nullptr;
+};
+
+bool bCible(CComposanteCE& Composante, void** ppParams, eAcces Acces, stCible& Cible)
+{
+    Composante.EffaceErreur();
+    Cible.pVolume = Composante.pResoutVolume(pszTexte(ppParams, 0), pszTexte(ppParams, 1));
+    if (Cible.pVolume == nullptr)
+        return false;
+    Cible.pTable = Composante.pTable(*Cible.pVolume, pszTexte(ppParams, 1), Acces == eAcces::OUVRE);
+    if (Cible.pTable == nullptr && Acces == eAcces::OUVRE)
+        Composante.PrendErreur(*Cible.pVolume);
+    return true;
+}
+
+// A boolean operation on the table; a failure brings the volume's error over.
+template <typename F>
+int32_t nBooleen(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams,
+                 eAcces Acces, F Operation)
+{
+    CComposanteCE& C = Composante(pComposante);
+    stCible Cible;
+    bool bResultat = false;
+    if (bCible(C, ppParams, Acces, Cible))
+    {
+        if (Cible.pTable == nullptr)
+        {
+            if (Acces == eAcces::DEJA_OUVERTE)
+                C.SetErreur(ERREUR_CE_TABLE_PAS_OUVERTE, pszTexte(ppParams, 1));
+        }
+        else if (!(bResultat = Operation(*Cible.pTable)))
+        {
+            C.PrendErreur(*Cible.pVolume);
+        }
+    }
+    return RetourneBooleen(pContexte, bResultat);
+}
+
+// A state or count of the table: the volume's error comes over whenever it holds one. nSans is
+// the answer without a table, nEchec the answer when the resolution fails.
+template <typename F>
+int32_t nEtat(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams, eAcces Acces,
+              int32_t nSans, int32_t nEchec, uint32_t nType, F Operation)
+{
+    CComposanteCE& C = Composante(pComposante);
+    stCible Cible;
+    int32_t nResultat = nEchec;
+    if (bCible(C, ppParams, Acces, Cible))
+    {
+        nResultat = nSans;
+        if (Cible.pTable != nullptr)
+        {
+            nResultat = Operation(*Cible.pTable);
+            if (Cible.pVolume->pGetErreur()->nGetNiveau() != NIVEAU_AUCUNE_ERREUR)
+                C.PrendErreur(*Cible.pVolume);
+        }
+    }
+    return nType == TYPE_BOOLEEN ? RetourneBooleen(pContexte, nResultat != 0)
+                                 : RetourneEntier(pContexte, nResultat);
+}
+
+int32_t nLecture(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams,
+                 uint32_t nGenre, int32_t nValeur)
+{
+    return nBooleen(pContexte, pComposante, ppParams, eAcces::OUVRE,
+                    [=](CTableBaseCE& Table) { return Table.bLitRecherche(nGenre, nValeur); });
+}
+
+// The operations of columns, value writes and searches need language values, which this build
+// does not convert: the names still resolve, then the call fails clearly.
+bool bValeursNonDisponibles(CComposanteCE& C, CTableBaseCE& Table, const char16_t* pszOperation)
+{
+    C.SetErreur(ERREUR_CE_PAS_DISPONIBLE);
+    C.pGetErreur()->AjouteInfoDebug(u"%1 (%2)", pszOperation, Table.pszNom());
+    return false;
+}
+
+template <uint32_t nTypeRetour>
+int32_t nOperationValeur(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams,
+                         const char16_t* pszOperation, bool bSwitch)
+{
+    CComposanteCE& C = Composante(pComposante);
+    stCible Cible;
+    if (bCible(C, ppParams, eAcces::OUVRE, Cible) && Cible.pTable != nullptr)
+    {
+        // The host's word for the value argument is the conversion's switch.
+        if (bSwitch)
+            pContexte->pVM->pGetParametre(4, pContexte->nNbParametres);
+        bValeursNonDisponibles(C, *Cible.pTable, pszOperation);
+    }
+    if constexpr (nTypeRetour == TYPE_BOOLEEN)
+        return RetourneBooleen(pContexte, false);
+    else
+        return RetourneSansValeur(pContexte, nTypeRetour);
+}
+
+// The device facilities need the input panel, SIM, shell and power libraries of the device,
+// which this build does not have.
+void FaciliteNonDisponible(CXComposante* pComposante, const char16_t* pszFonction,
+                           uint32_t nIdErreur = ERREUR_CE_PAS_DISPONIBLE)
+{
+    pComposante->SetErreur(nIdErreur);
+    pComposante->pGetErreur()->AjouteInfoDebug(u"%1", pszFonction);
+}
+} // namespace
+
+int32_t EntreeCdbOuvre(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
+{
+    CComposanteCE& C = Composante(pComposante);
+    C.EffaceErreur();
+    return RetourneBooleen(pContexte, C.bOuvreVolume(pszTexte(ppParams, 0), pszTexte(ppParams, 1)));
+}
+
+int32_t EntreeCdbFerme(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
+{
+    CComposanteCE& C = Composante(pComposante);
+    C.EffaceErreur();
+    return RetourneBooleen(pContexte, C.bFermeVolume(pszTexte(ppParams, 0)));
+}
+
+int32_t EntreeCdbLitPremier(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
+{
+    return nLecture(pContexte, pComposante, ppParams, CEDB_SEEK_BEGINNING, 0);
+}
+
+int32_t EntreeCdbLitDernier(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
+{
+    return nLecture(pContexte, pComposante, ppParams, CEDB_SEEK_END, 0);
+}
+
+int32_t EntreeCdbLitSuivant(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
+{
+    return nLecture(pContexte, pComposante, ppParams, CEDB_SEEK_CURRENT, 1);
+}
+
+int32_t EntreeCdbLitPrecedent(stContexteAppel* pContexte, CXComposante* pComposante,
+                              void** ppParams)
+{
+    return nLecture(pContexte, pComposante, ppParams, CEDB_SEEK_CURRENT, -1);
+}
+
+int32_t EntreeCdbLit(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
+{
+    const int32_t nIdentifiant = pContexte->nNbParametres >= 3 ? nEntier(ppParams, 2) : 0;
+    return nLecture(pContexte, pComposante, ppParams, CEDB_SEEK_CEOID, nIdentifiant);
+}
+
+int32_t EntreeCdbEnDehors(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
+{
+    return nEtat(pContexte, pComposante, ppParams, eAcces::DEJA_OUVERTE, 1, 1, TYPE_BOOLEEN,
+                 [](CTableBaseCE& Table) { return Table.bEnDehors() ? 1 : 0; });
+}
+
+int32_t EntreeCdbTrouve(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
+{
+    return nEtat(pContexte, pComposante, ppParams, eAcces::DEJA_OUVERTE, 0, 0, TYPE_BOOLEEN,
+                 [](CTableBaseCE& Table) { return Table.bTrouve() ? 1 : 0; });
+}
+
+int32_t EntreeCdbNumEnr(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
+{
+    return nEtat(pContexte, pComposante, ppParams, eAcces::DEJA_OUVERTE, -1, -1, TYPE_ENTIER4,
+                 [](CTableBaseCE& Table) { return Table.nNumEnr(); });
+}
+
+int32_t EntreeCdbNbEnr(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
+{
+    return nEtat(pContexte, pComposante, ppParams, eAcces::OUVRE, -1, -1, TYPE_ENTIER4,
+                 [](CTableBaseCE& Table) { return Table.nNbEnr(); });
+}
+
+int32_t EntreeCdbNbCol(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
+{
+    return nEtat(pContexte, pComposante, ppParams, eAcces::OUVRE, -1, -1, TYPE_ENTIER4,
+                 [](CTableBaseCE& Table) { return Table.nNbCol(); });
+}
+
+int32_t EntreeCdbAnnuleRecherche(stContexteAppel* pContexte, CXComposante* pComposante,
+                                 void** ppParams)
+{
+    return nBooleen(pContexte, pComposante, ppParams, eAcces::DEJA_OUVERTE,
+                    [](CTableBaseCE& Table) { return Table.bAnnuleRecherche(); });
+}
+
+int32_t EntreeCdbModifie(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
+{
+    const int32_t nIdentifiant = pContexte->nNbParametres >= 3 ? nEntier(ppParams, 2) : 0;
+    return nBooleen(pContexte, pComposante, ppParams, eAcces::DEJA_OUVERTE,
+                    [=](CTableBaseCE& Table) { return Table.bModifie(nIdentifiant); });
+}
+
+int32_t EntreeCdbSupprime(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
+{
+    const int32_t nIdentifiant = pContexte->nNbParametres >= 3 ? nEntier(ppParams, 2) : 0;
+    return nBooleen(pContexte, pComposante, ppParams, eAcces::DEJA_OUVERTE,
+                    [=](CTableBaseCE& Table) { return Table.bSupprime(nIdentifiant); });
+}
+
+int32_t EntreeCdbAjoute(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
+{
+    return nBooleen(pContexte, pComposante, ppParams, eAcces::OUVRE,
+                    [](CTableBaseCE& Table) { return Table.bAjoute(); });
+}
+
+int32_t EntreeCdbColNumero(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
+{
+    return nOperationValeur<TYPE_VALEUR>(pContexte, pComposante, ppParams, u"cdbCol", false);
+}
+
+int32_t EntreeCdbColNom(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
+{
+    return nOperationValeur<TYPE_VALEUR>(pContexte, pComposante, ppParams, u"cdbCol", false);
+}
+
+int32_t EntreeCdbEcritColNumero(stContexteAppel* pContexte, CXComposante* pComposante,
+                                void** ppParams)
+{
+    return nOperationValeur<TYPE_BOOLEEN>(pContexte, pComposante, ppParams, u"cdbEcritCol", true);
+}
+
+int32_t EntreeCdbEcritColNom(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
+{
+    return nOperationValeur<TYPE_BOOLEEN>(pContexte, pComposante, ppParams, u"cdbEcritCol", true);
+}
+
+int32_t EntreeCdbLitRechercheNumero(stContexteAppel* pContexte, CXComposante* pComposante,
+                                    void** ppParams)
+{
+    return nOperationValeur<TYPE_BOOLEEN>(pContexte, pComposante, ppParams, u"cdbLitRecherche",
+                                          true);
+}
+
+int32_t EntreeCdbLitRechercheNom(stContexteAppel* pContexte, CXComposante* pComposante,
+                                 void** ppParams)
+{
+    return nOperationValeur<TYPE_BOOLEEN>(pContexte, pComposante, ppParams, u"cdbLitRecherche",
+                                          true);
+}
+
+int32_t EntreeCdbRAZ(stContexteAppel*, CXComposante* pComposante, void** ppParams)
+{
+    CComposanteCE& C = Composante(pComposante);
+    C.EffaceErreur();
+    if (CVolumeBaseCE* pVolume = C.pResoutVolume(u"", pszTexte(ppParams, 0)); pVolume != nullptr)
+        pVolume->RAZTable(pszTexte(ppParams, 0));
+    return 0;
+}
+
+int32_t EntreeCdbListeFichier(stContexteAppel* pContexte, CXComposante* pComposante,
+                              void** ppParams)
+{
+    CComposanteCE& C = Composante(pComposante);
+    C.EffaceErreur();
+    CVolumeBaseCE* pVolume = C.pResoutVolume(pszTexte(ppParams, 0), u"");
+    CXChaineW sListe;
+    if (pVolume != nullptr && !pVolume->bListeTables(sListe))
+    {
+        sListe.Vide();
+        C.PrendErreur(*pVolume);
+    }
+    if (sListe.nLongueur() > LONGUEUR_MAX_CHAINE_VM)
+        sListe.Vide();
+    return RetourneChaine(pContexte, pComposante, sListe.pszGet(), sListe.nLongueur());
+}
+
+int32_t EntreeCdbEntierVersDateHeure(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+{
+    FaciliteNonDisponible(pComposante, u"cdbEntierVersDateHeure");
+    return RetourneSansValeur(pContexte, TYPE_DATEHEURE);
+}
+
+int32_t EntreeCdbDateHeureVersEntier(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+{
+    FaciliteNonDisponible(pComposante, u"cdbDateHeureVersEntier");
+    const int64_t nZero = 0;
+    pContexte->pVM->SetRetour(pContexte->nNbParametres, &nZero, TYPE_ENTIER8);
+    return 0;
+}
+
+int32_t EntreeClavierVisible(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+{
+    FaciliteNonDisponible(pComposante, u"ClavierVisible");
+    return RetourneBooleen(pContexte, false);
+}
+
+int32_t EntreeClavierMode(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+{
+    FaciliteNonDisponible(pComposante, u"ClavierMode");
+    return RetourneChaineVide(pContexte);
+}
+
+int32_t EntreeClavierListe(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+{
+    FaciliteNonDisponible(pComposante, u"ClavierListe");
+    return RetourneChaineVide(pContexte);
+}
+
+int32_t EntreeAutoLanceAjoute(stContexteAppel*, CXComposante* pComposante, void**)
+{
+    FaciliteNonDisponible(pComposante, u"AutoLanceAjoute");
+    return 0;
+}
+
+int32_t EntreeAutoLanceSupprime(stContexteAppel*, CXComposante* pComposante, void**)
+{
+    FaciliteNonDisponible(pComposante, u"AutoLanceSupprime");
+    return 0;
+}
+
+int32_t EntreeSIMLit(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+{
+    FaciliteNonDisponible(pComposante, u"SIMLit", ERREUR_CE_SIM);
+    return RetourneChaineVide(pContexte);
+}
+
+int32_t EntreeSIMEcritNom(stContexteAppel*, CXComposante* pComposante, void**)
+{
+    FaciliteNonDisponible(pComposante, u"SIMEcrit", ERREUR_CE_SIM);
+    return 0;
+}
+
+int32_t EntreeSIMEcritIndex(stContexteAppel*, CXComposante* pComposante, void**)
+{
+    FaciliteNonDisponible(pComposante, u"SIMEcrit", ERREUR_CE_SIM);
+    return 0;
+}
+
+int32_t EntreeSIMSupprime(stContexteAppel*, CXComposante* pComposante, void**)
+{
+    FaciliteNonDisponible(pComposante, u"SIMSupprime", ERREUR_CE_SIM);
+    return 0;
+}
+
+int32_t EntreeSIMNbContact(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+{
+    FaciliteNonDisponible(pComposante, u"SIMNbContact", ERREUR_CE_SIM);
+    return RetourneEntier(pContexte, -1);
+}
+
+int32_t EntreeEtatAlimentation(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+{
+    FaciliteNonDisponible(pComposante, u"EtatAlimentation", ERREUR_CE_ALIMENTATION);
+    return RetourneSansValeur(pContexte, TYPE_VALEUR);
+}

@@ -1,0 +1,985 @@
+// The object store: mounted volumes and the system store, databases of records of typed
+// properties, their sort orders, reads into the caller's buffer and transactional writes.
+#include "platform/ObjectStore.h"
+
+#include "Interne.h"
+#include "ObjetNoyau.h"
+#include "VolumeSql.h"
+#include "platform/DeviceRoot.h"
+#include "platform/Memory.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Name of the system store's file in the device root.
+constexpr const char* FICHIER_SYSTEME = ".objectstore";
+
+// A mounted volume (or the system store) as handles share it: unmounting marks it, and the
+// handles still holding it fail from then on.
+struct stVolume
+{
+    std::unique_ptr<CVolumeSql> pSql;
+    CEGUID Guid{};
+    bool bMonte = true;
+};
+using PVolume = std::shared_ptr<stVolume>;
+
+// The handles the store gives out are kernel handles: CloseHandle ends them.
+struct stBaseOuverte : CXObjetNoyau
+{
+    PVolume pVolume;
+    CEOID oidBase = 0;
+    int nTri = 0; // 1 to 4: the sort order the handle follows; 0: record identifiers
+    CEPROPID propTri = 0;
+    DWORD nDrapeauxTri = 0;
+    CEOID oidCourant = 0;
+};
+
+struct stRechercheBases : CXObjetNoyau
+{
+    std::vector<CEOID> tabOids;
+    size_t nSuivant = 0;
+};
+
+// The store's state is the process's: one lock serves every call.
+std::recursive_mutex gVerrou;
+std::vector<PVolume> gtabVolumes;
+PVolume gpSysteme;
+DWORD gnNumeroVolume = 0;
+
+bool bGuidSysteme(const CEGUID& g)
+{
+    return g.Data1 == 0xFFFFFFFF && g.Data2 == 0xFFFFFFFF && g.Data3 == 0xFFFFFFFF &&
+           g.Data4 == 0xFFFFFFFF;
+}
+
+bool bMemeGuid(const CEGUID& a, const CEGUID& b)
+{
+    return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 && a.Data4 == b.Data4;
+}
+
+// The system store lives in the device root of the moment; a new root gets its own store.
+PVolume pSysteme()
+{
+    const std::string sChemin = PlatformRacineDevice() + "/" + FICHIER_SYSTEME;
+    if (gpSysteme && gpSysteme->pSql->sChemin() == sChemin)
+        return gpSysteme;
+    if (gpSysteme)
+        gpSysteme->bMonte = false;
+    gpSysteme.reset();
+    CVolumeSql* pSql = CVolumeSql::pOuvre(sChemin, OPEN_ALWAYS);
+    if (pSql == nullptr)
+        return nullptr;
+    auto pVolume = std::make_shared<stVolume>();
+    pVolume->pSql.reset(pSql);
+    CREATE_SYSTEMGUID(&pVolume->Guid);
+    gpSysteme = pVolume;
+    return gpSysteme;
+}
+
+// The volume a GUID names, null with ERROR_INVALID_HANDLE (ERROR_INVALID_PARAMETER for null).
+PVolume pVolume(const CEGUID* pGuid)
+{
+    if (pGuid == nullptr)
+        return Echec<PVolume>(ERROR_INVALID_PARAMETER, nullptr);
+    if (bGuidSysteme(*pGuid))
+    {
+        PVolume p = pSysteme();
+        return p ? p : Echec<PVolume>(ERROR_INVALID_HANDLE, nullptr);
+    }
+    for (const PVolume& p : gtabVolumes)
+    {
+        if (bMemeGuid(p->Guid, *pGuid))
+            return p;
+    }
+    return Echec<PVolume>(ERROR_INVALID_HANDLE, nullptr);
+}
+
+// An open database whose volume is still mounted.
+std::shared_ptr<stBaseOuverte> pBase(HANDLE h)
+{
+    std::shared_ptr<stBaseOuverte> p = PlatformObjetHandle<stBaseOuverte>(h);
+    if (p && !p->pVolume->bMonte)
+        return Echec(ERROR_INVALID_HANDLE, std::shared_ptr<stBaseOuverte>());
+    return p;
+}
+
+bool bTypeConnu(CEPROPID propid)
+{
+    switch (TypeFromPropID(propid))
+    {
+    case CEVT_I2:
+    case CEVT_I4:
+    case CEVT_R8:
+    case CEVT_BOOL:
+    case CEVT_UI2:
+    case CEVT_UI4:
+    case CEVT_LPWSTR:
+    case CEVT_FILETIME:
+    case CEVT_BLOB:
+        return true;
+    default:
+        return false;
+    }
+}
+
+uint64_t nFiletime(const FILETIME& ft)
+{
+    return (uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime;
+}
+
+// A property value bound to a statement by its type; a text of a case-insensitive sort order is
+// bound folded. False for a value that cannot be stored.
+bool bLieValeur(sqlite3_stmt* p, int n, const CEPROPVAL& Valeur, bool bPlie)
+{
+    const CEVALUNION& v = Valeur.val;
+    switch (TypeFromPropID(Valeur.propid))
+    {
+    case CEVT_I2:
+        return sqlite3_bind_int64(p, n, v.iVal) == SQLITE_OK;
+    case CEVT_UI2:
+        return sqlite3_bind_int64(p, n, v.uiVal) == SQLITE_OK;
+    case CEVT_I4:
+        return sqlite3_bind_int64(p, n, v.lVal) == SQLITE_OK;
+    case CEVT_UI4:
+        return sqlite3_bind_int64(p, n, v.ulVal) == SQLITE_OK;
+    case CEVT_BOOL:
+        return sqlite3_bind_int64(p, n, v.boolVal != 0 ? 1 : 0) == SQLITE_OK;
+    case CEVT_R8:
+        return sqlite3_bind_double(p, n, v.dblVal) == SQLITE_OK;
+    case CEVT_FILETIME:
+        return sqlite3_bind_int64(p, n, static_cast<int64_t>(nFiletime(v.filetime))) == SQLITE_OK;
+    case CEVT_LPWSTR:
+    {
+        if (v.lpwstr == nullptr)
+            return false;
+        std::u16string s(v.lpwstr);
+        if (bPlie)
+            s = PlatformPlie(s);
+        return sqlite3_bind_text16(p, n, s.data(), static_cast<int>(s.size() * sizeof(char16_t)),
+                                   SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    case CEVT_BLOB:
+        if (v.blob.dwCount == 0)
+            return sqlite3_bind_zeroblob(p, n, 0) == SQLITE_OK;
+        if (v.blob.lpb == nullptr || v.blob.dwCount > INT32_MAX)
+            return false;
+        return sqlite3_bind_blob(p, n, v.blob.lpb, static_cast<int>(v.blob.dwCount),
+                                 SQLITE_TRANSIENT) == SQLITE_OK;
+    default:
+        return false;
+    }
+}
+
+// Columns of the sort orders; the SQL around them is the store's own text.
+constexpr const char* gtabCles[] = {"oid", "cle1", "cle2", "cle3", "cle4"};
+
+bool bTriTexteSansCasse(const stBaseOuverte& Base)
+{
+    return Base.nTri != 0 && (Base.nDrapeauxTri & CEDB_SORT_CASEINSENSITIVE) != 0 &&
+           TypeFromPropID(Base.propTri) == CEVT_LPWSTR;
+}
+
+// The record nDecalage places from the current one along the open order (backwards when
+// negative), or the first record after nSaut others from either end when there is no current
+// record to start from.
+enum class eDepart
+{
+    COURANT,
+    DEBUT,
+    FIN,
+};
+
+CEOID nCherche(stBaseOuverte& Base, eDepart Depart, int64_t nDecalage)
+{
+    sqlite3* pSql = Base.pVolume->pSql->pBase();
+    const bool bDescendant = (Base.nDrapeauxTri & CEDB_SORT_DESCENDING) != 0;
+    bool bArriere = nDecalage < 0;
+    if (Depart == eDepart::FIN)
+        bArriere = true;
+    const uint64_t nSaut =
+        nDecalage < 0 ? 0 - static_cast<uint64_t>(nDecalage) : static_cast<uint64_t>(nDecalage);
+    // Ascending walk along the index, or descending.
+    const bool bMonte = bDescendant == bArriere;
+    const char* pszCle = gtabCles[Base.nTri];
+    const char* pszSens = bMonte ? "ASC" : "DESC";
+    std::string sSql = "SELECT oid FROM objets WHERE base = ?1";
+    uint64_t nOffset = nSaut;
+    if (Depart == eDepart::COURANT)
+    {
+        if (Base.oidCourant == 0)
+            return Echec<CEOID>(ERROR_SEEK, 0);
+        if (nSaut == 0)
+            return Base.oidCourant;
+        nOffset = nSaut - 1;
+        const char* pszCmp = bMonte ? ">" : "<";
+        if (Base.nTri == 0)
+        {
+            sSql += std::string(" AND oid ") + pszCmp + " ?2";
+        }
+        else
+        {
+            // The current record's key, then the records after it in the walk's direction;
+            // records without a key come first in ascending order.
+            CRequeteSql Cle(pSql, (std::string("SELECT ") + pszCle +
+                                   " IS NULL FROM objets "
+                                   "WHERE oid = ?1")
+                                      .c_str());
+            Cle.Entier(1, Base.oidCourant);
+            if (Cle.nPas() != SQLITE_ROW)
+                return Echec<CEOID>(ERROR_SEEK, 0);
+            const std::string k = pszCle;
+            const std::string sCle = "(SELECT " + k + " FROM objets WHERE oid = ?2)";
+            if (Cle.nColonne(0) != 0)
+                sSql += bMonte ? " AND ((" + k + " IS NULL AND oid > ?2) OR " + k + " IS NOT NULL)"
+                               : " AND " + k + " IS NULL AND oid < ?2";
+            else
+                sSql += " AND ((" + k + " = " + sCle + " AND oid " + pszCmp + " ?2) OR " + k + " " +
+                        pszCmp + " " + sCle + (bMonte ? ")" : " OR " + k + " IS NULL)");
+        }
+    }
+    if (Base.nTri == 0)
+        sSql += std::string(" ORDER BY oid ") + pszSens;
+    else
+        sSql += std::string(" ORDER BY ") + pszCle + " " + pszSens + ", oid " + pszSens;
+    sSql += " LIMIT 1 OFFSET ?3";
+    if (nOffset > INT64_MAX)
+        return Echec<CEOID>(ERROR_SEEK, 0);
+    CRequeteSql Requete(pSql, sSql.c_str());
+    Requete.Entier(1, Base.oidBase).Entier(3, static_cast<int64_t>(nOffset));
+    if (Depart == eDepart::COURANT)
+        Requete.Entier(2, Base.oidCourant);
+    const int nCode = Requete.nPas();
+    if (nCode == SQLITE_ROW)
+        return static_cast<CEOID>(Requete.nColonne(0));
+    return Echec<CEOID>(nCode == SQLITE_DONE ? ERROR_SEEK : nErreurSql(nCode), 0);
+}
+
+// A value seek on the open sort order.
+CEOID nChercheValeur(stBaseOuverte& Base, DWORD nGenre, const CEPROPVAL* pValeur)
+{
+    if (Base.nTri == 0 || pValeur == nullptr)
+        return Echec<CEOID>(ERROR_INVALID_PARAMETER, 0);
+    if (nGenre == CEDB_SEEK_VALUENEXTEQUAL)
+    {
+        const CEOID oidSuivant = nCherche(Base, eDepart::COURANT, 1);
+        if (oidSuivant == 0)
+            return 0;
+        std::string sSql =
+            std::string("SELECT ") + gtabCles[Base.nTri] + " = ?1 FROM objets " + "WHERE oid = ?2";
+        CRequeteSql Egal(Base.pVolume->pSql->pBase(), sSql.c_str());
+        if (!bLieValeur(*Egal, 1, *pValeur, bTriTexteSansCasse(Base)))
+            return Echec<CEOID>(ERROR_INVALID_PARAMETER, 0);
+        Egal.Entier(2, oidSuivant);
+        if (Egal.nPas() == SQLITE_ROW && Egal.nColonne(0) == 1)
+            return oidSuivant;
+        return Echec<CEOID>(ERROR_SEEK, 0);
+    }
+    const bool bDescendant = (Base.nDrapeauxTri & CEDB_SORT_DESCENDING) != 0;
+    const char* pszCmp;
+    bool bMonte;
+    switch (nGenre)
+    {
+    case CEDB_SEEK_VALUEFIRSTEQUAL:
+        pszCmp = "=";
+        bMonte = !bDescendant;
+        break;
+    case CEDB_SEEK_VALUEGREATER:
+        // The smallest value above the one given, met first along the order.
+        pszCmp = ">";
+        bMonte = true;
+        break;
+    case CEDB_SEEK_VALUESMALLER:
+        pszCmp = "<";
+        bMonte = false;
+        break;
+    default:
+        return Echec<CEOID>(ERROR_INVALID_PARAMETER, 0);
+    }
+    const std::string k = gtabCles[Base.nTri];
+    const char* pszSens = bMonte ? "ASC" : "DESC";
+    // Along the order, the first of equal values is the one with the lowest identifier.
+    const char* pszSensOid = bDescendant ? "DESC" : "ASC";
+    const std::string sSql = "SELECT oid FROM objets WHERE base = ?1 AND " + k + " " + pszCmp +
+                             " ?2 ORDER BY " + k + " " + pszSens + ", oid " + pszSensOid +
+                             " LIMIT 1";
+    CRequeteSql Requete(Base.pVolume->pSql->pBase(), sSql.c_str());
+    Requete.Entier(1, Base.oidBase);
+    if (!bLieValeur(*Requete, 2, *pValeur, bTriTexteSansCasse(Base)))
+        return Echec<CEOID>(ERROR_INVALID_PARAMETER, 0);
+    const int nCode = Requete.nPas();
+    if (nCode == SQLITE_ROW)
+        return static_cast<CEOID>(Requete.nColonne(0));
+    return Echec<CEOID>(nCode == SQLITE_DONE ? ERROR_SEEK : nErreurSql(nCode), 0);
+}
+
+// The record's position along the open order.
+DWORD nPosition(stBaseOuverte& Base, CEOID oid)
+{
+    const bool bDescendant = (Base.nDrapeauxTri & CEDB_SORT_DESCENDING) != 0;
+    const char* pszSens = bDescendant ? "DESC" : "ASC";
+    std::string sOrdre =
+        Base.nTri == 0 ? std::string("oid ") + pszSens
+                       : std::string(gtabCles[Base.nTri]) + " " + pszSens + ", oid " + pszSens;
+    const std::string sSql = "SELECT n FROM (SELECT oid, row_number() OVER (ORDER BY " + sOrdre +
+                             ") - 1 AS n FROM objets WHERE base = ?1) WHERE oid = ?2";
+    CRequeteSql Requete(Base.pVolume->pSql->pBase(), sSql.c_str());
+    Requete.Entier(1, Base.oidBase).Entier(2, oid);
+    return Requete.nPas() == SQLITE_ROW ? static_cast<DWORD>(Requete.nColonne(0)) : 0;
+}
+
+bool bEnregistrementDe(const stBaseOuverte& Base, CEOID oid)
+{
+    CRequeteSql Requete(Base.pVolume->pSql->pBase(), "SELECT base FROM objets WHERE oid = ?1");
+    Requete.Entier(1, oid);
+    return oid != 0 && Requete.nPas() == SQLITE_ROW &&
+           static_cast<uint64_t>(Requete.nColonne(0)) == Base.oidBase;
+}
+
+// One property as read, before it is laid out in the caller's buffer.
+struct stPropLue
+{
+    CEPROPVAL Valeur{};
+    std::u16string sTexte;
+    std::vector<BYTE> tabOctets;
+};
+
+bool bLitValeur(sqlite3_stmt* p, int n, stPropLue& Prop)
+{
+    CEVALUNION& v = Prop.Valeur.val;
+    switch (TypeFromPropID(Prop.Valeur.propid))
+    {
+    case CEVT_I2:
+        v.iVal = static_cast<int16_t>(sqlite3_column_int64(p, n));
+        return true;
+    case CEVT_UI2:
+        v.uiVal = static_cast<uint16_t>(sqlite3_column_int64(p, n));
+        return true;
+    case CEVT_I4:
+        v.lVal = static_cast<int32_t>(sqlite3_column_int64(p, n));
+        return true;
+    case CEVT_UI4:
+        v.ulVal = static_cast<uint32_t>(sqlite3_column_int64(p, n));
+        return true;
+    case CEVT_BOOL:
+        v.boolVal = sqlite3_column_int64(p, n) != 0 ? TRUE : FALSE;
+        return true;
+    case CEVT_R8:
+        v.dblVal = sqlite3_column_double(p, n);
+        return true;
+    case CEVT_FILETIME:
+    {
+        const auto nTemps = static_cast<uint64_t>(sqlite3_column_int64(p, n));
+        v.filetime.dwLowDateTime = static_cast<DWORD>(nTemps);
+        v.filetime.dwHighDateTime = static_cast<DWORD>(nTemps >> 32);
+        return true;
+    }
+    case CEVT_LPWSTR:
+    {
+        const auto* psz = static_cast<const char16_t*>(sqlite3_column_text16(p, n));
+        const size_t nOctets = static_cast<size_t>(sqlite3_column_bytes16(p, n));
+        if (psz != nullptr)
+            Prop.sTexte.assign(psz, nOctets / sizeof(char16_t));
+        // A text stops at its first terminator, as the device hands it.
+        Prop.sTexte.resize(wcsnlen(Prop.sTexte.c_str(), Prop.sTexte.size()));
+        return true;
+    }
+    case CEVT_BLOB:
+    {
+        const auto* pOctets = static_cast<const BYTE*>(sqlite3_column_blob(p, n));
+        const size_t nOctets = static_cast<size_t>(sqlite3_column_bytes(p, n));
+        if (pOctets != nullptr)
+            Prop.tabOctets.assign(pOctets, pOctets + nOctets);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+constexpr size_t nAligne(size_t n)
+{
+    return (n + alignof(CEPROPVAL) - 1) & ~(alignof(CEPROPVAL) - 1);
+}
+
+// The volume's write as one transaction; false with the last error set, nothing written.
+class CEcriture
+{
+public:
+    explicit CEcriture(stVolume& Volume) : m_Sql(*Volume.pSql), m_bOuverte(m_Sql.bDebut())
+    {
+        if (!m_bOuverte)
+            m_nErreur = m_Sql.nErreur();
+    }
+    ~CEcriture()
+    {
+        if (m_bOuverte)
+            m_Sql.Annule();
+    }
+    bool bOuverte() const { return m_bOuverte; }
+    // The failure of the statement just run, kept for the answer.
+    DWORD nEchec()
+    {
+        m_nErreur = m_Sql.nErreur();
+        return nErreur();
+    }
+    bool bValide()
+    {
+        m_bOuverte = false;
+        if (m_Sql.bValide())
+            return true;
+        m_nErreur = m_Sql.nErreur();
+        return false;
+    }
+    DWORD nErreur() const { return m_nErreur != ERROR_SUCCESS ? m_nErreur : ERROR_GEN_FAILURE; }
+
+private:
+    CVolumeSql& m_Sql;
+    bool m_bOuverte;
+    DWORD m_nErreur = ERROR_SUCCESS;
+};
+
+int64_t nMaintenant()
+{
+    SYSTEMTIME Maintenant;
+    GetSystemTime(&Maintenant);
+    FILETIME Temps{};
+    SystemTimeToFileTime(&Maintenant, &Temps);
+    return static_cast<int64_t>(nFiletime(Temps));
+}
+} // namespace
+
+BOOL CeMountDBVol(PCEGUID pGuid, LPWSTR pszVolume, DWORD nDisposition)
+{
+    std::lock_guard<std::recursive_mutex> Verrou(gVerrou);
+    if (pGuid == nullptr || pszVolume == nullptr)
+        return Echec<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
+    const std::string sChemin = PlatformCheminNatif(pszVolume);
+    if (sChemin.empty())
+        return Echec<BOOL>(ERROR_PATH_NOT_FOUND, FALSE);
+    CVolumeSql* pSql = CVolumeSql::pOuvre(sChemin, nDisposition);
+    if (pSql == nullptr)
+        return FALSE;
+    auto pNouveau = std::make_shared<stVolume>();
+    pNouveau->pSql.reset(pSql);
+    // Never all zeros nor all 0xFF: those name no volume and the system store.
+    pNouveau->Guid = CEGUID{++gnNumeroVolume, 0x4C4F5651, 0, 0};
+    gtabVolumes.push_back(pNouveau);
+    *pGuid = pNouveau->Guid;
+    return TRUE;
+}
+
+BOOL CeUnmountDBVol(PCEGUID pGuid)
+{
+    std::lock_guard<std::recursive_mutex> Verrou(gVerrou);
+    if (pGuid == nullptr || bGuidSysteme(*pGuid))
+        return Echec<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
+    for (auto it = gtabVolumes.begin(); it != gtabVolumes.end(); ++it)
+    {
+        if (bMemeGuid((*it)->Guid, *pGuid))
+        {
+            (*it)->bMonte = false;
+            gtabVolumes.erase(it);
+            return TRUE;
+        }
+    }
+    return Echec<BOOL>(ERROR_INVALID_HANDLE, FALSE);
+}
+
+CEOID CeCreateDatabaseEx(PCEGUID pGuid, CEDBASEINFO* pInfo)
+{
+    std::lock_guard<std::recursive_mutex> Verrou(gVerrou);
+    if (pInfo == nullptr || (pInfo->dwFlags & CEDB_VALIDNAME) == 0)
+        return Echec<CEOID>(ERROR_INVALID_PARAMETER, 0);
+    const size_t nNom = wcsnlen(pInfo->szDbaseName, CEDB_MAXDBASENAMELEN);
+    const WORD nTris = (pInfo->dwFlags & CEDB_VALIDSORTSPEC) != 0 ? pInfo->wNumSortOrder : 0;
+    if (nNom == 0 || nNom == CEDB_MAXDBASENAMELEN || nTris > CEDB_MAXSORTORDER)
+        return Echec<CEOID>(ERROR_INVALID_PARAMETER, 0);
+    for (WORD i = 0; i < nTris; ++i)
+    {
+        if (!bTypeConnu(pInfo->rgSortSpecs[i].propid))
+            return Echec<CEOID>(ERROR_INVALID_PARAMETER, 0);
+    }
+    PVolume p = pVolume(pGuid);
+    if (!p)
+        return 0;
+    const std::u16string sNom(pInfo->szDbaseName, nNom);
+    CEcriture Ecriture(*p);
+    if (!Ecriture.bOuverte())
+        return Echec<CEOID>(Ecriture.nErreur(), 0);
+    sqlite3* pSql = p->pSql->pBase();
+    CRequeteSql Existe(pSql, "SELECT 1 FROM bases WHERE nom_plie = ?1");
+    Existe.Texte(1, PlatformPlie(sNom));
+    const int nExiste = Existe.nPas();
+    if (nExiste == SQLITE_ROW)
+        return Echec<CEOID>(ERROR_DUP_NAME, 0);
+    if (nExiste != SQLITE_DONE)
+        return Echec<CEOID>(Ecriture.nEchec(), 0);
+    CRequeteSql Objet(pSql, "INSERT INTO objets(base) VALUES(0)");
+    if (!Objet.bExecute())
+        return Echec<CEOID>(Ecriture.nEchec(), 0);
+    const sqlite3_int64 oid = sqlite3_last_insert_rowid(pSql);
+    if (oid > UINT32_MAX)
+        return Echec<CEOID>(ERROR_DISK_FULL, 0);
+    CRequeteSql Base(pSql, "INSERT INTO bases(oid, nom, nom_plie, type, modifie, tri1, drap1, "
+                           "tri2, drap2, tri3, drap3, tri4, drap4) "
+                           "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+    Base.Entier(1, oid).Texte(2, sNom).Texte(3, PlatformPlie(sNom));
+    Base.Entier(4, (pInfo->dwFlags & CEDB_VALIDTYPE) != 0 ? pInfo->dwDbaseType : 0);
+    Base.Entier(5, nMaintenant());
+    for (int i = 0; i < CEDB_MAXSORTORDER; ++i)
+    {
+        const bool bTri = i < nTris;
+        Base.Entier(6 + 2 * i, bTri ? pInfo->rgSortSpecs[i].propid : 0);
+        Base.Entier(7 + 2 * i, bTri ? pInfo->rgSortSpecs[i].dwFlags : 0);
+    }
+    if (!Base.bExecute())
+        return Echec<CEOID>(Ecriture.nEchec(), 0);
+    if (!Ecriture.bValide())
+        return Echec<CEOID>(Ecriture.nErreur(), 0);
+    return static_cast<CEOID>(oid);
+}
+
+HANDLE CeOpenDatabaseEx(PCEGUID pGuid, CEOID* pOid, LPWSTR pszNom, CEPROPID propid, DWORD,
+                        CENOTIFYREQUEST*)
+{
+    std::lock_guard<std::recursive_mutex> Verrou(gVerrou);
+    if (pOid == nullptr || (*pOid == 0 && pszNom == nullptr))
+        return Echec<HANDLE>(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+    PVolume p = pVolume(pGuid);
+    if (!p)
+        return INVALID_HANDLE_VALUE;
+    sqlite3* pSql = p->pSql->pBase();
+    const char* pszSql =
+        "SELECT oid, tri1, drap1, tri2, drap2, tri3, drap3, tri4, drap4 FROM bases WHERE ";
+    CRequeteSql Requete(
+        pSql, (std::string(pszSql) + (*pOid != 0 ? "oid = ?1" : "nom_plie = ?2")).c_str());
+    if (*pOid != 0)
+        Requete.Entier(1, *pOid);
+    else
+        Requete.Texte(2, PlatformPlie(pszNom));
+    const int nCode = Requete.nPas();
+    if (nCode != SQLITE_ROW)
+        return Echec<HANDLE>(nCode == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : nErreurSql(nCode),
+                             INVALID_HANDLE_VALUE);
+    std::shared_ptr<stBaseOuverte> pBase(new (std::nothrow) stBaseOuverte);
+    if (!pBase)
+        return Echec<HANDLE>(ERROR_NOT_ENOUGH_MEMORY, INVALID_HANDLE_VALUE);
+    pBase->pVolume = p;
+    pBase->oidBase = static_cast<CEOID>(Requete.nColonne(0));
+    // Without a property the handle follows the first sort order, if the database has one.
+    if (propid == 0)
+        propid = static_cast<CEPROPID>(Requete.nColonne(1));
+    if (propid != 0)
+    {
+        for (int i = 1; i <= CEDB_MAXSORTORDER && pBase->nTri == 0; ++i)
+        {
+            if (static_cast<CEPROPID>(Requete.nColonne(2 * i - 1)) == propid)
+            {
+                pBase->nTri = i;
+                pBase->propTri = propid;
+                pBase->nDrapeauxTri = static_cast<DWORD>(Requete.nColonne(2 * i));
+            }
+        }
+        if (pBase->nTri == 0)
+            return Echec<HANDLE>(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+    }
+    const HANDLE h = PlatformNouveauHandle(pBase);
+    if (h == nullptr)
+        return INVALID_HANDLE_VALUE;
+    *pOid = pBase->oidBase;
+    return h;
+}
+
+CEOID CeSeekDatabase(HANDLE hBase, DWORD nGenre, DWORD_PTR nValeur, LPDWORD pIndex)
+{
+    std::lock_guard<std::recursive_mutex> Verrou(gVerrou);
+    std::shared_ptr<stBaseOuverte> pBaseOuverte = pBase(hBase);
+    if (pBaseOuverte == nullptr)
+        return 0;
+    stBaseOuverte& Base = *pBaseOuverte;
+    CEOID oid = 0;
+    switch (nGenre)
+    {
+    case CEDB_SEEK_CEOID:
+        oid = static_cast<CEOID>(nValeur);
+        if (!bEnregistrementDe(Base, oid))
+            return Echec<CEOID>(ERROR_SEEK, 0);
+        break;
+    case CEDB_SEEK_BEGINNING:
+        oid = nCherche(Base, eDepart::DEBUT, static_cast<DWORD>(nValeur));
+        break;
+    case CEDB_SEEK_END:
+        oid = nCherche(Base, eDepart::FIN, static_cast<DWORD>(nValeur));
+        break;
+    case CEDB_SEEK_CURRENT:
+        oid = nCherche(Base, eDepart::COURANT, static_cast<LONG>(static_cast<DWORD>(nValeur)));
+        break;
+    case CEDB_SEEK_VALUESMALLER:
+    case CEDB_SEEK_VALUEFIRSTEQUAL:
+    case CEDB_SEEK_VALUEGREATER:
+    case CEDB_SEEK_VALUENEXTEQUAL:
+        oid = nChercheValeur(Base, nGenre, reinterpret_cast<const CEPROPVAL*>(nValeur));
+        break;
+    default:
+        return Echec<CEOID>(ERROR_INVALID_PARAMETER, 0);
+    }
+    if (oid == 0)
+        return 0;
+    Base.oidCourant = oid;
+    if (pIndex != nullptr)
+        *pIndex = nPosition(Base, oid);
+    return oid;
+}
+
+CEOID CeReadRecordProps(HANDLE hBase, DWORD nDrapeaux, LPWORD pnProps, CEPROPID* pPropIds,
+                        LPBYTE* ppBuffer, LPDWORD pnOctets)
+{
+    std::lock_guard<std::recursive_mutex> Verrou(gVerrou);
+    std::shared_ptr<stBaseOuverte> pBaseOuverte = pBase(hBase);
+    if (pBaseOuverte == nullptr)
+        return 0;
+    if (pnProps == nullptr || ppBuffer == nullptr || pnOctets == nullptr ||
+        (pPropIds != nullptr && *pnProps == 0))
+        return Echec<CEOID>(ERROR_INVALID_PARAMETER, 0);
+    stBaseOuverte& Base = *pBaseOuverte;
+    if (!bEnregistrementDe(Base, Base.oidCourant))
+        return Echec<CEOID>(ERROR_NO_DATA, 0);
+
+    std::vector<stPropLue> tabLues;
+    CRequeteSql Requete(Base.pVolume->pSql->pBase(),
+                        "SELECT propid, valeur FROM proprietes WHERE enreg = ?1 ORDER BY rang");
+    Requete.Entier(1, Base.oidCourant);
+    int nCode;
+    while ((nCode = Requete.nPas()) == SQLITE_ROW)
+    {
+        stPropLue& Prop = tabLues.emplace_back();
+        Prop.Valeur.propid = static_cast<CEPROPID>(Requete.nColonne(0));
+        // A property the file holds under an unknown type is damage, not data.
+        if (static_cast<uint64_t>(Requete.nColonne(0)) > UINT32_MAX ||
+            !bLitValeur(*Requete, 1, Prop) || tabLues.size() > UINT16_MAX)
+            return Echec<CEOID>(ERROR_INVALID_DATA, 0);
+    }
+    if (nCode != SQLITE_DONE)
+        return Echec<CEOID>(nErreurSql(nCode), 0);
+
+    // The properties asked for, in the order asked, those missing marked.
+    if (pPropIds != nullptr)
+    {
+        std::vector<stPropLue> tabDemandees(*pnProps);
+        for (WORD i = 0; i < *pnProps; ++i)
+        {
+            tabDemandees[i].Valeur.propid = pPropIds[i];
+            tabDemandees[i].Valeur.wFlags = CEDB_PROPNOTFOUND;
+            for (const stPropLue& Prop : tabLues)
+            {
+                if (Prop.Valeur.propid == pPropIds[i])
+                {
+                    tabDemandees[i] = Prop;
+                    break;
+                }
+            }
+        }
+        tabLues.swap(tabDemandees);
+    }
+
+    size_t nTaille = nAligne(tabLues.size() * sizeof(CEPROPVAL));
+    for (const stPropLue& Prop : tabLues)
+    {
+        if (TypeFromPropID(Prop.Valeur.propid) == CEVT_LPWSTR &&
+            (Prop.Valeur.wFlags & CEDB_PROPNOTFOUND) == 0)
+            nTaille += nAligne((Prop.sTexte.size() + 1) * sizeof(char16_t));
+        else
+            nTaille += nAligne(Prop.tabOctets.size());
+    }
+    if (nTaille > UINT32_MAX)
+        return Echec<CEOID>(ERROR_INVALID_DATA, 0);
+    if (*ppBuffer == nullptr || *pnOctets < nTaille)
+    {
+        if ((nDrapeaux & CEDB_ALLOWREALLOC) == 0)
+        {
+            *pnOctets = static_cast<DWORD>(nTaille);
+            return Echec<CEOID>(ERROR_INSUFFICIENT_BUFFER, 0);
+        }
+        // The old buffer stays the caller's when a larger one cannot be had.
+        void* pNouveau = *ppBuffer != nullptr ? LocalReAlloc(*ppBuffer, nTaille, LMEM_MOVEABLE)
+                                              : LocalAlloc(LMEM_FIXED, nTaille);
+        if (pNouveau == nullptr)
+            return Echec<CEOID>(ERROR_NOT_ENOUGH_MEMORY, 0);
+        *ppBuffer = static_cast<LPBYTE>(pNouveau);
+        *pnOctets = static_cast<DWORD>(nTaille);
+    }
+
+    BYTE* pBuffer = *ppBuffer;
+    size_t nDonnees = nAligne(tabLues.size() * sizeof(CEPROPVAL));
+    for (size_t i = 0; i < tabLues.size(); ++i)
+    {
+        CEPROPVAL Valeur = tabLues[i].Valeur;
+        const bool bAbsente = (Valeur.wFlags & CEDB_PROPNOTFOUND) != 0;
+        if (TypeFromPropID(Valeur.propid) == CEVT_LPWSTR && !bAbsente)
+        {
+            const std::u16string& s = tabLues[i].sTexte;
+            const size_t nOctets = (s.size() + 1) * sizeof(char16_t);
+            std::memcpy(pBuffer + nDonnees, s.c_str(), nOctets);
+            Valeur.val.lpwstr = reinterpret_cast<LPWSTR>(pBuffer + nDonnees);
+            nDonnees += nAligne(nOctets);
+        }
+        else if (TypeFromPropID(Valeur.propid) == CEVT_BLOB && !bAbsente)
+        {
+            const std::vector<BYTE>& tab = tabLues[i].tabOctets;
+            if (!tab.empty())
+                std::memcpy(pBuffer + nDonnees, tab.data(), tab.size());
+            Valeur.val.blob.dwCount = static_cast<DWORD>(tab.size());
+            Valeur.val.blob.lpb = tab.empty() ? nullptr : pBuffer + nDonnees;
+            nDonnees += nAligne(tab.size());
+        }
+        std::memcpy(pBuffer + i * sizeof(CEPROPVAL), &Valeur, sizeof(Valeur));
+    }
+    *pnProps = static_cast<WORD>(tabLues.size());
+    return Base.oidCourant;
+}
+
+CEOID CeWriteRecordProps(HANDLE hBase, CEOID oid, WORD nProps, CEPROPVAL* pValeurs)
+{
+    std::lock_guard<std::recursive_mutex> Verrou(gVerrou);
+    std::shared_ptr<stBaseOuverte> pBaseOuverte = pBase(hBase);
+    if (pBaseOuverte == nullptr)
+        return 0;
+    if (nProps > 0 && pValeurs == nullptr)
+        return Echec<CEOID>(ERROR_INVALID_PARAMETER, 0);
+    for (WORD i = 0; i < nProps; ++i)
+    {
+        if (!bTypeConnu(pValeurs[i].propid))
+            return Echec<CEOID>(ERROR_INVALID_PARAMETER, 0);
+    }
+    stBaseOuverte& Base = *pBaseOuverte;
+    sqlite3* pSql = Base.pVolume->pSql->pBase();
+    CEcriture Ecriture(*Base.pVolume);
+    if (!Ecriture.bOuverte())
+        return Echec<CEOID>(Ecriture.nErreur(), 0);
+    if (oid == 0)
+    {
+        CRequeteSql Nouveau(pSql, "INSERT INTO objets(base) VALUES(?1)");
+        Nouveau.Entier(1, Base.oidBase);
+        if (!Nouveau.bExecute())
+            return Echec<CEOID>(Ecriture.nEchec(), 0);
+        const sqlite3_int64 nNouveau = sqlite3_last_insert_rowid(pSql);
+        if (nNouveau > UINT32_MAX)
+            return Echec<CEOID>(ERROR_DISK_FULL, 0);
+        oid = static_cast<CEOID>(nNouveau);
+    }
+    else if (!bEnregistrementDe(Base, oid))
+    {
+        return Echec<CEOID>(ERROR_INVALID_PARAMETER, 0);
+    }
+
+    // Sort orders of the database: their keys follow the properties written.
+    CRequeteSql Tris(pSql, "SELECT tri1, drap1, tri2, drap2, tri3, drap3, tri4, drap4 FROM bases "
+                           "WHERE oid = ?1");
+    Tris.Entier(1, Base.oidBase);
+    if (Tris.nPas() != SQLITE_ROW)
+        return Echec<CEOID>(Ecriture.nEchec(), 0);
+
+    CRequeteSql Supprime(pSql, "DELETE FROM proprietes WHERE enreg = ?1 AND propid = ?2");
+    CRequeteSql Ecrit(pSql,
+                      "INSERT INTO proprietes(enreg, propid, rang, valeur) VALUES(?1, ?2, "
+                      "(SELECT coalesce(max(rang), 0) + 1 FROM proprietes WHERE enreg = ?1), "
+                      "?3) ON CONFLICT(enreg, propid) DO UPDATE SET valeur = excluded.valeur");
+    for (WORD i = 0; i < nProps; ++i)
+    {
+        const CEPROPVAL& Valeur = pValeurs[i];
+        const bool bSupprime = (Valeur.wFlags & CEDB_PROPDELETE) != 0;
+        CRequeteSql& Requete = bSupprime ? Supprime : Ecrit;
+        sqlite3_reset(*Requete);
+        Requete.Entier(1, oid).Entier(2, Valeur.propid);
+        if (!bSupprime && !bLieValeur(*Requete, 3, Valeur, false))
+            return Echec<CEOID>(ERROR_INVALID_PARAMETER, 0);
+        if (!Requete.bExecute())
+            return Echec<CEOID>(Ecriture.nEchec(), 0);
+        for (int k = 1; k <= CEDB_MAXSORTORDER; ++k)
+        {
+            if (static_cast<CEPROPID>(Tris.nColonne(2 * k - 2)) != Valeur.propid)
+                continue;
+            const bool bPlie = (Tris.nColonne(2 * k - 1) & CEDB_SORT_CASEINSENSITIVE) != 0 &&
+                               TypeFromPropID(Valeur.propid) == CEVT_LPWSTR;
+            CRequeteSql Cle(
+                pSql,
+                (std::string("UPDATE objets SET ") + gtabCles[k] + " = ?1 WHERE oid = ?2").c_str());
+            if (!bSupprime && !bLieValeur(*Cle, 1, Valeur, bPlie))
+                return Echec<CEOID>(ERROR_INVALID_PARAMETER, 0);
+            Cle.Entier(2, oid);
+            if (!Cle.bExecute())
+                return Echec<CEOID>(Ecriture.nEchec(), 0);
+        }
+    }
+    CRequeteSql Modifie(pSql, "UPDATE bases SET modifie = ?1 WHERE oid = ?2");
+    Modifie.Entier(1, nMaintenant()).Entier(2, Base.oidBase);
+    if (!Modifie.bExecute() || !Ecriture.bValide())
+        return Echec<CEOID>(Ecriture.nErreur(), 0);
+    return oid;
+}
+
+BOOL CeDeleteRecord(HANDLE hBase, CEOID oid)
+{
+    std::lock_guard<std::recursive_mutex> Verrou(gVerrou);
+    std::shared_ptr<stBaseOuverte> pBaseOuverte = pBase(hBase);
+    if (pBaseOuverte == nullptr)
+        return FALSE;
+    stBaseOuverte& Base = *pBaseOuverte;
+    if (!bEnregistrementDe(Base, oid))
+        return Echec<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
+    sqlite3* pSql = Base.pVolume->pSql->pBase();
+    CEcriture Ecriture(*Base.pVolume);
+    if (!Ecriture.bOuverte())
+        return Echec<BOOL>(Ecriture.nErreur(), FALSE);
+    CRequeteSql Proprietes(pSql, "DELETE FROM proprietes WHERE enreg = ?1");
+    CRequeteSql Objet(pSql, "DELETE FROM objets WHERE oid = ?1");
+    Proprietes.Entier(1, oid);
+    Objet.Entier(1, oid);
+    if (!Proprietes.bExecute() || !Objet.bExecute())
+    {
+        return Echec<BOOL>(Ecriture.nEchec(), FALSE);
+    }
+    if (!Ecriture.bValide())
+        return Echec<BOOL>(Ecriture.nErreur(), FALSE);
+    if (Base.oidCourant == oid)
+        Base.oidCourant = 0;
+    return TRUE;
+}
+
+HANDLE CeFindFirstDatabaseEx(PCEGUID pGuid, DWORD nType)
+{
+    std::lock_guard<std::recursive_mutex> Verrou(gVerrou);
+    PVolume p = pVolume(pGuid);
+    if (!p)
+        return INVALID_HANDLE_VALUE;
+    std::shared_ptr<stRechercheBases> pRecherche(new (std::nothrow) stRechercheBases);
+    if (!pRecherche)
+        return Echec<HANDLE>(ERROR_NOT_ENOUGH_MEMORY, INVALID_HANDLE_VALUE);
+    CRequeteSql Requete(p->pSql->pBase(),
+                        "SELECT oid FROM bases WHERE ?1 = 0 OR type = ?1 ORDER BY oid");
+    Requete.Entier(1, nType);
+    int nCode;
+    while ((nCode = Requete.nPas()) == SQLITE_ROW)
+        pRecherche->tabOids.push_back(static_cast<CEOID>(Requete.nColonne(0)));
+    if (nCode != SQLITE_DONE)
+        return Echec<HANDLE>(nErreurSql(nCode), INVALID_HANDLE_VALUE);
+    const HANDLE h = PlatformNouveauHandle(pRecherche);
+    return h != nullptr ? h : INVALID_HANDLE_VALUE;
+}
+
+CEOID CeFindNextDatabaseEx(HANDLE hRecherche, PCEGUID)
+{
+    std::lock_guard<std::recursive_mutex> Verrou(gVerrou);
+    std::shared_ptr<stRechercheBases> pRecherche =
+        PlatformObjetHandle<stRechercheBases>(hRecherche);
+    if (!pRecherche)
+        return 0;
+    if (pRecherche->nSuivant >= pRecherche->tabOids.size())
+        return Echec<CEOID>(ERROR_NO_MORE_ITEMS, 0);
+    return pRecherche->tabOids[pRecherche->nSuivant++];
+}
+
+BOOL CeOidGetInfoEx(PCEGUID pGuid, CEOID oid, CEOIDINFO* pInfo)
+{
+    std::lock_guard<std::recursive_mutex> Verrou(gVerrou);
+    if (pInfo == nullptr)
+        return Echec<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
+    PVolume p = pVolume(pGuid);
+    if (!p)
+        return FALSE;
+    sqlite3* pSql = p->pSql->pBase();
+    CRequeteSql Objet(pSql, "SELECT base FROM objets WHERE oid = ?1");
+    Objet.Entier(1, oid);
+    if (oid == 0 || Objet.nPas() != SQLITE_ROW)
+        return Echec<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
+    std::memset(pInfo, 0, sizeof(*pInfo));
+    if (Objet.nColonne(0) != 0)
+    {
+        pInfo->wObjType = OBJTYPE_RECORD;
+        pInfo->infRecord.oidParent = static_cast<CEOID>(Objet.nColonne(0));
+        return TRUE;
+    }
+    CRequeteSql Base(pSql, "SELECT nom, type, modifie, tri1, drap1, tri2, drap2, tri3, drap3, "
+                           "tri4, drap4, (SELECT count(*) FROM objets WHERE base = ?1) "
+                           "FROM bases WHERE oid = ?1");
+    Base.Entier(1, oid);
+    if (Base.nPas() != SQLITE_ROW)
+        return Echec<BOOL>(ERROR_INVALID_DATA, FALSE);
+    pInfo->wObjType = OBJTYPE_DATABASE;
+    CEDBASEINFO& Info = pInfo->infDatabase;
+    Info.dwFlags = CEDB_VALIDNAME | CEDB_VALIDTYPE | CEDB_VALIDSORTSPEC;
+    const auto* pszNom = static_cast<const char16_t*>(sqlite3_column_text16(*Base, 0));
+    const size_t nNom = static_cast<size_t>(sqlite3_column_bytes16(*Base, 0)) / sizeof(char16_t);
+    if (pszNom != nullptr)
+        std::memcpy(Info.szDbaseName, pszNom,
+                    std::min<size_t>(nNom, CEDB_MAXDBASENAMELEN - 1) * sizeof(char16_t));
+    Info.dwDbaseType = static_cast<DWORD>(Base.nColonne(1));
+    const auto nModifie = static_cast<uint64_t>(Base.nColonne(2));
+    Info.ftLastModified =
+        FILETIME{static_cast<DWORD>(nModifie), static_cast<DWORD>(nModifie >> 32)};
+    for (int i = 0; i < CEDB_MAXSORTORDER; ++i)
+    {
+        const auto propid = static_cast<CEPROPID>(Base.nColonne(3 + 2 * i));
+        if (propid == 0)
+            break;
+        Info.rgSortSpecs[i] = SORTORDERSPEC{propid, static_cast<DWORD>(Base.nColonne(4 + 2 * i))};
+        ++Info.wNumSortOrder;
+    }
+    // The device counts records in 16 bits.
+    Info.wNumRecords = static_cast<WORD>(std::min<int64_t>(Base.nColonne(11), UINT16_MAX));
+    return TRUE;
+}
+
+BOOL CeOidGetInfo(CEOID oid, CEOIDINFO* pInfo)
+{
+    CEGUID Systeme;
+    CREATE_SYSTEMGUID(&Systeme);
+    return CeOidGetInfoEx(&Systeme, oid, pInfo);
+}
+
+BOOL CeGetReplChangeMask(LPDWORD pnMasque)
+{
+    if (pnMasque == nullptr)
+        return Echec<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
+    *pnMasque = REPL_CHANGE_MASK_DEFAUT;
+    return TRUE;
+}
+
+BOOL CeSetReplChangeBitsEx(PCEGUID pGuid, CEOID oid, DWORD nMasque)
+{
+    std::lock_guard<std::recursive_mutex> Verrou(gVerrou);
+    PVolume p = pVolume(pGuid);
+    if (!p)
+        return FALSE;
+    CRequeteSql Requete(p->pSql->pBase(), "UPDATE objets SET bits = bits | ?1 WHERE oid = ?2");
+    Requete.Entier(1, nMasque).Entier(2, oid);
+    if (!Requete.bExecute())
+        return Echec<BOOL>(p->pSql->nErreur(), FALSE);
+    if (sqlite3_changes(p->pSql->pBase()) == 0)
+        return Echec<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
+    return TRUE;
+}
+
+BOOL CeGetReplChangeBitsEx(PCEGUID pGuid, CEOID oid, LPDWORD pnBits)
+{
+    std::lock_guard<std::recursive_mutex> Verrou(gVerrou);
+    if (pnBits == nullptr)
+        return Echec<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
+    PVolume p = pVolume(pGuid);
+    if (!p)
+        return FALSE;
+    CRequeteSql Requete(p->pSql->pBase(), "SELECT bits FROM objets WHERE oid = ?1");
+    Requete.Entier(1, oid);
+    if (Requete.nPas() != SQLITE_ROW)
+        return Echec<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
+    *pnBits = static_cast<DWORD>(Requete.nColonne(0));
+    return TRUE;
+}

@@ -1,0 +1,303 @@
+// Volume files on SQLite. A file from outside may be anything: it is used only after an integrity
+// check and a comparison of its whole schema with ours, so that no trigger, view or foreign
+// definition of the file ever runs, and every statement the store runs is one of its own.
+#include "VolumeSql.h"
+
+#include "Interne.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <tuple>
+#include <vector>
+
+namespace
+{
+// Format marker kept in the volume table.
+constexpr const char* FORMAT_VOLUME = "qz-objectstore 1";
+// Largest text or byte value the store reads or writes.
+constexpr int TAILLE_VALEUR_MAX = 16 * 1024 * 1024;
+
+constexpr const char* gtabSchema[] = {
+    "CREATE TABLE volume(cle TEXT PRIMARY KEY, valeur) WITHOUT ROWID",
+    "CREATE TABLE objets(oid INTEGER PRIMARY KEY AUTOINCREMENT, base INTEGER NOT NULL, "
+    "bits INTEGER NOT NULL DEFAULT 0, cle1, cle2, cle3, cle4)",
+    "CREATE INDEX objets_base ON objets(base)",
+    "CREATE INDEX objets_tri1 ON objets(base, cle1)",
+    "CREATE INDEX objets_tri2 ON objets(base, cle2)",
+    "CREATE INDEX objets_tri3 ON objets(base, cle3)",
+    "CREATE INDEX objets_tri4 ON objets(base, cle4)",
+    "CREATE TABLE bases(oid INTEGER PRIMARY KEY, nom TEXT NOT NULL, nom_plie TEXT NOT NULL, "
+    "type INTEGER NOT NULL, modifie INTEGER NOT NULL, tri1 INTEGER NOT NULL, drap1 INTEGER NOT "
+    "NULL, tri2 INTEGER NOT NULL, drap2 INTEGER NOT NULL, tri3 INTEGER NOT NULL, drap3 INTEGER "
+    "NOT NULL, tri4 INTEGER NOT NULL, drap4 INTEGER NOT NULL)",
+    "CREATE UNIQUE INDEX bases_nom ON bases(nom_plie)",
+    "CREATE TABLE proprietes(enreg INTEGER NOT NULL, propid INTEGER NOT NULL, rang INTEGER NOT "
+    "NULL, valeur, PRIMARY KEY(enreg, propid)) WITHOUT ROWID",
+};
+
+using SchemaLigne = std::tuple<std::string, std::string, std::string, std::string>;
+
+std::string sTexteColonne(sqlite3_stmt* p, int n)
+{
+    const auto* psz = reinterpret_cast<const char*>(sqlite3_column_text(p, n));
+    return psz != nullptr ? psz : "";
+}
+
+// The schema as SQLite keeps it, in a fixed order.
+bool bLitSchema(sqlite3* pBase, std::vector<SchemaLigne>& tab)
+{
+    CRequeteSql Requete(pBase,
+                        "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY name, type");
+    int nCode;
+    while ((nCode = Requete.nPas()) == SQLITE_ROW)
+    {
+        tab.emplace_back(sTexteColonne(*Requete, 0), sTexteColonne(*Requete, 1),
+                         sTexteColonne(*Requete, 2), sTexteColonne(*Requete, 3));
+    }
+    return nCode == SQLITE_DONE;
+}
+
+// The schema a fresh volume has, made once in memory by the same statements.
+const std::vector<SchemaLigne>& SchemaReference()
+{
+    static const std::vector<SchemaLigne> tab = [] {
+        std::vector<SchemaLigne> t;
+        sqlite3* pBase = nullptr;
+        if (sqlite3_open_v2(":memory:", &pBase, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr) == SQLITE_OK)
+        {
+            for (const char* pszSql : gtabSchema)
+                sqlite3_exec(pBase, pszSql, nullptr, nullptr, nullptr);
+            bLitSchema(pBase, t);
+        }
+        sqlite3_close(pBase);
+        return t;
+    }();
+    return tab;
+}
+
+bool bExecute(sqlite3* pBase, const char* pszSql)
+{
+    return sqlite3_exec(pBase, pszSql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+} // namespace
+
+CRequeteSql::CRequeteSql(sqlite3* pBase, const char* pszSql)
+{
+    if (sqlite3_prepare_v2(pBase, pszSql, -1, &m_pRequete, nullptr) != SQLITE_OK)
+        m_pRequete = nullptr;
+}
+
+CRequeteSql& CRequeteSql::Entier(int n, int64_t nValeur)
+{
+    sqlite3_bind_int64(m_pRequete, n, nValeur);
+    return *this;
+}
+
+CRequeteSql& CRequeteSql::Texte(int n, const std::u16string& sValeur)
+{
+    sqlite3_bind_text16(m_pRequete, n, sValeur.data(),
+                        static_cast<int>(sValeur.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+    return *this;
+}
+
+int CRequeteSql::nPas()
+{
+    return m_pRequete == nullptr ? SQLITE_ERROR : sqlite3_step(m_pRequete);
+}
+
+DWORD nErreurSql(int nCode)
+{
+    switch (nCode & 0xFF)
+    {
+    case SQLITE_OK:
+    case SQLITE_DONE:
+    case SQLITE_ROW:
+        return ERROR_SUCCESS;
+    case SQLITE_NOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case SQLITE_FULL:
+        return ERROR_DISK_FULL;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return ERROR_SHARING_VIOLATION;
+    case SQLITE_CANTOPEN:
+        return ERROR_FILE_NOT_FOUND;
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_AUTH:
+        return ERROR_ACCESS_DENIED;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_FORMAT:
+        return ERROR_INVALID_DATA;
+    case SQLITE_TOOBIG:
+    case SQLITE_MISMATCH:
+    case SQLITE_CONSTRAINT:
+    case SQLITE_RANGE:
+        return ERROR_INVALID_PARAMETER;
+    default:
+        return ERROR_GEN_FAILURE;
+    }
+}
+
+CVolumeSql::~CVolumeSql()
+{
+    sqlite3_close_v2(m_pBase);
+}
+
+DWORD CVolumeSql::nErreur() const
+{
+    return nErreurSql(sqlite3_extended_errcode(m_pBase));
+}
+
+CVolumeSql* CVolumeSql::pOuvre(const std::string& sChemin, DWORD nDisposition)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path chemin(sChemin);
+    if (!fs::is_directory(chemin.parent_path(), ec))
+        return Echec<CVolumeSql*>(ERROR_PATH_NOT_FOUND, nullptr);
+    const bool bExiste = fs::exists(chemin, ec);
+    if (bExiste && fs::is_directory(chemin, ec))
+        return Echec<CVolumeSql*>(ERROR_ACCESS_DENIED, nullptr);
+    switch (nDisposition)
+    {
+    case CREATE_NEW:
+        if (bExiste)
+            return Echec<CVolumeSql*>(ERROR_FILE_EXISTS, nullptr);
+        break;
+    case CREATE_ALWAYS:
+        if (bExiste && !fs::remove(chemin, ec))
+            return Echec<CVolumeSql*>(ERROR_ACCESS_DENIED, nullptr);
+        // A journal left by the old file must not be played into the new one.
+        fs::remove(sChemin + "-journal", ec);
+        break;
+    case OPEN_EXISTING:
+        if (!bExiste)
+            return Echec<CVolumeSql*>(ERROR_FILE_NOT_FOUND, nullptr);
+        break;
+    case OPEN_ALWAYS:
+        break;
+    default:
+        return Echec<CVolumeSql*>(ERROR_INVALID_PARAMETER, nullptr);
+    }
+    // An empty file is made a volume only when the caller may create one.
+    const bool bNouveau = !fs::exists(chemin, ec) ||
+                          (nDisposition != OPEN_EXISTING && fs::file_size(chemin, ec) == 0);
+
+    sqlite3* pBase = nullptr;
+    const int nCode = sqlite3_open_v2(sChemin.c_str(), &pBase,
+                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                          SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW,
+                                      nullptr);
+    if (nCode != SQLITE_OK)
+    {
+        sqlite3_close_v2(pBase);
+        return Echec<CVolumeSql*>(nErreurSql(nCode), nullptr);
+    }
+    CVolumeSql* pVolume = new (std::nothrow) CVolumeSql(pBase, sChemin);
+    if (pVolume == nullptr)
+    {
+        sqlite3_close_v2(pBase);
+        return Echec<CVolumeSql*>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
+    }
+    // Defensive settings first: nothing of the file is read before them.
+    sqlite3_db_config(pBase, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(pBase, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(pBase, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(pBase, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_limit(pBase, SQLITE_LIMIT_LENGTH, TAILLE_VALEUR_MAX);
+    sqlite3_limit(pBase, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_busy_timeout(pBase, 5000);
+    const bool bReglages = bExecute(pBase, "PRAGMA cell_size_check = ON") &&
+                           bExecute(pBase, "PRAGMA mmap_size = 0") &&
+                           bExecute(pBase, "PRAGMA journal_mode = DELETE") &&
+                           bExecute(pBase, "PRAGMA synchronous = FULL");
+    const bool bPret = bReglages && (bNouveau ? pVolume->bCreeSchema() : pVolume->bVerifie());
+    if (!bPret)
+    {
+        delete pVolume;
+        return Echec<CVolumeSql*>(ERROR_BAD_FORMAT, nullptr);
+    }
+    return pVolume;
+}
+
+bool CVolumeSql::bCreeSchema()
+{
+    // Small pages: device volumes hold few records.
+    if (!bExecute(m_pBase, "PRAGMA page_size = 1024") || !bDebut())
+        return false;
+    for (const char* pszSql : gtabSchema)
+    {
+        if (!bExecute(m_pBase, pszSql))
+        {
+            Annule();
+            return false;
+        }
+    }
+    CRequeteSql Marque(m_pBase, "INSERT INTO volume(cle, valeur) VALUES('format', ?)");
+    sqlite3_bind_text(*Marque, 1, FORMAT_VOLUME, -1, SQLITE_STATIC);
+    if (!Marque.bExecute())
+    {
+        Annule();
+        return false;
+    }
+    return bValide();
+}
+
+bool CVolumeSql::bVerifie()
+{
+    // The integrity check reads every page once, so its cost is bounded by the file's size.
+    {
+        CRequeteSql Controle(m_pBase, "PRAGMA quick_check(1)");
+        if (Controle.nPas() != SQLITE_ROW || sTexteColonne(*Controle, 0) != "ok")
+            return false;
+    }
+    std::vector<SchemaLigne> tabSchema;
+    if (!bLitSchema(m_pBase, tabSchema))
+        return false;
+    // Ours, or ours with the sequence table AUTOINCREMENT adds after the first record.
+    std::vector<SchemaLigne> tabAttendu = SchemaReference();
+    if (tabAttendu.empty())
+        return false;
+    if (tabSchema != tabAttendu)
+    {
+        tabAttendu.emplace_back("table", "sqlite_sequence", "sqlite_sequence",
+                                "CREATE TABLE sqlite_sequence(name,seq)");
+        std::sort(tabAttendu.begin(), tabAttendu.end(),
+                  [](const SchemaLigne& a, const SchemaLigne& b) {
+                      return std::tie(std::get<1>(a), std::get<0>(a)) <
+                             std::tie(std::get<1>(b), std::get<0>(b));
+                  });
+        if (tabSchema != tabAttendu)
+            return false;
+    }
+    CRequeteSql Marque(m_pBase, "SELECT valeur FROM volume WHERE cle = 'format'");
+    if (Marque.nPas() != SQLITE_ROW || sTexteColonne(*Marque, 0) != FORMAT_VOLUME)
+        return false;
+    // Identifiers are 32-bit on the device; a file holding others is not one of its volumes.
+    CRequeteSql Bornes(m_pBase, "SELECT count(*) FROM objets WHERE oid < 1 OR oid > 4294967295 "
+                                "OR base < 0 OR base > 4294967295");
+    return Bornes.nPas() == SQLITE_ROW && Bornes.nColonne(0) == 0;
+}
+
+bool CVolumeSql::bDebut()
+{
+    return bExecute(m_pBase, "BEGIN IMMEDIATE");
+}
+
+bool CVolumeSql::bValide()
+{
+    if (bExecute(m_pBase, "COMMIT"))
+        return true;
+    Annule();
+    return false;
+}
+
+void CVolumeSql::Annule()
+{
+    if (sqlite3_get_autocommit(m_pBase) == 0)
+        bExecute(m_pBase, "ROLLBACK");
+}

@@ -1,0 +1,470 @@
+// The device access component as the host sees it: its tables and numbers, its error texts, and
+// the resolution of volume and table names every cdb function runs, over real volume files.
+#include "ConstructeurVolume.h"
+#include "host/FixtureHote.h"
+
+#include <common/Pannes.h>
+
+#include <host/InterfaceBinaire.h>
+#include <host/ObjetsHote.h>
+#include <host/Slots.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace hote;
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr CEPROPID PROP_NOM = (1 << 16) | CEVT_LPWSTR;
+constexpr CEPROPID PROP_AGE = (2 << 16) | CEVT_I4;
+
+stValeurHote T(std::u16string s)
+{
+    return {stValeurHote::TEXTE, 0, std::move(s)};
+}
+
+stValeurHote E(int64_t n)
+{
+    return {stValeurHote::ENTIER, n, {}};
+}
+
+class CComposanteCETest : public CEssaiHote
+{
+protected:
+    void SetUp() override
+    {
+        CEssaiHote::SetUp();
+        // A device root of the test's own: volume files and the system store start afresh.
+        const char* pszRacine = std::getenv("QZ_DEVICE_ROOT");
+        m_sRacineAvant = pszRacine != nullptr ? pszRacine : "";
+        const auto* pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_Racine =
+            fs::absolute(m_sRacineAvant.empty() ? "device" : m_sRacineAvant) / "ce" / pInfo->name();
+        fs::remove_all(m_Racine);
+        fs::create_directories(m_Racine);
+        setenv("QZ_DEVICE_ROOT", m_Racine.c_str(), 1);
+        ASSERT_TRUE(m_Composante.bCharge(sChemin("ZN140CE.so"))) << m_Composante.sGetErreur();
+    }
+    void TearDown() override
+    {
+        m_Composante.Decharge();
+        if (m_sRacineAvant.empty())
+            unsetenv("QZ_DEVICE_ROOT");
+        else
+            setenv("QZ_DEVICE_ROOT", m_sRacineAvant.c_str(), 1);
+        CEssaiHote::TearDown();
+    }
+
+    stResultatHote Appelle(const char16_t* pszFonction, const std::vector<stValeurHote>& tab)
+    {
+        const stFonctionHote* pFonction = m_Composante.pTrouveFonction(pszFonction);
+        EXPECT_NE(pFonction, nullptr) << PlatformVersUtf8(pszFonction);
+        stResultatHote Resultat;
+        std::string sErreur;
+        if (pFonction != nullptr)
+        {
+            EXPECT_TRUE(m_Composante.bAppelle(*pFonction, tab, Resultat, sErreur)) << sErreur;
+        }
+        return Resultat;
+    }
+    int64_t nAppelle(const char16_t* pszFonction, const std::vector<stValeurHote>& tab)
+    {
+        return Appelle(pszFonction, tab).nEntier;
+    }
+    // The error left by the last call: id, level and French message.
+    void VerifieErreur(uint32_t nId, int32_t nNiveau, const std::u16string& sMessage)
+    {
+        const stErreurComposante Erreur = m_Composante.LitErreur();
+        EXPECT_EQ(Erreur.nIdErreur, nId);
+        EXPECT_EQ(Erreur.nNiveau, nNiveau);
+        EXPECT_EQ(Erreur.sMessage, sMessage);
+    }
+    void SansErreur() { EXPECT_EQ(m_Composante.LitErreur().nNiveau, 1); }
+
+    // Two tables described by the catalogs; the volume file at \<name>.
+    static bool bVolumeClients(const char16_t* pszChemin, bool bCatalogues = true)
+    {
+        return bConstruitVolume(
+            pszChemin,
+            {{u"Clients",
+              {{u"Nom", PROP_NOM}, {u"Age", PROP_AGE}, {u"Ville", (3 << 16) | CEVT_LPWSTR}},
+              {{ValeurTexte(PROP_NOM, u"Dubois"), ValeurEntier(PROP_AGE, 40)},
+               {ValeurTexte(PROP_NOM, u"Martin"), ValeurEntier(PROP_AGE, 30)},
+               {ValeurTexte(PROP_NOM, u"Durand")}}},
+             {u"Produits", {{u"Libell\u00e9", PROP_NOM}}, {}}},
+            bCatalogues);
+    }
+
+    CHoteComposante m_Composante;
+    fs::path m_Racine;
+    std::string m_sRacineAvant;
+};
+
+TEST_F(CComposanteCETest, NumbersAndTextsOfTheComponent)
+{
+    const PFN_INFO pfnInfo = m_Composante.Entrees().pfnInfo;
+    const struct
+    {
+        int32_t nRequete;
+        uintptr_t nAttendu;
+    } tabCas[] = {{0, 5},   {1, 41},  {2, 158}, {3, 1},   {5, 0},  {13, 0}, {21, 0},
+                  {24, 54}, {26, 69}, {27, 0},  {34, 71}, {35, 0}, {36, 0}};
+    for (const auto& Cas : tabCas)
+        EXPECT_EQ(pfnInfo(Cas.nRequete, 0), Cas.nAttendu) << Cas.nRequete;
+    for (int32_t nRequete : {23, 25, 33})
+        EXPECT_NE(pfnInfo(nRequete, 0), 0u) << nRequete;
+    for (int32_t nLangue : {0, 1})
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(pfnInfo(4, nLangue))), u"");
+    EXPECT_EQ(m_Composante.Entrees().pfnQueryProxy(61), nullptr);
+    EXPECT_EQ(nAppelleSlot<int32_t>(m_Composante.pGetComposante(), SLOT_NUMERO_COMPOSANTE), 41);
+    EXPECT_EQ(m_Composante.nGetNumero(), 41);
+}
+
+TEST_F(CComposanteCETest, TablesHoldTheRowsAsListed)
+{
+    ASSERT_EQ(m_Composante.Fonctions().size(), 71u);
+    ASSERT_EQ(m_Composante.Constantes().size(), 54u);
+    ASSERT_EQ(m_Composante.Proprietes().size(), 69u);
+
+    // Rows at the edges and the syntaxes that differ most; entry points present or not.
+    const struct
+    {
+        size_t nIndex;
+        const char16_t* pszFrancais;
+        const char16_t* pszAnglais;
+        uint32_t nDrapeaux;
+        std::vector<std::vector<uint32_t>> tabSignatures; // result, then parameters
+        std::vector<bool> tabEntrees;
+    } tabFonctions[] = {
+        {0, u"ceConnecte", u"ceConnect", 0x28618, {{1}, {1, 8}}, {false, false}},
+        {1, u"ceD\u00e9connecte", u"ceDisconnect", 0x28618, {{1}}, {false}},
+        {7, u"cdbOuvre", u"cdbOpen", 0x28418, {{1, 18, 18}}, {true}},
+        {10,
+         u"cdbCol",
+         u"cdbCol",
+         0x28418,
+         {{31, 18, 18, 8}, {31, 18, 18, 8, 8}, {31, 18, 18, 18}, {31, 18, 18, 18, 8}},
+         {true, true, true, true}},
+        {13, u"cdbLitPr\u00e9c\u00e9dent", u"cdbReadPrevious", 0x28418, {{1, 18, 18}}, {true}},
+        {32,
+         u"ceRegistreLit",
+         u"ceRegistryQueryValue",
+         0x28618,
+         {{31, 18, 18}, {31, 18, 18, 16385}, {31, 18, 8}, {31, 18, 8, 16385}},
+         {false, false, false, false}},
+        {53, u"ClavierVisible", u"SIPVisible", 0x2841c, {{1}, {1, 1}}, {true, true}},
+        {56,
+         u"AutoLanceAjoute",
+         u"AutoRunAdd",
+         0x28418,
+         {{0, 8, 18, 18}, {0, 8, 18}},
+         {false, true}},
+        {59, u"PhotoCapture", u"PhotoCapture", 0x2841d, {{30}}, {false}},
+        {60,
+         u"SIMEcrit",
+         u"SIMWrite",
+         0x2841c,
+         {{0, 18, 18}, {0, 18, 18, 8}, {0, 8, 18, 18}, {0, 8, 18, 18, 8}},
+         {true, true, true, true}},
+        {70, u"ceInfoOEM", u"ceOEMInfo", 0x28618, {{19}}, {false}},
+    };
+    for (const auto& Attendu : tabFonctions)
+    {
+        const stFonctionHote& F = m_Composante.Fonctions()[Attendu.nIndex];
+        SCOPED_TRACE(PlatformVersUtf8(Attendu.pszAnglais));
+        EXPECT_EQ(F.sNomFrancais, Attendu.pszFrancais);
+        EXPECT_EQ(F.sNomAnglais, Attendu.pszAnglais);
+        EXPECT_EQ(F.nDrapeaux, Attendu.nDrapeaux);
+        EXPECT_EQ(F.nNumero, (Attendu.tabSignatures.size() << 24) | (41u << 16) | Attendu.nIndex);
+        ASSERT_EQ(F.tabSyntaxes.size(), Attendu.tabSignatures.size());
+        for (size_t k = 0; k < F.tabSyntaxes.size(); ++k)
+        {
+            std::vector<uint32_t> tab = {F.tabSyntaxes[k].nTypeRetour};
+            tab.insert(tab.end(), F.tabSyntaxes[k].tabTypes.begin(),
+                       F.tabSyntaxes[k].tabTypes.end());
+            EXPECT_EQ(tab, Attendu.tabSignatures[k]) << k;
+            EXPECT_EQ(F.tabSyntaxes[k].pfnPointEntree != nullptr, Attendu.tabEntrees[k]) << k;
+        }
+    }
+    // Every row's number word and every cdb row's entry points.
+    for (size_t i = 0; i < m_Composante.Fonctions().size(); ++i)
+    {
+        const stFonctionHote& F = m_Composante.Fonctions()[i];
+        EXPECT_EQ(F.nNumero & 0xFFFFFF, (41u << 16) | i);
+        if (F.sNomAnglais.rfind(u"cdb", 0) == 0)
+        {
+            for (const stSyntaxeHote& S : F.tabSyntaxes)
+                EXPECT_NE(S.pfnPointEntree, nullptr) << PlatformVersUtf8(F.sNomAnglais);
+        }
+    }
+
+    const struct
+    {
+        size_t nIndex;
+        const char16_t* pszFrancais;
+        uint32_t nDrapeaux, nType;
+        uintptr_t nValeur;
+        const char16_t* pszTexte;
+    } tabConstantes[] = {
+        {0, u"cePCVersPocket", 0x618, 8, 1, u""},
+        {8, u"cdbParIdentifiant", 0x418, 8, 16, u""},
+        {9, u"cePremierFichier", 0x618, 0, 0, u""},
+        {25, u"cdbContact", 0x418, 18, 0, u"Contacts Database"},
+        {28, u"cdbT\u00e2che", 0x418, 18, 0, u"Tasks Database"},
+        {30, u"cdbCommencePar", 0x418, 8, 512, u""},
+        {42, u"simDernierAppel", 0x41c, 8, 4, u""},
+        {53, u"ceProcesseurARMv4T", 0x618, 18, 0, u"ARMv4T"},
+    };
+    for (const auto& Attendu : tabConstantes)
+    {
+        const stConstanteHote& C = m_Composante.Constantes()[Attendu.nIndex];
+        SCOPED_TRACE(PlatformVersUtf8(Attendu.pszFrancais));
+        EXPECT_EQ(C.sNomFrancais, Attendu.pszFrancais);
+        EXPECT_EQ(C.nDrapeaux, Attendu.nDrapeaux);
+        EXPECT_EQ(C.nType, Attendu.nType);
+        if (Attendu.nType == 18)
+        {
+            EXPECT_EQ(C.sTexte, Attendu.pszTexte);
+        }
+        else
+        {
+            EXPECT_EQ(C.nValeur, Attendu.nValeur);
+        }
+    }
+
+    const struct
+    {
+        size_t nIndex;
+        const char16_t* pszFrancais;
+        const char16_t* pszAnglais;
+    } tabProprietes[] = {
+        {0, u"cdbContact.Nom", u"cdbContact.Name"},
+        {43, u"cdbContact.DateAnniversaire", u"cdbContact.Birthday"},
+        {65, u"cdbT\u00e2che.Sensiblit\u00e9", u"cdbTask.Sensitivity"},
+        {68, u"cdbT\u00e2che.Cat\u00e9gorie", u"cdbTask.Category"},
+    };
+    for (const auto& Attendu : tabProprietes)
+    {
+        const stProprieteHote& P = m_Composante.Proprietes()[Attendu.nIndex];
+        EXPECT_EQ(P.sNomFrancais, Attendu.pszFrancais);
+        EXPECT_EQ(P.sNomAnglais, Attendu.pszAnglais);
+        EXPECT_EQ(P.nDrapeaux, 0x18u);
+        EXPECT_EQ(P.nType, 31u);
+        EXPECT_EQ(P.nIndex, static_cast<int32_t>(Attendu.nIndex + 1));
+    }
+}
+
+TEST_F(CComposanteCETest, MessageTextsByIdThroughTheExport)
+{
+    std::u16string sTexte;
+    // Characters written with the terminator.
+    EXPECT_EQ(m_Composante.nTexteMessage(3729, sTexte), 37);
+    EXPECT_EQ(sTexte, u"Impossible d'ouvrir le fichier '%1'.");
+    EXPECT_EQ(m_Composante.nTexteMessage(28124, sTexte), 54);
+    EXPECT_EQ(sTexte, u"Impossible de renommer le fichier <%2!s!> en <%1!s!>.");
+    EXPECT_EQ(m_Composante.nTexteMessage(3737, sTexte), 0);
+}
+
+TEST_F(CComposanteCETest, OpenAndCloseVolumesWithTheirErrors)
+{
+    ASSERT_TRUE(bVolumeClients(u"\\clients.cdb"));
+    EXPECT_EQ(nAppelle(u"cdbOpen", {T(u"Base"), T(u"\\clients.cdb")}), 1);
+    SansErreur();
+    // The same name again, whatever the file, in any case and accents.
+    EXPECT_EQ(nAppelle(u"cdbOuvre", {T(u"BAS\u00c9"), T(u"\\autre.cdb")}), 0);
+    VerifieErreur(
+        410301, 3,
+        u"La base de donn\u00e9es 'BAS\u00c9' ('\\autre.cdb') est d\u00e9j\u00e0 ouverte.");
+
+    std::ofstream(m_Racine / "texte.cdb") << "pas un volume";
+    const struct
+    {
+        const char16_t* pszFichier;
+    } tabRefus[] = {{u"\\absent.cdb"}, {u"\\texte.cdb"}, {u"\\..\\dehors.cdb"}, {u"relatif.cdb"}};
+    for (const auto& Cas : tabRefus)
+    {
+        EXPECT_EQ(nAppelle(u"cdbOpen", {T(u"Autre"), T(Cas.pszFichier)}), 0);
+        VerifieErreur(410302, 2,
+                      u"Impossible d'ouvrir le fichier de base de donn\u00e9es '" +
+                          std::u16string(Cas.pszFichier) + u"' sur le pocket.");
+    }
+
+    EXPECT_EQ(nAppelle(u"cdbClose", {T(u"base")}), 1);
+    SansErreur();
+    EXPECT_EQ(nAppelle(u"cdbClose", {T(u"Base")}), 0);
+    VerifieErreur(410300, 2, u"La base de donn\u00e9es 'Base' n'est pas ouverte.");
+    // Closed, the file is unmounted and may be opened again.
+    EXPECT_EQ(nAppelle(u"cdbOpen", {T(u"Base"), T(u"\\CLIENTS.cdb")}), 1);
+}
+
+TEST_F(CComposanteCETest, AVolumeWithoutCatalogsStaysMountedAndOpenAnswersFalseSilently)
+{
+    ASSERT_TRUE(bVolumeClients(u"\\nu.cdb", false));
+    EXPECT_EQ(nAppelle(u"cdbOpen", {T(u"Nu"), T(u"\\nu.cdb")}), 0);
+    VerifieErreur(0, 1, u"");
+    // It is in the list: its tables open (without column names), and its name is taken.
+    EXPECT_EQ(nAppelle(u"cdbNbRec", {T(u"Nu"), T(u"Clients")}), 3);
+    EXPECT_EQ(nAppelle(u"cdbOpen", {T(u"Nu"), T(u"\\nu.cdb")}), 0);
+    EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410301u);
+    EXPECT_EQ(nAppelle(u"cdbClose", {T(u"Nu")}), 1);
+}
+
+TEST_F(CComposanteCETest, ReadsOnAMountedVolumeAndTheStateFunctions)
+{
+    ASSERT_TRUE(bVolumeClients(u"\\clients.cdb"));
+    ASSERT_EQ(nAppelle(u"cdbOpen", {T(u"B"), T(u"\\clients.cdb")}), 1);
+    // Never opened: out, not found, no record number, and no error.
+    EXPECT_EQ(nAppelle(u"cdbOut", {T(u"B"), T(u"Clients")}), 1);
+    EXPECT_EQ(nAppelle(u"cdbFound", {T(u"B"), T(u"Clients")}), 0);
+    EXPECT_EQ(nAppelle(u"cdbRecNum", {T(u"B"), T(u"Clients")}), -1);
+    SansErreur();
+    // Functions that need an open table say so.
+    EXPECT_EQ(nAppelle(u"cdbModify", {T(u"B"), T(u"Clients")}), 0);
+    VerifieErreur(410304, 3, u"Le fichier 'Clients' n'est pas ouvert.");
+
+    EXPECT_EQ(nAppelle(u"cdbNbRec", {T(u"B"), T(u"clients")}), 3);
+    // Columns come from the catalog.
+    EXPECT_EQ(nAppelle(u"cdbNbCol", {T(u"B"), T(u"Clients")}), 3);
+    EXPECT_EQ(nAppelle(u"cdbReadFirst", {T(u"B"), T(u"Clients")}), 1);
+    const int64_t nPremier = nAppelle(u"cdbRecNum", {T(u"B"), T(u"Clients")});
+    EXPECT_GT(nPremier, 0);
+    EXPECT_EQ(nAppelle(u"cdbFound", {T(u"B"), T(u"")}), 1);
+    EXPECT_EQ(nAppelle(u"cdbReadNext", {T(u"B"), T(u"Clients")}), 1);
+    EXPECT_EQ(nAppelle(u"cdbReadNext", {T(u"B"), T(u"Clients")}), 1);
+    EXPECT_EQ(nAppelle(u"cdbReadNext", {T(u"B"), T(u"Clients")}), 0);
+    VerifieErreur(410319, 2, u"Impossible de lire l'enregistrement demand\u00e9.");
+    EXPECT_EQ(nAppelle(u"cdbOut", {T(u"B"), T(u"Clients")}), 1);
+    EXPECT_EQ(nAppelle(u"cdbRead", {T(u"B"), T(u"Clients"), E(nPremier)}), 1);
+    EXPECT_EQ(nAppelle(u"cdbRecNum", {T(u"B"), T(u"Clients")}), nPremier);
+    EXPECT_EQ(nAppelle(u"cdbReadLast", {T(u"B"), T(u"Clients")}), 1);
+    EXPECT_EQ(nAppelle(u"cdbReadPrevious", {T(u"B"), T(u"Clients")}), 1);
+
+    // A table the volume lacks.
+    EXPECT_EQ(nAppelle(u"cdbReadFirst", {T(u"B"), T(u"Absente")}), 0);
+    VerifieErreur(410303, 2, u"Impossible d'ouvrir le fichier 'Absente'.");
+    EXPECT_EQ(nAppelle(u"cdbNbRec", {T(u"B"), T(u"Absente")}), -1);
+    EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410303u);
+    // The catalogs are tables like the others.
+    EXPECT_EQ(nAppelle(u"cdbNbRec", {T(u"B"), T(u"MSysTables")}), 2);
+    // The volume's tables are the names its catalog holds, in row order.
+    const stResultatHote Liste = Appelle(u"cdbListFile", {T(u"B")});
+    EXPECT_EQ(Liste.nType, 19);
+    EXPECT_EQ(Liste.sTexte, u"Clients\r\nProduits");
+}
+
+TEST_F(CComposanteCETest, ResolutionOfVolumeAndTableNames)
+{
+    // Both names empty before any resolution.
+    EXPECT_EQ(nAppelle(u"cdbReadFirst", {T(u""), T(u"")}), 0);
+    VerifieErreur(410300, 3, u"La base de donn\u00e9es '' n'est pas ouverte.");
+    EXPECT_EQ(nAppelle(u"cdbFound", {T(u""), T(u"")}), 0);
+    EXPECT_EQ(nAppelle(u"cdbOut", {T(u""), T(u"")}), 1);
+    EXPECT_EQ(nAppelle(u"cdbRecNum", {T(u"Inconnu"), T(u"t")}), -1);
+    VerifieErreur(410300, 3, u"La base de donn\u00e9es 'Inconnu' n'est pas ouverte.");
+
+    // A table name alone: the system store, unless it names a Pocket Outlook table exactly.
+    ASSERT_NE(nConstruitBaseSysteme({u"contacts database", {}, {{ValeurEntier(PROP_AGE, 1)}}}), 0u);
+    ASSERT_NE(nConstruitBaseSysteme({u"Magasin", {}, {{ValeurEntier(PROP_AGE, 1)}, {}}}), 0u);
+    EXPECT_EQ(nAppelle(u"cdbNbRec", {T(u""), T(u"contacts database")}), 1);
+    SansErreur();
+    EXPECT_EQ(nAppelle(u"cdbNbRec", {T(u""), T(u"Magasin")}), 2);
+    // Both empty: the last volume and its current table.
+    EXPECT_EQ(nAppelle(u"cdbNbRec", {T(u""), T(u"")}), 2);
+    // No catalog on the system store: no columns without a current record.
+    EXPECT_EQ(nAppelle(u"cdbNbCol", {T(u""), T(u"Magasin")}), -1);
+    VerifieErreur(410317, 2, u"Il n'y a pas d'enregistrement courant dans le fichier 'Magasin'.");
+    EXPECT_EQ(nAppelle(u"cdbReadFirst", {T(u""), T(u"Magasin")}), 1);
+    EXPECT_EQ(nAppelle(u"cdbNbCol", {T(u""), T(u"Magasin")}), 1);
+    // The system store lists every database it holds, without a final line end.
+    EXPECT_EQ(Appelle(u"cdbListFile", {T(u"")}).sTexte, u"contacts database\r\nMagasin");
+
+    // The Pocket Outlook volume has no object model on this build.
+    EXPECT_EQ(nAppelle(u"cdbNbRec", {T(u""), T(u"Contacts Database")}), -1);
+    VerifieErreur(410303, 2, u"Impossible d'ouvrir le fichier 'Contacts Database'.");
+    EXPECT_EQ(nAppelle(u"cdbReadFirst", {T(u""), T(u"Tasks Database")}), 0);
+    // The last volume is now the Pocket Outlook one.
+    EXPECT_EQ(nAppelle(u"cdbNbRec", {T(u""), T(u"")}), -1);
+    EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410303u);
+    EXPECT_EQ(Appelle(u"cdbListFile", {T(u"")}).sTexte, u"");
+    EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410310u);
+    // An empty name closes the most recent volume without a name: Pocket Outlook, then the
+    // system store; a later resolution makes a new one.
+    EXPECT_EQ(nAppelle(u"cdbClose", {T(u"")}), 1);
+    EXPECT_EQ(nAppelle(u"cdbNbRec", {T(u""), T(u"")}), -1);
+    EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410300u);
+    EXPECT_EQ(nAppelle(u"cdbClose", {T(u"")}), 1);
+    EXPECT_EQ(nAppelle(u"cdbClose", {T(u"")}), 0);
+    EXPECT_EQ(nAppelle(u"cdbNbRec", {T(u""), T(u"Magasin")}), 2);
+}
+
+TEST_F(CComposanteCETest, ValueFunctionsResolveThenFailClearlyWithEitherConversionSwitch)
+{
+    ASSERT_TRUE(bVolumeClients(u"\\clients.cdb"));
+    ASSERT_EQ(nAppelle(u"cdbOpen", {T(u"B"), T(u"\\clients.cdb")}), 1);
+    for (uintptr_t nSwitch : {uintptr_t{0}, uintptr_t{1}})
+    {
+        VM().Config().nReponseParametre = nSwitch;
+        VM().Compteurs().nParametresDemandes = 0;
+        EXPECT_EQ(nAppelle(u"cdbWriteCol", {T(u"B"), T(u"Clients"), E(1), T(u"x")}), 0);
+        EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410310u);
+        EXPECT_EQ(nAppelle(u"cdbReadSeek", {T(u"B"), T(u"Clients"), T(u"Nom"), T(u"D"), E(512)}),
+                  0);
+        EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410310u);
+        // Asked for argument 4, with the call's count.
+        EXPECT_EQ(VM().Compteurs().nParametresDemandes, 2);
+        EXPECT_EQ(VM().Compteurs().nDernierParametre, 4);
+        EXPECT_EQ(VM().Compteurs().nDernierNbParametres, 5);
+    }
+    // Names that do not resolve fail on the resolution first.
+    EXPECT_EQ(nAppelle(u"cdbWriteCol", {T(u"X"), T(u"Clients"), E(1), T(u"x")}), 0);
+    EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410300u);
+    // Facilities without their device libraries.
+    EXPECT_EQ(nAppelle(u"SIPVisible", {}), 0);
+    EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410310u);
+    EXPECT_EQ(nAppelle(u"SIMNbContact", {}), -1);
+    VerifieErreur(410500, 2, u"Impossible d'initialiser le module d'acc\u00e8s aux fonctions SIM");
+}
+} // namespace
+
+namespace
+{
+// Loading, opening a volume, reading, listing and counting, then unloading: every allocation
+// step fails cleanly in turn, and nothing is left behind.
+TEST_F(CComposanteCETest, AVolumeSessionFailsCleanlyAtEveryAllocation)
+{
+    m_Composante.Decharge();
+    ASSERT_TRUE(bVolumeClients(u"\\pannes.cdb"));
+    ParcoursPannes(PANNE_MEMOIRE, [&] {
+        CHoteComposante Composante;
+        if (!Composante.bCharge(sChemin("ZN140CE.so")))
+            return false;
+        stResultatHote Resultat;
+        std::string sErreur;
+        const auto bAppel = [&](const char16_t* pszFonction, std::vector<stValeurHote> tab) {
+            return Composante.bAppelle(*Composante.pTrouveFonction(pszFonction), tab, Resultat,
+                                       sErreur);
+        };
+        // Opening the catalogs failing is the silent path of cdbOpen: false without a text.
+        if (!bAppel(u"cdbOpen", {T(u"P"), T(u"\\pannes.cdb")}) || Resultat.nEntier != 1)
+        {
+            Composante.Decharge();
+            return false;
+        }
+        bool bReussi = bAppel(u"cdbReadFirst", {T(u"P"), T(u"Clients")}) && Resultat.nEntier == 1;
+        bReussi = bReussi && bAppel(u"cdbListFile", {T(u"P")}) &&
+                  Resultat.sTexte == u"Clients\r\nProduits";
+        bReussi = bReussi && bAppel(u"cdbNbRec", {T(u"P"), T(u"Clients")}) && Resultat.nEntier == 3;
+        // A failed step leaves its error, never a half-made answer.
+        if (!bReussi)
+        {
+            EXPECT_NE(Composante.LitErreur().nNiveau, 1);
+        }
+        Composante.Decharge();
+        return bReussi;
+    });
+}
+} // namespace

@@ -1,0 +1,544 @@
+// Tests of the object store: typed properties, sort orders and seeks, the read buffer's rules,
+// mounting (and refusing) volume files, listings, change bits, and a writer killed mid-stream.
+#include "platform/ObjectStore.h"
+#include "platform/DeviceRoot.h"
+#include "platform/Error.h"
+#include "platform/Memory.h"
+#include "platform/Testing.h"
+#include <ConstructeurVolume.h>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr CEPROPID PROP_NOM = (1 << 16) | CEVT_LPWSTR;
+constexpr CEPROPID PROP_AGE = (2 << 16) | CEVT_I4;
+
+CEPROPVAL Texte(CEPROPID propid, const char16_t* psz)
+{
+    return ValeurTexte(propid, psz);
+}
+
+CEPROPVAL Entier(CEPROPID propid, int32_t n)
+{
+    return ValeurEntier(propid, n);
+}
+
+class ObjectStoreTest : public ::testing::Test
+{
+protected:
+    // A device root of the test's own, so that the system store starts empty.
+    void SetUp() override
+    {
+        const char* pszRacine = std::getenv("QZ_DEVICE_ROOT");
+        m_sRacineAvant = pszRacine != nullptr ? pszRacine : "";
+        const auto* pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_Racine = fs::absolute(m_sRacineAvant.empty() ? "device" : m_sRacineAvant) /
+                   "objectstore" / pInfo->name();
+        fs::remove_all(m_Racine);
+        fs::create_directories(m_Racine);
+        setenv("QZ_DEVICE_ROOT", m_Racine.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        for (HANDLE h : m_tabHandles)
+            CloseHandle(h);
+        if (m_bMonte)
+            CeUnmountDBVol(&m_Guid);
+        PlatformEchecAllocationApres(-1);
+        if (m_sRacineAvant.empty())
+            unsetenv("QZ_DEVICE_ROOT");
+        else
+            setenv("QZ_DEVICE_ROOT", m_sRacineAvant.c_str(), 1);
+    }
+
+    void Monte(const char16_t* pszVolume = u"\\essai.vol", DWORD nDisposition = CREATE_ALWAYS)
+    {
+        ASSERT_TRUE(CeMountDBVol(&m_Guid, const_cast<LPWSTR>(pszVolume), nDisposition))
+            << GetLastError();
+        m_bMonte = true;
+    }
+    CEOID Cree(const char16_t* pszNom, std::vector<SORTORDERSPEC> tabTris = {})
+    {
+        CEDBASEINFO Info{};
+        Info.dwFlags = CEDB_VALIDNAME | CEDB_VALIDTYPE | CEDB_VALIDSORTSPEC;
+        std::u16string(pszNom).copy(Info.szDbaseName, CEDB_MAXDBASENAMELEN - 1);
+        Info.dwDbaseType = 7;
+        Info.wNumSortOrder = static_cast<WORD>(tabTris.size());
+        for (size_t i = 0; i < tabTris.size(); ++i)
+            Info.rgSortSpecs[i] = tabTris[i];
+        return CeCreateDatabaseEx(&m_Guid, &Info);
+    }
+    HANDLE Ouvre(CEOID oid, CEPROPID propTri = 0)
+    {
+        HANDLE h = CeOpenDatabaseEx(&m_Guid, &oid, nullptr, propTri, 0, nullptr);
+        if (h != INVALID_HANDLE_VALUE)
+            m_tabHandles.push_back(h);
+        return h;
+    }
+    // The current record's properties, read with a buffer the store grows.
+    std::vector<CEPROPVAL> Lit(HANDLE h, CEOID* pOid = nullptr)
+    {
+        WORD nProps = 0;
+        CEOID oid =
+            CeReadRecordProps(h, CEDB_ALLOWREALLOC, &nProps, nullptr, &m_pBuffer, &m_nOctets);
+        if (pOid != nullptr)
+            *pOid = oid;
+        if (oid == 0)
+            return {};
+        auto* p = reinterpret_cast<CEPROPVAL*>(m_pBuffer);
+        return std::vector<CEPROPVAL>(p, p + nProps);
+    }
+    // Names along the open order, from the beginning.
+    std::vector<std::u16string> Parcours(HANDLE h)
+    {
+        std::vector<std::u16string> tab;
+        for (CEOID oid = CeSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, nullptr); oid != 0;
+             oid = CeSeekDatabase(h, CEDB_SEEK_CURRENT, 1, nullptr))
+        {
+            std::u16string s = u"-";
+            for (const CEPROPVAL& v : Lit(h))
+            {
+                if (v.propid == PROP_NOM)
+                    s = v.val.lpwstr;
+            }
+            tab.push_back(s);
+        }
+        return tab;
+    }
+    ~ObjectStoreTest() override { LocalFree(m_pBuffer); }
+
+    CEGUID m_Guid{};
+    bool m_bMonte = false;
+    std::vector<HANDLE> m_tabHandles;
+    BYTE* m_pBuffer = nullptr;
+    DWORD m_nOctets = 0;
+    fs::path m_Racine;
+    std::string m_sRacineAvant;
+};
+
+TEST_F(ObjectStoreTest, EveryPropertyTypeRoundTripsAndDeleteRemovesOne)
+{
+    Monte();
+    const CEOID oidBase = Cree(u"Types");
+    ASSERT_NE(oidBase, 0u);
+    HANDLE h = Ouvre(oidBase);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+
+    BYTE tabOctets[] = {0, 1, 0xFF, 7};
+    std::vector<CEPROPVAL> tab(9);
+    tab[0].propid = (1 << 16) | CEVT_I2, tab[0].val.iVal = -1234;
+    tab[1].propid = (2 << 16) | CEVT_UI2, tab[1].val.uiVal = 65535;
+    tab[2].propid = (3 << 16) | CEVT_I4, tab[2].val.lVal = INT32_MIN;
+    tab[3].propid = (4 << 16) | CEVT_UI4, tab[3].val.ulVal = 0xFFFFFFFF;
+    tab[4].propid = (5 << 16) | CEVT_R8, tab[4].val.dblVal = -2.5e300;
+    tab[5].propid = (6 << 16) | CEVT_BOOL, tab[5].val.boolVal = TRUE;
+    tab[6].propid = (7 << 16) | CEVT_FILETIME, tab[6].val.filetime = {0x89ABCDEF, 0xFEDCBA98};
+    tab[7] = Texte((8 << 16) | CEVT_LPWSTR, u"Dubois \u00e9\u20ac");
+    tab[8].propid = (9 << 16) | CEVT_BLOB, tab[8].val.blob = {4, tabOctets};
+    const CEOID oid = CeWriteRecordProps(h, 0, static_cast<WORD>(tab.size()), tab.data());
+    ASSERT_NE(oid, 0u);
+
+    ASSERT_EQ(CeSeekDatabase(h, CEDB_SEEK_CEOID, oid, nullptr), oid);
+    std::vector<CEPROPVAL> tabLu = Lit(h);
+    ASSERT_EQ(tabLu.size(), tab.size());
+    EXPECT_EQ(tabLu[0].val.iVal, -1234);
+    EXPECT_EQ(tabLu[1].val.uiVal, 65535);
+    EXPECT_EQ(tabLu[2].val.lVal, INT32_MIN);
+    EXPECT_EQ(tabLu[3].val.ulVal, 0xFFFFFFFFu);
+    EXPECT_EQ(tabLu[4].val.dblVal, -2.5e300);
+    EXPECT_EQ(tabLu[5].val.boolVal, TRUE);
+    EXPECT_EQ(tabLu[6].val.filetime.dwLowDateTime, 0x89ABCDEFu);
+    EXPECT_EQ(tabLu[6].val.filetime.dwHighDateTime, 0xFEDCBA98u);
+    EXPECT_EQ(std::u16string(tabLu[7].val.lpwstr), u"Dubois \u00e9\u20ac");
+    ASSERT_EQ(tabLu[8].val.blob.dwCount, 4u);
+    EXPECT_EQ(std::memcmp(tabLu[8].val.blob.lpb, tabOctets, 4), 0);
+    for (size_t i = 0; i < tab.size(); ++i)
+        EXPECT_EQ(tabLu[i].propid, tab[i].propid);
+
+    // Deleting one property and changing another keeps the others in place.
+    CEPROPVAL tabModif[2] = {Entier((3 << 16) | CEVT_I4, 0), Texte((8 << 16) | CEVT_LPWSTR, u"")};
+    tabModif[0].wFlags = CEDB_PROPDELETE;
+    ASSERT_EQ(CeWriteRecordProps(h, oid, 2, tabModif), oid);
+    tabLu = Lit(h);
+    ASSERT_EQ(tabLu.size(), 8u);
+    EXPECT_EQ(tabLu[2].propid, tab[3].propid);
+    EXPECT_EQ(std::u16string(tabLu[6].val.lpwstr), u"");
+
+    // A property of an unknown type is refused and nothing of the write is kept.
+    CEPROPVAL tabMauvais[2] = {Entier((1 << 16) | CEVT_I2, 5), Entier((10 << 16) | 99, 1)};
+    EXPECT_EQ(CeWriteRecordProps(h, oid, 2, tabMauvais), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(Lit(h)[0].val.iVal, -1234);
+}
+
+TEST_F(ObjectStoreTest, SeeksFollowTheOpenSortOrder)
+{
+    Monte();
+    const CEOID oidBase = Cree(
+        u"Personnes", {{PROP_NOM, CEDB_SORT_CASEINSENSITIVE}, {PROP_AGE, CEDB_SORT_DESCENDING}});
+    ASSERT_NE(oidBase, 0u);
+    HANDLE hEcrit = Ouvre(oidBase);
+    const struct
+    {
+        const char16_t* pszNom;
+        int32_t nAge;
+    } tabPersonnes[] = {{u"Martin", 40}, {u"dubois", 30}, {u"Durand", 30},
+                        {u"Du", 50},     {u"Dubois", 20}, {nullptr, 10}};
+    std::vector<CEOID> tabOids;
+    for (const auto& p : tabPersonnes)
+    {
+        std::vector<CEPROPVAL> tab = {Entier(PROP_AGE, p.nAge)};
+        if (p.pszNom != nullptr)
+            tab.push_back(Texte(PROP_NOM, p.pszNom));
+        tabOids.push_back(CeWriteRecordProps(hEcrit, 0, static_cast<WORD>(tab.size()), tab.data()));
+        ASSERT_NE(tabOids.back(), 0u);
+    }
+
+    // Without a sort property: the first sort order.
+    EXPECT_EQ(Parcours(hEcrit), (std::vector<std::u16string>{u"-", u"Du", u"dubois", u"Dubois",
+                                                             u"Durand", u"Martin"}));
+    // Case-insensitive text order: a record without the property first, equal keys by identifier.
+    HANDLE hNom = Ouvre(oidBase, PROP_NOM);
+    ASSERT_NE(hNom, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Parcours(hNom), (std::vector<std::u16string>{u"-", u"Du", u"dubois", u"Dubois",
+                                                           u"Durand", u"Martin"}));
+    // Descending integer order: the whole order reversed, equal keys too.
+    HANDLE hAge = Ouvre(oidBase, PROP_AGE);
+    EXPECT_EQ(Parcours(hAge), (std::vector<std::u16string>{u"Du", u"Martin", u"Durand", u"dubois",
+                                                           u"Dubois", u"-"}));
+    // A property that is no sort order of the database cannot order a handle.
+    CEOID oid = oidBase;
+    EXPECT_EQ(CeOpenDatabaseEx(&m_Guid, &oid, nullptr, (3 << 16) | CEVT_I4, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+
+    CEPROPVAL Du = Texte(PROP_NOM, u"DU");
+    CEPROPVAL Dubois = Texte(PROP_NOM, u"dubois");
+    DWORD nIndex = 99;
+    const struct
+    {
+        DWORD nGenre;
+        DWORD_PTR nValeur;
+        CEOID oidAttendu; // 0: ERROR_SEEK
+        DWORD nIndex;
+    } tabCas[] = {
+        {CEDB_SEEK_BEGINNING, 0, tabOids[5], 0},
+        {CEDB_SEEK_BEGINNING, 2, tabOids[1], 2},
+        {CEDB_SEEK_CURRENT, 2, tabOids[2], 4},
+        {CEDB_SEEK_CURRENT, static_cast<DWORD>(-3), tabOids[3], 1},
+        {CEDB_SEEK_CURRENT, static_cast<DWORD>(-2), 0, 1},
+        {CEDB_SEEK_END, 0, tabOids[0], 5},
+        {CEDB_SEEK_END, 1, tabOids[2], 4},
+        {CEDB_SEEK_CURRENT, 1, tabOids[0], 5},
+        {CEDB_SEEK_CURRENT, 1, 0, 5},
+        {CEDB_SEEK_BEGINNING, 6, 0, 5},
+        {CEDB_SEEK_CEOID, tabOids[4], tabOids[4], 3},
+        {CEDB_SEEK_CEOID, oidBase, 0, 3},
+        {CEDB_SEEK_VALUEFIRSTEQUAL, reinterpret_cast<DWORD_PTR>(&Dubois), tabOids[1], 2},
+        {CEDB_SEEK_VALUENEXTEQUAL, reinterpret_cast<DWORD_PTR>(&Dubois), tabOids[4], 3},
+        {CEDB_SEEK_VALUENEXTEQUAL, reinterpret_cast<DWORD_PTR>(&Dubois), 0, 3},
+        // Strictly greater: "Du" itself is passed over.
+        {CEDB_SEEK_VALUEGREATER, reinterpret_cast<DWORD_PTR>(&Du), tabOids[1], 2},
+        {CEDB_SEEK_VALUEFIRSTEQUAL, reinterpret_cast<DWORD_PTR>(&Du), tabOids[3], 1},
+    };
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(std::to_string(Cas.nGenre) + " " + std::to_string(Cas.nValeur));
+        EXPECT_EQ(CeSeekDatabase(hNom, Cas.nGenre, Cas.nValeur, &nIndex), Cas.oidAttendu);
+        if (Cas.oidAttendu == 0)
+        {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SEEK));
+        }
+        // A failed seek leaves the position where it was.
+        EXPECT_EQ(nIndex, Cas.nIndex);
+    }
+    // A database without sort orders follows its record identifiers, and has no value seeks.
+    HANDLE hSansTri = Ouvre(Cree(u"SansTri"));
+    for (const char16_t* psz : {u"b", u"a", u"c"})
+    {
+        CEPROPVAL v = Texte(PROP_NOM, psz);
+        ASSERT_NE(CeWriteRecordProps(hSansTri, 0, 1, &v), 0u);
+    }
+    EXPECT_EQ(Parcours(hSansTri), (std::vector<std::u16string>{u"b", u"a", u"c"}));
+    EXPECT_EQ(CeSeekDatabase(hSansTri, CEDB_SEEK_VALUEFIRSTEQUAL, reinterpret_cast<DWORD_PTR>(&Du),
+                             nullptr),
+              0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+
+    // A key written later moves the record.
+    CEPROPVAL Renomme = Texte(PROP_NOM, u"Aaron");
+    ASSERT_EQ(CeWriteRecordProps(hEcrit, tabOids[0], 1, &Renomme), tabOids[0]);
+    EXPECT_EQ(Parcours(hNom)[1], u"Aaron");
+    ASSERT_TRUE(CeDeleteRecord(hEcrit, tabOids[5]));
+    EXPECT_EQ(Parcours(hNom).front(), u"Aaron");
+    EXPECT_FALSE(CeDeleteRecord(hEcrit, tabOids[5]));
+}
+
+TEST_F(ObjectStoreTest, ReadBufferRules)
+{
+    Monte();
+    HANDLE h = Ouvre(Cree(u"Tampon"));
+    CEPROPVAL tab[2] = {Texte(PROP_NOM, u"un texte assez long pour ne pas tenir"),
+                        Entier(PROP_AGE, 7)};
+    const CEOID oid = CeWriteRecordProps(h, 0, 2, tab);
+    ASSERT_EQ(CeSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, nullptr), oid);
+
+    // Without reallocation a small buffer is refused and told the size it needs.
+    BYTE* pBuffer = static_cast<BYTE*>(LocalAlloc(LMEM_FIXED, 16));
+    DWORD nOctets = 16;
+    WORD nProps = 0;
+    EXPECT_EQ(CeReadRecordProps(h, 0, &nProps, nullptr, &pBuffer, &nOctets), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    const DWORD nBesoin = nOctets;
+    EXPECT_GT(nBesoin, 2 * sizeof(CEPROPVAL));
+    // With reallocation the buffer grows to that size and the texts point into it.
+    nOctets = 16;
+    EXPECT_EQ(CeReadRecordProps(h, CEDB_ALLOWREALLOC, &nProps, nullptr, &pBuffer, &nOctets), oid);
+    EXPECT_EQ(nOctets, nBesoin);
+    EXPECT_EQ(LocalSize(pBuffer), nBesoin);
+    auto* pValeurs = reinterpret_cast<CEPROPVAL*>(pBuffer);
+    ASSERT_EQ(nProps, 2);
+    EXPECT_GE(reinterpret_cast<BYTE*>(pValeurs[0].val.lpwstr), pBuffer);
+    EXPECT_LT(reinterpret_cast<BYTE*>(pValeurs[0].val.lpwstr), pBuffer + nOctets);
+    // A large enough buffer is kept as it is.
+    BYTE* pAvant = pBuffer;
+    EXPECT_EQ(CeReadRecordProps(h, CEDB_ALLOWREALLOC, &nProps, nullptr, &pBuffer, &nOctets), oid);
+    EXPECT_EQ(pBuffer, pAvant);
+    // A failed reallocation leaves the caller's buffer as it was.
+    LocalFree(pBuffer);
+    pBuffer = static_cast<BYTE*>(LocalAlloc(LMEM_FIXED, 8));
+    nOctets = 8;
+    PlatformEchecAllocationApres(0);
+    EXPECT_EQ(CeReadRecordProps(h, CEDB_ALLOWREALLOC, &nProps, nullptr, &pBuffer, &nOctets), 0u);
+    PlatformEchecAllocationApres(-1);
+    EXPECT_EQ(nOctets, 8u);
+    EXPECT_EQ(LocalSize(pBuffer), 8u);
+
+    // Properties asked by identifier come in the order asked, missing ones marked.
+    CEPROPID tabDemande[2] = {PROP_AGE, (9 << 16) | CEVT_I2};
+    nProps = 2;
+    EXPECT_EQ(CeReadRecordProps(h, CEDB_ALLOWREALLOC, &nProps, tabDemande, &pBuffer, &nOctets),
+              oid);
+    pValeurs = reinterpret_cast<CEPROPVAL*>(pBuffer);
+    EXPECT_EQ(pValeurs[0].val.lVal, 7);
+    EXPECT_EQ(pValeurs[1].wFlags, CEDB_PROPNOTFOUND);
+    LocalFree(pBuffer);
+
+    // No current record after it was deleted.
+    ASSERT_TRUE(CeDeleteRecord(h, oid));
+    CEOID oidLu = 1;
+    EXPECT_TRUE(Lit(h, &oidLu).empty());
+    EXPECT_EQ(oidLu, 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_DATA));
+}
+
+TEST_F(ObjectStoreTest, MountRefusesWhatIsNotAVolume)
+{
+    {
+        std::ofstream(m_Racine / "texte.vol") << "ceci n'est pas un volume";
+        std::ofstream(m_Racine / "vide.vol");
+    }
+    // A sound SQLite file whose schema is ours plus a trigger.
+    Monte(u"\\etranger.vol");
+    CeUnmountDBVol(&m_Guid);
+    {
+        sqlite3* pBase = nullptr;
+        ASSERT_EQ(sqlite3_open((m_Racine / "etranger.vol").c_str(), &pBase), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(pBase,
+                               "CREATE TRIGGER t AFTER INSERT ON objets BEGIN DELETE FROM bases; "
+                               "END",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(pBase);
+    }
+    // A damaged one.
+    Monte(u"\\autre.vol");
+    CeUnmountDBVol(&m_Guid);
+    m_bMonte = false;
+    {
+        std::fstream f(m_Racine / "autre.vol", std::ios::in | std::ios::out | std::ios::binary);
+        // Damage the page holding the schema, whose rows sit at its end.
+        f.seekp(1000);
+        f << std::string(3000, 'Z');
+    }
+    const struct
+    {
+        const char16_t* pszVolume;
+        DWORD nDisposition;
+        DWORD nErreur;
+    } tabCas[] = {
+        {u"\\texte.vol", OPEN_EXISTING, ERROR_BAD_FORMAT},
+        {u"\\vide.vol", OPEN_EXISTING, ERROR_BAD_FORMAT},
+        {u"\\autre.vol", OPEN_EXISTING, ERROR_BAD_FORMAT},
+        {u"\\etranger.vol", OPEN_EXISTING, ERROR_BAD_FORMAT},
+        {u"\\absent.vol", OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
+        {u"\\dossier absent\\a.vol", OPEN_ALWAYS, ERROR_PATH_NOT_FOUND},
+        {u"\\..\\dehors.vol", OPEN_ALWAYS, ERROR_PATH_NOT_FOUND},
+        {u"sans racine.vol", OPEN_ALWAYS, ERROR_PATH_NOT_FOUND},
+        {u"\\texte.vol", CREATE_NEW, ERROR_FILE_EXISTS},
+    };
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(PlatformVersUtf8(Cas.pszVolume));
+        CEGUID Guid{};
+        EXPECT_FALSE(CeMountDBVol(&Guid, const_cast<LPWSTR>(Cas.pszVolume), Cas.nDisposition));
+        EXPECT_EQ(GetLastError(), Cas.nErreur);
+    }
+    EXPECT_FALSE(fs::exists(m_Racine.parent_path() / "dehors.vol"));
+    // The refused file is left as it was.
+    EXPECT_EQ(fs::file_size(m_Racine / "texte.vol"), 24u);
+}
+
+TEST_F(ObjectStoreTest, VolumesAndTheSystemStoreListTheirDatabases)
+{
+    Monte();
+    const CEOID oidA = Cree(u"Alpha");
+    const CEOID oidB = Cree(u"Beta", {{PROP_NOM, 0}});
+    EXPECT_EQ(Cree(u"ALPHA"), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DUP_NAME));
+    HANDLE h = Ouvre(oidB);
+    CEPROPVAL v = Texte(PROP_NOM, u"x");
+    const CEOID oidEnr = CeWriteRecordProps(h, 0, 1, &v);
+
+    HANDLE hListe = CeFindFirstDatabaseEx(&m_Guid, 0);
+    ASSERT_NE(hListe, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CeFindNextDatabaseEx(hListe, &m_Guid), oidA);
+    EXPECT_EQ(CeFindNextDatabaseEx(hListe, &m_Guid), oidB);
+    EXPECT_EQ(CeFindNextDatabaseEx(hListe, &m_Guid), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_ITEMS));
+    EXPECT_TRUE(CloseHandle(hListe));
+    EXPECT_FALSE(CloseHandle(hListe));
+
+    CEOIDINFO Info{};
+    ASSERT_TRUE(CeOidGetInfoEx(&m_Guid, oidB, &Info));
+    EXPECT_EQ(Info.wObjType, OBJTYPE_DATABASE);
+    EXPECT_EQ(std::u16string(Info.infDatabase.szDbaseName), u"Beta");
+    EXPECT_EQ(Info.infDatabase.wNumRecords, 1);
+    EXPECT_EQ(Info.infDatabase.wNumSortOrder, 1);
+    EXPECT_EQ(Info.infDatabase.dwDbaseType, 7u);
+    ASSERT_TRUE(CeOidGetInfoEx(&m_Guid, oidEnr, &Info));
+    EXPECT_EQ(Info.wObjType, OBJTYPE_RECORD);
+    EXPECT_EQ(Info.infRecord.oidParent, oidB);
+    EXPECT_FALSE(CeOidGetInfoEx(&m_Guid, 999999, &Info));
+
+    // The system store by name, and by the all-0xFF GUID; an all-zero GUID names nothing.
+    CEGUID Systeme;
+    CREATE_SYSTEMGUID(&Systeme);
+    CEDBASEINFO InfoSys{};
+    InfoSys.dwFlags = CEDB_VALIDNAME;
+    std::u16string(u"Magasin").copy(InfoSys.szDbaseName, 31);
+    const CEOID oidSys = CeCreateDatabaseEx(&Systeme, &InfoSys);
+    ASSERT_NE(oidSys, 0u);
+    ASSERT_TRUE(CeOidGetInfo(oidSys, &Info));
+    EXPECT_EQ(std::u16string(Info.infDatabase.szDbaseName), u"Magasin");
+    CEOID oidNom = 0;
+    HANDLE hSys =
+        CeOpenDatabaseEx(&Systeme, &oidNom, const_cast<LPWSTR>(u"magasin"), 0, 0, nullptr);
+    ASSERT_NE(hSys, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(oidNom, oidSys);
+    CloseHandle(hSys);
+    CEGUID Zero;
+    CREATE_INVALIDGUID(&Zero);
+    oidNom = 0;
+    EXPECT_EQ(CeOpenDatabaseEx(&Zero, &oidNom, const_cast<LPWSTR>(u"Magasin"), 0, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+
+    // Change bits accumulate on the object they are set on.
+    DWORD nMasque = 0;
+    ASSERT_TRUE(CeGetReplChangeMask(&nMasque));
+    EXPECT_NE(nMasque, 0u);
+    DWORD nBits = 99;
+    ASSERT_TRUE(CeGetReplChangeBitsEx(&m_Guid, oidEnr, &nBits));
+    EXPECT_EQ(nBits, 0u);
+    ASSERT_TRUE(CeSetReplChangeBitsEx(&m_Guid, oidEnr, nMasque));
+    ASSERT_TRUE(CeSetReplChangeBitsEx(&m_Guid, oidEnr, 4));
+    ASSERT_TRUE(CeGetReplChangeBitsEx(&m_Guid, oidEnr, &nBits));
+    EXPECT_EQ(nBits, nMasque | 4);
+    EXPECT_FALSE(CeSetReplChangeBitsEx(&m_Guid, 999999, nMasque));
+
+    // Unmounting leaves the volume's handles dead but safe to close.
+    ASSERT_TRUE(CeUnmountDBVol(&m_Guid));
+    m_bMonte = false;
+    EXPECT_EQ(CeSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, nullptr), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_FALSE(CeUnmountDBVol(&m_Guid));
+    // Mounted again, everything is still there.
+    Monte(u"\\ESSAI.VOL", OPEN_EXISTING);
+    EXPECT_TRUE(CeOidGetInfoEx(&m_Guid, oidEnr, &Info));
+}
+
+// A child writes records of ten properties, each write reported on a pipe once it returned; the
+// parent kills it in the middle and mounts the volume again: every reported record is there and
+// no record is partly written.
+TEST_F(ObjectStoreTest, AWriterKilledMidStreamLosesNoWrittenRecordAndLeavesNoneHalfWritten)
+{
+    Monte(u"\\tue.vol");
+    const CEOID oidBase = Cree(u"Flux");
+    ASSERT_NE(oidBase, 0u);
+    CeUnmountDBVol(&m_Guid);
+    m_bMonte = false;
+
+    int tabTube[2];
+    ASSERT_EQ(pipe(tabTube), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        close(tabTube[0]);
+        CEGUID Guid;
+        if (!CeMountDBVol(&Guid, const_cast<LPWSTR>(u"\\tue.vol"), OPEN_EXISTING))
+            _exit(2);
+        CEOID oid = oidBase;
+        HANDLE h = CeOpenDatabaseEx(&Guid, &oid, nullptr, 0, 0, nullptr);
+        for (int32_t n = 1;; ++n)
+        {
+            CEPROPVAL tab[10];
+            for (int k = 0; k < 10; ++k)
+                tab[k] = Entier(static_cast<CEPROPID>(((k + 1) << 16) | CEVT_I4), n);
+            if (CeWriteRecordProps(h, 0, 10, tab) == 0)
+                _exit(3);
+            if (write(tabTube[1], &n, sizeof(n)) != sizeof(n))
+                _exit(4);
+        }
+    }
+    close(tabTube[1]);
+    int32_t nDernier = 0;
+    int32_t n;
+    while (nDernier < 40 && read(tabTube[0], &n, sizeof(n)) == sizeof(n))
+        nDernier = n;
+    kill(pid, SIGKILL);
+    int nStatut = 0;
+    waitpid(pid, &nStatut, 0);
+    close(tabTube[0]);
+    ASSERT_TRUE(WIFSIGNALED(nStatut)) << nStatut;
+    ASSERT_GE(nDernier, 40);
+
+    Monte(u"\\tue.vol", OPEN_EXISTING);
+    HANDLE h = Ouvre(oidBase);
+    int32_t nAttendu = 1;
+    for (CEOID oid = CeSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, nullptr); oid != 0;
+         oid = CeSeekDatabase(h, CEDB_SEEK_CURRENT, 1, nullptr), ++nAttendu)
+    {
+        const std::vector<CEPROPVAL> tab = Lit(h);
+        ASSERT_EQ(tab.size(), 10u) << "record " << nAttendu;
+        for (const CEPROPVAL& v : tab)
+            ASSERT_EQ(v.val.lVal, nAttendu);
+    }
+    EXPECT_GE(nAttendu - 1, nDernier);
+}
+} // namespace
