@@ -36,7 +36,7 @@ CXDictionnaire::~CXDictionnaire()
 
 void CXDictionnaire::Detruit(uint32_t nDrapeaux)
 {
-    this->~CXDictionnaire();
+    this->CXDictionnaire::~CXDictionnaire();
     if (nDrapeaux & 1)
         operator delete(this);
 }

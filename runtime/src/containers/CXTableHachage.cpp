@@ -79,7 +79,7 @@ CXTableHachage::~CXTableHachage()
 
 void CXTableHachage::Detruit(uint32_t nDrapeaux)
 {
-    this->~CXTableHachage();
+    this->CXTableHachage::~CXTableHachage();
     if (nDrapeaux & 1)
         operator delete(this);
 }

@@ -52,7 +52,7 @@ void CXTableauChaine::Detruit(CXChaineW* p)
 
 void CXTableauChaine::Detruit(uint32_t nDrapeaux)
 {
-    this->~CXTableauChaine();
+    this->CXTableauChaine::~CXTableauChaine();
     if (nDrapeaux & 1)
         operator delete(this);
 }

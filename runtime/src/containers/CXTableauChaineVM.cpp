@@ -5,7 +5,7 @@
 
 void CXTableauChaineVM::Detruit(uint32_t nDrapeaux)
 {
-    this->~CXTableauChaineVM();
+    this->CXTableauChaineVM::~CXTableauChaineVM();
     if (nDrapeaux & 1)
         operator delete(this);
 }

@@ -95,7 +95,7 @@ public:
     }
     void Detruit(uint32_t nDrapeaux) override
     {
-        this->~CXTableauType();
+        this->CXTableauType::~CXTableauType();
         if (nDrapeaux & 1)
             operator delete(this);
     }
