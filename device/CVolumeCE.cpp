@@ -146,13 +146,14 @@ bool CVolumeCE::bApresEcriture(CTableBaseCE& Table)
         return false;
     const CEOID oidTable = static_cast<CTableCE&>(Table).oidBase();
     CEPROPID nPropTable = PROP_TABLES_OID;
-    BYTE* pBuffer = nullptr;
-    DWORD nTaille = 0;
+    DWORD nTaille = sizeof(CEPROPVAL);
+    auto* pBuffer = static_cast<BYTE*>(LocalAlloc(LMEM_FIXED, nTaille));
     bool bEcrit = false;
-    for (bool bLigne = CeSeekDatabase(hCatalogue, CEDB_SEEK_BEGINNING, 0, nullptr) != 0; bLigne;
-         bLigne = CeSeekDatabase(hCatalogue, CEDB_SEEK_CURRENT, 1, nullptr) != 0)
+    for (bool bLigne =
+             pBuffer != nullptr && CeSeekDatabase(hCatalogue, CEDB_SEEK_BEGINNING, 0, nullptr) != 0;
+         bLigne; bLigne = CeSeekDatabase(hCatalogue, CEDB_SEEK_CURRENT, 1, nullptr) != 0)
     {
-        WORD nProprietes = 0;
+        WORD nProprietes = 1; // the count of asked properties, then of those read
         const CEOID oidLigne = CeReadRecordProps(hCatalogue, CEDB_ALLOWREALLOC, &nProprietes,
                                                  &nPropTable, &pBuffer, &nTaille);
         if (oidLigne == 0)
