@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Runs the demo applications through the host stand-in: the sample component QZEssai driven by
-# demo/essai.qzs, then the device access component over a volume file by demo/cdb.qzs.
-# Usage: tools/demo.sh <bin dir>
+# Runs the demo applications, each packed into a copy of the launcher QZExe, which finds the
+# runtime (the host stand-in and the components) in the device's runtime directory: the sample
+# component QZEssai driven by demo/essai.qzs, then the device access component over a volume file
+# by demo/cdb.qzs. Usage: tools/demo.sh <bin dir>; exits with the last application's code.
 set -euo pipefail
 bin="${1:?usage: tools/demo.sh <bin dir>}"
 racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export QZ_DEVICE_ROOT="${QZ_DEVICE_ROOT:-$(cd "$bin/.." && pwd)/device-demo}"
-"$bin/qzrun" "$bin/QZEssai.so" "$racine/demo/essai.qzs"
+runtime="$QZ_DEVICE_ROOT/Windows/KESTRAL/QZ14.0"
+applications="$QZ_DEVICE_ROOT/Program Files/Demo"
+mkdir -p "$runtime" "$applications"
+cp -f "$bin/ZN140VM.so" "$bin/ZN140VM.res" "$bin/QZEssai.so" "$bin/ZN140CE.so" "$runtime/"
+"$bin/QZPack" "$bin/QZExe" "$applications/Essai" "$racine/demo/essai.qzs" --component QZEssai.dll
+"$bin/QZPack" "$bin/QZExe" "$applications/Cdb" "$racine/demo/cdb.qzs" --component ZN140CE.dll
 "$bin/qzvolume" '\demo.cdb'
-exec "$bin/qzrun" "$bin/ZN140CE.so" "$racine/demo/cdb.qzs"
+"$applications/Essai"
+exec "$applications/Cdb"

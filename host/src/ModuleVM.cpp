@@ -20,7 +20,10 @@ BOOL EntreeModule(HINSTANCE hModule, DWORD nRaison, LPVOID)
     if (nRaison == DLL_PROCESS_ATTACH)
         hote::CVMHote::Instance().SetModule(hModule);
     else if (nRaison == DLL_PROCESS_DETACH)
+    {
+        JournalLanceur("detach");
         hote::CVMHote::Instance().SetModule(nullptr);
+    }
     return TRUE;
 }
 

@@ -232,7 +232,8 @@ std::string CScriptHote::sExecuteLigne(std::string_view sLigne, int nLigne)
 
     if (sNom == "language" && (sReste == "fr" || sReste == "en"))
     {
-        m_Composante.SetLangue(sReste == "en" ? 1 : 0);
+        for (CHoteComposante* pComposante : m_tabComposantes)
+            pComposante->SetLangue(sReste == "en" ? 1 : 0);
         return "language " + std::string(sReste) + "\n";
     }
     if (sNom == "message" && !sReste.empty() && sReste[0] != '=' && sReste[0] != '(')
@@ -243,7 +244,7 @@ std::string CScriptHote::sExecuteLigne(std::string_view sLigne, int nLigne)
             nId > std::numeric_limits<int32_t>::max())
             return sErreurSyntaxe;
         std::u16string sTexte;
-        if (m_Composante.nTexteMessage(static_cast<int32_t>(nId), sTexte) == 0)
+        if (m_pCourante->nTexteMessage(static_cast<int32_t>(nId), sTexte) == 0)
             return "message " + std::to_string(nId) + ": unknown\n";
         return "message " + std::to_string(nId) + " = " + sCite(sTexte) + "\n";
     }
@@ -258,9 +259,24 @@ std::string CScriptHote::sExecuteLigne(std::string_view sLigne, int nLigne)
     return sSortie.empty() ? sErreurSyntaxe : sSortie;
 }
 
+CHoteComposante* CScriptHote::pChoisit(const std::string& sNom, bool bFonction)
+{
+    const std::u16string sLarge = PlatformDepuisUtf8(sNom);
+    for (CHoteComposante* pComposante : m_tabComposantes)
+    {
+        if (bFonction ? pComposante->pTrouveFonction(sLarge) != nullptr
+                      : pComposante->pTrouvePropriete(sLarge) != nullptr)
+        {
+            m_pCourante = pComposante;
+            return pComposante;
+        }
+    }
+    return nullptr;
+}
+
 std::string CScriptHote::sLigneErreur() const
 {
-    const stErreurComposante Erreur = m_Composante.LitErreur();
+    const stErreurComposante Erreur = m_pCourante->LitErreur();
     std::string sMessage = PlatformVersUtf8(Erreur.sMessage);
     // Several messages are separated by CR LF; the output keeps one line per error.
     for (size_t n; (n = sMessage.find("\r\n")) != std::string::npos;)
@@ -275,12 +291,15 @@ std::string CScriptHote::sAppel(const std::string& sNom, std::string_view sArgum
     if (!tabArguments)
         return {};
     const std::string sEntete = sNom + "(" + sListe(*tabArguments) + ")";
-    const stFonctionHote* pFonction = m_Composante.pTrouveFonction(PlatformDepuisUtf8(sNom));
+    CHoteComposante* pComposante = pChoisit(sNom, true);
+    if (pComposante == nullptr)
+        return sNom + ": unknown function or property\n";
+    const stFonctionHote* pFonction = pComposante->pTrouveFonction(PlatformDepuisUtf8(sNom));
     if (pFonction == nullptr)
         return sNom + ": unknown function or property\n";
     stResultatHote Resultat;
     std::string sErreur;
-    if (!m_Composante.bAppelle(*pFonction, *tabArguments, Resultat, sErreur))
+    if (!pComposante->bAppelle(*pFonction, *tabArguments, Resultat, sErreur))
         return sEntete + ": " + sErreur + "\n";
     if (!Resultat.bRecu)
         return sEntete + "\n";
@@ -292,12 +311,15 @@ std::string CScriptHote::sAppel(const std::string& sNom, std::string_view sArgum
 
 std::string CScriptHote::sLecture(const std::string& sNom)
 {
-    const stProprieteHote* pPropriete = m_Composante.pTrouvePropriete(PlatformDepuisUtf8(sNom));
+    CHoteComposante* pComposante = pChoisit(sNom, false);
+    if (pComposante == nullptr)
+        return sNom + ": unknown function or property\n";
+    const stProprieteHote* pPropriete = pComposante->pTrouvePropriete(PlatformDepuisUtf8(sNom));
     if (pPropriete == nullptr)
         return sNom + ": unknown function or property\n";
     stResultatHote Valeur;
     std::string sErreur;
-    if (!m_Composante.bLitPropriete(*pPropriete, Valeur, sErreur))
+    if (!pComposante->bLitPropriete(*pPropriete, Valeur, sErreur))
         return sNom + ": " + sErreur + "\n";
     return sNom + " = " + sFormateResultat(Valeur) + "\n";
 }
@@ -309,12 +331,15 @@ std::string CScriptHote::sEcriture(const std::string& sNom, std::string_view sTe
     if (!Valeur || !sSansEspaces(s).empty())
         return {};
     const std::string sEntete = sNom + " = " + sFormateValeur(*Valeur);
-    const stProprieteHote* pPropriete = m_Composante.pTrouvePropriete(PlatformDepuisUtf8(sNom));
+    CHoteComposante* pComposante = pChoisit(sNom, false);
+    if (pComposante == nullptr)
+        return sNom + ": unknown function or property\n";
+    const stProprieteHote* pPropriete = pComposante->pTrouvePropriete(PlatformDepuisUtf8(sNom));
     if (pPropriete == nullptr)
         return sNom + ": unknown function or property\n";
     bool bAccepte = false;
     std::string sErreur;
-    if (!m_Composante.bEcritPropriete(*pPropriete, *Valeur, bAccepte, sErreur))
+    if (!pComposante->bEcritPropriete(*pPropriete, *Valeur, bAccepte, sErreur))
         return sEntete + ": " + sErreur + "\n";
     if (bAccepte)
         return sEntete + ": ok\n";

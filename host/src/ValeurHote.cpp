@@ -11,7 +11,6 @@ namespace hote
 
 namespace
 {
-constexpr uint16_t MASQUE_MARQUES = 0x500;
 
 uint8_t* pConv(void* pValeur)
 {

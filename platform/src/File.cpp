@@ -239,10 +239,11 @@ HANDLE CreateFileW(LPCWSTR pszNom, DWORD nAcces, DWORD /*nPartage*/, LPVOID /*pS
         nDrapeaux |= O_TRUNC;
     }
     int fd = open(sNatif.c_str(), nDrapeaux, 0666);
-    if (fd < 0 && bExiste && (errno == EACCES || errno == EPERM) && !bEcriture &&
-        nCreation != CREATE_ALWAYS)
+    if (fd < 0 && bExiste && (errno == EACCES || errno == EPERM || errno == ETXTBSY) &&
+        !bEcriture && nCreation != CREATE_ALWAYS)
     {
-        // A read-only file for an unprivileged user.
+        // A read-only file for an unprivileged user, or a program running (a program reads its
+        // own file).
         fd = open(sNatif.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     }
     if (fd < 0)

@@ -1,9 +1,12 @@
 // Thread-local slots: one process-wide table of allocated indexes, one value array per thread.
+// Critical sections: a recursive mutex built in the caller's storage.
 #include "platform/Thread.h"
 
 #include "platform/Error.h"
 
 #include <atomic>
+#include <mutex>
+#include <new>
 
 namespace
 {
@@ -66,4 +69,35 @@ BOOL TlsSetValue(DWORD nIndex, LPVOID pValeur)
         return FALSE;
     gtabValeurs[nIndex] = {pValeur, gtabGeneration[nIndex].load()};
     return TRUE;
+}
+
+namespace
+{
+static_assert(sizeof(std::recursive_mutex) <= sizeof(CRITICAL_SECTION::abEspace));
+static_assert(alignof(std::recursive_mutex) <= alignof(CRITICAL_SECTION));
+
+std::recursive_mutex& Verrou(LPCRITICAL_SECTION pSection)
+{
+    return *std::launder(reinterpret_cast<std::recursive_mutex*>(pSection->abEspace));
+}
+} // namespace
+
+void InitializeCriticalSection(LPCRITICAL_SECTION pSection)
+{
+    new (pSection->abEspace) std::recursive_mutex();
+}
+
+void DeleteCriticalSection(LPCRITICAL_SECTION pSection)
+{
+    Verrou(pSection).~recursive_mutex();
+}
+
+void EnterCriticalSection(LPCRITICAL_SECTION pSection)
+{
+    Verrou(pSection).lock();
+}
+
+void LeaveCriticalSection(LPCRITICAL_SECTION pSection)
+{
+    Verrou(pSection).unlock();
 }

@@ -58,4 +58,27 @@ TEST(ThreadTest, AReallocatedSlotStartsEmptyAndFreedSlotsAreRefused)
         TlsFree(n);
     }
 }
+
+TEST(ThreadTest, CriticalSectionLetsOneThreadInAndItsOwnerEnterAgain)
+{
+    CRITICAL_SECTION section;
+    InitializeCriticalSection(&section);
+    int nCompte = 0;
+    auto Travail = [&] {
+        for (int i = 0; i < 10000; ++i)
+        {
+            EnterCriticalSection(&section);
+            EnterCriticalSection(&section);
+            const int n = nCompte;
+            LeaveCriticalSection(&section);
+            nCompte = n + 1;
+            LeaveCriticalSection(&section);
+        }
+    };
+    std::thread autre(Travail);
+    Travail();
+    autre.join();
+    EXPECT_EQ(nCompte, 20000);
+    DeleteCriticalSection(&section);
+}
 } // namespace

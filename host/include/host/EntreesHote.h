@@ -16,3 +16,22 @@ HOTE_EXPORT void* pQueryProxy(int32_t nId);
 // The runner's entry (ZN140VM only): loads the component, runs the script file, prints each
 // result; 0, or non-zero when the component or the script cannot be used.
 HOTE_EXPORT int32_t nExecuteScriptHote(const char* pszModule, const char* pszScript);
+
+// The launcher's hand-over (ZN140VM only): the component list, the trailer, the application's
+// path and container offset, the paths block, the end-of-initialisation callback, parameters,
+// then the run. Blocks are the launcher's {table pointer, bytes, u32 size}.
+HOTE_EXPORT int32_t QK_ListeDLL(const void* pBloc, const char16_t* pszRepertoire);
+HOTE_EXPORT int32_t QK_ListeQZL(const void* pBloc, const char16_t* pszRepertoire);
+HOTE_EXPORT int32_t QK_DonneQZL(const char16_t* pszChemin, uint32_t nBas, uint32_t nHaut);
+HOTE_EXPORT void QK_DonneREP(const void* pChemins, const void* pChemins2);
+HOTE_EXPORT void QK_DonneFinInit(void* pfnRappel, void* pApplication);
+HOTE_EXPORT void QK_SetParam(int32_t nCode, int32_t nValeur);
+HOTE_EXPORT int32_t QK_Run_Res(uint8_t nMode, const char16_t* pszProjet,
+                               const char16_t* pszLigneCommande, int32_t* pnCodeSortie);
+HOTE_EXPORT int32_t QK_Run_Service();
+HOTE_EXPORT int32_t QK_Term_Service();
+HOTE_EXPORT int32_t QK_TestEx();
+HOTE_EXPORT int32_t QK_DonneGPU();
+HOTE_EXPORT int32_t QK_InitGoRequete();
+// A line of the launcher journal (QZ_HOST_JOURNAL), for the module's own events.
+void JournalLanceur(const char* pszLigne);

@@ -273,6 +273,23 @@ static_assert(offsetof(stEnteteChaineVM, nCapacite) == 16);
 static_assert(offsetof(stEnteteChaineVM, nLongueur) == 20);
 static_assert(sizeof(stEnteteChaineVM) == 24);
 
+// Array of string holders the host makes and a component may grow through the array's own
+// table (slots 0 deleting destructor, 1 Init, 2 AgranditJusqua, 3 Agrandit, 4 Libere).
+struct stTableauChaineVM
+{
+    void* const* pTable;
+    void* pElements; // pointer-sized holders; slots past the count are 0
+    int32_t nCapacite;
+    int32_t nNombre;
+    int32_t nPas;
+};
+// Device: offsets 4, 8, 12, 16; 20 bytes.
+static_assert(offsetof(stTableauChaineVM, pElements) == 8);
+static_assert(offsetof(stTableauChaineVM, nCapacite) == 16);
+static_assert(offsetof(stTableauChaineVM, nNombre) == 20);
+static_assert(offsetof(stTableauChaineVM, nPas) == 24);
+static_assert(sizeof(stTableauChaineVM) == 32);
+
 // Error object: offsets the host reads (device offsets in comments).
 namespace erreur
 {

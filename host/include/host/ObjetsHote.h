@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hote
 {
@@ -61,5 +62,14 @@ int32_t nAjouteChaineHote(void* pDetenteur, std::u16string_view sAjout);
 // The text of a reference-counted string whose holder is at pDetenteur (may be unaligned);
 // false when the block looks wrong.
 bool bLitChaineVM(const void* pDetenteur, std::u16string& sTexte);
+
+// A string array of the host with its own five slots and memory (null when memory runs out),
+// holding host strings of the texts; its texts read back (false when one looks wrong); the
+// times its growing slots ran; destroyed through its slot 0.
+struct stTableauChaineVM* pTableauChainesHote(int32_t nPas,
+                                              const std::vector<std::u16string>& Textes);
+bool bLitTableauChaines(const stTableauChaineVM* pTableau, std::vector<std::u16string>& Textes);
+int nAgrandissementsTableauxHote();
+void DetruitTableauChainesHote(stTableauChaineVM* pTableau);
 
 } // namespace hote

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hote
 {
@@ -13,7 +14,16 @@ namespace hote
 class CScriptHote
 {
 public:
-    explicit CScriptHote(CHoteComposante& Composante) : m_Composante(Composante) {}
+    explicit CScriptHote(CHoteComposante& Composante)
+        : m_tabComposantes{&Composante}, m_pCourante(&Composante)
+    {
+    }
+    // Several components: a name goes to the first that knows it, and messages and errors come
+    // from the one called last. At least one.
+    explicit CScriptHote(std::vector<CHoteComposante*> tabComposantes)
+        : m_tabComposantes(std::move(tabComposantes)), m_pCourante(m_tabComposantes.front())
+    {
+    }
 
     // The output of every line (UTF-8), in order.
     std::string sExecute(std::string_view sScript);
@@ -26,7 +36,12 @@ private:
     std::string sEcriture(const std::string& sNom, std::string_view sValeur);
     std::string sLigneErreur() const;
 
-    CHoteComposante& m_Composante;
+    // The first component with the function (bFonction) or property of that name; it becomes
+    // the current one.
+    CHoteComposante* pChoisit(const std::string& sNom, bool bFonction);
+
+    std::vector<CHoteComposante*> m_tabComposantes;
+    CHoteComposante* m_pCourante;
 };
 
 // A result as the script prints it: true/false, integers, quoted texts.

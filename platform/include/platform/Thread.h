@@ -15,3 +15,20 @@ PLATFORM_API BOOL TlsFree(DWORD nIndex);
 PLATFORM_API LPVOID TlsGetValue(DWORD nIndex);
 PLATFORM_API BOOL TlsSetValue(DWORD nIndex, LPVOID pValeur);
 }
+
+// A critical section: one thread at a time between Enter and Leave; the owning thread may enter
+// again (each Enter needs its Leave). The storage is the caller's; Initialize before any use and
+// Delete once nobody holds it.
+struct CRITICAL_SECTION
+{
+    alignas(16) unsigned char abEspace[64];
+};
+using LPCRITICAL_SECTION = CRITICAL_SECTION*;
+
+extern "C"
+{
+PLATFORM_API void InitializeCriticalSection(LPCRITICAL_SECTION pSection);
+PLATFORM_API void DeleteCriticalSection(LPCRITICAL_SECTION pSection);
+PLATFORM_API void EnterCriticalSection(LPCRITICAL_SECTION pSection);
+PLATFORM_API void LeaveCriticalSection(LPCRITICAL_SECTION pSection);
+}

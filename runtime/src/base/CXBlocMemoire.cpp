@@ -12,7 +12,7 @@ CXBlocMemoire& CXBlocMemoire::operator=(const CXBlocMemoire& Bloc)
 
 void CXBlocMemoire::Detruit(uint32_t nDrapeaux)
 {
-    this->~CXBlocMemoire();
+    this->CXBlocMemoire::~CXBlocMemoire();
     if ((nDrapeaux & 1) != 0)
         operator delete(this);
 }

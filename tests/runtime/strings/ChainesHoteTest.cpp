@@ -1,6 +1,7 @@
 // Strings travelling between the host stand-in and a component's holders across the two
 // allocators, with the host's per-thread caches off and on: reference counts, copies before
 // change, growth and release each through the allocator named in the block.
+#include <runtime/containers/CXTableauChaineVM.h>
 #include <runtime/frame/ExportsComposante.h>
 #include <runtime/frame/ModuleComposante.h>
 #include <runtime/strings/CXChaineVM.h>
@@ -12,6 +13,7 @@
 
 #include <new>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -124,3 +126,30 @@ TEST_P(ChainesHote, FromTheHostToAComponentAndBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Interrupteur, ChainesHote, testing::Values(0, 1));
+
+TEST_P(ChainesHote, HostStringArrayGrownByAComponentAndReadBack)
+{
+    hote::stTableauChaineVM* pHote = hote::pTableauChainesHote(2, {u"un", u"deux"});
+    ASSERT_NE(pHote, nullptr);
+    const int nAvant = hote::nAgrandissementsTableauxHote();
+
+    // The component works on the host's record through its own class: growth runs the host's
+    // slots, strings it adds come from its allocator and go back to it when the host frees them.
+    auto* pTableau = reinterpret_cast<CXTableauChaineVM*>(pHote);
+    EXPECT_EQ(pTableau->nGetNombre(), 2);
+    EXPECT_EQ(Texte((*pTableau)[1]), u"deux");
+    EXPECT_EQ(pTableau->bAjouteTexte(u"trois"), 1);
+    CXChaineVM Partagee(u"quatre");
+    EXPECT_EQ(pTableau->nAjoute(Partagee), 1);
+    ASSERT_TRUE(pTableau->FixeElement(6, Partagee.pGetBloc()));
+    pTableau->Supprime(0);
+    EXPECT_GT(hote::nAgrandissementsTableauxHote(), nAvant) << "grown through the host's slots";
+
+    std::vector<std::u16string> Textes;
+    ASSERT_TRUE(hote::bLitTableauChaines(pHote, Textes));
+    EXPECT_EQ(Textes,
+              (std::vector<std::u16string>{u"deux", u"trois", u"quatre", u"", u"", u"quatre"}));
+    EXPECT_EQ(Partagee.nCompteur(), 3);
+    hote::DetruitTableauChainesHote(pHote);
+    EXPECT_EQ(Partagee.nCompteur(), 1);
+}

@@ -152,7 +152,18 @@ public:
     // The same, except that an empty string sorts before every other without transformation.
     int32_t nCompareNormalise(const CXChaineVM& Autre) const;
 
+    // 8-bit text in a code page (options of the platform conversion) to a type-16 text; n -1:
+    // up to the NUL. Nothing converted: 105, the holder keeps an empty type-16 block.
+    int32_t nAffecteAnsi(const char* pSource, int32_t n, uint32_t nCodePage, uint32_t nOptions);
+    // A byte string read as 8-bit text; a marked one keeps its marker as U+FFFF.
+    int32_t nDepuisOctetsCP(const class CXChaineVMOctets& Octets, uint32_t nCodePage,
+                            uint32_t nOptions);
+    int32_t nAjouteMarqueur();
+
 private:
+    int32_t nConvertitAnsi(const char* pSource, int32_t n, uint32_t nCodePage, uint32_t nOptions,
+                           bool bMarqueur);
+
     // Keeps only [nDebut, nFin), moved to the start.
     void Garde(uint32_t nDebut, uint32_t nFin);
     template <typename F> void SupprimeBords(F bASupprimer);
@@ -178,6 +189,28 @@ public:
     int32_t nReserve(uint32_t n);
     void FixeLongueurBrute(uint32_t n);
     int32_t nCherche(const uint8_t* pMotif, uint32_t nTailleMotif, uint32_t nDebut) const;
+
+    // 8-bit text to its UTF-16 code units, stored as bytes (length 2 x characters).
+    int32_t nAffecteAnsiUnicode(const char* pSource, int32_t n, uint32_t nCodePage,
+                                uint32_t nOptions);
+    // UTF-16 to 8-bit text in a code page, with the default character of the platform conversion.
+    int32_t nAffecteUnicodeCP(const char16_t* pSource, int32_t n, uint32_t nCodePage,
+                              uint32_t nOptions, const char* pszDefaut, int32_t* pDefautUtilise);
+    // A text, or a byte string of UTF-16 units, to 8-bit bytes; a marked one keeps its marker
+    // as 0xFF.
+    int32_t nDepuisChaineCP(const CXChaineVM& Texte, uint32_t nCodePage, uint32_t nOptions,
+                            const char* pszDefaut, int32_t* pDefautUtilise);
+    int32_t nDepuisOctetsUnicodeCP(const CXChaineVMOctets& Octets, uint32_t nCodePage,
+                                   uint32_t nOptions, const char* pszDefaut,
+                                   int32_t* pDefautUtilise);
+    int32_t nAjouteMarqueur();
+
+private:
+    int32_t nConvertitUnicode(const char16_t* pSource, int32_t n, uint32_t nCodePage,
+                              uint32_t nOptions, const char* pszDefaut, int32_t* pDefautUtilise,
+                              bool bMarqueur);
+    int32_t nDepuisUnites(const char16_t* pSource, uint32_t n, bool bMarque, uint32_t nCodePage,
+                          uint32_t nOptions, const char* pszDefaut, int32_t* pDefautUtilise);
 };
 
 static_assert(sizeof(CXChaineVM) == sizeof(void*) && alignof(CXChaineVM) == 1);

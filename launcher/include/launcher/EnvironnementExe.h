@@ -1,0 +1,41 @@
+// The launcher's environment, shared by start-up, runtime location and hand-over; and the few
+// file questions the launcher asks of the device.
+#pragma once
+
+#include "launcher/InfoExe.h"
+
+#include <runtime/strings/CXChaineW.h>
+
+#include <platform/Types.h>
+
+enum eModeLocalisation : int32_t
+{
+    LOCALISATION_A_COTE = 0,     // next to the executable
+    LOCALISATION_SYSTEME = 1,    // the system's library search
+    LOCALISATION_REPERTOIRE = 2, // the runtime directory
+};
+
+struct stEnvironnementExe
+{
+    CXChaineW sRepertoireRuntime; // where the virtual machine was loaded from; may be empty
+    CXChaineW sDossierExe;
+    HMODULE hModule = nullptr;
+    stInfoExe* pInfoExe = nullptr;
+    CXChaineW sQuestionTelechargement;
+    CXChaineW sIntroTelechargement;
+    int32_t nModeLocalisation = LOCALISATION_A_COTE;
+};
+
+extern stEnvironnementExe gstEnvironnementExe;
+
+// The folder part of a path (before its last separator), empty when it has none.
+CXChaineW sDossierDe(const char16_t* pszChemin);
+// Folder + separator + name; the separator is the folder's own kind ("/" for a path of this
+// machine outside the device, "\" otherwise), none added when the folder ends with one.
+CXChaineW sJoint(const char16_t* pszDossier, const char16_t* pszNom);
+// An existing file or folder.
+bool bExiste(const char16_t* pszChemin);
+// Exactly nTaille bytes of the file at a 64-bit offset; false when the file cannot be opened,
+// the offset or the size lies past its end, or the read comes short.
+bool bLitFichier(const char16_t* pszChemin, uint64_t nDecalage, uint32_t nTaille,
+                 uint8_t* pDestination);

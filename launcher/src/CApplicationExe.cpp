@@ -1,0 +1,393 @@
+// The launcher's start, run and terminate steps.
+#include "launcher/CApplicationExe.h"
+
+#include "launcher/EnvironnementExe.h"
+#include "launcher/LocalisationRuntime.h"
+#include "launcher/PointsEntreeVM.h"
+
+#include <platform/CodePage.h>
+#include <platform/Error.h>
+#include <platform/Kernel.h>
+#include <platform/MessageBox.h>
+#include <platform/Module.h>
+#include <platform/Text.h>
+#include <platform/Window.h>
+
+#include <cstring>
+#include <new>
+
+const char16_t* const gpszErreurInfoExe =
+    u"Le fichier exécutable n'est pas valide.\r\nLes informations sont erronée.\r\n"
+    u"Invalid program file.\r\nBad information.";
+const char16_t* const gpszErreurBibliotheques =
+    u"Le fichier exécutable n'est pas valide.\r\nLes informations sur les Bibliothèques "
+    u"externes sont erronées.\r\nInvalid program file.\r\nBad information on external "
+    u"libraries.";
+const char16_t* const gpszErreurVMAbsente =
+    u"Impossible de trouver la DLL ZN140VM.DLL.\r\nUnable to find ZN140VM.DLL DLL.";
+const char16_t* const gpszErreurPlusieursInstances =
+    u"Cette application ne peut pas être lancée plusieurs fois.\r\nThis application cannot be "
+    u"launched several times.";
+
+namespace
+{
+constexpr DWORD CAPACITE_CHEMIN_EXE = 522;
+constexpr DWORD CAPACITE_CLASSE = 261;
+
+HMODULE hImage(HINSTANCE hModule)
+{
+    return hModule != nullptr ? hModule : GetModuleHandleW(nullptr);
+}
+
+CXChaineW sDepuisPage(std::string_view sTexte, UINT nPage)
+{
+    const std::string s(sTexte);
+    CXChaineW sLarge;
+    sLarge.AffecteMultiOctet(s.c_str(), nPage);
+    return sLarge;
+}
+} // namespace
+
+CApplicationExe::CApplicationExe(HINSTANCE hModule, HINSTANCE hPrecedente,
+                                 const char16_t* pszLigneCommande)
+    : m_hModule(hModule), m_hPrecedente(hPrecedente), m_sLigneCommande(pszLigneCommande)
+{
+    gstEnvironnementExe.hModule = hModule;
+    gstEnvironnementExe.pInfoExe = &m_InfoExe;
+    char16_t acChemin[CAPACITE_CHEMIN_EXE + 1] = {};
+    GetModuleFileNameW(hModule, acChemin, CAPACITE_CHEMIN_EXE);
+    acChemin[CAPACITE_CHEMIN_EXE] = 0;
+    m_sCheminExe = acChemin;
+    gstEnvironnementExe.sDossierExe = sDossierDe(m_sCheminExe);
+}
+
+CApplicationExe::~CApplicationExe()
+{
+    if (gstEnvironnementExe.pInfoExe == &m_InfoExe)
+        gstEnvironnementExe.pInfoExe = nullptr;
+}
+
+void CApplicationExe::AfficheErreur(const char16_t* pszTexte)
+{
+    MessageBoxW(nullptr, pszTexte, m_sCheminExe, MB_ICONERROR);
+}
+
+void CApplicationExe::RestaureCurseur()
+{
+    if (m_bCurseurSauve)
+        SetCursor(m_hCurseurPrecedent);
+    m_bCurseurSauve = false;
+    m_hCurseurPrecedent = nullptr;
+}
+
+void CApplicationExe::FermeSplash()
+{
+    // The splash window comes with the window base class; until then there is none to close.
+    m_pSplash = nullptr;
+    m_BlocImage.SetTaille(0);
+}
+
+bool CApplicationExe::bDemarre(int32_t* pnCodeSortie)
+{
+    m_bPointsEntreeLies = false;
+    m_hCurseurPrecedent = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    m_bCurseurSauve = true;
+
+    const auto Echec = [this, pnCodeSortie](const char16_t* pszTexte, bool bTermine) {
+        if (pszTexte != nullptr)
+        {
+            RestaureCurseur();
+            AfficheErreur(pszTexte);
+        }
+        *pnCodeSortie = -1;
+        if (bTermine)
+            nTermine();
+        return false;
+    };
+
+    if (!bLitInfoExe(hImage(m_hModule), m_InfoExe))
+        return Echec(gpszErreurInfoExe, false);
+    const CXChaineW sNomVM =
+        sDepuisPage(m_InfoExe.sTexte(INFOEXE_NOM_VM, TAILLE_TEXTE_INFOEXE), 1252);
+
+    if (m_InfoExe.nLit32(INFOEXE_PLUSIEURS) == 0 && !bInstanceUnique(pnCodeSortie))
+        return false;
+
+    // The component list and the trailer, both read whole or not at all.
+    const uint32_t nTailleListe = m_InfoExe.nLit32(INFOEXE_TAILLE_LISTE);
+    CXBlocMemoire Liste;
+    if (nTailleListe > 0)
+    {
+        uint32_t nTailleRessource = 0;
+        const uint8_t* pListe = pDonneesRessource(hImage(m_hModule), MAKEINTRESOURCEW(ID_LISTE_QKL),
+                                                  u"INFOEXE", nTailleRessource);
+        if (pListe == nullptr || nTailleRessource < nTailleListe ||
+            !Liste.Affecte(pListe, nTailleListe))
+            return Echec(gpszErreurBibliotheques, true);
+    }
+    const uint32_t nTailleFin = m_InfoExe.nLit32(INFOEXE_TAILLE_FIN);
+    CXBlocMemoire Fin;
+    if (nTailleFin > 0 &&
+        (!Fin.SetTaille(nTailleFin) ||
+         !bLitFichierExe(m_InfoExe.nLit64(INFOEXE_DECALAGE_FIN), nTailleFin, Fin.pGetDonnees())))
+        return Echec(gpszErreurBibliotheques, true);
+
+    m_hModuleVM = hChargeVM(sNomVM);
+    if (m_hModuleVM == nullptr)
+        return Echec(gpszErreurVMAbsente, true);
+
+    m_bPointsEntreeLies = bLiePointsEntreeVM(m_hModuleVM);
+    const char16_t* pszRepertoire = gstEnvironnementExe.sRepertoireRuntime.bEstVide()
+                                        ? nullptr
+                                        : gstEnvironnementExe.sRepertoireRuntime.pszGet();
+    if (nTailleListe > 0 && nVMListeDLL(&Liste, pszRepertoire) == 0)
+        return Echec(nullptr, true);
+    // The splash window would be shown here (settings offset 1104).
+    if (nTailleListe > 0 && nVMListeQZL(&Fin, pszRepertoire) == 0)
+        return Echec(nullptr, true);
+    if (!bPasseLaMain())
+        return Echec(nullptr, true);
+    return true;
+}
+
+bool CApplicationExe::bPasseLaMain()
+{
+    CXChaineW sChemin;
+    const std::string_view sCheminInfo = m_InfoExe.sTexte(INFOEXE_CHEMIN_EXE, TAILLE_TEXTE_INFOEXE);
+    if (!sCheminInfo.empty())
+    {
+        sChemin = sDepuisPage(sCheminInfo, CP_ACP);
+    }
+    else
+    {
+        char16_t acChemin[TAILLE_TEXTE_INFOEXE + 1] = {};
+        GetModuleFileNameW(m_hModule, acChemin, TAILLE_TEXTE_INFOEXE);
+        acChemin[TAILLE_TEXTE_INFOEXE] = 0;
+        sChemin = acChemin;
+        char acAnsi[TAILLE_TEXTE_INFOEXE] = {};
+        if (WideCharToMultiByte(CP_ACP, 0, acChemin, -1, acAnsi, TAILLE_TEXTE_INFOEXE, nullptr,
+                                nullptr) > 0)
+            m_InfoExe.EcritTexte(INFOEXE_CHEMIN_EXE, TAILLE_TEXTE_INFOEXE, acAnsi);
+    }
+    if (nVMDonneQZL(sChemin, m_InfoExe.nLit32(INFOEXE_DECALAGE_CONTENEUR),
+                    m_InfoExe.nLit32(INFOEXE_DECALAGE_CONTENEUR + 4)) == 0)
+        return false;
+    uint32_t nTailleChemins = 0;
+    VMDonneREP(pDonneesRessource(hImage(m_hModule), MAKEINTRESOURCEW(ID_FILEPATH), u"FILEPATH",
+                                 nTailleChemins));
+    VMDonneFinInit(&CApplicationExe::FinInitialisationVM, this);
+    VMSetParamLangue(static_cast<int32_t>(m_InfoExe.nLit32(INFOEXE_LANGUE)));
+    VMSetParamInfoExe(static_cast<int32_t>(m_InfoExe.nLit32(INFOEXE_PARAM_1028)));
+    return true;
+}
+
+bool CApplicationExe::bLitFichierExe(uint64_t nDecalage, uint32_t nTaille,
+                                     uint8_t* pDestination) const
+{
+    return bLitFichier(m_sCheminExe, nDecalage, nTaille, pDestination);
+}
+
+bool CApplicationExe::bInstanceUnique(int32_t* pnCodeSortie)
+{
+    // The executable's file name alone, upper-cased: the same program in two folders is one.
+    const char16_t* pszNom = m_sCheminExe.pszGet();
+    for (const char16_t* p = pszNom; *p != 0; ++p)
+    {
+        if (*p == u'\\' || *p == u'/')
+            pszNom = p + 1;
+    }
+    CXChaineW sNom(pszNom);
+    for (char16_t* p = sNom.pszGetBuffer(); p != nullptr && *p != 0; ++p)
+        *p = towupper16(*p);
+
+    m_hMutex = CreateMutexW(nullptr, FALSE, sNom);
+    if (m_hMutex != nullptr && GetLastError() != ERROR_ALREADY_EXISTS)
+    {
+        m_pMemoire = static_cast<uint32_t*>(pOuvreMemoirePartagee(true, 4, sNom, &m_hMemoire));
+        if (m_pMemoire != nullptr && WaitForSingleObject(m_hMutex, INFINITE) != WAIT_FAILED)
+        {
+            const uint32_t nProcessus = GetCurrentProcessId();
+            std::memcpy(m_pMemoire, &nProcessus, 4);
+            ReleaseMutex(m_hMutex);
+        }
+        return true;
+    }
+
+    RestaureCurseur();
+    HANDLE hMemoire = nullptr;
+    void* pVue = pOuvreMemoirePartagee(false, 4, sNom, &hMemoire);
+    HWND hFenetre = nullptr;
+    if (pVue != nullptr)
+    {
+        uint32_t nProcessus = 0;
+        if (m_hMutex != nullptr && WaitForSingleObject(m_hMutex, INFINITE) != WAIT_FAILED)
+        {
+            std::memcpy(&nProcessus, pVue, 4);
+            ReleaseMutex(m_hMutex);
+        }
+        FermeMemoirePartagee(pVue, hMemoire);
+        nTermine();
+        if (nProcessus != 0)
+            hFenetre = hChercheFenetreInstance(nProcessus);
+    }
+    *pnCodeSortie = -1;
+    if (hFenetre != nullptr)
+    {
+        SetForegroundWindow(hFenetre);
+        SetWindowPos(hFenetre, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
+        ShowWindow(hFenetre, SW_RESTORE);
+        return false;
+    }
+    if (m_hMutex != nullptr)
+    {
+        CloseHandle(m_hMutex);
+        m_hMutex = nullptr;
+    }
+    AfficheErreur(gpszErreurPlusieursInstances);
+    return false;
+}
+
+int32_t CApplicationExe::nExecute()
+{
+    const CXChaineW sProjet =
+        sDepuisPage(m_InfoExe.sTexte(INFOEXE_PROJET, TAILLE_TEXTE_INFOEXE), 1252);
+    int32_t nCodeSortie = 0;
+    if (nVMRunRes(5, sProjet, m_sLigneCommande, &nCodeSortie) == 0)
+        nCodeSortie = -1;
+    return nCodeSortie;
+}
+
+int32_t CApplicationExe::nTermine()
+{
+    FermeSplash();
+    RestaureCurseur();
+    LibereInstanceUnique();
+    if (m_bPointsEntreeLies)
+        TermineVM(false);
+    m_bPointsEntreeLies = false;
+    if (m_hModuleVM != nullptr)
+    {
+        FreeLibrary(m_hModuleVM);
+        m_hModuleVM = nullptr;
+    }
+    return 0;
+}
+
+void CApplicationExe::LibereInstanceUnique()
+{
+    FermeMemoirePartagee(m_pMemoire, m_hMemoire);
+    m_pMemoire = nullptr;
+    m_hMemoire = nullptr;
+    if (m_hMutex != nullptr)
+    {
+        CloseHandle(m_hMutex);
+        m_hMutex = nullptr;
+    }
+}
+
+int32_t CApplicationExe::FinInitialisationVM(void* pApplication, int32_t nDrapeau)
+{
+    auto* pApp = static_cast<CApplicationExe*>(pApplication);
+    if (pApp == nullptr)
+        return 0;
+    pApp->RestaureCurseur();
+    if (nDrapeau == 0)
+        pApp->FermeSplash();
+    return 0;
+}
+
+void* pOuvreMemoirePartagee(bool bCree, uint32_t nTaille, const char16_t* pszNom, HANDLE* phMapping)
+{
+    CXChaineW sNom(pszNom);
+    for (char16_t* p = sNom.pszGetBuffer(); p != nullptr && *p != 0; ++p)
+    {
+        if (*p == u'.')
+            *p = u'_';
+    }
+    HANDLE hMapping =
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, nTaille, sNom);
+    if (hMapping == nullptr)
+        return nullptr;
+    const bool bExistait = GetLastError() == ERROR_ALREADY_EXISTS;
+    if (bExistait == bCree)
+    {
+        CloseHandle(hMapping);
+        return nullptr;
+    }
+    void* pVue = MapViewOfFile(hMapping, FILE_MAP_WRITE, 0, 0, 0);
+    if (pVue == nullptr)
+    {
+        CloseHandle(hMapping);
+        return nullptr;
+    }
+    if (phMapping != nullptr)
+        *phMapping = hMapping;
+    return pVue;
+}
+
+void FermeMemoirePartagee(void* pVue, HANDLE hMapping)
+{
+    if (pVue != nullptr)
+        UnmapViewOfFile(pVue);
+    if (hMapping != nullptr)
+        CloseHandle(hMapping);
+}
+
+HWND hChercheFenetreInstance(DWORD nProcessus)
+{
+    HWND hFenetre = GetWindow(FindWindowW(nullptr, nullptr), GW_HWNDFIRST);
+    for (; hFenetre != nullptr; hFenetre = GetWindow(hFenetre, GW_HWNDNEXT))
+    {
+        DWORD nSien = 0;
+        if (GetWindowThreadProcessId(hFenetre, &nSien) == 0 || nSien != nProcessus)
+            continue;
+        HWND hCandidate = GetWindow(hFenetre, GW_OWNER);
+        if (hCandidate == nullptr)
+            hCandidate = hFenetre;
+        char16_t acClasse[CAPACITE_CLASSE + 1] = {};
+        if ((static_cast<DWORD>(GetWindowLongW(hCandidate, GWL_STYLE)) & WS_VISIBLE) != 0 &&
+            GetClassNameW(hCandidate, acClasse, CAPACITE_CLASSE) > 0 &&
+            _wcsicmp(acClasse, CLASSE_FENETRE_VM) == 0)
+            return hCandidate;
+    }
+    return nullptr;
+}
+
+namespace
+{
+CApplicationExe* gpApplication = nullptr;
+} // namespace
+
+int32_t nLanceApplication(HINSTANCE hModule, HINSTANCE hPrecedente,
+                          const char16_t* pszLigneCommande, bool bPublie)
+{
+    if (bPublie)
+    {
+        WNDCLASSW Classe = {};
+        Classe.lpfnWndProc = DefWindowProcW;
+        Classe.hInstance = hModule;
+        Classe.lpszClassName = CLASSE_FENETRE_EXE;
+        RegisterClassW(&Classe);
+    }
+    auto* pApplication = new (std::nothrow) CApplicationExe(hModule, hPrecedente, pszLigneCommande);
+    if (pApplication == nullptr)
+        return -1;
+    if (bPublie)
+        gpApplication = pApplication;
+    int32_t nCodeSortie = 0;
+    if (pApplication->bDemarre(&nCodeSortie))
+    {
+        nCodeSortie = pApplication->nExecute();
+        pApplication->nTermine();
+    }
+    delete pApplication;
+    if (bPublie)
+        gpApplication = nullptr;
+    return nCodeSortie;
+}
+
+void LibereMutexApplication()
+{
+    if (gpApplication != nullptr)
+        gpApplication->LibereInstanceUnique();
+}

@@ -1,0 +1,60 @@
+// The launcher's environment and its file questions, asked through the runtime's stream holder
+// and the platform's file calls.
+#include "launcher/EnvironnementExe.h"
+
+#include <runtime/files/CXStream.h>
+
+#include <platform/File.h>
+
+stEnvironnementExe gstEnvironnementExe;
+
+CXChaineW sDossierDe(const char16_t* pszChemin)
+{
+    CXChaineW sDossier;
+    if (pszChemin == nullptr)
+        return sDossier;
+    size_t nFin = 0;
+    for (size_t i = 0; pszChemin[i] != 0; ++i)
+    {
+        if (pszChemin[i] == u'\\' || pszChemin[i] == u'/')
+            nFin = i;
+    }
+    sDossier.AffecteN(pszChemin, nFin);
+    return sDossier;
+}
+
+CXChaineW sJoint(const char16_t* pszDossier, const char16_t* pszNom)
+{
+    CXChaineW sChemin(pszDossier);
+    const size_t nLongueur = sChemin.nLongueur();
+    const char16_t cDernier = nLongueur > 0 ? sChemin.pszGet()[nLongueur - 1] : 0;
+    // A path of this machine (a launcher run outside the device folder) keeps its own separator.
+    if (cDernier != u'\\' && cDernier != u'/')
+        sChemin.Ajoute(pszDossier != nullptr && pszDossier[0] == u'/' ? u"/" : u"\\");
+    sChemin.Ajoute(pszNom);
+    return sChemin;
+}
+
+bool bExiste(const char16_t* pszChemin)
+{
+    return pszChemin != nullptr && GetFileAttributesW(pszChemin) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool bLitFichier(const char16_t* pszChemin, uint64_t nDecalage, uint32_t nTaille,
+                 uint8_t* pDestination)
+{
+    if (pszChemin == nullptr || (nTaille > 0 && pDestination == nullptr))
+        return false;
+    CXStream Flux;
+    if (!Flux.bOuvre(pszChemin, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                     FILE_FLAG_RANDOM_ACCESS, nullptr))
+        return false;
+    const int64_t nFin = Flux.nGetTaille();
+    uint32_t nLus = 0;
+    const bool bLu = nFin >= 0 && nDecalage <= static_cast<uint64_t>(nFin) &&
+                     nTaille <= static_cast<uint64_t>(nFin) - nDecalage &&
+                     Flux.bSeek(static_cast<int64_t>(nDecalage), FILE_BEGIN) &&
+                     Flux.bLit(pDestination, nTaille, &nLus) && nLus == nTaille;
+    Flux.bFerme();
+    return bLu;
+}

@@ -1,0 +1,281 @@
+// Runtime location: next to the executable, in the runtime directory, or through the system's
+// library search; and the version check of what was found.
+#include "launcher/LocalisationRuntime.h"
+
+#include "launcher/EnvironnementExe.h"
+
+#include <platform/DeviceRoot.h>
+#include <platform/Module.h>
+#include <platform/Printf.h>
+#include <platform/Registry.h>
+#include <platform/Shell.h>
+#include <platform/Text.h>
+#include <platform/Version.h>
+
+#include <vector>
+
+namespace
+{
+constexpr char16_t CLE_RUNTIME[] = u"Software\\KESTRAL\\Orvane Mobile\\14.0";
+constexpr char16_t CLE_APPLI[] = u"SOFTWARE\\KESTRAL\\Orvane Mobile\\14.0\\APPLI";
+constexpr char16_t SOUS_DOSSIER_RUNTIME[] = u"\\KESTRAL\\QZ14.0";
+constexpr char16_t DOSSIER_CARTE[] = u"\\storage card";
+
+// A text value of the key; empty when it cannot be read. nOctets bounds the read.
+CXChaineW sLitValeurTexte(HKEY hRacine, const char16_t* pszCle, const char16_t* pszValeur,
+                          DWORD nOctets)
+{
+    CXChaineW sTexte;
+    HKEY hCle = nullptr;
+    if (RegOpenKeyExW(hRacine, pszCle, 0, KEY_QUERY_VALUE, &hCle) != ERROR_SUCCESS)
+        return sTexte;
+    std::vector<uint8_t> tabOctets(nOctets);
+    DWORD nType = 0;
+    DWORD nLus = nOctets;
+    if (RegQueryValueExW(hCle, pszValeur, nullptr, &nType, tabOctets.data(), &nLus) ==
+            ERROR_SUCCESS &&
+        nType == REG_SZ)
+    {
+        std::u16string sValeur;
+        for (DWORD i = 0; i + 1 < nLus; i += 2)
+        {
+            const char16_t c = static_cast<char16_t>(tabOctets[i] | tabOctets[i + 1] << 8);
+            if (c == 0)
+                break;
+            sValeur += c;
+        }
+        sTexte.AffecteN(sValeur.data(), sValeur.size());
+    }
+    RegCloseKey(hCle);
+    return sTexte;
+}
+
+CXChaineW sSansFinSeparateurs(CXChaineW s)
+{
+    size_t n = s.nLongueur();
+    while (n > 0 && (s.pszGet()[n - 1] == u'\\' || s.pszGet()[n - 1] == u'/'))
+        --n;
+    CXChaineW sCoupe;
+    sCoupe.AffecteN(s.pszGet(), n);
+    return sCoupe;
+}
+
+CXChaineW sDossierWindows()
+{
+    char16_t acDossier[CAPACITE_REPERTOIRE + 1] = {};
+    CXChaineW sDossier(u"\\windows");
+    if (SHGetSpecialFolderPath(nullptr, acDossier, CSIDL_WINDOWS, FALSE))
+    {
+        acDossier[CAPACITE_REPERTOIRE] = 0;
+        sDossier = acDossier;
+        if (sDossier.bEstVide() || !bExiste(sDossier))
+            sDossier = bExiste(u"\\storage\\windows") ? u"\\storage\\windows" : u"\\windows";
+    }
+    return sDossier;
+}
+
+CXChaineW sSansDiese(const char16_t* psz)
+{
+    CXChaineW s;
+    for (; *psz != 0; ++psz)
+    {
+        if (*psz != u'#')
+            s.AjouteN(psz, 1);
+    }
+    return s;
+}
+
+bool bAucuneExigence(const char16_t* psz)
+{
+    return psz[0] == u'x' || psz[0] == u'X';
+}
+
+// The file name of the executable without its extension.
+CXChaineW sNomApplication()
+{
+    char16_t acChemin[CAPACITE_REPERTOIRE + 2] = {};
+    GetModuleFileNameW(gstEnvironnementExe.hModule, acChemin, CAPACITE_REPERTOIRE + 1);
+    const char16_t* pszNom = acChemin;
+    for (const char16_t* p = acChemin; *p != 0; ++p)
+    {
+        if (*p == u'\\' || *p == u'/')
+            pszNom = p + 1;
+    }
+    const char16_t* pszPoint = wcsrchr(pszNom, u'.');
+    CXChaineW sNom;
+    sNom.AffecteN(pszNom,
+                  pszPoint != nullptr ? static_cast<size_t>(pszPoint - pszNom) : wcslen(pszNom));
+    return sNom;
+}
+} // namespace
+
+CXChaineW RepertoireRuntimeStandard()
+{
+    CXChaineW sRepertoire = sLitValeurTexte(HKEY_LOCAL_MACHINE, CLE_RUNTIME, u"CHEMIN", 8192);
+    if (sRepertoire.bEstVide() || !bExiste(sRepertoire))
+    {
+        CXChaineW sWindows = sSansFinSeparateurs(sDossierWindows());
+        sWindows.Ajoute(SOUS_DOSSIER_RUNTIME);
+        CXChaineW sCarte(DOSSIER_CARTE);
+        sCarte.Ajoute(SOUS_DOSSIER_RUNTIME);
+        if (bExiste(sWindows))
+            sRepertoire = sWindows;
+        else if (bExiste(sCarte))
+            sRepertoire = sCarte;
+        else
+            sRepertoire = bExiste(u"\\storage card\\WINDOWS") ? sCarte : sWindows;
+    }
+    sRepertoire = sSansFinSeparateurs(sRepertoire);
+    sRepertoire.Ajoute(u"\\");
+    return sRepertoire;
+}
+
+bool bRepertoireRuntime(CXChaineW& sRepertoire, const char16_t* pszNom)
+{
+    if (_wcsicmp(pszNom, NOM_VM_STANDARD) == 0)
+    {
+        sRepertoire = RepertoireRuntimeStandard();
+        return true;
+    }
+    CXChaineW sCle(CLE_RUNTIME);
+    sCle.Ajoute(u"\\");
+    sCle.Ajoute(pszNom);
+    sRepertoire = sLitValeurTexte(HKEY_LOCAL_MACHINE, sCle, u"CHEMIN", 260);
+    if (sRepertoire.nLongueur() >= CAPACITE_REPERTOIRE)
+        sRepertoire.Vide();
+    return !sRepertoire.bEstVide();
+}
+
+bool bLitVersionVI(const char16_t* pszFichier, CXChaineW& sVersion, size_t nCapacite)
+{
+    sVersion.Vide();
+    DWORD nHandle = 0;
+    const DWORD nTaille = GetFileVersionInfoSizeW(pszFichier, &nHandle);
+    if (nTaille == 0 || nCapacite == 0)
+        return false;
+    std::vector<uint8_t> tabBloc(nTaille);
+    if (!GetFileVersionInfoW(pszFichier, nHandle, nTaille, tabBloc.data()))
+        return false;
+    char16_t acCle[64];
+    const char16_t* pszValeur = nullptr;
+    UINT nLongueur = 0;
+    void* pTraduction = nullptr;
+    UINT nTailleTraduction = 0;
+    if (VerQueryValueW(tabBloc.data(), u"\\VarFileInfo\\Translation", &pTraduction,
+                       &nTailleTraduction) &&
+        nTailleTraduction >= 4)
+    {
+        const auto* p = static_cast<const uint8_t*>(pTraduction);
+        swprintf(acCle, 64, u"\\StringFileInfo\\%04X%04X\\%s", p[0] | p[1] << 8, p[2] | p[3] << 8,
+                 u"VersionVI");
+        void* pTexte = nullptr;
+        if (VerQueryValueW(tabBloc.data(), acCle, &pTexte, &nLongueur))
+            pszValeur = static_cast<const char16_t*>(pTexte);
+    }
+    if (pszValeur == nullptr)
+    {
+        void* pTexte = nullptr;
+        if (!VerQueryValueW(tabBloc.data(), u"\\StringFileInfo\\040904E4\\VersionVI", &pTexte,
+                            &nLongueur))
+            return false;
+        pszValeur = static_cast<const char16_t*>(pTexte);
+    }
+    sVersion.AffecteN(pszValeur, wcsnlen(pszValeur, nCapacite - 1));
+    return true;
+}
+
+int nCompareVersions(const char16_t* pszInstallee, const char16_t* pszRequise)
+{
+    const auto Suite = [](const char16_t* psz) {
+        return wcsnlen(psz, 3) == 3 ? psz + 3 : psz + wcslen(psz);
+    };
+    return _wcsicmp(Suite(pszInstallee), Suite(pszRequise));
+}
+
+bool bRuntimeTropAncien(const char16_t* pszNom)
+{
+    const stInfoExe* pInfo = gstEnvironnementExe.pInfoExe;
+    if (pInfo == nullptr)
+        return false;
+    const std::string_view sChamp = pInfo->sTexte(INFOEXE_VERSION_REQUISE, TAILLE_VERSION_INFOEXE);
+    std::string sTexte(sChamp);
+    while (!sTexte.empty() &&
+           (sTexte.back() == ' ' || (sTexte.back() >= '\t' && sTexte.back() <= '\r')))
+        sTexte.pop_back();
+    CXChaineW sBrute;
+    sBrute.AffecteMultiOctet(sTexte.c_str(), 1252);
+    const CXChaineW sRequise = sSansDiese(sBrute);
+    if (bAucuneExigence(sRequise))
+        return false;
+
+    CXChaineW sLue;
+    if (!bLitVersionVI(sJoint(gstEnvironnementExe.sRepertoireRuntime, pszNom), sLue,
+                       CAPACITE_VERSION_VI))
+        return false;
+    const CXChaineW sInstallee = sSansDiese(sLue);
+    if (bAucuneExigence(sInstallee) || nCompareVersions(sInstallee, sRequise) >= 0)
+        return false;
+
+    // A version offered once already is not offered again.
+    CXChaineW sCle(CLE_APPLI);
+    sCle.Ajoute(u"\\");
+    sCle.Ajoute(sNomApplication());
+    HKEY hCle = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, sCle, 0, KEY_QUERY_VALUE, &hCle) != ERROR_SUCCESS)
+        return true;
+    RegCloseKey(hCle);
+    const CXChaineW sProposee =
+        sLitValeurTexte(HKEY_CURRENT_USER, sCle, u"LAST_FRAMEWORK", 21 * sizeof(char16_t));
+    return sProposee.bEstVide() || _wcsicmp(sProposee, sRequise) != 0;
+}
+
+HMODULE hChargeVM(const char16_t* pszNom)
+{
+    stEnvironnementExe& Env = gstEnvironnementExe;
+    const stInfoExe* pInfo = Env.pInfoExe;
+    if (pszNom == nullptr || pInfo == nullptr || !bNomFichierNu(PlatformVersUtf8(pszNom)))
+        return nullptr;
+    HMODULE hModule = nullptr;
+    // 1. Next to the executable.
+    const CXChaineW sACote = sJoint(Env.sDossierExe, pszNom);
+    hModule = LoadLibraryW(sACote);
+    if (hModule != nullptr)
+    {
+        Env.sRepertoireRuntime = Env.sDossierExe;
+        Env.nModeLocalisation = LOCALISATION_A_COTE;
+    }
+    else if (pInfo->nLit32(INFOEXE_SEUL_A_COTE) == 0)
+    {
+        // 2a. The runtime directory.
+        CXChaineW sRepertoire;
+        if (bRepertoireRuntime(sRepertoire, pszNom))
+            hModule = LoadLibraryW(sJoint(sRepertoire, pszNom));
+        if (hModule != nullptr)
+        {
+            Env.sRepertoireRuntime = sSansFinSeparateurs(sRepertoire);
+            Env.nModeLocalisation = LOCALISATION_REPERTOIRE;
+        }
+        else
+        {
+            // 2b. The system's search, which never checks the version.
+            if (_wcsicmp(pszNom, NOM_VM_STANDARD) == 0)
+                Env.sRepertoireRuntime.Vide();
+            hModule = LoadLibraryW(pszNom);
+            if (hModule != nullptr)
+            {
+                char16_t acChemin[CAPACITE_REPERTOIRE + 2] = {};
+                GetModuleFileNameW(hModule, acChemin, CAPACITE_REPERTOIRE + 1);
+                Env.sRepertoireRuntime = sDossierDe(acChemin);
+                Env.nModeLocalisation = LOCALISATION_SYSTEME;
+                return hModule;
+            }
+        }
+    }
+    if (hModule != nullptr && !bRuntimeTropAncien(pszNom))
+        return hModule;
+    // Too old or nowhere: the download would take over here; without it the library is
+    // reported missing, and a too old one is not kept loaded.
+    if (hModule != nullptr)
+        FreeLibrary(hModule);
+    return nullptr;
+}

@@ -1,0 +1,421 @@
+// The LZW engine. The encoder finds dictionary pairs through an open-addressed table of a fixed
+// probe sequence; when a pair finds no room it resets the dictionary instead of probing further,
+// and a full dictionary is kept only while the block's ratio holds. The decoder keeps each entry
+// as the span of output where its string was first written (an entry is always the previous
+// string followed by the first byte of the next one, which the output holds side by side), so a
+// code expands by one copy.
+#include "runtime/buffers/CXMoteurLZW.h"
+
+#include "runtime/buffers/PetitBoutiste.h"
+
+#include <cstring>
+
+CXMoteurLZW gclMoteurLZW;
+
+namespace
+{
+constexpr uint32_t CODE_RAZ = 0;
+constexpr uint32_t CODE_FIN = 257;
+constexpr uint32_t PREMIER_CODE = 258;
+constexpr uint32_t NOMBRE_CODES = 65536;
+constexpr uint32_t LARGEUR_MAX = 16;
+constexpr uint32_t NOMBRE_ALVEOLES = 131072;
+constexpr int ESSAIS_SUPPLEMENTAIRES = 10;
+// Below this the block is always stored.
+constexpr int32_t TAILLE_MIN_LZW = 20;
+// Byte the last entry of a block is made with, when no input byte follows.
+constexpr uint32_t OCTET_FIN = 15;
+
+uint32_t nAlveoleInitiale(uint32_t nCode, uint32_t nOctet)
+{
+    return ((nOctet * 256 + nCode) * 2 + 1) % NOMBRE_ALVEOLES;
+}
+
+uint32_t nAlveoleSuivante(uint32_t nAlveole, uint32_t k)
+{
+    return ((nAlveole + k + 1019) % 65536) * 2;
+}
+
+// A slot holds its entry's code in the low 16 bits and the entry's pair above, so that a probe
+// compares in the slot itself.
+uint32_t nPaireCle(uint32_t nCode, uint32_t nOctet)
+{
+    return nCode | (nOctet << 16);
+}
+
+// The code of the pair, or 0 when the dictionary lacks it. Only the home slot and the ten after
+// it can hold a pair (an entry finding them all taken is never stored), so the walk stops there
+// with the same answer as an unbounded one.
+[[gnu::always_inline]] inline uint32_t nCherche(const uint64_t* pHachage, uint32_t nCode,
+                                                uint32_t nOctet)
+{
+    const uint32_t nPaire = nPaireCle(nCode, nOctet);
+    uint32_t nAlveole = nAlveoleInitiale(nCode, nOctet);
+    for (uint32_t k = 0;; ++k)
+    {
+        const uint64_t nAlveoleLue = pHachage[nAlveole];
+        if (nAlveoleLue == 0)
+            return 0;
+        if ((nAlveoleLue >> 16) == nPaire)
+            return static_cast<uint32_t>(nAlveoleLue & 0xFFFF);
+        if (k == ESSAIS_SUPPLEMENTAIRES)
+            return 0;
+        nAlveole = nAlveoleSuivante(nAlveole, k);
+    }
+}
+
+// Most strings are short: with room left in the output, 16 bytes are loaded before any is stored
+// (the source may reach into the destination), and the bytes past the string are overwritten by
+// the strings that follow.
+void CopieChaine(uint8_t* pDestination, const uint8_t* pSource, uint32_t nLongueur, uint32_t nPlace)
+{
+    if (nLongueur <= 16 && nPlace >= 16)
+    {
+        uint64_t a;
+        uint64_t b;
+        std::memcpy(&a, pSource, 8);
+        std::memcpy(&b, pSource + 8, 8);
+        std::memcpy(pDestination, &a, 8);
+        std::memcpy(pDestination + 8, &b, 8);
+        return;
+    }
+    std::memcpy(pDestination, pSource, nLongueur);
+}
+} // namespace
+
+void CXMoteurLZW::Detruit(uint32_t nDrapeaux)
+{
+    this->CXMoteurLZW::~CXMoteurLZW();
+    if ((nDrapeaux & 1) != 0)
+        operator delete(this);
+}
+
+int32_t CXMoteurLZW::nTailleBloc(const uint8_t* pBloc, int32_t nLongueur)
+{
+    if (pBloc == nullptr || nLongueur < 1)
+        return -1;
+    int64_t nTotal = -1;
+    if (pBloc[0] == METHODE_STOCKE && nLongueur >= TAILLE_ENTETE_STOCKE)
+        nTotal = int64_t{nLitEntierLE(pBloc + 1)} + TAILLE_ENTETE_STOCKE;
+    else if ((pBloc[0] == METHODE_LZW || pBloc[0] == METHODE_LZW_ANCIEN) &&
+             nLongueur >= TAILLE_ENTETE_LZW)
+        nTotal = int64_t{nLitEntierLE(pBloc + 1)} + TAILLE_ENTETE_LZW;
+    return nTotal <= INT32_MAX ? static_cast<int32_t>(nTotal) : -1;
+}
+
+int32_t CXMoteurLZW::nTailleDecompressee(const uint8_t* pBloc, int32_t nLongueur)
+{
+    if (pBloc == nullptr || nLongueur < 1)
+        return -1;
+    int64_t nTaille = -1;
+    if (pBloc[0] == METHODE_STOCKE && nLongueur >= TAILLE_ENTETE_STOCKE)
+        nTaille = nLitEntierLE(pBloc + 1);
+    else if ((pBloc[0] == METHODE_LZW || pBloc[0] == METHODE_LZW_ANCIEN) &&
+             nLongueur >= TAILLE_ENTETE_LZW)
+        nTaille = nLitEntierLE(pBloc + 5);
+    return nTaille <= INT32_MAX ? static_cast<int32_t>(nTaille) : -1;
+}
+
+void CXMoteurLZW::EcritEntete(uint8_t nMethode, uint32_t nLongueurCodes)
+{
+    if (m_pSortie == nullptr || m_nCapaciteSortie < 1)
+        return;
+    const bool bLZW = nMethode == METHODE_LZW || nMethode == METHODE_LZW_ANCIEN;
+    if ((nMethode == METHODE_STOCKE && m_nCapaciteSortie < TAILLE_ENTETE_STOCKE) ||
+        (bLZW && m_nCapaciteSortie < TAILLE_ENTETE_LZW))
+        return;
+    m_pSortie[0] = nMethode;
+    if (nMethode == METHODE_STOCKE)
+    {
+        EcritEntierLE(m_pSortie + 1, static_cast<uint32_t>(m_nEntree));
+    }
+    else if (bLZW)
+    {
+        EcritEntierLE(m_pSortie + 1, nLongueurCodes);
+        EcritEntierLE(m_pSortie + 5, static_cast<uint32_t>(m_nEntree));
+        m_pSortie[9] = 0;
+        m_pSortie[10] = 0;
+    }
+}
+
+bool CXMoteurLZW::bAlloueTablesCodeur()
+{
+    if (m_pHachage == nullptr)
+        m_pHachage = static_cast<uint64_t*>(pAlloueTas(NOMBRE_ALVEOLES * sizeof(uint64_t)));
+    return m_pHachage != nullptr;
+}
+
+void CXMoteurLZW::LibereTables()
+{
+    LibereTas(m_pHachage);
+    m_pHachage = nullptr;
+    LibereTas(m_pEtendues);
+    m_pEtendues = nullptr;
+}
+
+void CXMoteurLZW::RemetDictionnaire()
+{
+    m_nProchainCode = PREMIER_CODE;
+    m_nLargeur = 9;
+    m_nLimite = 512;
+    m_dMeilleurTaux = 0;
+    if (m_pHachage != nullptr)
+        std::memset(m_pHachage, 0, NOMBRE_ALVEOLES * sizeof(uint64_t));
+}
+
+void CXMoteurLZW::Emet(uint32_t nCode)
+{
+    // At most 7 bits wait in the buffer, so a code of 16 bits always fits above them.
+    m_nBits |= nCode << m_nNombreBits;
+    m_nNombreBits += m_nLargeur;
+    while (m_nNombreBits >= 8)
+    {
+        m_pSortie[m_nPositionSortie++] = static_cast<uint8_t>(m_nBits);
+        m_nBits >>= 8;
+        m_nNombreBits -= 8;
+        m_dOctetsEcrits += 1;
+    }
+}
+
+void CXMoteurLZW::AjouteEntreeCodeur(uint32_t nCode, uint32_t nOctet)
+{
+    if (m_nProchainCode == NOMBRE_CODES)
+    {
+        TestTaux();
+        return;
+    }
+    uint32_t nAlveole = nAlveoleInitiale(nCode, nOctet);
+    for (uint32_t k = 0; m_pHachage[nAlveole] != 0; ++k)
+    {
+        if (k == ESSAIS_SUPPLEMENTAIRES)
+        {
+            // The decoder, one entry behind, has already widened when the next code reached
+            // the limit: the reset code goes out in its width.
+            if (m_nLargeur < LARGEUR_MAX && m_nProchainCode == m_nLimite)
+                ++m_nLargeur;
+            Emet(CODE_RAZ);
+            RemetDictionnaire();
+            return;
+        }
+        nAlveole = nAlveoleSuivante(nAlveole, k);
+    }
+    m_pHachage[nAlveole] = m_nProchainCode | (uint64_t{nPaireCle(nCode, nOctet)} << 16);
+    ++m_nProchainCode;
+    if (m_nLargeur < LARGEUR_MAX && m_nProchainCode > m_nLimite)
+    {
+        m_nLimite *= 2;
+        ++m_nLargeur;
+    }
+}
+
+void CXMoteurLZW::TestTaux()
+{
+    const double dTaux = (1.0 - m_dOctetsEcrits / m_dOctetsLus) * 100.0;
+    if (dTaux > m_dMeilleurTaux)
+        m_dMeilleurTaux = dTaux;
+    const double dTolerance = (100.0 - m_dMeilleurTaux) * 0.01 < 0.2 ? 0.2 : 0.0;
+    if (m_dMeilleurTaux > dTaux + dTolerance)
+    {
+        Emet(CODE_RAZ);
+        RemetDictionnaire();
+    }
+}
+
+int32_t CXMoteurLZW::nStocke()
+{
+    EcritEntete(METHODE_STOCKE, 0);
+    if (m_nEntree > 0)
+        std::memcpy(m_pSortie + TAILLE_ENTETE_STOCKE, m_pEntree, static_cast<size_t>(m_nEntree));
+    return m_nEntree + TAILLE_ENTETE_STOCKE;
+}
+
+int32_t CXMoteurLZW::nCompresse()
+{
+    const int32_t n = m_nEntree;
+    if (n < 0 || m_pSortie == nullptr || (n > 0 && m_pEntree == nullptr) ||
+        int64_t{m_nCapaciteSortie} < int64_t{n} + 7 || n > INT32_MAX - 7)
+        return 0;
+    // Without room for the tables the block is stored: a larger block, never a lost one.
+    if (n < TAILLE_MIN_LZW || !bAlloueTablesCodeur())
+    {
+        LibereTables();
+        return nStocke();
+    }
+    const int32_t nBloc = nCompresseLZW();
+    LibereTables();
+    return nBloc;
+}
+
+int32_t CXMoteurLZW::nCompresseLZW()
+{
+    const int32_t n = m_nEntree;
+
+    RemetDictionnaire();
+    m_dOctetsLus = 0;
+    m_dOctetsEcrits = 0;
+    m_nBits = 0;
+    m_nNombreBits = 0;
+    m_nPositionEntree = 0;
+    m_nPositionSortie = TAILLE_ENTETE_LZW;
+    // The encoder gives up as soon as the block would not be smaller than the stored one; one
+    // round writes at most four bytes, so the output never passes n + 7.
+    const int32_t nPlafond = n + 3;
+    const uint8_t* pEntree = m_pEntree;
+    const uint64_t* const pHachage = m_pHachage;
+    int32_t nPosition = 0;
+    while (nPosition < n)
+    {
+        if (m_nPositionSortie >= nPlafond)
+            return nStocke();
+        const int32_t nDebut = nPosition;
+        uint32_t nCode = pEntree[nPosition++] + 1u;
+        while (nPosition < n)
+        {
+            const uint32_t nSuite = nCherche(pHachage, nCode, pEntree[nPosition]);
+            if (nSuite == 0)
+                break;
+            nCode = nSuite;
+            ++nPosition;
+        }
+        m_dOctetsLus += nPosition - nDebut;
+        m_nPositionEntree = nPosition;
+        Emet(nCode);
+        AjouteEntreeCodeur(nCode, nPosition < n ? pEntree[nPosition] : OCTET_FIN);
+    }
+    if (m_nPositionSortie >= nPlafond)
+        return nStocke();
+    Emet(CODE_FIN);
+    if (m_nNombreBits > 0)
+    {
+        m_pSortie[m_nPositionSortie++] = static_cast<uint8_t>(m_nBits);
+        m_nBits = 0;
+        m_nNombreBits = 0;
+    }
+    EcritEntete(METHODE_LZW, static_cast<uint32_t>(m_nPositionSortie - TAILLE_ENTETE_LZW));
+    return m_nPositionSortie;
+}
+
+int32_t CXMoteurLZW::nDecompresse()
+{
+    const uint8_t* pBloc = m_pEntree;
+    const int32_t nLongueur = m_nEntree;
+    if (pBloc == nullptr || nLongueur < 1 || m_nCapaciteSortie < 0 ||
+        (m_pSortie == nullptr && m_nCapaciteSortie > 0))
+        return 0;
+    if (pBloc[0] == METHODE_STOCKE)
+    {
+        if (nLongueur < TAILLE_ENTETE_STOCKE)
+            return 0;
+        const uint32_t nDonnees = nLitEntierLE(pBloc + 1);
+        if (nDonnees > static_cast<uint32_t>(nLongueur - TAILLE_ENTETE_STOCKE) ||
+            nDonnees > static_cast<uint32_t>(m_nCapaciteSortie))
+            return 0;
+        if (nDonnees > 0)
+            std::memcpy(m_pSortie, pBloc + TAILLE_ENTETE_STOCKE, nDonnees);
+        return static_cast<int32_t>(nDonnees);
+    }
+    if (pBloc[0] != METHODE_LZW || nLongueur < TAILLE_ENTETE_LZW)
+        return 0;
+    const uint32_t nLongueurCodes = nLitEntierLE(pBloc + 1);
+    const uint32_t nDecompresse = nLitEntierLE(pBloc + 5);
+    if (nLongueurCodes > static_cast<uint32_t>(nLongueur - TAILLE_ENTETE_LZW) ||
+        nDecompresse > static_cast<uint32_t>(m_nCapaciteSortie) ||
+        nDecompresse > nDecompresseMaxLZW(nLongueurCodes))
+        return 0;
+    const int32_t nProduit = nDecodeLZW(nLongueurCodes, nDecompresse);
+    LibereTables();
+    return nProduit;
+}
+
+int32_t CXMoteurLZW::nDecodeLZW(uint32_t nLongueurCodes, uint32_t nDecompresse)
+{
+    if (m_pEtendues == nullptr)
+        m_pEtendues = static_cast<stEtendue*>(pAlloueTas(NOMBRE_CODES * sizeof(stEtendue)));
+    if (m_pEtendues == nullptr)
+        return 0;
+    const uint8_t* pCodes = m_pEntree + TAILLE_ENTETE_LZW;
+    const uint8_t* const pFinCodes = pCodes + nLongueurCodes;
+    uint8_t* const pSortie = m_pSortie;
+    stEtendue* const pEtendues = m_pEtendues;
+
+    uint32_t nProchain = PREMIER_CODE;
+    uint32_t nLargeur = 9;
+    uint32_t nLimite = 512;
+    uint32_t nBits = 0;
+    uint32_t nNombreBits = 0;
+    uint32_t nEcrits = 0;
+    // The previous code's string: where it was written and its length; 0 where no previous
+    // code exists (the start of the stream, and right after a reset).
+    uint32_t nDebutPrecedent = 0;
+    uint32_t nLongueurPrecedent = 0;
+    do
+    {
+        while (nNombreBits < 24 && pCodes < pFinCodes)
+        {
+            nBits |= static_cast<uint32_t>(*pCodes++) << nNombreBits;
+            nNombreBits += 8;
+        }
+        if (nNombreBits < nLargeur)
+            return 0;
+        const uint32_t nCode = nBits & ((1u << nLargeur) - 1);
+        nBits >>= nLargeur;
+        nNombreBits -= nLargeur;
+
+        if (nCode == CODE_FIN)
+            return 0; // before the promised length
+        if (nCode == CODE_RAZ)
+        {
+            nProchain = PREMIER_CODE;
+            nLargeur = 9;
+            nLimite = 512;
+            nLongueurPrecedent = 0;
+            continue;
+        }
+        uint32_t nLongueurChaine;
+        if (nCode < CODE_FIN)
+        {
+            if (nEcrits >= nDecompresse)
+                return 0;
+            pSortie[nEcrits] = static_cast<uint8_t>(nCode - 1);
+            nLongueurChaine = 1;
+        }
+        else if (nLongueurPrecedent == 0 || nCode > nProchain)
+        {
+            return 0;
+        }
+        else if (nCode < nProchain)
+        {
+            const stEtendue etendue = pEtendues[nCode];
+            nLongueurChaine = etendue.nLongueur;
+            if (nLongueurChaine > nDecompresse - nEcrits)
+                return 0;
+            // The entry's span lies wholly in the output written before this code.
+            CopieChaine(pSortie + nEcrits, pSortie + etendue.nDebut, nLongueurChaine,
+                        nDecompresse - nEcrits);
+        }
+        else
+        {
+            // The code being defined: the previous string and its own first byte.
+            nLongueurChaine = nLongueurPrecedent + 1;
+            if (nLongueurChaine > nDecompresse - nEcrits)
+                return 0;
+            std::memcpy(pSortie + nEcrits, pSortie + nDebutPrecedent, nLongueurPrecedent);
+            pSortie[nEcrits + nLongueurPrecedent] = pSortie[nDebutPrecedent];
+        }
+        if (nLongueurPrecedent != 0 && nProchain < NOMBRE_CODES)
+        {
+            pEtendues[nProchain] = {nDebutPrecedent, nLongueurPrecedent + 1};
+            ++nProchain;
+            // One entry behind the encoder, so the width grows one entry earlier.
+            if (nLargeur < LARGEUR_MAX && nProchain >= nLimite)
+            {
+                nLimite *= 2;
+                ++nLargeur;
+            }
+        }
+        nDebutPrecedent = nEcrits;
+        nLongueurPrecedent = nLongueurChaine;
+        nEcrits += nLongueurChaine;
+    } while (nEcrits < nDecompresse);
+    return static_cast<int32_t>(nDecompresse);
+}

@@ -1,0 +1,225 @@
+// QZPack: makes an application of the launcher. Writes a copy of the launcher with the
+// application's container and the trailer appended, and beside it the resource file holding the
+// settings record, the component list and the paths resources.
+//
+//   QZPack <launcher> <output> <script> [options]
+//     --component NAME    a component library of the list (repeatable)
+//     --required TEXT     the runtime version required (default "xxxxxxxxxxxx": none)
+//     --several           no single-instance check
+//     --language N        language code handed to the virtual machine (default -1)
+//     --vm NAME           virtual machine library (default ZN140VM.DLL)
+//     --next-only         look for the virtual machine only next to the launcher
+//     --no-list           an empty component list
+#include "launcher/InfoExe.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Octets = std::vector<uint8_t>;
+
+constexpr char MARQUE_CONTENEUR[] = "QZSCRIPT";
+constexpr char FIN_FICHIER[] = "***QZ end***";
+
+void Ajoute16(Octets& o, uint32_t n)
+{
+    o.push_back(static_cast<uint8_t>(n));
+    o.push_back(static_cast<uint8_t>(n >> 8));
+}
+
+void Ajoute32(Octets& o, uint32_t n)
+{
+    Ajoute16(o, n & 0xFFFF);
+    Ajoute16(o, n >> 16);
+}
+
+bool bLit(const std::string& sChemin, Octets& o)
+{
+    std::ifstream f(sChemin, std::ios::binary);
+    if (!f)
+        return false;
+    o.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// One entry of a 32-bit resource file: type and name as texts or ids.
+void AjouteRessource(Octets& o, const std::u16string& sType, uint16_t nType, uint16_t nNom,
+                     const Octets& donnees)
+{
+    Octets entete;
+    if (sType.empty())
+    {
+        Ajoute16(entete, 0xFFFF);
+        Ajoute16(entete, nType);
+    }
+    else
+    {
+        for (char16_t c : sType)
+            Ajoute16(entete, c);
+        Ajoute16(entete, 0);
+    }
+    Ajoute16(entete, 0xFFFF);
+    Ajoute16(entete, nNom);
+    while (entete.size() % 4 != 0)
+        entete.push_back(0);
+    Ajoute32(entete, 0); // data version
+    Ajoute16(entete, 0x30);
+    Ajoute16(entete, 0x409);
+    Ajoute32(entete, 0);
+    Ajoute32(entete, 0);
+    Ajoute32(o, static_cast<uint32_t>(donnees.size()));
+    Ajoute32(o, static_cast<uint32_t>(8 + entete.size()));
+    o.insert(o.end(), entete.begin(), entete.end());
+    o.insert(o.end(), donnees.begin(), donnees.end());
+    while (o.size() % 4 != 0)
+        o.push_back(0);
+}
+
+void Pose(stInfoExe& Info, uint32_t nDecalage, uint64_t n, int nOctets)
+{
+    for (int i = 0; i < nOctets; ++i)
+        Info.abOctets[nDecalage + i] = static_cast<uint8_t>(n >> (8 * i));
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: QZPack <launcher> <output> <script> [--component NAME]... "
+                         "[--required TEXT] [--several] [--language N] [--vm NAME] "
+                         "[--next-only] [--no-list]\n");
+    return 2;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4)
+        return Usage();
+    const std::string sLanceur = argv[1];
+    const std::string sSortie = argv[2];
+    std::vector<std::string> tabComposants;
+    std::string sRequise = "xxxxxxxxxxxx";
+    std::string sVM = "ZN140VM.DLL";
+    bool bPlusieurs = false;
+    bool bSeulACote = false;
+    bool bSansListe = false;
+    int32_t nLangue = -1;
+    for (int i = 4; i < argc; ++i)
+    {
+        const std::string sOption = argv[i];
+        const bool bValeur = i + 1 < argc;
+        if (sOption == "--component" && bValeur)
+            tabComposants.push_back(argv[++i]);
+        else if (sOption == "--required" && bValeur)
+            sRequise = argv[++i];
+        else if (sOption == "--language" && bValeur)
+            nLangue = std::atoi(argv[++i]);
+        else if (sOption == "--vm" && bValeur)
+            sVM = argv[++i];
+        else if (sOption == "--several")
+            bPlusieurs = true;
+        else if (sOption == "--next-only")
+            bSeulACote = true;
+        else if (sOption == "--no-list")
+            bSansListe = true;
+        else
+            return Usage();
+    }
+    for (const std::string& sNom : tabComposants)
+    {
+        if (!bNomFichierNu(sNom))
+        {
+            std::fprintf(stderr, "QZPack: %s is not a bare file name\n", sNom.c_str());
+            return 2;
+        }
+    }
+
+    Octets fichier;
+    Octets script;
+    if (!bLit(sLanceur, fichier) || !bLit(argv[3], script))
+    {
+        std::fprintf(stderr, "QZPack: cannot read the launcher or the script\n");
+        return 2;
+    }
+    const uint64_t nConteneur = fichier.size();
+    fichier.insert(fichier.end(), MARQUE_CONTENEUR, MARQUE_CONTENEUR + 8);
+    Ajoute32(fichier, static_cast<uint32_t>(script.size()));
+    fichier.insert(fichier.end(), script.begin(), script.end());
+    const uint32_t nTailleConteneur = static_cast<uint32_t>(fichier.size() - nConteneur);
+    const uint64_t nFin = fichier.size();
+    fichier.insert(fichier.end(), FIN_FICHIER, FIN_FICHIER + sizeof(FIN_FICHIER));
+
+    // The component list: the virtual machine, then each component.
+    Octets liste(ENTETE_LISTE_QKL, ENTETE_LISTE_QKL + TAILLE_ENTETE_LISTE_QKL);
+    Ajoute16(liste, VERSION_QKL_MAX);
+    Ajoute16(liste, 0);
+    const auto Entree = [&liste](uint8_t nDrapeaux, const std::string& sNom, uint16_t nNumero,
+                                 uint32_t nDernier) {
+        liste.push_back(nDrapeaux);
+        liste.insert(liste.end(), sNom.begin(), sNom.end());
+        liste.push_back(0);
+        Ajoute16(liste, nNumero);
+        Ajoute16(liste, nNumero);
+        Ajoute32(liste, 0);
+        Ajoute32(liste, nDernier);
+    };
+    Entree(0x27, sVM, 0, 0);
+    uint16_t nNumero = 100;
+    for (const std::string& sNom : tabComposants)
+        Entree(0x01, sNom, nNumero++, 0xFFFFFFFF);
+    liste.push_back(DRAPEAU_QKL_FIN);
+
+    stInfoExe Info;
+    Pose(Info, INFOEXE_DECALAGE_FIN, nFin, 8);
+    Info.EcritTexte(INFOEXE_NOM_VM, TAILLE_TEXTE_INFOEXE, sVM);
+    Pose(Info, INFOEXE_DECALAGE_CONTENEUR, nConteneur, 8);
+    Pose(Info, INFOEXE_TAILLE_CONTENEUR, nTailleConteneur, 4);
+    Pose(Info, INFOEXE_DECALAGE_FIN_2, nFin, 8);
+    Pose(Info, INFOEXE_SEUL_A_COTE, bSeulACote ? 1 : 0, 4);
+    Pose(Info, INFOEXE_TAILLE_LISTE, bSansListe ? 0 : liste.size(), 4);
+    Pose(Info, INFOEXE_TAILLE_FIN, sizeof(FIN_FICHIER), 4);
+    Pose(Info, INFOEXE_MOT_827, 1, 4);
+    Pose(Info, INFOEXE_PLUSIEURS, bPlusieurs ? 1 : 0, 4);
+    Info.EcritTexte(INFOEXE_PROJET, TAILLE_TEXTE_INFOEXE,
+                    std::filesystem::path(sSortie).stem().string() + ".ZNP");
+    Pose(Info, INFOEXE_MOT_1112, 1, 4);
+    Pose(Info, INFOEXE_LANGUE, static_cast<uint32_t>(nLangue), 4);
+    Info.EcritTexte(INFOEXE_VERSION_REQUISE, TAILLE_VERSION_INFOEXE, sRequise);
+    Pose(Info, INFOEXE_MOT_2222, 4, 4);
+    Pose(Info, INFOEXE_PARAM_1028, 14, 4);
+    Octets reglages(Info.abOctets, Info.abOctets + TAILLE_INFOEXE);
+    reglages.resize(TAILLE_RESSOURCE_INFOEXE, 0);
+
+    Octets ressources;
+    AjouteRessource(ressources, u"", 0, 0, {});
+    AjouteRessource(ressources, u"INFOEXE", 0, ID_INFOEXE, reglages);
+    AjouteRessource(ressources, u"INFOEXE", 0, ID_LISTE_QKL, liste);
+    for (uint16_t nId : {ID_FILEPATH, uint16_t(ID_FILEPATH + 1), uint16_t(ID_FILEPATH + 2)})
+        AjouteRessource(ressources, u"FILEPATH", 0, nId, Octets(TAILLE_FILEPATH, 0));
+
+    const std::string sRes =
+        (std::filesystem::path(sSortie).parent_path() / std::filesystem::path(sSortie).stem())
+            .string() +
+        ".res";
+    std::ofstream sortie(sSortie, std::ios::binary | std::ios::trunc);
+    std::ofstream res(sRes, std::ios::binary | std::ios::trunc);
+    sortie.write(reinterpret_cast<const char*>(fichier.data()),
+                 static_cast<std::streamsize>(fichier.size()));
+    res.write(reinterpret_cast<const char*>(ressources.data()),
+              static_cast<std::streamsize>(ressources.size()));
+    if (!sortie || !res)
+    {
+        std::fprintf(stderr, "QZPack: cannot write %s\n", sSortie.c_str());
+        return 2;
+    }
+    sortie.close();
+    std::filesystem::permissions(
+        sSortie, std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec,
+        std::filesystem::perm_options::add);
+    return 0;
+}
