@@ -17,14 +17,15 @@
 
 namespace
 {
-// A copy of the shell under the device root, to start with a command line.
-std::u16string ProgrammeShell()
+// A copy of the shell under the device root, to start with a command line; one per test, as
+// tests of this program run side by side under one root.
+std::u16string ProgrammeShell(const std::u16string& sNom)
 {
-    const std::string sNatif = PlatformCheminNatif(u"\\sh.exe");
+    const std::string sNatif = PlatformCheminNatif(sNom.c_str());
     std::filesystem::copy_file("/bin/sh", sNatif,
                                std::filesystem::copy_options::overwrite_existing);
     chmod(sNatif.c_str(), 0755);
-    return u"\\sh.exe";
+    return sNom;
 }
 
 TEST(Process, StatusFunctionsAnswerUnderTheirLibraryName)
@@ -104,7 +105,7 @@ TEST(Process, AProcessThatIsGoneCannotBeOpened)
 
 TEST(Process, LauncherSplitsTheCommandLineWithoutAShell)
 {
-    const std::u16string sShell = ProgrammeShell();
+    const std::u16string sShell = ProgrammeShell(u"\\lance.exe");
     // Quotes group, \" is a quote, and the text is never read by a shell of its own.
     const std::u16string sLigne =
         u"-c \"test \\\"$0\\\" = 'a b;touch x' && exit 7\" \"a b;touch x\"";
@@ -123,7 +124,7 @@ TEST(Process, LauncherSplitsTheCommandLineWithoutAShell)
 
 TEST(Process, ShellRunsProgramsOnly)
 {
-    const std::u16string sShell = ProgrammeShell();
+    const std::u16string sShell = ProgrammeShell(u"\\shell.exe");
     SHELLEXECUTEINFO infos{};
     infos.cbSize = sizeof(infos);
     infos.fMask = SEE_MASK_NOCLOSEPROCESS;
