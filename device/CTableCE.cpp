@@ -469,7 +469,7 @@ bool CTableCE::bEcritColonne(const stRefColonneCE& Ref, const CXValeur& Valeur, 
     if (!bResoutColonne(Ref, true, nIndice, nPropId))
         return false;
     const uint16_t nType = nTypeCE(nPropId);
-    CEVALUNION Converti{};
+    CEVALUNION Converti = ValeurCEVide();
     const bool bNull = Valeur.bEstNull();
     if (nCodeTypeCE(nType) == 0)
     {
@@ -732,7 +732,7 @@ bool CTableCE::bRecherche(const stRefColonneCE& Ref, const CXValeur& Valeur, boo
     }
     if (!bTrieSur(nPropId, nIndice))
         return false;
-    CEVALUNION Converti{};
+    CEVALUNION Converti = ValeurCEVide();
     if (const uint32_t nErreur = nValeurVersCE(Valeur, nType, bCopieTexte, Converti); nErreur != 0)
     {
         m_pErreur->SetErreur(nErreur, m_sNom.pszGet(), static_cast<int32_t>(nType));

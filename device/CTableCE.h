@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CTableBaseCE.h"
+#include "ValeursCE.h"
 
 #include <runtime/containers/CXTableau.h>
 
@@ -20,7 +21,7 @@ struct stColonneCE
     int32_t nEtat = 0;
     uint16_t nTypeLangage = 0;
     bool bNull = false;
-    CEVALUNION Valeur{}; // texts and bytes owned
+    CEVALUNION Valeur = ValeurCEVide(); // texts and bytes owned
 
     ~stColonneCE();
     void OublieValeur();

@@ -151,7 +151,7 @@ bool bDateHeureVersFileTime(const CXValeur& Valeur, uint64_t& nFileTime)
 
 bool bValeurDepuisCE(const CEPROPVAL* p, uint16_t nTypeCE, uint32_t nOption, CXValeur& Resultat)
 {
-    const CEVALUNION Zero{};
+    const CEVALUNION Zero = ValeurCEVide();
     const CEVALUNION& v = p != nullptr ? p->val : Zero;
     int32_t nStatut = 0;
     switch (nTypeCE)

@@ -5,6 +5,7 @@
 #include <platform/ObjectStore.h>
 
 #include <cstdint>
+#include <cstring>
 
 class CXValeur;
 
@@ -22,6 +23,14 @@ bool bValeurDepuisCE(const CEPROPVAL* pPropriete, uint16_t nTypeCE, uint32_t nOp
 uint32_t nValeurVersCE(const CXValeur& Valeur, uint16_t nTypeCE, bool bCopieTexte,
                        CEVALUNION& Resultat);
 void LibereValeurCE(uint16_t nTypeCE, CEVALUNION& Valeur);
+// An empty store value, every byte zero: braces would set only the union's first, 2-byte member,
+// and a text or byte pointer read from the rest would be garbage.
+inline CEVALUNION ValeurCEVide()
+{
+    CEVALUNION v;
+    std::memset(&v, 0, sizeof(v));
+    return v;
+}
 
 // A UTC FILETIME as a local date-time (0: the empty date-time); false when it cannot be.
 bool bFileTimeVersDateHeure(uint64_t nFileTime, CXValeur& Resultat);
