@@ -36,7 +36,7 @@ bool bEcrit(CEGUID& Guid, CEOID oidBase, std::vector<CEPROPVAL> tabValeurs)
 
 CEOID nCreeTable(CEGUID& Guid, const stTableEssai& Table)
 {
-    const CEOID oid = nCreeBase(Guid, Table.pszNom, 0);
+    const CEOID oid = nCreeBase(Guid, Table.pszNom, Table.nTri);
     if (oid == 0)
         return 0;
     for (const std::vector<CEPROPVAL>& tabValeurs : Table.tabEnregistrements)

@@ -17,6 +17,7 @@ struct stTableEssai
     const char16_t* pszNom;
     std::vector<stColonneEssai> tabColonnes;
     std::vector<std::vector<CEPROPVAL>> tabEnregistrements;
+    CEPROPID nTri = 0; // the database's sort property, 0 for none
 };
 
 // Creates (or replaces) the volume file at a device path, its tables with their records and,

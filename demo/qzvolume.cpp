@@ -23,7 +23,8 @@ int main(int argc, char** argv)
           {{u"Nom", NOM}, {u"Age", AGE}, {u"Ville", VILLE}},
           {{ValeurTexte(NOM, u"Dubois"), ValeurEntier(AGE, 40), ValeurTexte(VILLE, u"Lyon")},
            {ValeurTexte(NOM, u"Martin"), ValeurEntier(AGE, 30), ValeurTexte(VILLE, u"Nantes")},
-           {ValeurTexte(NOM, u"Durand"), ValeurEntier(AGE, 52)}}},
+           {ValeurTexte(NOM, u"Durand"), ValeurEntier(AGE, 52)}},
+          NOM},
          {u"Produits", {{u"Libell\u00e9", NOM}}, {{ValeurTexte(NOM, u"Stylo")}}}});
     if (!bConstruit)
     {

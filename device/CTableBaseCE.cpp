@@ -42,3 +42,18 @@ bool CTableBaseCE::bSupprime(int32_t)
 {
     return bNonDisponible(u"cdbSupprime");
 }
+
+bool CTableBaseCE::bColonne(const stRefColonneCE&, uint32_t, CXValeur&)
+{
+    return bNonDisponible(u"cdbCol");
+}
+
+bool CTableBaseCE::bEcritColonne(const stRefColonneCE&, const CXValeur&, bool)
+{
+    return bNonDisponible(u"cdbEcritCol");
+}
+
+bool CTableBaseCE::bRecherche(const stRefColonneCE&, const CXValeur&, bool, uint32_t)
+{
+    return bNonDisponible(u"cdbLitRecherche");
+}

@@ -8,7 +8,23 @@
 #include <cstdint>
 
 class CXError;
+class CXValeur;
 class CVolumeBaseCE;
+
+// How a cdb function designates a column: by name, by 0-based position or by property id.
+struct stRefColonneCE
+{
+    enum eGenre
+    {
+        NOM,
+        POSITION,
+        IDENTIFIANT,
+    };
+    eGenre nGenre = POSITION;
+    const char16_t* pszNom = u"";
+    int32_t nPosition = 0;
+    uint32_t nPropId = 0;
+};
 
 class CTableBaseCE
 {
@@ -34,6 +50,14 @@ public:
     virtual bool bModifie(int32_t nIdentifiant);
     virtual bool bAjoute();
     virtual bool bSupprime(int32_t nIdentifiant);
+    // The column's value in the current record (option 0x100: a FILETIME as a date-time).
+    virtual bool bColonne(const stRefColonneCE& Ref, uint32_t nOption, CXValeur& Resultat);
+    // A value written into the column, saved by the next modify or add; bCopieTexte is the
+    // host's conversion switch.
+    virtual bool bEcritColonne(const stRefColonneCE& Ref, const CXValeur& Valeur, bool bCopieTexte);
+    // Starts a search on a sorted column and reads its first record.
+    virtual bool bRecherche(const stRefColonneCE& Ref, const CXValeur& Valeur, bool bCopieTexte,
+                            uint32_t nOption);
 
     bool bOuverte() const { return m_bOuverte; }
     const char16_t* pszNom() const { return m_sNom; }

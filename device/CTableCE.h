@@ -16,6 +16,14 @@ struct stColonneCE
     CEPROPID nPropId = 0;  // property id << 16 | CE type
     uint32_t nMotHaut = 0; // bits 24-31 of the catalog's column word, kept
     int16_t nMotCatalogue = 0;
+    // A written value: 0 none, 2 written and not saved, 1 saved by modify or add.
+    int32_t nEtat = 0;
+    uint16_t nTypeLangage = 0;
+    bool bNull = false;
+    CEVALUNION Valeur{}; // texts and bytes owned
+
+    ~stColonneCE();
+    void OublieValeur();
 };
 
 class CTableCE : public CTableBaseCE
@@ -34,6 +42,15 @@ public:
     }
     int32_t nNbEnr() override;
     int32_t nNbCol() override;
+    bool bAnnuleRecherche() override;
+    bool bModifie(int32_t nIdentifiant) override;
+    bool bAjoute() override;
+    bool bSupprime(int32_t nIdentifiant) override;
+    bool bColonne(const stRefColonneCE& Ref, uint32_t nOption, CXValeur& Resultat) override;
+    bool bEcritColonne(const stRefColonneCE& Ref, const CXValeur& Valeur,
+                       bool bCopieTexte) override;
+    bool bRecherche(const stRefColonneCE& Ref, const CXValeur& Valeur, bool bCopieTexte,
+                    uint32_t nOption) override;
 
     // Opens the database and loads its columns from the catalog (null: none). False with error
     // 410303 and the system code when the database cannot be opened.
@@ -57,6 +74,22 @@ private:
     // False when the heap refused a description.
     bool bChargeColonnes(CTableCE& Catalogue);
     void VideColonnes();
+    bool bVerifieOuverte();
+    // The column a reference designates: its description (-1: none) and property id; writes
+    // add a description for a property the catalog does not give. False with the error set.
+    bool bResoutColonne(const stRefColonneCE& Ref, bool bEcriture, int32_t& nIndice,
+                        CEPROPID& nPropId);
+    int32_t nIndiceColonne(CEPROPID nPropId) const;
+    int32_t nAjouteColonne(CEPROPID nPropId, int16_t nMot);
+    void OublieEcritures();
+    // The property values of the pending columns (nEtatMin 2: only those not saved yet; 1: all
+    // written), appended to tab; the count.
+    WORD nValeursEcrites(CEPROPVAL* tab, int32_t nEtatMin) const;
+    void MarqueEnregistrees();
+    void FinRecherche();
+    // Reopens the handle sorted on a property unless it already is.
+    bool bTrieSur(CEPROPID nPropId, int32_t nIndice);
+    bool bCommencePar();
 
     CEGUID m_Guid;
     CEOID m_oidBase = 0;
@@ -68,4 +101,7 @@ private:
     DWORD m_nTailleBuffer = 0;
     CXTableau m_tabColonnes{sizeof(stColonneCE*), 10, 30};
     bool m_bColonnesConnues = false;
+    // The running search: its property (0 none), value and option.
+    CEPROPVAL m_Recherche{};
+    uint32_t m_nOptionRecherche = 0;
 };

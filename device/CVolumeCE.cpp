@@ -7,11 +7,15 @@
 #include <runtime/errors/CXError.h>
 
 #include <platform/Error.h>
+#include <platform/Memory.h>
 #include <platform/Text.h>
+#include <platform/Time.h>
 
 namespace
 {
 constexpr CEPROPID PROP_TABLES_NOM = 0x0000001F;
+constexpr CEPROPID PROP_TABLES_OID = 0x00010003;
+constexpr CEPROPID PROP_TABLES_ECRITURE = 0x00050040;
 
 // Appends a name, after CR LF unless it is the first; false when the heap refused (the list is
 // then lost, never silently cut).
@@ -129,10 +133,46 @@ bool CVolumeCE::bListeTables(CXChaineW& sListe)
     return bMemoire;
 }
 
-bool CVolumeCE::bApresEcriture(CTableBaseCE&)
+bool CVolumeCE::bApresEcriture(CTableBaseCE& Table)
 {
-    // The catalog's time stamp goes with the writes, which this build does not carry yet.
-    return true;
+    if (m_pCatalogueTables == nullptr)
+        return true;
+    // A handle of its own: the catalog table a program may have open keeps its current record,
+    // and stamping never goes back through a table's write.
+    CEOID oidCatalogue = 0;
+    HANDLE hCatalogue =
+        CeOpenDatabaseEx(&m_Guid, &oidCatalogue, const_cast<LPWSTR>(u"MSysTables"), 0, 0, nullptr);
+    if (hCatalogue == INVALID_HANDLE_VALUE)
+        return false;
+    const CEOID oidTable = static_cast<CTableCE&>(Table).oidBase();
+    CEPROPID nPropTable = PROP_TABLES_OID;
+    DWORD nTaille = sizeof(CEPROPVAL);
+    auto* pBuffer = static_cast<BYTE*>(LocalAlloc(LMEM_FIXED, nTaille));
+    bool bEcrit = false;
+    for (bool bLigne =
+             pBuffer != nullptr && CeSeekDatabase(hCatalogue, CEDB_SEEK_BEGINNING, 0, nullptr) != 0;
+         bLigne; bLigne = CeSeekDatabase(hCatalogue, CEDB_SEEK_CURRENT, 1, nullptr) != 0)
+    {
+        WORD nProprietes = 1; // the count of asked properties, then of those read
+        const CEOID oidLigne = CeReadRecordProps(hCatalogue, CEDB_ALLOWREALLOC, &nProprietes,
+                                                 &nPropTable, &pBuffer, &nTaille);
+        if (oidLigne == 0)
+            break;
+        const auto* pValeur = reinterpret_cast<const CEPROPVAL*>(pBuffer);
+        if (nProprietes == 0 || pValeur->propid != PROP_TABLES_OID ||
+            static_cast<CEOID>(pValeur->val.ulVal) != oidTable)
+            continue;
+        SYSTEMTIME Maintenant;
+        GetSystemTime(&Maintenant);
+        CEPROPVAL Estampille{};
+        Estampille.propid = PROP_TABLES_ECRITURE;
+        SystemTimeToFileTime(&Maintenant, &Estampille.val.filetime);
+        bEcrit = CeWriteRecordProps(hCatalogue, oidLigne, 1, &Estampille) != 0;
+        break;
+    }
+    LocalFree(pBuffer);
+    CloseHandle(hCatalogue);
+    return bEcrit;
 }
 
 void CVolumeCE::Ferme()

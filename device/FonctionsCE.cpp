@@ -7,11 +7,14 @@
 #include "CTableBaseCE.h"
 #include "CVolumeBaseCE.h"
 #include "ErreursCE.h"
+#include "ValeursCE.h"
 
+#include <runtime/dates/DateHeure.h>
 #include <runtime/errors/CXError.h>
 #include <runtime/frame/IXVM.h>
 #include <runtime/frame/TablesComposante.h>
 #include <runtime/strings/CXChaineVM.h>
+#include <runtime/values/CXValeur.h>
 
 #include <platform/Error.h>
 #include <platform/ObjectStore.h>
@@ -157,34 +160,50 @@ int32_t nLecture(stContexteAppel* pContexte, CXComposante* pComposante, void** p
                     [=](CTableBaseCE& Table) { return Table.bLitRecherche(nGenre, nValeur); });
 }
 
-// The operations of columns, value writes and searches need language values, which this build
-// does not convert: the names still resolve, then the call fails clearly.
-bool bValeursNonDisponibles(CComposanteCE& C, CTableBaseCE& Table, const char16_t* pszOperation)
+// The column an argument designates: a position (1-based in the language) or a name.
+stRefColonneCE RefColonne(void** ppParams, int n, bool bNom)
 {
-    C.SetErreur(ERREUR_CE_PAS_DISPONIBLE);
-    C.pGetErreur()->AjouteInfoDebug(u"%1 (%2)", pszOperation, Table.pszNom());
-    return false;
+    stRefColonneCE Ref;
+    if (bNom)
+    {
+        Ref.nGenre = stRefColonneCE::NOM;
+        Ref.pszNom = pszTexte(ppParams, n);
+    }
+    else
+    {
+        Ref.nPosition = nEntier(ppParams, n) - 1;
+    }
+    return Ref;
 }
 
-template <uint32_t nTypeRetour>
-int32_t nOperationValeur(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams,
-                         const char16_t* pszOperation, bool bSwitch)
+const CXValeur& ValeurArgument(void** ppParams, int n)
+{
+    return *static_cast<const CXValeur*>(ppParams[n]);
+}
+
+// The host's word for the value argument: zero leaves a text's characters uncopied.
+bool bCopieTexte(stContexteAppel* pContexte)
+{
+    return pContexte->pVM->pGetParametre(4, pContexte->nNbParametres) != nullptr;
+}
+
+int32_t nColonne(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams, bool bNom)
 {
     CComposanteCE& C = Composante(pComposante);
+    const stRefColonneCE Ref = RefColonne(ppParams, 2, bNom);
+    const uint32_t nOption =
+        pContexte->nNbParametres >= 4 ? static_cast<uint32_t>(nEntier(ppParams, 3)) : 0;
+    CXValeur Resultat;
     stCible Cible;
-    if (bCible(C, ppParams, eAcces::OUVRE, Cible) && Cible.pTable != nullptr)
+    if (bCible(C, ppParams, eAcces::OUVRE, Cible) && Cible.pTable != nullptr &&
+        !Cible.pTable->bColonne(Ref, nOption & 0xF00, Resultat))
     {
-        // The host's word for the value argument is the conversion's switch.
-        if (bSwitch)
-            pContexte->pVM->pGetParametre(4, pContexte->nNbParametres);
-        bValeursNonDisponibles(C, *Cible.pTable, pszOperation);
+        C.PrendErreur(*Cible.pVolume);
+        Resultat.Vide();
     }
-    if constexpr (nTypeRetour == TYPE_BOOLEEN)
-        return RetourneBooleen(pContexte, false);
-    else
-        return RetourneSansValeur(pContexte, nTypeRetour);
+    pContexte->pVM->SetRetour(pContexte->nNbParametres, &Resultat, TYPE_VALEUR);
+    return 0;
 }
-
 // The device facilities need the input panel, SIM, shell and power libraries of the device,
 // which this build does not have.
 void FaciliteNonDisponible(CXComposante* pComposante, const char16_t* pszFonction,
@@ -295,37 +314,58 @@ int32_t EntreeCdbAjoute(stContexteAppel* pContexte, CXComposante* pComposante, v
 
 int32_t EntreeCdbColNumero(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
 {
-    return nOperationValeur<TYPE_VALEUR>(pContexte, pComposante, ppParams, u"cdbCol", false);
+    return nColonne(pContexte, pComposante, ppParams, false);
 }
 
 int32_t EntreeCdbColNom(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
 {
-    return nOperationValeur<TYPE_VALEUR>(pContexte, pComposante, ppParams, u"cdbCol", false);
+    return nColonne(pContexte, pComposante, ppParams, true);
 }
 
 int32_t EntreeCdbEcritColNumero(stContexteAppel* pContexte, CXComposante* pComposante,
                                 void** ppParams)
 {
-    return nOperationValeur<TYPE_BOOLEEN>(pContexte, pComposante, ppParams, u"cdbEcritCol", true);
+    const stRefColonneCE Ref = RefColonne(ppParams, 2, false);
+    const bool bCopie = bCopieTexte(pContexte);
+    return nBooleen(pContexte, pComposante, ppParams, eAcces::OUVRE, [&](CTableBaseCE& Table) {
+        return Table.bEcritColonne(Ref, ValeurArgument(ppParams, 3), bCopie);
+    });
 }
 
 int32_t EntreeCdbEcritColNom(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
 {
-    return nOperationValeur<TYPE_BOOLEEN>(pContexte, pComposante, ppParams, u"cdbEcritCol", true);
+    const stRefColonneCE Ref = RefColonne(ppParams, 2, true);
+    const bool bCopie = bCopieTexte(pContexte);
+    return nBooleen(pContexte, pComposante, ppParams, eAcces::OUVRE, [&](CTableBaseCE& Table) {
+        return Table.bEcritColonne(Ref, ValeurArgument(ppParams, 3), bCopie);
+    });
 }
+
+namespace
+{
+int32_t nRecherche(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams,
+                   bool bNom)
+{
+    const stRefColonneCE Ref = RefColonne(ppParams, 2, bNom);
+    const bool bCopie = bCopieTexte(pContexte);
+    const uint32_t nOption =
+        pContexte->nNbParametres >= 5 ? static_cast<uint32_t>(nEntier(ppParams, 4)) : 0;
+    return nBooleen(pContexte, pComposante, ppParams, eAcces::OUVRE, [&](CTableBaseCE& Table) {
+        return Table.bRecherche(Ref, ValeurArgument(ppParams, 3), bCopie, nOption);
+    });
+}
+} // namespace
 
 int32_t EntreeCdbLitRechercheNumero(stContexteAppel* pContexte, CXComposante* pComposante,
                                     void** ppParams)
 {
-    return nOperationValeur<TYPE_BOOLEEN>(pContexte, pComposante, ppParams, u"cdbLitRecherche",
-                                          true);
+    return nRecherche(pContexte, pComposante, ppParams, false);
 }
 
 int32_t EntreeCdbLitRechercheNom(stContexteAppel* pContexte, CXComposante* pComposante,
                                  void** ppParams)
 {
-    return nOperationValeur<TYPE_BOOLEEN>(pContexte, pComposante, ppParams, u"cdbLitRecherche",
-                                          true);
+    return nRecherche(pContexte, pComposante, ppParams, true);
 }
 
 int32_t EntreeCdbRAZ(stContexteAppel*, CXComposante* pComposante, void** ppParams)
@@ -354,17 +394,36 @@ int32_t EntreeCdbListeFichier(stContexteAppel* pContexte, CXComposante* pComposa
     return RetourneChaine(pContexte, pComposante, sListe.pszGet(), sListe.nLongueur());
 }
 
-int32_t EntreeCdbEntierVersDateHeure(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+int32_t EntreeCdbEntierVersDateHeure(stContexteAppel* pContexte, CXComposante* pComposante,
+                                     void** ppParams)
 {
-    FaciliteNonDisponible(pComposante, u"cdbEntierVersDateHeure");
-    return RetourneSansValeur(pContexte, TYPE_DATEHEURE);
+    pComposante->EffaceErreur();
+    const auto nFileTime = static_cast<uint64_t>(*static_cast<const int64_t*>(ppParams[0]));
+    CXValeur Resultat;
+    DATEHEURE d{};
+    if (!bFileTimeVersDateHeure(nFileTime, Resultat) || Resultat.nGetDateHeure(d) != 0)
+    {
+        d = DATEHEURE{};
+        pComposante->SetErreur(ERREUR_CE_VERS_DATEHEURE);
+    }
+    pContexte->pVM->SetRetour(pContexte->nNbParametres, &d, TYPE_DATEHEURE);
+    return 0;
 }
 
-int32_t EntreeCdbDateHeureVersEntier(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+int32_t EntreeCdbDateHeureVersEntier(stContexteAppel* pContexte, CXComposante* pComposante,
+                                     void** ppParams)
 {
-    FaciliteNonDisponible(pComposante, u"cdbDateHeureVersEntier");
-    const int64_t nZero = 0;
-    pContexte->pVM->SetRetour(pContexte->nNbParametres, &nZero, TYPE_ENTIER8);
+    pComposante->EffaceErreur();
+    CXValeur Valeur;
+    uint64_t nFileTime = 0;
+    if (Valeur.SetDateHeure(*static_cast<const DATEHEURE*>(ppParams[0])) != 0 ||
+        !bDateHeureVersFileTime(Valeur, nFileTime))
+    {
+        nFileTime = 0;
+        pComposante->SetErreur(ERREUR_CE_DEPUIS_DATEHEURE);
+    }
+    const auto n = static_cast<int64_t>(nFileTime);
+    pContexte->pVM->SetRetour(pContexte->nNbParametres, &n, TYPE_ENTIER8);
     return 0;
 }
 

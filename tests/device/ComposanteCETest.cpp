@@ -401,23 +401,22 @@ TEST_F(CComposanteCETest, ResolutionOfVolumeAndTableNames)
     EXPECT_EQ(nAppelle(u"cdbNbRec", {T(u""), T(u"Magasin")}), 2);
 }
 
-TEST_F(CComposanteCETest, ValueFunctionsResolveThenFailClearlyWithEitherConversionSwitch)
+TEST_F(CComposanteCETest, AZeroConversionSwitchWritesAnEmptyText)
 {
     ASSERT_TRUE(bVolumeClients(u"\\clients.cdb"));
     ASSERT_EQ(nAppelle(u"cdbOpen", {T(u"B"), T(u"\\clients.cdb")}), 1);
+    ASSERT_EQ(nAppelle(u"cdbReadFirst", {T(u"B"), T(u"Clients")}), 1);
     for (uintptr_t nSwitch : {uintptr_t{0}, uintptr_t{1}})
     {
         VM().Config().nReponseParametre = nSwitch;
         VM().Compteurs().nParametresDemandes = 0;
-        EXPECT_EQ(nAppelle(u"cdbWriteCol", {T(u"B"), T(u"Clients"), E(1), T(u"x")}), 0);
-        EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410310u);
-        EXPECT_EQ(nAppelle(u"cdbReadSeek", {T(u"B"), T(u"Clients"), T(u"Nom"), T(u"D"), E(512)}),
-                  0);
-        EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410310u);
+        EXPECT_EQ(nAppelle(u"cdbWriteCol", {T(u"B"), T(u"Clients"), E(1), T(u"Xavier")}), 1);
+        EXPECT_EQ(Appelle(u"cdbCol", {T(u"B"), T(u"Clients"), E(1)}).sTexte,
+                  nSwitch != 0 ? u"Xavier" : u"");
         // Asked for argument 4, with the call's count.
-        EXPECT_EQ(VM().Compteurs().nParametresDemandes, 2);
+        EXPECT_EQ(VM().Compteurs().nParametresDemandes, 1);
         EXPECT_EQ(VM().Compteurs().nDernierParametre, 4);
-        EXPECT_EQ(VM().Compteurs().nDernierNbParametres, 5);
+        EXPECT_EQ(VM().Compteurs().nDernierNbParametres, 4);
     }
     // Names that do not resolve fail on the resolution first.
     EXPECT_EQ(nAppelle(u"cdbWriteCol", {T(u"X"), T(u"Clients"), E(1), T(u"x")}), 0);
@@ -466,5 +465,199 @@ TEST_F(CComposanteCETest, AVolumeSessionFailsCleanlyAtEveryAllocation)
         Composante.Decharge();
         return bReussi;
     });
+}
+} // namespace
+
+namespace
+{
+constexpr CEPROPID PROP_NE = (4 << 16) | CEVT_FILETIME;
+// Type words of value records.
+constexpr uint16_t TYPE_VALEUR_ENTIER_4 = 8;
+constexpr uint16_t TYPE_VALEUR_NON_SIGNE_8 = 5;
+constexpr uint16_t MARQUE_VALEUR_NULLE = 0x100;
+
+// A table sorted on its names, with every column type the catalog may give.
+bool bVolumeContacts(const char16_t* pszChemin)
+{
+    return bConstruitVolume(pszChemin,
+                            {{u"Contacts",
+                              {{u"Nom", PROP_NOM},
+                               {u"Age", PROP_AGE},
+                               {u"N\u00e9", PROP_NE},
+                               {u"Taille", (6 << 16) | CEVT_R8},
+                               {u"Actif", (7 << 16) | CEVT_BOOL}},
+                              {{ValeurTexte(PROP_NOM, u"Martin"), ValeurEntier(PROP_AGE, 30)},
+                               {ValeurTexte(PROP_NOM, u"Dubois"), ValeurEntier(PROP_AGE, 40)},
+                               {ValeurTexte(PROP_NOM, u"Du"), ValeurEntier(PROP_AGE, 50)},
+                               {ValeurTexte(PROP_NOM, u"Durand")}},
+                              PROP_NOM}});
+}
+
+class CColonnesCETest : public CComposanteCETest
+{
+protected:
+    void SetUp() override
+    {
+        CComposanteCETest::SetUp();
+        ASSERT_TRUE(bVolumeContacts(u"\\contacts.cdb"));
+        ASSERT_EQ(nAppelle(u"cdbOpen", {T(u"V"), T(u"\\contacts.cdb")}), 1);
+    }
+    stResultatHote Col(stValeurHote Colonne, int64_t nOption = 0)
+    {
+        return Appelle(u"cdbCol", {T(u"V"), T(u"Contacts"), std::move(Colonne), E(nOption)});
+    }
+    bool bEcrit(stValeurHote Colonne, stValeurHote Valeur)
+    {
+        return nAppelle(u"cdbWriteCol",
+                        {T(u"V"), T(u"Contacts"), std::move(Colonne), std::move(Valeur)}) == 1;
+    }
+    int64_t nCherche(const char16_t* pszValeur, int64_t nOption)
+    {
+        return nAppelle(u"cdbReadSeek",
+                        {T(u"V"), T(u"Contacts"), T(u"Nom"), T(pszValeur), E(nOption)});
+    }
+};
+
+TEST_F(CColonnesCETest, ColumnsByNameAndPositionWithTheirTypesAndErrors)
+{
+    // Before any read: no current record, by name and by position.
+    Col(T(u"Nom"));
+    VerifieErreur(410315, 2,
+                  u"Il n'y a pas d'enregistrement courant. Impossible d'acc\u00e9der \u00e0 la "
+                  u"colonne 'Nom'.");
+    Col(E(2));
+    VerifieErreur(410314, 2,
+                  u"Il n'y a pas d'enregistrement courant. Impossible d'acc\u00e9der \u00e0 la "
+                  u"colonne 2.");
+    // The handle follows the sort on names: Du, Dubois, Durand, Martin.
+    ASSERT_EQ(nAppelle(u"cdbReadFirst", {T(u"V"), T(u"Contacts")}), 1);
+    ASSERT_EQ(nAppelle(u"cdbReadNext", {T(u"V"), T(u"Contacts")}), 1);
+    EXPECT_EQ(Col(T(u"nom")).sTexte, u"Dubois");
+    const stResultatHote Age = Col(E(2));
+    EXPECT_EQ(Age.sTexte, u"40");
+    EXPECT_EQ(Age.nTypeValeur, TYPE_VALEUR_ENTIER_4);
+    const std::string sOid = std::to_string(nAppelle(u"cdbRecNum", {T(u"V"), T(u"Contacts")}));
+    EXPECT_EQ(Col(T(u"OID")).sTexte, std::u16string(sOid.begin(), sOid.end()));
+    // A column the record lacks is a null value of its type.
+    const stResultatHote Ne = Col(T(u"Ne"));
+    EXPECT_EQ(Ne.nTypeValeur & 0xFF, TYPE_VALEUR_NON_SIGNE_8);
+    EXPECT_TRUE(Ne.nTypeValeur & MARQUE_VALEUR_NULLE);
+    SansErreur();
+    struct
+    {
+        stValeurHote Colonne;
+        uint32_t nId;
+        std::u16string sMessage;
+    } tabCas[] = {
+        {T(u"Pays"), 410312, u"La colonne 'Pays' n'existe pas dans le fichier 'Contacts'."},
+        {E(6), 410308,
+         u"L'indice de la colonne <6> n'est pas valide. Il doit \u00eatre compris entre 1 et 5."},
+        {E(0), 410308,
+         u"L'indice de la colonne <0> n'est pas valide. Il doit \u00eatre compris entre 1 et 5."},
+    };
+    for (const auto& Cas : tabCas)
+    {
+        Col(Cas.Colonne);
+        VerifieErreur(Cas.nId, 2, Cas.sMessage);
+    }
+}
+
+TEST_F(CColonnesCETest, WritesAreLostByAReadAndSavedByModifyOrAdd)
+{
+    ASSERT_EQ(nAppelle(u"cdbReadLast", {T(u"V"), T(u"Contacts")}), 1); // Martin
+    const int64_t nMartin = nAppelle(u"cdbRecNum", {T(u"V"), T(u"Contacts")});
+    // A write then a read: the written value is gone.
+    EXPECT_TRUE(bEcrit(T(u"Age"), E(31)));
+    EXPECT_EQ(Col(T(u"Age")).sTexte, u"31");
+    ASSERT_EQ(nAppelle(u"cdbRead", {T(u"V"), T(u"Contacts"), E(0)}), 1);
+    EXPECT_EQ(Col(T(u"Age")).sTexte, u"30");
+    // Saved by modify, kept on this record and after reading it again.
+    EXPECT_TRUE(bEcrit(T(u"Age"), E(32)));
+    EXPECT_TRUE(bEcrit(E(3), T(u"20240315")));
+    EXPECT_EQ(nAppelle(u"cdbModify", {T(u"V"), T(u"Contacts")}), 1);
+    EXPECT_EQ(Col(T(u"Age")).sTexte, u"32");
+    ASSERT_EQ(nAppelle(u"cdbRead", {T(u"V"), T(u"Contacts"), E(nMartin)}), 1);
+    EXPECT_EQ(Col(T(u"Age")).sTexte, u"32");
+    // A date alone is noon local time of that day.
+    EXPECT_EQ(Col(T(u"N\u00e9"), 256).sTexte.substr(0, 10), u"2024031512");
+    // Add copies the current record with the written columns changed.
+    EXPECT_TRUE(bEcrit(T(u"Nom"), T(u"Zo\u00e9")));
+    EXPECT_EQ(nAppelle(u"cdbAdd", {T(u"V"), T(u"Contacts")}), 1);
+    const int64_t nZoe = nAppelle(u"cdbRecNum", {T(u"V"), T(u"Contacts")});
+    EXPECT_NE(nZoe, nMartin);
+    EXPECT_EQ(nAppelle(u"cdbNbRec", {T(u"V"), T(u"Contacts")}), 5);
+    ASSERT_EQ(nAppelle(u"cdbRead", {T(u"V"), T(u"Contacts"), E(nZoe)}), 1);
+    EXPECT_EQ(Col(T(u"Nom")).sTexte, u"Zo\u00e9");
+    EXPECT_EQ(Col(T(u"N\u00e9"), 256).sTexte.substr(0, 10), u"2024031512");
+    // Delete leaves no current record.
+    EXPECT_EQ(nAppelle(u"cdbDelete", {T(u"V"), T(u"Contacts")}), 1);
+    EXPECT_EQ(nAppelle(u"cdbOut", {T(u"V"), T(u"Contacts")}), 1);
+    EXPECT_EQ(nAppelle(u"cdbNbRec", {T(u"V"), T(u"Contacts")}), 4);
+    EXPECT_EQ(nAppelle(u"cdbDelete", {T(u"V"), T(u"Contacts")}), 0);
+    VerifieErreur(410317, 2, u"Il n'y a pas d'enregistrement courant dans le fichier 'Contacts'.");
+    // A value the column's type cannot take.
+    ASSERT_EQ(nAppelle(u"cdbReadFirst", {T(u"V"), T(u"Contacts")}), 1);
+    EXPECT_FALSE(bEcrit(T(u"Age"), T(u"douze")));
+    VerifieErreur(410313, 2, u"La valeur n'est pas compatible avec le type de la colonne.");
+}
+
+TEST_F(CColonnesCETest, WritesStampTheCatalogWithoutMovingItsCurrentRecord)
+{
+    ASSERT_EQ(nAppelle(u"cdbReadFirst", {T(u"V"), T(u"MSysTables")}), 1);
+    const int64_t nLigne = nAppelle(u"cdbRecNum", {T(u"V"), T(u"MSysTables")});
+    EXPECT_EQ(Appelle(u"cdbCol", {T(u"V"), T(u"MSysTables"), E(3)}).sTexte, u"0");
+    ASSERT_EQ(nAppelle(u"cdbReadFirst", {T(u"V"), T(u"Contacts")}), 1);
+    EXPECT_TRUE(bEcrit(T(u"Age"), E(51)));
+    EXPECT_EQ(nAppelle(u"cdbModify", {T(u"V"), T(u"Contacts")}), 1);
+    EXPECT_EQ(nAppelle(u"cdbRecNum", {T(u"V"), T(u"MSysTables")}), nLigne);
+    ASSERT_EQ(nAppelle(u"cdbRead", {T(u"V"), T(u"MSysTables"), E(0)}), 1);
+    EXPECT_NE(Appelle(u"cdbCol", {T(u"V"), T(u"MSysTables"), E(3)}).sTexte, u"0");
+}
+
+TEST_F(CColonnesCETest, SearchesEqualAndStartsWith)
+{
+    // Equal: the one Dubois, then no next equal.
+    EXPECT_EQ(nCherche(u"Dubois", 0), 1);
+    EXPECT_EQ(Col(T(u"Age")).sTexte, u"40");
+    EXPECT_EQ(nAppelle(u"cdbReadNext", {T(u"V"), T(u"Contacts")}), 0);
+    EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410319u);
+    // Starts with: Du itself, Dubois, Durand, then Martin ends it.
+    EXPECT_EQ(nCherche(u"Du", 512), 1);
+    EXPECT_EQ(Col(T(u"Nom")).sTexte, u"Du");
+    EXPECT_EQ(nAppelle(u"cdbReadPrevious", {T(u"V"), T(u"Contacts")}), 0);
+    VerifieErreur(410322, 3,
+                  u"La fonction cdbLitPr\u00e9c\u00e9dent ne peut pas \u00eatre utilis\u00e9e "
+                  u"pendant une recherche. Utilisez cdbAnnuleRecherche() pour terminer la "
+                  u"recherche en cours.");
+    EXPECT_EQ(nAppelle(u"cdbReadNext", {T(u"V"), T(u"Contacts")}), 1);
+    EXPECT_EQ(Col(T(u"Nom")).sTexte, u"Dubois");
+    EXPECT_EQ(nAppelle(u"cdbReadNext", {T(u"V"), T(u"Contacts")}), 1);
+    EXPECT_EQ(Col(T(u"Nom")).sTexte, u"Durand");
+    EXPECT_EQ(nAppelle(u"cdbReadNext", {T(u"V"), T(u"Contacts")}), 0);
+    VerifieErreur(410319, 2, u"Impossible de lire l'enregistrement demand\u00e9.");
+    // A prefix with no value at all past it.
+    EXPECT_EQ(nCherche(u"Dz", 512), 0);
+    EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410319u);
+    // Starts-with needs a text column; a column without sort cannot be searched.
+    EXPECT_EQ(nAppelle(u"cdbReadSeek", {T(u"V"), T(u"Contacts"), T(u"Age"), E(4), E(512)}), 0);
+    EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410325u);
+    EXPECT_EQ(nAppelle(u"cdbReadSeek", {T(u"V"), T(u"Contacts"), T(u"Age"), E(40)}), 0);
+    VerifieErreur(410321, 2,
+                  u"Impossible de commencer une recherche sur la colonne 'Age' du fichier "
+                  u"'Contacts'.\nLa colonne n'est pas une cl\u00e9 du fichier.");
+    EXPECT_EQ(nAppelle(u"cdbCancelSearch", {T(u"V"), T(u"Contacts")}), 1);
+}
+
+TEST_F(CColonnesCETest, DateTimeFunctionsRoundTrip)
+{
+    const stResultatHote Entier = Appelle(u"cdbDateTimeToInteger", {T(u"20240315120000000")});
+    EXPECT_NE(Entier.nEntier, 0);
+    const stResultatHote Date = Appelle(u"cdbIntegerToDateTime", {E(Entier.nEntier)});
+    EXPECT_EQ(Date.DateHeure.nAnnee, 2024);
+    EXPECT_EQ(Date.DateHeure.nMois, 3);
+    EXPECT_EQ(Date.DateHeure.nJour, 15);
+    EXPECT_EQ(Date.DateHeure.nMillisecondes, 12u * 3600u * 1000u);
+    EXPECT_EQ(Appelle(u"cdbIntegerToDateTime", {E(0)}).DateHeure.nAnnee, 0);
+    SansErreur();
 }
 } // namespace

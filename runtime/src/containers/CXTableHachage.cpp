@@ -50,9 +50,11 @@ uint32_t nPremierDepuis(uint64_t n)
 
 CXListe* CXTableHachage::pNouvellesAlveoles(uint32_t n)
 {
-    if (n > SIZE_MAX / 2 / sizeof(CXListe))
+    // Only a 32-bit build can overflow here; the 64-bit product is checked either way.
+    const uint64_t nOctets = static_cast<uint64_t>(n) * sizeof(CXListe);
+    if (nOctets > SIZE_MAX / 2)
         return nullptr;
-    auto* p = static_cast<CXListe*>(pAlloueTas(static_cast<size_t>(n) * sizeof(CXListe)));
+    auto* p = static_cast<CXListe*>(pAlloueTas(static_cast<size_t>(nOctets)));
     for (uint32_t i = 0; p != nullptr && i < n; ++i)
         new (p + i) CXListe(static_cast<int32_t>(sizeof(stPaireHachage)));
     return p;

@@ -1,6 +1,7 @@
 // Strings live in heap blocks of the process heap so that a refused allocation is an answer; the
 // sorts order the element addresses only.
 #include "runtime/containers/CXTableauChaine.h"
+#include "runtime/frame/MessagesModule.h"
 
 #include <platform/Text.h>
 
@@ -89,6 +90,15 @@ int32_t CXTableauChaine::nAjouteFormate(const char16_t* pszFormat, ...)
     p->FormateListe(pszFormat, Arguments);
     va_end(Arguments);
     return nPlace(p, m_nNombre);
+}
+
+int32_t CXTableauChaine::nAjouteMessage(const char16_t* pszFormat, const CXListeArguments& Arguments)
+{
+    // Formatted apart first, so that a failure leaves no empty element behind.
+    CXChaineW sTexte;
+    if (pszFormat == nullptr || nFormateTexte(pszFormat, sTexte, Arguments) == 0)
+        return 0;
+    return pAjouteAdopte(sTexte) != nullptr ? m_nNombre : 0;
 }
 
 CXChaineW* CXTableauChaine::pAjouteAdopte(CXChaineW& s)

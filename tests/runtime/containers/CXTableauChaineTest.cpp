@@ -82,6 +82,63 @@ TEST(CXTableauChaine, SearchReplaceAndAdopt)
     EXPECT_EQ(tab.nGetNombre(), 12);
 }
 
+TEST(CXTableauChaine, AppendsFormattedMessages)
+{
+    struct Cas
+    {
+        const char16_t* pszFormat;
+        CXListeArguments Arguments;
+        const char16_t* pszAttendu; // null: the formatting fails and nothing is added
+    };
+    const Cas tabCas[] = {
+        {u"<%1> n°%2!u! %3!d!", CXListeArguments(u"a", 12u, -3), u"<a> n°12 -3"},
+        {u"%2%1%%%t", CXListeArguments(u"x", u"y"), u"yx%\t"},
+        {u"%1 et %2", CXListeArguments(u"seul"), nullptr},
+        {u"%1", CXListeArguments(), nullptr},
+        {u"", CXListeArguments(), nullptr},
+        {nullptr, CXListeArguments(u"a"), nullptr},
+    };
+    CXTableauChaine tab;
+    Remplit(tab, {u"avant"});
+    std::vector<std::u16string> Attendu{u"avant"};
+    for (const Cas& c : tabCas)
+    {
+        SCOPED_TRACE(&c - tabCas);
+        const int32_t nAvant = tab.nGetNombre();
+        const int32_t n = tab.nAjouteMessage(c.pszFormat, c.Arguments);
+        if (c.pszAttendu != nullptr)
+        {
+            EXPECT_EQ(n, nAvant + 1);
+            Attendu.emplace_back(c.pszAttendu);
+        }
+        else
+        {
+            EXPECT_EQ(n, 0);
+        }
+        EXPECT_EQ(Contenu(tab), Attendu);
+    }
+    EXPECT_EQ(tab.nAjouteMessage(u"%1!u!-%2", 7u, u"z"), 4) << "arguments given directly";
+    EXPECT_EQ(tab.pGet(3)->pszGet(), std::u16string(u"7-z"));
+}
+
+TEST(CXTableauChaine, RefusedMessageAddsNothing)
+{
+    ParcoursPannes(PANNE_MEMOIRE, [] {
+        CXTableauChaine tab(1);
+        if (tab.nAjoute(u"un") == 0)
+            return false;
+        const int32_t n = tab.nAjouteMessage(u"%1-%2!d!", u"deux", 3);
+        if (n == 0)
+        {
+            EXPECT_EQ(Contenu(tab), std::vector<std::u16string>{u"un"});
+            return false;
+        }
+        EXPECT_EQ(n, 2);
+        EXPECT_EQ(Contenu(tab), (std::vector<std::u16string>{u"un", u"deux-3"}));
+        return true;
+    });
+}
+
 TEST(CXTableauChaine, RefusedStringsAddNothing)
 {
     ParcoursPannes(PANNE_MEMOIRE, [] {

@@ -50,6 +50,14 @@ public:
     virtual bool Decoupe(const CXChaineW& sSource, const char16_t* pszSeparateur);
 
     int32_t nAjouteFormate(const char16_t* pszFormat, ...);
+    // Appends the message formatting of the format text ("%1", "%2!u!"...) with the arguments:
+    // the new count, 0 (nothing added) when the text is null, the formatting fails or gives
+    // nothing, or the string cannot be placed.
+    int32_t nAjouteMessage(const char16_t* pszFormat, const CXListeArguments& Arguments);
+    template <typename... T> int32_t nAjouteMessage(const char16_t* pszFormat, const T&... tab)
+    {
+        return nAjouteMessage(pszFormat, CXListeArguments(tab...));
+    }
     // The new element takes over the other's block (the other becomes empty); null when refused.
     CXChaineW* pAjouteAdopte(CXChaineW& s);
 

@@ -1,0 +1,296 @@
+// Property values of the object store and language values, converted both ways by CE type.
+#include "ValeursCE.h"
+
+#include "ErreursCE.h"
+
+#include <runtime/dates/DateHeure.h>
+#include <runtime/values/CXValeur.h>
+
+#include <platform/Text.h>
+#include <platform/Time.h>
+
+#include <cstring>
+#include <new>
+
+namespace
+{
+constexpr uint32_t MS_MIDI = 12u * 3600u * 1000u;
+
+uint64_t nDepuisFileTime(const FILETIME& ft)
+{
+    return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
+
+FILETIME FileTimeDe(uint64_t n)
+{
+    FILETIME ft;
+    ft.dwLowDateTime = static_cast<DWORD>(n);
+    ft.dwHighDateTime = static_cast<DWORD>(n >> 32);
+    return ft;
+}
+
+bool bDateHeureZero(const DATEHEURE& d)
+{
+    return d.nJour == 0 && d.nMois == 0 && d.nAnnee == 0 && d.nMillisecondes == 0;
+}
+
+bool bLocaleVersFileTime(const DATEHEURE& d, uint64_t& nFileTime)
+{
+    if (bDateHeureZero(d))
+    {
+        nFileTime = 0;
+        return true;
+    }
+    SYSTEMTIME Heure;
+    DateHeureVersSystemTime(d, Heure);
+    FILETIME Locale, Utc;
+    if (!SystemTimeToFileTime(&Heure, &Locale) || !LocalFileTimeToFileTime(&Locale, &Utc))
+        return false;
+    nFileTime = nDepuisFileTime(Utc);
+    return true;
+}
+
+// The value as a wide text the caller frees with delete[]; null when the heap refused it or the
+// value has no text form.
+char16_t* pszCopieTexte(const CXValeur& Valeur)
+{
+    CXValeur Texte(Valeur);
+    if (Texte.nGetType() != TYPE_CHAINE && Texte.nConvertit(TYPE_CHAINE) >= 100)
+        return nullptr;
+    const char16_t* psz = nullptr;
+    if (Texte.Slots().pfnGetTexte(&Texte.Conv(), &psz) != 0 || psz == nullptr)
+        psz = u"";
+    const size_t n = wcslen(psz);
+    auto* pszCopie = new (std::nothrow) char16_t[n + 1];
+    if (pszCopie != nullptr)
+        std::memcpy(pszCopie, psz, (n + 1) * sizeof(char16_t));
+    return pszCopie;
+}
+
+// The value converted to a language type then read by its typed getter.
+template <typename T>
+bool bConvertit(const CXValeur& Valeur, uint16_t nType, int32_t (CXValeur::*pfnLit)(T&) const,
+                T& Sortie)
+{
+    CXValeur Copie(Valeur);
+    if (Copie.nGetType() != nType && Copie.nConvertit(nType) >= 100)
+        return false;
+    return (Copie.*pfnLit)(Sortie) == 0;
+}
+} // namespace
+
+int32_t nCodeTypeCE(uint16_t nTypeCE)
+{
+    switch (nTypeCE)
+    {
+    case CEVT_I2:
+        return 3;
+    case CEVT_I4:
+        return 5;
+    case CEVT_R8:
+        return 7;
+    case CEVT_BOOL:
+        return 27;
+    case CEVT_UI2:
+        return 9;
+    case CEVT_UI4:
+        return 22;
+    case CEVT_LPWSTR:
+        return 2;
+    case CEVT_FILETIME:
+        return 20;
+    case CEVT_BLOB:
+        return 18;
+    default:
+        return 0;
+    }
+}
+
+bool bFileTimeVersDateHeure(uint64_t nFileTime, CXValeur& Resultat)
+{
+    DATEHEURE d{};
+    if (nFileTime != 0)
+    {
+        const FILETIME Utc = FileTimeDe(nFileTime);
+        FILETIME Locale;
+        SYSTEMTIME Heure;
+        if (!FileTimeToLocalFileTime(&Utc, &Locale) || !FileTimeToSystemTime(&Locale, &Heure))
+            return false;
+        DateHeureDepuisSystemTime(d, Heure);
+    }
+    return Resultat.SetDateHeure(d) == 0;
+}
+
+bool bDateHeureVersFileTime(const CXValeur& Valeur, uint64_t& nFileTime)
+{
+    DATEHEURE d{};
+    if (Valeur.bEstNull())
+    {
+        nFileTime = 0;
+        return true;
+    }
+    if (Valeur.nGetType() == TYPE_DATEHEURE)
+        return Valeur.nGetDateHeure(d) == 0 && bLocaleVersFileTime(d, nFileTime);
+    const uint16_t nType = Valeur.nGetType() & ~MASQUE_MARQUES;
+    if (nType != TYPE_DATE && nType != TYPE_CHAINE && nType != TYPE_CHAINEVM &&
+        nType != TYPE_CHAINEVM_ANSI && nType != TYPE_CHAINE_UNICODE)
+        return false;
+    char16_t* psz = pszCopieTexte(Valeur);
+    if (psz == nullptr)
+        return false;
+    const size_t n = wcslen(psz);
+    const bool bLu = nDateHeureDepuisTexte(d, psz) == 0;
+    delete[] psz;
+    if (!bLu)
+        return false;
+    // A date alone stands for noon of that day.
+    if (n > 0 && n <= LONGUEUR_DATE)
+        d.nMillisecondes = MS_MIDI;
+    return bLocaleVersFileTime(d, nFileTime);
+}
+
+bool bValeurDepuisCE(const CEPROPVAL* p, uint16_t nTypeCE, uint32_t nOption, CXValeur& Resultat)
+{
+    const CEVALUNION Zero{};
+    const CEVALUNION& v = p != nullptr ? p->val : Zero;
+    int32_t nStatut = 0;
+    switch (nTypeCE)
+    {
+    case CEVT_I2:
+        nStatut = Resultat.SetEntier_2(v.iVal);
+        break;
+    case CEVT_I4:
+        nStatut = Resultat.SetEntier_4(v.lVal);
+        break;
+    case CEVT_R8:
+        nStatut = Resultat.SetReel_8(v.dblVal);
+        break;
+    case CEVT_BOOL:
+        nStatut = Resultat.SetBooleen(v.boolVal != 0 ? 1 : 0);
+        break;
+    case CEVT_UI2:
+        nStatut = Resultat.SetEntierSansSigne_2(v.uiVal);
+        break;
+    case CEVT_UI4:
+        nStatut = Resultat.SetEntierSansSigne_4(v.ulVal);
+        break;
+    case CEVT_LPWSTR:
+        nStatut = Resultat.SetChaine(p != nullptr && v.lpwstr != nullptr ? v.lpwstr : u"");
+        break;
+    case CEVT_FILETIME:
+        if (nOption & 0x100)
+        {
+            if (!bFileTimeVersDateHeure(nDepuisFileTime(v.filetime), Resultat))
+                return false;
+        }
+        else
+        {
+            nStatut = Resultat.SetEntierSansSigne_8(nDepuisFileTime(v.filetime));
+        }
+        break;
+    case CEVT_BLOB:
+        nStatut = Resultat.SetChaineBinaireOctets(p != nullptr ? v.blob.lpb : nullptr,
+                                                  p != nullptr ? v.blob.dwCount : 0);
+        break;
+    default:
+        return false;
+    }
+    if (nStatut != 0)
+        return false;
+    if (p == nullptr)
+        Resultat.SetNull(true);
+    return true;
+}
+
+uint32_t nValeurVersCE(const CXValeur& Valeur, uint16_t nTypeCE, bool bCopieTexte, CEVALUNION& r)
+{
+    std::memset(&r, 0, sizeof(r));
+    bool bOk = false;
+    switch (nTypeCE)
+    {
+    case CEVT_I2:
+        bOk = bConvertit<int16_t>(Valeur, TYPE_ENTIER_2, &CXValeur::nGetEntier2, r.iVal);
+        break;
+    case CEVT_I4:
+        bOk = bConvertit<int32_t>(Valeur, TYPE_ENTIER_4, &CXValeur::nGetEntier4, r.lVal);
+        break;
+    case CEVT_R8:
+        bOk = bConvertit<double>(Valeur, TYPE_REEL_8, &CXValeur::nGetReel8, r.dblVal);
+        break;
+    case CEVT_BOOL:
+    {
+        int32_t b = 0;
+        bOk = bConvertit<int32_t>(Valeur, TYPE_BOOLEEN, &CXValeur::nGetBooleen, b);
+        r.boolVal = b != 0 ? 1 : 0;
+        break;
+    }
+    case CEVT_UI2:
+        bOk = bConvertit<uint16_t>(Valeur, TYPE_ENTIER_SANS_SIGNE_2, &CXValeur::nGetNonSigne2,
+                                   r.uiVal);
+        break;
+    case CEVT_UI4:
+        bOk = bConvertit<uint32_t>(Valeur, TYPE_ENTIER_SANS_SIGNE_4, &CXValeur::nGetNonSigne4,
+                                   r.ulVal);
+        break;
+    case CEVT_LPWSTR:
+        if (bCopieTexte)
+        {
+            r.lpwstr = pszCopieTexte(Valeur);
+        }
+        else
+        {
+            // Without the host's leave to copy, the stored text is empty rather than undefined.
+            r.lpwstr = new (std::nothrow) char16_t[1];
+            if (r.lpwstr != nullptr)
+                r.lpwstr[0] = 0;
+        }
+        bOk = r.lpwstr != nullptr;
+        break;
+    case CEVT_FILETIME:
+    {
+        uint64_t n = 0;
+        const uint16_t nType = Valeur.nGetType() & ~MASQUE_MARQUES;
+        if (nType == TYPE_DATEHEURE || nType == TYPE_DATE || nType == TYPE_CHAINE ||
+            nType == TYPE_CHAINEVM || nType == TYPE_CHAINEVM_ANSI || nType == TYPE_CHAINE_UNICODE)
+            bOk = bDateHeureVersFileTime(Valeur, n);
+        else
+            bOk =
+                bConvertit<uint64_t>(Valeur, TYPE_ENTIER_SANS_SIGNE_8, &CXValeur::nGetNonSigne8, n);
+        r.filetime = FileTimeDe(n);
+        break;
+    }
+    case CEVT_BLOB:
+    {
+        CXValeur Copie(Valeur);
+        uint32_t nTaille = 0;
+        void* pOctets = nullptr;
+        if (Copie.Slots().pfnGetTailleBrute(&Copie.Conv(), &nTaille) != 0)
+            break;
+        if (nTaille > 0)
+        {
+            pOctets = new (std::nothrow) uint8_t[nTaille];
+            if (pOctets == nullptr || Copie.Slots().pfnGetBrut(&Copie.Conv(), pOctets) != 0)
+            {
+                delete[] static_cast<uint8_t*>(pOctets);
+                break;
+            }
+        }
+        r.blob.dwCount = nTaille;
+        r.blob.lpb = static_cast<BYTE*>(pOctets);
+        bOk = true;
+        break;
+    }
+    default:
+        return ERREUR_CE_TYPE_COLONNE;
+    }
+    return bOk ? 0 : ERREUR_CE_VALEUR_INCOMPATIBLE;
+}
+
+void LibereValeurCE(uint16_t nTypeCE, CEVALUNION& v)
+{
+    if (nTypeCE == CEVT_LPWSTR)
+        delete[] v.lpwstr;
+    else if (nTypeCE == CEVT_BLOB)
+        delete[] v.blob.lpb;
+    std::memset(&v, 0, sizeof(v));
+}

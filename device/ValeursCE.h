@@ -1,0 +1,30 @@
+// Conversions between the object store's property values and the language's values, both ways,
+// and the date-time forms the store keeps as UTC FILETIME.
+#pragma once
+
+#include <platform/ObjectStore.h>
+
+#include <cstdint>
+
+class CXValeur;
+
+// The code cdbCol's type functions give for a CE type; 0 for a type the component does not know.
+int32_t nCodeTypeCE(uint16_t nTypeCE);
+
+// A property of the given CE type (null: absent) as a language value; option 0x100 reads a
+// FILETIME as a local date-time. False for an unknown CE type or a value the heap refused.
+bool bValeurDepuisCE(const CEPROPVAL* pPropriete, uint16_t nTypeCE, uint32_t nOption,
+                     CXValeur& Resultat);
+
+// A language value converted to a CE type into a value the caller owns (texts and bytes through
+// LibereValeurCE). bCopieTexte false (the host's zero switch) stores an empty text. Answers 0,
+// ERREUR_CE_TYPE_COLONNE for an unknown type or ERREUR_CE_VALEUR_INCOMPATIBLE.
+uint32_t nValeurVersCE(const CXValeur& Valeur, uint16_t nTypeCE, bool bCopieTexte,
+                       CEVALUNION& Resultat);
+void LibereValeurCE(uint16_t nTypeCE, CEVALUNION& Valeur);
+
+// A UTC FILETIME as a local date-time (0: the empty date-time); false when it cannot be.
+bool bFileTimeVersDateHeure(uint64_t nFileTime, CXValeur& Resultat);
+// A date, time, date-time or text value as a UTC FILETIME: a date alone at noon local time, an
+// empty or all-zero date-time 0. False when the value is none of them or not a valid date.
+bool bDateHeureVersFileTime(const CXValeur& Valeur, uint64_t& nFileTime);
