@@ -62,5 +62,7 @@ void PlatformNotifie(HWND hFenetre, UINT nMessage, WPARAM wParam, LPARAM lParam)
 // This process's windows, for the message sources.
 // The procedure and thread of a window of this process; null procedure when it is not one.
 WNDPROC PlatformProcedureFenetre(HWND hFenetre, DWORD& nThread);
+// Forgets the scroll bars of a destroyed window.
+void PlatformOublieBarres(HWND hFenetre);
 // Opens this process's mailbox (once); false when it cannot be.
 bool PlatformOuvreBoite();

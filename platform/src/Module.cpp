@@ -134,7 +134,8 @@ stModulePlateforme& Programme()
 
 // The device's system libraries, which the system loads by name: the platform library itself
 // answers for them, never a file of the same name on this machine.
-constexpr const char16_t* gtabBibliothequesSysteme[] = {u"KERNEL32.DLL", u"COREDLL.DLL"};
+constexpr const char16_t* gtabBibliothequesSysteme[] = {u"KERNEL32.DLL", u"COREDLL.DLL",
+                                                        u"PSAPI.DLL"};
 
 // Whether a name (no folder, any case, extension optional) is a system library's.
 bool EstBibliothequeSysteme(std::u16string_view sNom)

@@ -2,6 +2,10 @@
 #include "platform/Shell.h"
 #include "Interne.h"
 #include "platform/DeviceRoot.h"
+#include "platform/Error.h"
+#include "platform/Process.h"
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
@@ -31,4 +35,51 @@ BOOL SHGetSpecialFolderPath(HWND, LPWSTR pszChemin, int nDossier, BOOL bCree)
     }
     wcscpy(pszChemin, gszWindows);
     return TRUE;
+}
+
+BOOL ShellExecuteEx(SHELLEXECUTEINFO* pInfos)
+{
+    if (pInfos == nullptr || pInfos->cbSize != sizeof(SHELLEXECUTEINFO) ||
+        pInfos->lpFile == nullptr)
+    {
+        return Echec(ERROR_INVALID_PARAMETER, FALSE);
+    }
+    const auto refuse = [pInfos](DWORD nErreur, uintptr_t nInstance) {
+        pInfos->hInstApp = reinterpret_cast<HINSTANCE>(nInstance);
+        return Echec(nErreur, FALSE);
+    };
+    try
+    {
+        const std::string sFichier = PlatformCheminNatif(pInfos->lpFile);
+        std::error_code ec;
+        if (sFichier.empty() || !std::filesystem::is_regular_file(sFichier, ec))
+        {
+            return refuse(ERROR_FILE_NOT_FOUND, SE_ERR_FNF);
+        }
+        if ((pInfos->lpVerb != nullptr && PlatformPlie(pInfos->lpVerb) != PlatformPlie(u"open")) ||
+            access(sFichier.c_str(), X_OK) != 0)
+        {
+            return refuse(ERROR_NO_ASSOCIATION, SE_ERR_NOASSOC);
+        }
+        PROCESS_INFORMATION infos{};
+        if (!CreateProcessW(pInfos->lpFile, pInfos->lpParameters, nullptr, nullptr, FALSE, 0,
+                            nullptr, pInfos->lpDirectory, nullptr, &infos))
+        {
+            return refuse(GetLastError(), SE_ERR_FNF);
+        }
+        CloseHandle(infos.hThread);
+        if ((pInfos->fMask & SEE_MASK_NOCLOSEPROCESS) != 0)
+        {
+            pInfos->hProcess = infos.hProcess;
+        }
+        else
+        {
+            CloseHandle(infos.hProcess);
+        }
+        return TRUE;
+    }
+    catch (...)
+    {
+        return Echec(ERROR_NOT_ENOUGH_MEMORY, FALSE);
+    }
 }

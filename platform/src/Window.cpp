@@ -205,6 +205,7 @@ void Detruit(HWND hFenetre)
     {
         Detruit(hEnfant);
     }
+    PlatformOublieBarres(hFenetre);
     bool bEnfant = false;
     {
         stEtat& etat = Etat();

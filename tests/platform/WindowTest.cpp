@@ -235,3 +235,41 @@ TEST_F(WindowTest, CursorsOfTheSystem)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
 }
 } // namespace
+
+namespace
+{
+TEST_F(WindowTest, ScrollBarsShowWhenTheRangeIsMoreThanAPage)
+{
+    HWND h = Cree(u"defile");
+    SCROLLINFO infos{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    EXPECT_FALSE(GetScrollInfo(h, SB_VERT, &infos));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_SCROLLBARS));
+
+    struct stCas
+    {
+        UINT nMasque;
+        int nMin, nMax;
+        UINT nPage;
+        bool bMontree, bDesactivee;
+        UINT nPageLue;
+    };
+    const stCas aCas[] = {
+        {SIF_RANGE | SIF_PAGE, 0, 100, 10, true, false, 10},
+        {SIF_RANGE | SIF_PAGE, 0, 9, 10, false, false, 10},
+        {SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL, 0, 1, 2, true, true, 2},
+        {SIF_RANGE | SIF_PAGE, 5, 5, 0, false, false, 0},
+        {SIF_RANGE | SIF_PAGE, 0, 3, 50, false, false, 4},
+    };
+    for (const stCas& cas : aCas)
+    {
+        SCROLLINFO pose{sizeof(SCROLLINFO), cas.nMasque, cas.nMin, cas.nMax, cas.nPage, 0, 0};
+        SetScrollInfo(h, SB_VERT, &pose, TRUE);
+        EXPECT_EQ((GetWindowLongW(h, GWL_STYLE) & WS_VSCROLL) != 0, cas.bMontree) << cas.nMax;
+        EXPECT_EQ(PlatformBarreDesactivee(h, SB_VERT) != FALSE, cas.bDesactivee) << cas.nMax;
+        ASSERT_TRUE(GetScrollInfo(h, SB_VERT, &infos));
+        EXPECT_EQ(infos.nPage, cas.nPageLue);
+    }
+    EXPECT_EQ(SetScrollInfo(h, 7, &infos, TRUE), 0);
+    DestroyWindow(h);
+}
+} // namespace

@@ -45,7 +45,8 @@ private:
     void FermeSplash();
 
     HINSTANCE m_hModule;
-    HINSTANCE m_hPrecedente;
+    // Kept as the device hands it (always null there); nothing reads it.
+    [[maybe_unused]] HINSTANCE m_hPrecedente;
     CXChaineW m_sLigneCommande;
     stInfoExe m_InfoExe;
     CXChaineW m_sCheminExe;

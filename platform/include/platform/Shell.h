@@ -1,9 +1,33 @@
-// The shell's special folders, as device paths.
+// The shell's special folders, as device paths, and running files through the shell.
 #pragma once
 
 #include "platform/Window.h"
 
 #define CSIDL_WINDOWS 0x0024
+
+#define SEE_MASK_NOCLOSEPROCESS 0x00000040
+
+#define SE_ERR_FNF 2
+#define SE_ERR_NOASSOC 31
+
+struct SHELLEXECUTEINFO
+{
+    DWORD cbSize;
+    ULONG fMask;
+    HWND hwnd;
+    LPCWSTR lpVerb;
+    LPCWSTR lpFile;
+    LPCWSTR lpParameters;
+    LPCWSTR lpDirectory;
+    int nShow;
+    HINSTANCE hInstApp;
+    LPVOID lpIDList;
+    LPCWSTR lpClass;
+    HANDLE hkeyClass;
+    DWORD dwHotKey;
+    HANDLE hIcon;
+    HANDLE hProcess;
+};
 
 extern "C"
 {
@@ -11,4 +35,10 @@ extern "C"
 // it is missing. FALSE with ERROR_INVALID_PARAMETER for any other folder.
 PLATFORM_API BOOL SHGetSpecialFolderPath(HWND hProprietaire, LPWSTR pszChemin, int nDossier,
                                          BOOL bCree);
+// Programs only, with the verb null or "open": the file (a device path) is started with the
+// parameters as its command line (CreateProcessW). On success hInstApp is left as it was and
+// hProcess names the process with SEE_MASK_NOCLOSEPROCESS. A missing file fails with
+// ERROR_FILE_NOT_FOUND (hInstApp SE_ERR_FNF); any other file or verb with ERROR_NO_ASSOCIATION
+// (hInstApp SE_ERR_NOASSOC).
+PLATFORM_API BOOL ShellExecuteEx(SHELLEXECUTEINFO* pInfos);
 }

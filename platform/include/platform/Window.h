@@ -69,6 +69,8 @@ struct CREATESTRUCTW
 };
 
 #define WS_CHILD 0x40000000
+#define WS_HSCROLL 0x00100000
+#define WS_VSCROLL 0x00200000
 #define WS_MINIMIZE 0x20000000
 #define WS_VISIBLE 0x10000000
 #define WS_POPUP 0x80000000
@@ -85,6 +87,27 @@ struct CREATESTRUCTW
 
 #define WA_INACTIVE 0
 #define WA_ACTIVE 1
+
+#define SB_HORZ 0
+#define SB_VERT 1
+
+#define SIF_RANGE 0x0001
+#define SIF_PAGE 0x0002
+#define SIF_POS 0x0004
+#define SIF_DISABLENOSCROLL 0x0008
+#define SIF_TRACKPOS 0x0010
+#define SIF_ALL (SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS)
+
+struct SCROLLINFO
+{
+    UINT cbSize;
+    UINT fMask;
+    int nMin;
+    int nMax;
+    UINT nPage;
+    int nPos;
+    int nTrackPos;
+};
 
 #define GWL_STYLE (-16)
 #define GWL_EXSTYLE (-20)
@@ -188,4 +211,16 @@ PLATFORM_API BOOL SetWindowPos(HWND hFenetre, HWND hApres, int x, int y, int nLa
 PLATFORM_API HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR pszNom);
 PLATFORM_API HCURSOR SetCursor(HCURSOR hCurseur);
 PLATFORM_API HCURSOR GetCursor();
+
+// Scroll bars of this process's windows. Setting the range or page shows the bar (WS_HSCROLL,
+// WS_VSCROLL) when the range is more than a page and hides it otherwise, unless
+// SIF_DISABLENOSCROLL keeps it shown, disabled. The page is cut to the range, the position to
+// what the page leaves. Answers the position.
+PLATFORM_API int SetScrollInfo(HWND hFenetre, int nBarre, const SCROLLINFO* pInfos,
+                               BOOL bRedessine);
+// FALSE with ERROR_NO_SCROLLBARS when the bar was never set and its style bit is clear.
+PLATFORM_API BOOL GetScrollInfo(HWND hFenetre, int nBarre, SCROLLINFO* pInfos);
+PLATFORM_API int GetScrollPos(HWND hFenetre, int nBarre);
+// The stand-in's own: whether the bar is shown disabled.
+PLATFORM_API BOOL PlatformBarreDesactivee(HWND hFenetre, int nBarre);
 }
