@@ -1,12 +1,13 @@
 // Fuzz target of the memory buffer's read paths: any bytes as a buffer's contents (declared
 // stored, compressed and/or enciphered, when the control byte says so), then a record header
-// and a walk of records, length-prefixed blocks, texts and inner buffers, each chosen by the
-// byte at the cursor.
+// and a walk of records, length-prefixed blocks, texts, inner buffers and serialised values,
+// each chosen by the byte at the cursor.
 //
 // Input: one control byte (bit 0: compressed, bit 1: enciphered, bit 2: texts as UTF-16), then
 // the contents.
 #include "runtime/buffers/CXTamponMemoire.h"
 #include "runtime/strings/CXChaineW.h"
+#include "runtime/values/CXValeur.h"
 
 #include "Verifie.h"
 
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
         Verifie(nAvant >= 0 && nAvant <= tampon.nGetTailleBrute());
         if (nAvant == tampon.nGetTailleBrute())
             break;
-        switch (tampon.LitOctet() % 7)
+        switch (tampon.LitOctet() % 8)
         {
         case 0:
             tampon.LitEntier();
@@ -72,6 +73,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
             if (CXTamponMemoire::LitTampon(tampon, interne))
                 Verifie(interne.nGetTaille() >= 0);
             break;
+        case 6:
+        {
+            // A serialised value: on success the cursor stands after the whole record, and
+            // the value writes out again.
+            CXValeur v;
+            if (CXValeur::LitDepuisTampon(tampon, v))
+            {
+                Verifie(tampon.nGetCurseur() >= nAvant + 3 &&
+                        tampon.nGetCurseur() <= tampon.nGetTailleBrute());
+                CXTamponMemoire copie;
+                Verifie(CXValeur::EcritDansTamponTexte(copie, v, (nControle & 4) != 0));
+            }
+            else
+                Verifie(tampon.nGetCurseur() == nAvant + 1);
+            break;
+        }
         default:
             tampon.nLitEnteteEnreg(3, 1, &nVersion, &nVersionMin);
             break;

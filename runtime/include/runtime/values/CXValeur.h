@@ -10,6 +10,7 @@
 
 class CXValeur;
 class CXConvValeur;
+class CXTamponMemoire;
 struct DATEHEURE;
 struct MONETAIRE;
 
@@ -271,6 +272,27 @@ public:
 
     // The host converts the value to another type; below 100 is success.
     int32_t nConvertit(uint16_t nTypeCible);
+
+    // Serialised form (docs/memory-buffers.md): u16 type; for a non-zero type a u32 size and
+    // the payload. The type word is the value's own type code unless one is forced; the payload
+    // is the buffer form (size 0 when the value has none). False when the buffer cannot grow.
+    static bool EcritDansTampon(CXTamponMemoire& Tampon, const CXValeur& Valeur,
+                                bool bTypeForce = false, uint16_t nType = 0);
+    // Text types as code page 1252 text with terminator, or with bUnicode, strings (19) and
+    // owned texts (18) as UTF-16 under types 16 and 110; other types as above.
+    static bool EcritDansTamponTexte(CXTamponMemoire& Tampon, const CXValeur& Valeur,
+                                     bool bUnicode);
+    // Reads one record of at most nDisponible bytes into the value; answers the address after
+    // it, or null when the record runs past the bytes (the value untouched) or its payload
+    // cannot be taken (the value emptied).
+    static const uint8_t* LitDepuisTampon(const uint8_t* pEnreg, size_t nDisponible,
+                                          CXValeur& Valeur);
+    // The same at a buffer's cursor, which moves past the record only on success.
+    static bool LitDepuisTampon(CXTamponMemoire& Tampon, CXValeur& Valeur);
+    // A payload of a record: 13 from its buffer form, 16 / 110 as types 19 / 18 from UTF-16,
+    // any other type from the bytes as 8-bit text; both marks cleared. Status 0 on success.
+    static int32_t SetDepuisTampon(const void* pCharge, uint32_t nTaille, uint16_t nType,
+                                   CXValeur& Valeur);
 
 private:
     int32_t __nSetTypeBuffer(uint16_t nType, const void* pBuffer);
