@@ -245,8 +245,7 @@ void Detruit(HWND hFenetre)
     }
 }
 // A window's class name or title into a buffer, cut to its capacity: characters copied.
-int nCopieTexteFenetre(HWND hFenetre, std::u16string stVue::*pTexte, LPWSTR pszTexte,
-                       int nCapacite)
+int nCopieTexteFenetre(HWND hFenetre, std::u16string stVue::*pTexte, LPWSTR pszTexte, int nCapacite)
 {
     try
     {

@@ -8,20 +8,6 @@
 #include <runtime/base/CXBlocMemoire.h>
 #include <runtime/strings/CXChaineW.h>
 
-// Settings offsets of the splash (Part of the settings record the splash reads).
-enum eChampSplash : uint32_t
-{
-    INFOEXE_TEXTE_IMAGE = 1108,   // char[4] handed to the image loader
-    INFOEXE_STYLE_MESSAGE = 1149, // text style of the message
-    INFOEXE_MESSAGE = 1434,       // char[101]
-    INFOEXE_STYLE_LIGNE_2 = 1535, // text style of the second line (left empty)
-    INFOEXE_STYLE_VERSION = 1820, // text style of the version line
-    INFOEXE_VERSION = 2105,       // char[101], drawn as "Version %s"
-    INFOEXE_SPLASH_CENTRE = 2206, // u32 window of the image's size, texts drawn
-    INFOEXE_SPLASH_ECRAN = 2214,  // u32 (centre word 0) window covering the screen
-};
-constexpr uint32_t TAILLE_STYLE_TEXTE = 285;
-constexpr uint32_t TAILLE_TEXTE_SPLASH = 101;
 constexpr char16_t NOM_BIBLIOTHEQUE_IMAGE[] = u"ZN140IMG.DLL";
 constexpr char16_t TITRE_SPLASH[] = u"Application running...";
 
