@@ -30,14 +30,19 @@ void Lit(png_structp pPng, png_bytep pDestination, png_size_t nDemande)
     pSource->nPosition += nDemande;
 }
 
-// Warnings change nothing; they are not printed.
+// Errors end the decoding without a word on the standard error; warnings change nothing.
+[[noreturn]] void Erreur(png_structp pPng, png_const_charp)
+{
+    png_longjmp(pPng, 1);
+}
+
 void Avertit(png_structp, png_const_charp) {}
 
 // The decoding itself, where libpng may jump back to: only plain values live across the jump,
 // the pixels in a block of malloc freed on the way out.
 uint8_t* pDecode(stSource& Source, uint32_t& nLargeur, uint32_t& nHauteur)
 {
-    png_structp pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, Avertit);
+    png_structp pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Erreur, Avertit);
     if (pPng == nullptr)
     {
         return nullptr;
