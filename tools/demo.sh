@@ -23,5 +23,5 @@ cp -f "$bin/ZN140VM.so" "$bin/ZN140VM.res" "$bin/QZEssai.so" "$bin/ZN140CE.so" "
 images="$QZ_DEVICE_ROOT/pictures"
 mkdir -p "$images"
 QZ_HOST_PICTURES="$images" "$applications/Essai"
-echo "splash window as it was shown: $images/QZEXEWnd.png"
+echo "splash window as it was shown: $images/QZEXEWnd.png" >&2
 exec "$applications/Cdb"
