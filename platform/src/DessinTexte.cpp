@@ -8,7 +8,9 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -105,7 +107,8 @@ public:
     }
 
     // Blends the glyph's coverage in nPixel onto the bitmap within the clip; answers its advance.
-    LONG nDessine(char32_t c, stBitmap& bitmap, LONG x, LONG yBase, const RECT& coupe, DWORD nPixel)
+    LONG nDessine(char32_t c, stBitmap& bitmap, int64_t x, int64_t yBase, const RECT& coupe,
+                  DWORD nPixel)
     {
         if (FT_Load_Char(m_pFace, c, FT_LOAD_RENDER) != 0)
         {
@@ -117,14 +120,14 @@ public:
         {
             for (unsigned int ligne = 0; ligne < image.rows; ++ligne)
             {
-                const int64_t py = int64_t{yBase} - pGlyphe->bitmap_top + ligne;
+                const int64_t py = yBase - pGlyphe->bitmap_top + ligne;
                 if (py < coupe.top || py >= coupe.bottom)
                 {
                     continue;
                 }
                 for (unsigned int col = 0; col < image.width; ++col)
                 {
-                    const int64_t px = int64_t{x} + pGlyphe->bitmap_left + col;
+                    const int64_t px = x + pGlyphe->bitmap_left + col;
                     const unsigned a = image.buffer[static_cast<ptrdiff_t>(ligne) * image.pitch +
                                                     static_cast<ptrdiff_t>(col)];
                     if (px < coupe.left || px >= coupe.right || a == 0)
@@ -218,18 +221,18 @@ std::vector<std::u32string> Lignes(const std::u32string& sTexte, bool bUneLigne,
             continue;
         }
         std::u32string sLigne;
-        LONG nLigne = 0;
+        int64_t nLigne = 0;
         size_t i = 0;
         while (i < sParagraphe.size())
         {
             // One word and the spaces after it.
             size_t nFin = i;
-            LONG nMot = 0;
+            int64_t nMot = 0;
             while (nFin < sParagraphe.size() && sParagraphe[nFin] != U' ')
             {
                 nMot += face.nAvance(sParagraphe[nFin++]);
             }
-            LONG nEspaces = 0;
+            int64_t nEspaces = 0;
             size_t nFinEspaces = nFin;
             while (nFinEspaces < sParagraphe.size() && sParagraphe[nFinEspaces] == U' ')
             {
@@ -308,27 +311,31 @@ int DrawTextW(HDC hContexte, LPCWSTR pszTexte, int nLongueur, RECT* pRect, UINT 
         const std::vector<std::u32string> tabLignes = Lignes(
             sTexte, (nFormat & DT_SINGLELINE) != 0, (nFormat & DT_WORDBREAK) != 0, nLargeur, face);
         const LONG nHauteurLigne = face.nHauteurLigne();
-        const LONG nHauteur = static_cast<LONG>(tabLignes.size()) * nHauteurLigne;
+        // Sizes are reckoned in 64 bits and cut to the 32-bit answer and rectangle.
+        const auto Coupe32 = [](int64_t n) {
+            return static_cast<LONG>(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX));
+        };
+        const int64_t nHauteur = static_cast<int64_t>(tabLignes.size()) * nHauteurLigne;
         if ((nFormat & DT_CALCRECT) != 0)
         {
-            LONG nPlusLarge = 0;
+            int64_t nPlusLarge = 0;
             for (const std::u32string& sLigne : tabLignes)
             {
-                LONG n = 0;
+                int64_t n = 0;
                 for (char32_t c : sLigne)
                 {
                     n += face.nAvance(c);
                 }
                 nPlusLarge = std::max(nPlusLarge, n);
             }
-            pRect->right = pRect->left + nPlusLarge;
-            pRect->bottom = pRect->top + nHauteur;
-            return nHauteur;
+            pRect->right = Coupe32(pRect->left + nPlusLarge);
+            pRect->bottom = Coupe32(pRect->top + nHauteur);
+            return Coupe32(nHauteur);
         }
         stBitmap* pCible = PlatformCibleContexte(*pContexte);
         if (pCible == nullptr)
         {
-            return nHauteur;
+            return Coupe32(nHauteur);
         }
         RECT coupe{0, 0, pCible->nLargeur, pCible->nHauteur};
         if ((nFormat & DT_NOCLIP) == 0)
@@ -338,30 +345,30 @@ int DrawTextW(HDC hContexte, LPCWSTR pszTexte, int nLongueur, RECT* pRect, UINT 
         }
         const DWORD nPixel = PlatformPixelCouleur(pContexte->nCouleurTexte);
         const DWORD nFond = PlatformPixelCouleur(pContexte->nCouleurFond);
-        LONG y = rect.top;
+        int64_t y = rect.top;
         for (const std::u32string& sLigne : tabLignes)
         {
-            LONG nLigne = 0;
+            int64_t nLigne = 0;
             for (char32_t c : sLigne)
             {
                 nLigne += face.nAvance(c);
             }
-            LONG x = rect.left;
+            int64_t x = rect.left;
             if ((nFormat & DT_RIGHT) != 0)
             {
                 x = rect.right - nLigne;
             }
             else if ((nFormat & DT_CENTER) != 0)
             {
-                x = rect.left + (nLargeur - nLigne) / 2;
+                x = rect.left + (int64_t{nLargeur} - nLigne) / 2;
             }
             if (pContexte->nModeFond == OPAQUE)
             {
                 for (int64_t py = std::max<int64_t>(y, coupe.top);
-                     py < std::min<int64_t>(int64_t{y} + nHauteurLigne, coupe.bottom); ++py)
+                     py < std::min<int64_t>(y + nHauteurLigne, coupe.bottom); ++py)
                 {
                     for (int64_t px = std::max<int64_t>(x, coupe.left);
-                         px < std::min<int64_t>(int64_t{x} + nLigne, coupe.right); ++px)
+                         px < std::min<int64_t>(x + nLigne, coupe.right); ++px)
                     {
                         pCible->pixels[static_cast<size_t>(py) *
                                            static_cast<size_t>(pCible->nLargeur) +
@@ -375,7 +382,7 @@ int DrawTextW(HDC hContexte, LPCWSTR pszTexte, int nLongueur, RECT* pRect, UINT 
             }
             y += nHauteurLigne;
         }
-        return nHauteur;
+        return Coupe32(nHauteur);
     }
     catch (...)
     {
