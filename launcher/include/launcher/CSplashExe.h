@@ -58,7 +58,8 @@ private:
     void DessineTexte(HDC hContexte, const stStyleTexte& Style, const char16_t* pszTexte);
     void LibereImage();
 
-    HINSTANCE m_hModule;
+    // The launcher's module, as the object is built with it; the window takes the environment's.
+    [[maybe_unused]] HINSTANCE m_hModule;
     const CXBlocMemoire* m_pImage;
     CXChaineW m_sTexteImage;
     CXChaineW m_sBibliotheque;
