@@ -451,39 +451,48 @@ TEST_F(SplashTest, CentredSplashShowsTheImageAndItsTextsThenClosesAtTheEndOfInit
             EXPECT_EQ(Splash.Pixel(x, y), VERT) << x << "," << y;
 }
 
-TEST_F(SplashTest, FullScreenAndStripLayoutsDrawTheFirstFrameWithoutTexts)
+TEST_F(SplashTest, LayoutsWithoutTextsDrawTheImageAlone)
 {
     constexpr uint32_t VERT = 0x00A000;
     constexpr uint32_t ROUGE = 0xFF0000;
     const struct
     {
         const char* pszDisposition;
+        bool bTextes; // message and version given (drawn only in the centred layout)
         const char* pszFenetre;
+        uint32_t nFond; // what is not the red corner
     } tabCas[] = {
-        {"screen", "window QZEXEWnd 0 0 240 320 Application running..."},
-        {"strip", "window QZEXEWnd 115 155 10 10 Application running..."},
+        // Full screen and strip: the first 10 x 10 frame of 10 x 8, centred, on the black window.
+        {"screen", true, "window QZEXEWnd 0 0 240 320 Application running...", 0},
+        {"strip", true, "window QZEXEWnd 115 155 10 10 Application running...", 0},
+        // Centred with empty texts: the whole image and nothing else.
+        {"centre", false, "window QZEXEWnd 70 120 100 80 Application running...", VERT},
     };
     for (const auto& Cas : tabCas)
     {
         SCOPED_TRACE(Cas.pszDisposition);
         fs::remove(m_sJournal);
-        const std::vector<std::string> journal =
-            Lance(Cas.pszDisposition,
-                  {"--splash", Image(100, 80, VERT, ROUGE), "--splash-layout", Cas.pszDisposition,
-                   "--splash-message", "Bonjour", "--splash-version", "14.0"});
+        std::vector<std::string> options = {"--splash", Image(100, 80, VERT, ROUGE),
+                                            "--splash-layout", Cas.pszDisposition};
+        if (Cas.bTextes)
+            options.insert(options.end(),
+                           {"--splash-message", "Bonjour", "--splash-version", "14.0"});
+        const std::vector<std::string> journal = Lance(Cas.pszDisposition, options);
         ASSERT_GE(Fenetres(journal).size(), 2u);
         EXPECT_EQ(Fenetres(journal)[0], Cas.pszFenetre);
         stPng Splash;
         ASSERT_TRUE(bLitPng(m_sImages + "/QZEXEWnd.png", Splash));
-        // Only the red 10 x 10 frame, centred; nothing else is drawn.
         size_t nRouge = 0;
         for (uint32_t n : Splash.pixels)
         {
-            EXPECT_TRUE(n == ROUGE || n == 0) << std::hex << n;
+            EXPECT_TRUE(n == ROUGE || n == Cas.nFond) << std::hex << n;
             nRouge += n == ROUGE;
         }
         EXPECT_EQ(nRouge, 100u);
-        EXPECT_EQ(Splash.Pixel(Splash.nLargeur / 2, Splash.nHauteur / 2), ROUGE);
+        const bool bCentre = Cas.nFond == VERT;
+        EXPECT_EQ(
+            Splash.Pixel(bCentre ? 0 : Splash.nLargeur / 2, bCentre ? 0 : Splash.nHauteur / 2),
+            ROUGE);
     }
 }
 
