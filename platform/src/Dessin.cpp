@@ -570,7 +570,7 @@ BOOL PlatformSauvePng(HBITMAP hBitmap, const char* pszChemin)
     }
     png_structp pPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop pInfo = pPng != nullptr ? png_create_info_struct(pPng) : nullptr;
-    bool bEcrit = false;
+    volatile bool bEcrit = false;
     if (pInfo != nullptr && setjmp(png_jmpbuf(pPng)) == 0)
     {
         png_init_io(pPng, pFichier);
