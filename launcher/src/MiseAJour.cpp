@@ -1,5 +1,5 @@
-// The update offer: read under HKEY_LOCAL_MACHINE\SOFTWARE\KESTRAL\Orvane
-// Mobile\14.0\APPLI\<project>, where the desktop update tool writes it.
+// The update offer, from the values the desktop update tool writes under the application's key
+// (docs/launcher.md, "Update offer").
 #include "launcher/MiseAJour.h"
 
 #include "launcher/CApplicationExe.h"

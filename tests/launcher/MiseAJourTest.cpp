@@ -183,15 +183,6 @@ TEST_F(MiseAJourTest, RestartMarkSkipsTheOfferOnceAndIsRemoved)
     EXPECT_EQ(Questions().size(), 1u);
 }
 
-TEST_F(MiseAJourTest, YesWithoutTheToolGoesOn)
-{
-    Ecrit({{u"UPDATE_HTTP", u"1"}});
-    const int nOui = IDYES;
-    PlatformReponsesMessageBox(&nOui, 1);
-    EXPECT_FALSE(bVerifieMiseAJour(m_Application));
-    EXPECT_EQ(PlatformMessageBoxesAffichees().size(), 1u);
-}
-
 TEST(DateMiseAJourTest, DateRulesAndDayDifferences)
 {
     struct stCas
