@@ -90,15 +90,21 @@ int64_t nLit(const SYSTEM_POWER_STATUS_EX& Etat, const stBatterie& B, int32_t nL
     }
 }
 
-// An unknown reading is an empty field.
-void AjouteChamp(CXChaineW& sTexte, int64_t n, bool bPremier)
+// An unknown reading is an empty field; nAttendu counts the characters the text should hold.
+void AjouteChamp(CXChaineW& sTexte, int64_t n, bool bPremier, size_t& nAttendu)
 {
     if (!bPremier)
+    {
         sTexte.AjouteCaractere(u'\t');
+        ++nAttendu;
+    }
     if (n == INCONNU)
         return;
     for (char c : std::to_string(n))
+    {
         sTexte.AjouteCaractere(static_cast<char16_t>(c));
+        ++nAttendu;
+    }
 }
 } // namespace
 
@@ -129,12 +135,21 @@ bool bEtatAlimentation(CXError& Erreur, int32_t nLecture, bool bPrincipale, CXVa
         return true;
     }
     CXChaineW sTexte;
-    AjouteChamp(sTexte, nLit(Etat, Principale, SECTEUR), true);
+    size_t nAttendu = 0;
+    AjouteChamp(sTexte, nLit(Etat, Principale, SECTEUR), true, nAttendu);
     for (const stBatterie* pB : {&Principale, &Secours})
     {
         for (int32_t n = NIVEAU; n <= VIE_TOTALE; ++n)
-            AjouteChamp(sTexte, nLit(Etat, *pB, n), false);
+            AjouteChamp(sTexte, nLit(Etat, *pB, n), false, nAttendu);
     }
-    Resultat.SetChaine(sTexte.pszGet() != nullptr ? sTexte.pszGet() : u"");
+    // A text the heap cut short is no answer.
+    if (sTexte.nLongueur() != nAttendu ||
+        Resultat.SetChaine(sTexte.pszGet() != nullptr ? sTexte.pszGet() : u"") != 0)
+    {
+        Resultat.SetChaine(u"");
+        Erreur.SetErreurSysteme(ERROR_NOT_ENOUGH_MEMORY);
+        Erreur.SetNiveau(NIVEAU_ERREUR);
+        return false;
+    }
     return true;
 }

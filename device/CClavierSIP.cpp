@@ -21,7 +21,8 @@ bool gbEnumerationIncomplete = false;
 
 int RappelEnumeration(IMENUMINFO* pInfo)
 {
-    if (gpEnumeration->nAjoute(pInfo) < 0)
+    // The new count, 0 when the array cannot grow.
+    if (gpEnumeration->nAjoute(pInfo) == 0)
     {
         gbEnumerationIncomplete = true;
         return 0;
@@ -180,6 +181,7 @@ void CClavierSIP::Liste(bool bIdentifiants, CXChaineW& sListe)
     CXTableau tab(TAILLE_METHODE, 1, 30);
     if (!bEnumere(tab))
         return;
+    size_t nAttendu = 0;
     for (int32_t i = 0; i < tab.nGetNombre(); ++i)
     {
         if (i > 0)
@@ -187,12 +189,17 @@ void CClavierSIP::Liste(bool bIdentifiants, CXChaineW& sListe)
         size_t n = 0;
         const char16_t* psz = pszNom(Methode(tab, i), n);
         sListe.AjouteN(psz, n);
+        nAttendu += (i > 0 ? 2 : 0) + n;
         if (bIdentifiants)
         {
             CXChaineW sTexte;
             TexteIdentifiant(Methode(tab, i).clsid, sTexte);
             sListe.AjouteCaractere(u'\t');
             sListe.Ajoute(sTexte.pszGet());
+            nAttendu += 1 + LONGUEUR_IDENTIFIANT;
         }
     }
+    // A list the heap cut short is no list.
+    if (sListe.nLongueur() != nAttendu)
+        sListe.Vide();
 }

@@ -8,6 +8,8 @@
 #include <runtime/strings/CXChaineW.h>
 #include <runtime/text/TexteSimple.h>
 
+#include <platform/Error.h>
+
 #include <iterator>
 
 namespace
@@ -195,13 +197,25 @@ bool CRepertoireSIM::bLit(int32_t nIndex, uint32_t nRepertoire, CXChaineW& sEntr
     if (!bLitSlot(nSlot, nRepertoire, e))
         return false;
     // The library's fields need not be terminated.
-    if ((e.dwParams & SIM_PARAM_PBE_TEXT) != 0)
-        sEntree.AffecteN(e.lpszText, static_cast<size_t>(nLongueurBornee(
-                                         e.lpszText, MAX_LENGTH_PHONEBOOKENTRYTEXT)));
+    const auto nTexte =
+        static_cast<size_t>((e.dwParams & SIM_PARAM_PBE_TEXT) != 0
+                                ? nLongueurBornee(e.lpszText, MAX_LENGTH_PHONEBOOKENTRYTEXT)
+                                : 0);
+    const auto nAdresse =
+        static_cast<size_t>((e.dwParams & SIM_PARAM_PBE_ADDRESS) != 0
+                                ? nLongueurBornee(e.lpszAddress, MAX_LENGTH_ADDRESS)
+                                : 0);
+    sEntree.AffecteN(e.lpszText, nTexte);
     sEntree.AjouteCaractere(u'\t');
-    if ((e.dwParams & SIM_PARAM_PBE_ADDRESS) != 0)
-        sEntree.AjouteN(e.lpszAddress,
-                        static_cast<size_t>(nLongueurBornee(e.lpszAddress, MAX_LENGTH_ADDRESS)));
+    sEntree.AjouteN(e.lpszAddress, nAdresse);
+    // A text the heap cut short is no entry.
+    if (sEntree.nLongueur() != nTexte + 1 + nAdresse)
+    {
+        sEntree.Vide();
+        m_pErreur->SetErreurSysteme(ERROR_NOT_ENOUGH_MEMORY);
+        m_pErreur->SetNiveau(NIVEAU_ERREUR);
+        return false;
+    }
     return true;
 }
 

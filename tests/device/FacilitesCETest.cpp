@@ -5,6 +5,7 @@
 #include "host/FixtureHote.h"
 
 #include <common/Facilites.h>
+#include <common/Pannes.h>
 
 #include <host/ObjetsHote.h>
 
@@ -371,5 +372,50 @@ TEST_F(CFacilitesCETest, AutoStartShortcutsAndEventRegistrations)
         Appelle(u"AutoRunAdd", {E(nGenre), T(pszProgramme)});
     SansErreur();
     EXPECT_EQ(CibleDemarrage(u"sync.lnk"), u"");
+}
+// A SIM read, the input-method list and all power readings, each allocation failing in turn:
+// every answer is whole or empty, and nothing is left behind.
+TEST_F(CFacilitesCETest, FacilitiesAnswerWholeOrNothingAtEveryAllocation)
+{
+    m_Composante.Decharge();
+    const SIMPHONEBOOKENTRY Anne = EntreeSIM(u"Anne", u"+3361");
+    ASSERT_TRUE(PlatformSimPoseEntree(SIM_PBSTORAGE_SIM, 2, &Anne));
+    const struct
+    {
+        const char16_t* pszFonction;
+        std::vector<stValeurHote> tabArguments;
+        std::u16string sAttendu;
+    } tabAppels[] = {
+        {u"SIMRead", {E(1)}, u"Anne\t+3361"},
+        {u"SIPList",
+         {B(true)},
+         u"Keyboard\t{42429667-1A2B-4C3D-8E01-020304050607}\r\n"
+         u"Handwriting\t{42429690-1A2B-4C3D-8E01-020304050607}"},
+        {u"PowerStatus", {E(0)}, u"1\t1\t0\t100\t\t\t\t\t\t\t"},
+    };
+    ParcoursPannes(PANNE_MEMOIRE, [&] {
+        CHoteComposante Composante;
+        if (!Composante.bCharge(sChemin("ZN140CE.so")))
+            return false;
+        bool bReussi = true;
+        for (const auto& Appel : tabAppels)
+        {
+            stResultatHote Resultat;
+            std::string sErreur;
+            if (!Composante.bAppelle(*Composante.pTrouveFonction(Appel.pszFonction),
+                                     Appel.tabArguments, Resultat, sErreur))
+            {
+                bReussi = false;
+                break;
+            }
+            if (Resultat.sTexte != Appel.sAttendu)
+            {
+                EXPECT_EQ(Resultat.sTexte, u"") << PlatformVersUtf8(Appel.pszFonction);
+                bReussi = false;
+            }
+        }
+        Composante.Decharge();
+        return bReussi;
+    });
 }
 } // namespace
