@@ -44,6 +44,7 @@ void ReinitialisePlateforme()
     PlatformSipReinitialise();
     PlatformFixeAlimentation(nullptr, 0);
     PlatformBibliothequeAbsente(u"CELLCORE.DLL", FALSE);
+    PlatformBibliothequeAbsente(u"AYGSHELL.DLL", FALSE);
 }
 
 class CFacilitesCETest : public CEssaiHote
@@ -276,6 +277,12 @@ TEST_F(CFacilitesCETest, InputPanelMethodsAndState)
     EXPECT_EQ(nPreference, SIP_UNCHANGED);
     EXPECT_EQ(nAppelle(u"SIPVisible", {}), 0);
     SansErreur();
+    // Without the shell library the panel still switches.
+    Recharge();
+    PlatformBibliothequeAbsente(u"AYGSHELL.DLL", TRUE);
+    EXPECT_EQ(nAppelle(u"SIPVisible", {B(true)}), 0);
+    EXPECT_EQ(nAppelle(u"SIPVisible", {}), 1);
+    EXPECT_EQ(PlatformSipPreferences(nullptr, nullptr), 1u);
 }
 
 TEST_F(CFacilitesCETest, PowerReadingsAsIntegersOrOneText)
