@@ -1,7 +1,7 @@
 // The device access component as the host sees it: its tables and numbers, its error texts, and
 // the resolution of volume and table names every cdb function runs, over real volume files.
 #include "ConstructeurVolume.h"
-#include "host/FixtureHote.h"
+#include "EssaiCE.h"
 
 #include <common/Pannes.h>
 
@@ -22,69 +22,9 @@ namespace fs = std::filesystem;
 constexpr CEPROPID PROP_NOM = (1 << 16) | CEVT_LPWSTR;
 constexpr CEPROPID PROP_AGE = (2 << 16) | CEVT_I4;
 
-stValeurHote T(std::u16string s)
-{
-    return {stValeurHote::TEXTE, 0, std::move(s)};
-}
-
-stValeurHote E(int64_t n)
-{
-    return {stValeurHote::ENTIER, n, {}};
-}
-
-class CComposanteCETest : public CEssaiHote
+class CComposanteCETest : public CEssaiCE
 {
 protected:
-    void SetUp() override
-    {
-        CEssaiHote::SetUp();
-        // A device root of the test's own: volume files and the system store start afresh.
-        const char* pszRacine = std::getenv("QZ_DEVICE_ROOT");
-        m_sRacineAvant = pszRacine != nullptr ? pszRacine : "";
-        const auto* pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_Racine =
-            fs::absolute(m_sRacineAvant.empty() ? "device" : m_sRacineAvant) / "ce" / pInfo->name();
-        fs::remove_all(m_Racine);
-        fs::create_directories(m_Racine);
-        setenv("QZ_DEVICE_ROOT", m_Racine.c_str(), 1);
-        ASSERT_TRUE(m_Composante.bCharge(sChemin("ZN140CE.so"))) << m_Composante.sGetErreur();
-    }
-    void TearDown() override
-    {
-        m_Composante.Decharge();
-        if (m_sRacineAvant.empty())
-            unsetenv("QZ_DEVICE_ROOT");
-        else
-            setenv("QZ_DEVICE_ROOT", m_sRacineAvant.c_str(), 1);
-        CEssaiHote::TearDown();
-    }
-
-    stResultatHote Appelle(const char16_t* pszFonction, const std::vector<stValeurHote>& tab)
-    {
-        const stFonctionHote* pFonction = m_Composante.pTrouveFonction(pszFonction);
-        EXPECT_NE(pFonction, nullptr) << PlatformVersUtf8(pszFonction);
-        stResultatHote Resultat;
-        std::string sErreur;
-        if (pFonction != nullptr)
-        {
-            EXPECT_TRUE(m_Composante.bAppelle(*pFonction, tab, Resultat, sErreur)) << sErreur;
-        }
-        return Resultat;
-    }
-    int64_t nAppelle(const char16_t* pszFonction, const std::vector<stValeurHote>& tab)
-    {
-        return Appelle(pszFonction, tab).nEntier;
-    }
-    // The error left by the last call: id, level and French message.
-    void VerifieErreur(uint32_t nId, int32_t nNiveau, const std::u16string& sMessage)
-    {
-        const stErreurComposante Erreur = m_Composante.LitErreur();
-        EXPECT_EQ(Erreur.nIdErreur, nId);
-        EXPECT_EQ(Erreur.nNiveau, nNiveau);
-        EXPECT_EQ(Erreur.sMessage, sMessage);
-    }
-    void SansErreur() { EXPECT_EQ(m_Composante.LitErreur().nNiveau, 1); }
-
     // Two tables described by the catalogs; the volume file at \<name>.
     static bool bVolumeClients(const char16_t* pszChemin, bool bCatalogues = true)
     {
@@ -98,10 +38,6 @@ protected:
              {u"Produits", {{u"Libell\u00e9", PROP_NOM}}, {}}},
             bCatalogues);
     }
-
-    CHoteComposante m_Composante;
-    fs::path m_Racine;
-    std::string m_sRacineAvant;
 };
 
 TEST_F(CComposanteCETest, NumbersAndTextsOfTheComponent)
@@ -382,15 +318,16 @@ TEST_F(CComposanteCETest, ResolutionOfVolumeAndTableNames)
     // The system store lists every database it holds, without a final line end.
     EXPECT_EQ(Appelle(u"cdbListFile", {T(u"")}).sTexte, u"contacts database\r\nMagasin");
 
-    // The Pocket Outlook volume has no object model on this build.
-    EXPECT_EQ(nAppelle(u"cdbNbRec", {T(u""), T(u"Contacts Database")}), -1);
-    VerifieErreur(410303, 2, u"Impossible d'ouvrir le fichier 'Contacts Database'.");
+    // The Pocket Outlook tables are folders of the object model; its contacts are the system
+    // store's database of that name.
+    EXPECT_EQ(nAppelle(u"cdbNbRec", {T(u""), T(u"Contacts Database")}), 1);
+    SansErreur();
     EXPECT_EQ(nAppelle(u"cdbReadFirst", {T(u""), T(u"Tasks Database")}), 0);
+    VerifieErreur(410305, 2, u"Echec de positionnement dans le fichier 'Tasks Database'.");
     // The last volume is now the Pocket Outlook one.
-    EXPECT_EQ(nAppelle(u"cdbNbRec", {T(u""), T(u"")}), -1);
-    EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410303u);
-    EXPECT_EQ(Appelle(u"cdbListFile", {T(u"")}).sTexte, u"");
-    EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410310u);
+    EXPECT_EQ(nAppelle(u"cdbNbRec", {T(u""), T(u"")}), 0);
+    EXPECT_EQ(Appelle(u"cdbListFile", {T(u"")}).sTexte,
+              u"Appointments Database\r\nTasks Database\r\nContacts Database");
     // An empty name closes the most recent volume without a name: Pocket Outlook, then the
     // system store; a later resolution makes a new one.
     EXPECT_EQ(nAppelle(u"cdbClose", {T(u"")}), 1);
