@@ -363,4 +363,45 @@ TEST_F(CPocketOutlookCETest, FailuresSaveNothingAndCarryTheResultCode)
     EXPECT_EQ(nAppelle(u"cdbClose", {T(u"")}), 1);
     EXPECT_EQ(nSur(u"cdbNbRec", CONTACTS), 2);
 }
+
+TEST_F(CPocketOutlookCETest, AContactSessionFailsCleanlyAtEveryStep)
+{
+    m_Composante.Decharge();
+    for (ePanne nGenre : {PANNE_COM, PANNE_MEMOIRE})
+    {
+        SCOPED_TRACE(PlatformNomPanne(nGenre));
+        ParcoursPannes(nGenre, [&] {
+            CHoteComposante Composante;
+            if (!Composante.bCharge(sChemin("ZN140CE.so")))
+                return false;
+            stResultatHote Resultat;
+            std::string sErreur;
+            const auto bVrai = [&](const char16_t* pszFonction, std::vector<stValeurHote> tab) {
+                return Composante.bAppelle(*Composante.pTrouveFonction(pszFonction), tab, Resultat,
+                                           sErreur) &&
+                       Resultat.nEntier == 1;
+            };
+            bool bReussi = bVrai(u"cdbWriteCol", {T(u""), T(CONTACTS), T(u"LastName"), T(u"Roy")});
+            bReussi = bReussi && bVrai(u"cdbAdd", {T(u""), T(CONTACTS)});
+            bReussi = bReussi && bVrai(u"cdbReadLast", {T(u""), T(CONTACTS)});
+            bReussi =
+                bReussi &&
+                Composante.bAppelle(*Composante.pTrouveFonction(u"cdbCol"),
+                                    {T(u""), T(CONTACTS), T(u"LastName")}, Resultat, sErreur) &&
+                Resultat.sTexte == u"Roy";
+            const stProprieteHote* pNom = Composante.pTrouvePropriete(u"cdbContact.Name");
+            bReussi = bReussi && pNom != nullptr &&
+                      Composante.bLitPropriete(*pNom, Resultat, sErreur) &&
+                      Resultat.sTexte == u"Roy";
+            bReussi = bReussi && bVrai(u"cdbDelete", {T(u""), T(CONTACTS)});
+            // A failed step leaves its error, never a half-made answer.
+            if (!bReussi)
+            {
+                EXPECT_NE(Composante.LitErreur().nNiveau, 1);
+            }
+            Composante.Decharge();
+            return bReussi;
+        });
+    }
+}
 } // namespace
