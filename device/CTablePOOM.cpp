@@ -15,6 +15,7 @@
 #include <platform/PocketOutlook.h>
 #include <platform/Text.h>
 
+#include <climits>
 #include <new>
 #include <string>
 
@@ -23,6 +24,9 @@ namespace
 constexpr uint32_t OPTION_COMMENCE_PAR = 0x200;
 // Reads of the property slots: no current item gives an empty value rather than an error.
 constexpr uint32_t OPTION_PROPRIETE = 0x8000;
+// The position of the last item, whatever the count (a negative position goes to the item access
+// as it is).
+constexpr int32_t POSITION_DERNIERE = INT32_MIN;
 
 // An identifier without a column name, as messages show it.
 CXChaineW sIdentifiant(CEPROPID nPropId)
@@ -233,7 +237,7 @@ bool CTablePOOM::bLitRecherche(uint32_t nGenre, int32_t nValeur)
     case CEDB_SEEK_BEGINNING:
         return bLitPosition(1);
     case CEDB_SEEK_END:
-        return bLitPosition(-1);
+        return bLitPosition(POSITION_DERNIERE);
     case CEDB_SEEK_CURRENT:
     {
         // A current item whose position was forgotten (after an add) is found again, so that
@@ -263,7 +267,7 @@ bool CTablePOOM::bLitPosition(int32_t nPosition)
     const HRESULT hr = pCollection()->get_Count(&nNombre);
     if (FAILED(hr))
         return bEchec(ERREUR_CE_POSITIONNEMENT, hr);
-    if (nPosition == -1)
+    if (nPosition == POSITION_DERNIERE)
         nPosition = nNombre;
     if (nNombre == 0 || nPosition > nNombre)
     {

@@ -55,7 +55,7 @@ private:
     IPOutlookItemCollection* pCollection() const;
     // The column a reference designates; null with 410327 or 410312 set.
     const stColonnePOOM* pResoutColonne(const stRefColonneCE& Ref);
-    // Reads the item at a position of the collection in use (0: none, -1: the last).
+    // Reads the item at a position of the collection in use (0: none).
     bool bLitPosition(int32_t nPosition);
     // The new-item defaults of the kind, each where no value was written.
     HRESULT hrDefauts(IPOutlookItem& Item);

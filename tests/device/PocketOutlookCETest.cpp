@@ -113,6 +113,11 @@ TEST_F(CPocketOutlookCETest, ContactsNavigatedModifiedAndDeleted)
     EXPECT_EQ(nSur(u"cdbRecNum", CONTACTS), 3);
     ASSERT_EQ(nSur(u"cdbRead", CONTACTS, {E(2)}), 1);
     EXPECT_EQ(sCol(CONTACTS, u"LastName"), u"Dubois");
+    // A negative position goes to the item access, which refuses it.
+    EXPECT_EQ(nSur(u"cdbRead", CONTACTS, {E(-1)}), 0);
+    VerifieErreur(410306, 2,
+                  u"Impossible de lire l'enregistrement demand\u00e9 dans le fichier 'Contacts "
+                  u"Database'.");
     // Before the first: no current contact, and no error.
     ASSERT_EQ(nSur(u"cdbReadFirst", CONTACTS), 1);
     EXPECT_EQ(nSur(u"cdbReadPrevious", CONTACTS), 1);
