@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CListeVolumesCE.h"
+#include "CRepertoireSIM.h"
 
 #include <runtime/frame/CXComposante.h>
 
@@ -30,6 +31,8 @@ public:
     // Takes the volume's error over.
     void PrendErreur(CVolumeBaseCE& Volume);
 
+    CRepertoireSIM& RepertoireSIM() { return m_RepertoireSIM; }
+
 private:
     ~CComposanteCE();
     // Error 410300 for a volume the resolution did not find.
@@ -39,4 +42,6 @@ private:
 
     CListeVolumesCE* m_pListe;
     CVolumeBaseCE* m_pDernierVolume = nullptr;
+    // Reports into the component's error object.
+    CRepertoireSIM m_RepertoireSIM{m_pErreur};
 };

@@ -2,6 +2,7 @@
 // the resolution of volume and table names every cdb function runs, over real volume files.
 #include "ConstructeurVolume.h"
 #include "EssaiCE.h"
+#include "host/FixtureHote.h"
 
 #include <common/Pannes.h>
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 using namespace hote;
 
@@ -22,9 +24,52 @@ namespace fs = std::filesystem;
 constexpr CEPROPID PROP_NOM = (1 << 16) | CEVT_LPWSTR;
 constexpr CEPROPID PROP_AGE = (2 << 16) | CEVT_I4;
 
-class CComposanteCETest : public CEssaiCE
+stValeurHote T(std::u16string s)
+{
+    return {stValeurHote::TEXTE, 0, std::move(s)};
+}
+
+stValeurHote E(int64_t n)
+{
+    return {stValeurHote::ENTIER, n, {}};
+}
+
+class CComposanteCETest : public CEssaiHote
 {
 protected:
+    void SetUp() override
+    {
+        CEssaiHote::SetUp();
+        // A device root of the test's own: volume files and the system store start afresh.
+        m_pRacine = std::make_unique<CRacineEssai>("ce");
+        m_Racine = m_pRacine->Chemin();
+        ASSERT_TRUE(m_Composante.bCharge(sChemin("ZN140CE.so"))) << m_Composante.sGetErreur();
+    }
+    void TearDown() override
+    {
+        m_Composante.Decharge();
+        m_pRacine.reset();
+        CEssaiHote::TearDown();
+    }
+
+    stResultatHote Appelle(const char16_t* pszFonction, const std::vector<stValeurHote>& tab)
+    {
+        return AppelleFonction(m_Composante, pszFonction, tab);
+    }
+    int64_t nAppelle(const char16_t* pszFonction, const std::vector<stValeurHote>& tab)
+    {
+        return Appelle(pszFonction, tab).nEntier;
+    }
+    // The error left by the last call: id, level and French message.
+    void VerifieErreur(uint32_t nId, int32_t nNiveau, const std::u16string& sMessage)
+    {
+        const stErreurComposante Erreur = m_Composante.LitErreur();
+        EXPECT_EQ(Erreur.nIdErreur, nId);
+        EXPECT_EQ(Erreur.nNiveau, nNiveau);
+        EXPECT_EQ(Erreur.sMessage, sMessage);
+    }
+    void SansErreur() { EXPECT_EQ(m_Composante.LitErreur().nNiveau, 1); }
+
     // Two tables described by the catalogs; the volume file at \<name>.
     static bool bVolumeClients(const char16_t* pszChemin, bool bCatalogues = true)
     {
@@ -38,6 +83,10 @@ protected:
              {u"Produits", {{u"Libell\u00e9", PROP_NOM}}, {}}},
             bCatalogues);
     }
+
+    CHoteComposante m_Composante;
+    std::unique_ptr<CRacineEssai> m_pRacine;
+    fs::path m_Racine;
 };
 
 TEST_F(CComposanteCETest, NumbersAndTextsOfTheComponent)
@@ -358,11 +407,6 @@ TEST_F(CComposanteCETest, AZeroConversionSwitchWritesAnEmptyText)
     // Names that do not resolve fail on the resolution first.
     EXPECT_EQ(nAppelle(u"cdbWriteCol", {T(u"X"), T(u"Clients"), E(1), T(u"x")}), 0);
     EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410300u);
-    // Facilities without their device libraries.
-    EXPECT_EQ(nAppelle(u"SIPVisible", {}), 0);
-    EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410310u);
-    EXPECT_EQ(nAppelle(u"SIMNbContact", {}), -1);
-    VerifieErreur(410500, 2, u"Impossible d'initialiser le module d'acc\u00e8s aux fonctions SIM");
 }
 } // namespace
 

@@ -1,63 +1,96 @@
-// Shared set-up of the device component's tests: the component loaded by the host stand-in over a
-// device root of the test's own, and its functions called by name with their errors read back.
+// Helpers of the device component's tests: a device root of each test's own, and language
+// functions called by name as the host calls them.
 #pragma once
 
 #include "host/FixtureHote.h"
 
+#include <host/HoteComposante.h>
+#include <host/VMHote.h>
+
+#include <platform/DeviceRoot.h>
+
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+
 #include <string>
 #include <vector>
 
-inline hote::stValeurHote T(std::u16string s)
+// Points QZ_DEVICE_ROOT at a fresh folder <root>/<sous-dossier>/<test name> for its lifetime,
+// so that volume files, the store and the registry start afresh; the root before comes back.
+class CRacineEssai
 {
-    return {hote::stValeurHote::TEXTE, 0, std::move(s)};
+public:
+    explicit CRacineEssai(const char* pszSousDossier)
+    {
+        const char* pszRacine = std::getenv("QZ_DEVICE_ROOT");
+        m_sAvant = pszRacine != nullptr ? pszRacine : "";
+        const auto* pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_Racine = std::filesystem::absolute(m_sAvant.empty() ? "device" : m_sAvant) /
+                   pszSousDossier / pInfo->name();
+        std::filesystem::remove_all(m_Racine);
+        std::filesystem::create_directories(m_Racine);
+        setenv("QZ_DEVICE_ROOT", m_Racine.c_str(), 1);
+    }
+    ~CRacineEssai()
+    {
+        if (m_sAvant.empty())
+            unsetenv("QZ_DEVICE_ROOT");
+        else
+            setenv("QZ_DEVICE_ROOT", m_sAvant.c_str(), 1);
+    }
+    CRacineEssai(const CRacineEssai&) = delete;
+    CRacineEssai& operator=(const CRacineEssai&) = delete;
+
+    const std::filesystem::path& Chemin() const { return m_Racine; }
+
+private:
+    std::filesystem::path m_Racine;
+    std::string m_sAvant;
+};
+
+// A language function of the loaded component called by name; the test fails when the function
+// is missing or the call does not go through.
+inline hote::stResultatHote AppelleFonction(hote::CHoteComposante& Composante,
+                                            const char16_t* pszFonction,
+                                            const std::vector<hote::stValeurHote>& tab)
+{
+    const hote::stFonctionHote* pFonction = Composante.pTrouveFonction(pszFonction);
+    EXPECT_NE(pFonction, nullptr) << PlatformVersUtf8(pszFonction);
+    hote::stResultatHote Resultat;
+    std::string sErreur;
+    if (pFonction != nullptr)
+    {
+        EXPECT_TRUE(Composante.bAppelle(*pFonction, tab, Resultat, sErreur)) << sErreur;
+    }
+    return Resultat;
 }
 
-inline hote::stValeurHote E(int64_t n)
-{
-    return {hote::stValeurHote::ENTIER, n, {}};
-}
-
+// A test of the component loaded by the host stand-in over a device root of its own, with its
+// functions called by name and their errors read back.
 class CEssaiCE : public CEssaiHote
 {
 protected:
     void SetUp() override
     {
         CEssaiHote::SetUp();
-        // A device root of the test's own: volume files and the system store start afresh.
-        const char* pszRacine = std::getenv("QZ_DEVICE_ROOT");
-        m_sRacineAvant = pszRacine != nullptr ? pszRacine : "";
-        const auto* pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_Racine = std::filesystem::absolute(m_sRacineAvant.empty() ? "device" : m_sRacineAvant) /
-                   "ce" / pInfo->name();
-        std::filesystem::remove_all(m_Racine);
-        std::filesystem::create_directories(m_Racine);
-        setenv("QZ_DEVICE_ROOT", m_Racine.c_str(), 1);
+        m_pRacine = std::make_unique<CRacineEssai>("ce");
+        m_Racine = m_pRacine->Chemin();
         ASSERT_TRUE(m_Composante.bCharge(sChemin("ZN140CE.so"))) << m_Composante.sGetErreur();
     }
     void TearDown() override
     {
         m_Composante.Decharge();
-        if (m_sRacineAvant.empty())
-            unsetenv("QZ_DEVICE_ROOT");
-        else
-            setenv("QZ_DEVICE_ROOT", m_sRacineAvant.c_str(), 1);
+        m_pRacine.reset();
         CEssaiHote::TearDown();
     }
 
     hote::stResultatHote Appelle(const char16_t* pszFonction,
                                  const std::vector<hote::stValeurHote>& tab)
     {
-        const hote::stFonctionHote* pFonction = m_Composante.pTrouveFonction(pszFonction);
-        EXPECT_NE(pFonction, nullptr) << PlatformVersUtf8(pszFonction);
-        hote::stResultatHote Resultat;
-        std::string sErreur;
-        if (pFonction != nullptr)
-        {
-            EXPECT_TRUE(m_Composante.bAppelle(*pFonction, tab, Resultat, sErreur)) << sErreur;
-        }
-        return Resultat;
+        return AppelleFonction(m_Composante, pszFonction, tab);
     }
     int64_t nAppelle(const char16_t* pszFonction, const std::vector<hote::stValeurHote>& tab)
     {
@@ -74,6 +107,6 @@ protected:
     void SansErreur() { EXPECT_EQ(m_Composante.LitErreur().nNiveau, 1); }
 
     hote::CHoteComposante m_Composante;
+    std::unique_ptr<CRacineEssai> m_pRacine;
     std::filesystem::path m_Racine;
-    std::string m_sRacineAvant;
 };
