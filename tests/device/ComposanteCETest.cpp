@@ -34,42 +34,9 @@ stValeurHote E(int64_t n)
     return {stValeurHote::ENTIER, n, {}};
 }
 
-class CComposanteCETest : public CEssaiHote
+class CComposanteCETest : public CEssaiCE
 {
 protected:
-    void SetUp() override
-    {
-        CEssaiHote::SetUp();
-        // A device root of the test's own: volume files and the system store start afresh.
-        m_pRacine = std::make_unique<CRacineEssai>("ce");
-        m_Racine = m_pRacine->Chemin();
-        ASSERT_TRUE(m_Composante.bCharge(sChemin("ZN140CE.so"))) << m_Composante.sGetErreur();
-    }
-    void TearDown() override
-    {
-        m_Composante.Decharge();
-        m_pRacine.reset();
-        CEssaiHote::TearDown();
-    }
-
-    stResultatHote Appelle(const char16_t* pszFonction, const std::vector<stValeurHote>& tab)
-    {
-        return AppelleFonction(m_Composante, pszFonction, tab);
-    }
-    int64_t nAppelle(const char16_t* pszFonction, const std::vector<stValeurHote>& tab)
-    {
-        return Appelle(pszFonction, tab).nEntier;
-    }
-    // The error left by the last call: id, level and French message.
-    void VerifieErreur(uint32_t nId, int32_t nNiveau, const std::u16string& sMessage)
-    {
-        const stErreurComposante Erreur = m_Composante.LitErreur();
-        EXPECT_EQ(Erreur.nIdErreur, nId);
-        EXPECT_EQ(Erreur.nNiveau, nNiveau);
-        EXPECT_EQ(Erreur.sMessage, sMessage);
-    }
-    void SansErreur() { EXPECT_EQ(m_Composante.LitErreur().nNiveau, 1); }
-
     // Two tables described by the catalogs; the volume file at \<name>.
     static bool bVolumeClients(const char16_t* pszChemin, bool bCatalogues = true)
     {
@@ -83,10 +50,6 @@ protected:
              {u"Produits", {{u"Libell\u00e9", PROP_NOM}}, {}}},
             bCatalogues);
     }
-
-    CHoteComposante m_Composante;
-    std::unique_ptr<CRacineEssai> m_pRacine;
-    fs::path m_Racine;
 };
 
 TEST_F(CComposanteCETest, NumbersAndTextsOfTheComponent)
