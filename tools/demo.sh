@@ -2,9 +2,9 @@
 # Runs the demo applications, each packed into a copy of the launcher QZExe, which finds the
 # runtime (the host stand-in and the components) in the device's runtime directory: the sample
 # component QZEssai driven by demo/essai.qzs, then the device access component over a volume file
-# by demo/cdb.qzs. The first shows a splash picture (demo/splash.png) while the runtime starts; the
-# picture of its window is saved under the device folder. Usage: tools/demo.sh <bin dir>; exits
-# with the last application's code.
+# by demo/cdb.qzs and over the Pocket Outlook contacts by demo/outlook.qzs. The first shows a
+# splash picture (demo/splash.png) while the runtime starts; the picture of its window is saved
+# under the device folder. Usage: tools/demo.sh <bin dir>; exits with the last application's code.
 set -euo pipefail
 bin="${1:?usage: tools/demo.sh <bin dir>}"
 racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -19,9 +19,13 @@ cp -f "$bin/ZN140VM.so" "$bin/ZN140VM.res" "$bin/QZEssai.so" "$bin/ZN140CE.so" "
     --splash-style message 8,8,10,1,0xFFFFFF,0 --splash-version 14.0 \
     --splash-style version 8,76,8,0,0xFFFFFF,1
 "$bin/QZPack" "$bin/QZExe" "$applications/Cdb" "$racine/demo/cdb.qzs" --component ZN140CE.dll
+"$bin/QZPack" "$bin/QZExe" "$applications/Outlook" "$racine/demo/outlook.qzs" --component ZN140CE.dll
 "$bin/qzvolume" '\demo.cdb'
+# The contacts live in the system object store: each run starts from an empty one.
+rm -f "$QZ_DEVICE_ROOT/.objectstore" "$QZ_DEVICE_ROOT/.objectstore-journal"
 images="$QZ_DEVICE_ROOT/pictures"
 mkdir -p "$images"
 QZ_HOST_PICTURES="$images" "$applications/Essai"
 echo "splash window as it was shown: $images/QZEXEWnd.png" >&2
-exec "$applications/Cdb"
+"$applications/Cdb"
+exec "$applications/Outlook"
