@@ -534,14 +534,20 @@ BOOL InternetCloseHandle(HINTERNET hInternet)
             std::lock_guard verrou(connexion.verrou);
             if (!pFichier->bFini && !pFichier->bEchoue && !connexion.bFermee)
             {
-                // A transfer left before its end is aborted: the server answers the transfer
-                // and the abort, each within the time-out.
+                // A transfer left before its end is aborted. The server may have confirmed the
+                // transfer before it saw the abort: every reply up to that of a NOOP is dropped,
+                // so the next command reads its own.
                 stReponseFtp reponse;
                 connexion.DonneSocketDonnees(-1);
-                if (bEnvoie(connexion, "ABOR") &&
-                    bLitReponse(connexion, connexion.anDelais[DELAI_RECEPTION], reponse) &&
-                    reponse.nCode / 100 != 2)
-                    bLitReponse(connexion, connexion.anDelais[DELAI_RECEPTION], reponse);
+                if (bEnvoie(connexion, "ABOR") && bEnvoie(connexion, "NOOP"))
+                {
+                    for (int i = 0; i < 4; ++i)
+                    {
+                        if (!bLitReponse(connexion, connexion.anDelais[DELAI_RECEPTION], reponse) ||
+                            reponse.nCode == 200)
+                            break;
+                    }
+                }
             }
             connexion.DonneSocketDonnees(-1);
             connexion.bTransfert = false;
