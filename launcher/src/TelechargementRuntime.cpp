@@ -18,6 +18,7 @@
 #include <platform/Shell.h>
 #include <platform/Text.h>
 #include <platform/Thread.h>
+#include <platform/Version.h>
 
 #include <cstring>
 #include <string>
@@ -405,7 +406,11 @@ HMODULE hTelechargeRuntime(const char16_t* pszNom)
         Env.sIntroTelechargement =
             sTexteTelechargement(Env.hModule, ID_INTRODUCTION, Reglages.sSite);
     Telechargement.sIntroduction = Env.sIntroTelechargement;
-    const bool bPresent = bExiste(sJoint(Env.sRepertoireRuntime, pszNom));
+    // A library file there, also as the loader names it (its version was read from there).
+    const CXChaineW sBibliotheque = sJoint(Env.sRepertoireRuntime, pszNom);
+    DWORD nHandle = 0;
+    const bool bPresent =
+        bExiste(sBibliotheque) || GetFileVersionInfoSizeW(sBibliotheque, &nHandle) != 0;
     Env.sQuestionTelechargement = sTexteTelechargement(
         Env.hModule, bPresent ? ID_QUESTION_PRESENT : ID_QUESTION_ABSENT, Reglages.sSite);
     Telechargement.sQuestion = Env.sQuestionTelechargement;
