@@ -319,21 +319,26 @@ ssize_t nRecoit(stConnexion& connexion, int nSocket, char* p, size_t nTaille)
     size_t nLus = 0;
     while (nLus < nTaille)
     {
+        if (connexion.bFermee)
+            return Echec(ERROR_INTERNET_OPERATION_CANCELLED, -1);
+        // What has arrived is taken at once; the wait comes only when nothing is there.
+        const ssize_t n = recv(nSocket, p + nLus, nTaille - nLus, 0);
+        if (n == 0)
+            break;
+        if (n > 0)
+        {
+            nLus += static_cast<size_t>(n);
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN)
+            return Echec(nErreurCoupure(connexion), -1);
         const int nPret = nAttend(nSocket, POLLIN, connexion.anDelais[DELAI_RECEPTION]);
         if (connexion.bFermee)
             return Echec(ERROR_INTERNET_OPERATION_CANCELLED, -1);
         if (nPret <= 0)
             return Echec(nPret == 0 ? ERROR_INTERNET_TIMEOUT : nErreurCoupure(connexion), -1);
-        const ssize_t n = recv(nSocket, p + nLus, nTaille - nLus, 0);
-        if (n == 0)
-            break;
-        if (n < 0)
-        {
-            if (errno == EAGAIN || errno == EINTR)
-                continue;
-            return Echec(nErreurCoupure(connexion), -1);
-        }
-        nLus += static_cast<size_t>(n);
     }
     return static_cast<ssize_t>(nLus);
 }
@@ -482,11 +487,12 @@ HINTERNET InternetConnectW(HINTERNET hRacine, LPCWSTR pszServeur, WORD nPort,
         } while (reponse.nCode / 100 == 1);
         if (reponse.nCode != 220)
             return Echec(ERROR_INTERNET_CANNOT_CONNECT, HINTERNET{});
-        if (!bEnvoie(connexion, "USER " + sUtilisateur) || !bLitReponse(connexion, nDelai, reponse))
+        if (!bEnvoie(connexion, std::string("USER ").append(sUtilisateur)) ||
+            !bLitReponse(connexion, nDelai, reponse))
             return nullptr;
         if (reponse.nCode == 331)
         {
-            if (!bEnvoie(connexion, "PASS " + sMotDePasse) ||
+            if (!bEnvoie(connexion, std::string("PASS ").append(sMotDePasse)) ||
                 !bLitReponse(connexion, nDelai, reponse))
                 return nullptr;
         }
@@ -573,7 +579,8 @@ BOOL FtpSetCurrentDirectoryW(HINTERNET hConnexion, LPCWSTR pszDossier)
         std::lock_guard verrou(pConnexion->verrou);
         if (pConnexion->bTransfert)
             return Echec(ERROR_FTP_TRANSFER_IN_PROGRESS, FALSE);
-        return bCommandeAttendue(*pConnexion, "CWD " + sDossier, 2) ? TRUE : FALSE;
+        return bCommandeAttendue(*pConnexion, std::string("CWD ").append(sDossier), 2) ? TRUE
+                                                                                       : FALSE;
     }
     catch (...)
     {
@@ -636,10 +643,10 @@ HINTERNET FtpFindFirstFileW(HINTERNET hConnexion, LPCWSTR pszMotif, WIN32_FIND_D
             sMotif = sMotifTout.substr(nSeparateur + 1);
             const std::u16string sDossier =
                 nSeparateur == 0 ? u"/" : sMotifTout.substr(0, nSeparateur);
-            sCommande += " " + PlatformVersUtf8(sDossier);
+            sCommande.append(" ").append(PlatformVersUtf8(sDossier));
         }
         if (sMotif.empty())
-            sMotif = u"*";
+            sMotif.push_back(u'*');
 
         std::string sListe;
         {
@@ -732,7 +739,8 @@ HINTERNET FtpOpenFileW(HINTERNET hConnexion, LPCWSTR pszFichier, DWORD nAcces, D
         if (pConnexion->bTransfert)
             return Echec(ERROR_FTP_TRANSFER_IN_PROGRESS, HINTERNET{});
         const bool bAscii = (nDrapeaux & 3u) == FTP_TRANSFER_TYPE_ASCII;
-        pFichier->nSocket = nOuvreDonnees(*pConnexion, bAscii, "RETR " + sFichier);
+        pFichier->nSocket =
+            nOuvreDonnees(*pConnexion, bAscii, std::string("RETR ").append(sFichier));
         if (pFichier->nSocket < 0)
             return nullptr;
         pConnexion->bTransfert = true;
