@@ -1,6 +1,6 @@
 // QZPack: makes an application of the launcher. Writes a copy of the launcher with the
 // application's container and the trailer appended, and beside it the resource file holding the
-// settings record, the component list and the paths resources.
+// settings record, the component list, the paths resources and the download texts.
 //
 //   QZPack <launcher> <output> <script> [options]
 //     --component NAME    a component library of the list (repeatable)
@@ -10,6 +10,8 @@
 //     --vm NAME           virtual machine library (default ZN140VM.DLL)
 //     --next-only         look for the virtual machine only next to the launcher
 //     --no-list           an empty component list
+//     --download-text ID TEXT  download text FRAMEWORK 132 (introduction), 133 or 134 (questions)
+//                         in code page 1252; empty (the launcher's own text) when not given
 #include "launcher/InfoExe.h"
 
 #include <cstdio>
@@ -91,7 +93,7 @@ int Usage()
 {
     std::fprintf(stderr, "usage: QZPack <launcher> <output> <script> [--component NAME]... "
                          "[--required TEXT] [--several] [--language N] [--vm NAME] "
-                         "[--next-only] [--no-list]\n");
+                         "[--next-only] [--no-list] [--download-text ID TEXT]...\n");
     return 2;
 }
 } // namespace
@@ -109,6 +111,9 @@ int main(int argc, char** argv)
     bool bSeulACote = false;
     bool bSansListe = false;
     int32_t nLangue = -1;
+    constexpr uint16_t ID_TEXTE_TELECHARGEMENT = 132;
+    constexpr size_t TAILLE_TEXTE_TELECHARGEMENT = 512;
+    std::string asTextes[3];
     for (int i = 4; i < argc; ++i)
     {
         const std::string sOption = argv[i];
@@ -121,6 +126,15 @@ int main(int argc, char** argv)
             nLangue = std::atoi(argv[++i]);
         else if (sOption == "--vm" && bValeur)
             sVM = argv[++i];
+        else if (sOption == "--download-text" && i + 2 < argc)
+        {
+            const int nId = std::atoi(argv[++i]);
+            const std::string sTexte = argv[++i];
+            if (nId < ID_TEXTE_TELECHARGEMENT || nId > ID_TEXTE_TELECHARGEMENT + 2 ||
+                sTexte.size() >= TAILLE_TEXTE_TELECHARGEMENT)
+                return Usage();
+            asTextes[nId - ID_TEXTE_TELECHARGEMENT] = sTexte;
+        }
         else if (sOption == "--several")
             bPlusieurs = true;
         else if (sOption == "--next-only")
@@ -201,6 +215,13 @@ int main(int argc, char** argv)
     AjouteRessource(ressources, u"INFOEXE", 0, ID_LISTE_QKL, liste);
     for (uint16_t nId : {ID_FILEPATH, uint16_t(ID_FILEPATH + 1), uint16_t(ID_FILEPATH + 2)})
         AjouteRessource(ressources, u"FILEPATH", 0, nId, Octets(TAILLE_FILEPATH, 0));
+    for (uint16_t i = 0; i < 3; ++i)
+    {
+        Octets texte(asTextes[i].begin(), asTextes[i].end());
+        texte.resize(TAILLE_TEXTE_TELECHARGEMENT, 0);
+        AjouteRessource(ressources, u"FRAMEWORK", 0,
+                        static_cast<uint16_t>(ID_TEXTE_TELECHARGEMENT + i), texte);
+    }
 
     const std::string sRes =
         (std::filesystem::path(sSortie).parent_path() / std::filesystem::path(sSortie).stem())

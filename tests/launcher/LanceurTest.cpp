@@ -193,23 +193,24 @@ protected:
 
     // The runtime as an installation cabinet on the server, signed or not; extra bytes make the
     // transfer longer.
-    void PublieRuntime(const CCleEssai* pCle, size_t nRemplissage = 0)
+    void PublieRuntime(const CCleEssai* pCle, size_t nRemplissage = 0,
+                       const std::string& sPlace = "Windows\\KESTRAL\\QZ14.0\\",
+                       const std::string& sDistant = "DLL/14.0/InstallFramework_ARM.cab")
     {
         tabMembres membres;
         for (const char* pszFichier : {"ZN140VM.so", "ZN140VM.res", "QZEssai.so"})
-            membres.emplace_back(std::string("Windows\\KESTRAL\\QZ14.0\\") + pszFichier,
-                                 Contenu(gsBin + "/" + pszFichier));
+            membres.emplace_back(sPlace + pszFichier, Contenu(gsBin + "/" + pszFichier));
         if (nRemplissage > 0)
         {
             std::vector<uint8_t> octets(nRemplissage);
             uint32_t n = 12345;
             for (uint8_t& b : octets)
                 b = static_cast<uint8_t>((n = n * 1103515245 + 12345) >> 16);
-            membres.emplace_back("Windows\\KESTRAL\\QZ14.0\\Remplissage.bin", octets);
+            membres.emplace_back(sPlace + "Remplissage.bin", octets);
         }
-        membres.emplace_back("Windows\\KESTRAL\\QZ14.0\\ZN140ZIP.DLL", std::vector<uint8_t>{'1'});
-        fs::create_directories(m_sRacine + "/.serveur/DLL/14.0");
-        ASSERT_TRUE(bEcritCabinet(m_sRacine + "/.serveur/DLL/14.0/InstallFramework_ARM.cab",
+        membres.emplace_back(sPlace + "ZN140ZIP.DLL", std::vector<uint8_t>{'1'});
+        fs::create_directories(fs::path(m_sRacine + "/.serveur/" + sDistant).parent_path());
+        ASSERT_TRUE(bEcritCabinet(m_sRacine + "/.serveur/" + sDistant,
                                   pCle != nullptr ? MembresSignes(membres, *pCle) : membres));
     }
 
@@ -486,5 +487,39 @@ TEST_F(LanceurTest, CancellingTheDownloadStopsTheWorker)
     EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(5));
     EXPECT_FALSE(fs::exists(m_sRacine + "/Windows/KESTRAL"));
     EXPECT_TRUE(Telecharges().empty());
+}
+TEST_F(LanceurTest, ARuntimeTooOldBesideTheLauncherIsReplacedByTheRequiredVersion)
+{
+    // Beside the launcher the remote file carries the version, language 9 adds "/US", and the
+    // version is recorded as offered before the question.
+    const std::string sDossier = m_sRacine + "/Program Files/Essai";
+    for (const char* pszFichier : {"ZN140VM.so", "ZN140VM.res", "QZEssai.so"})
+        fs::copy_file(gsBin + "/" + pszFichier, sDossier + "/" + pszFichier);
+    const CCleEssai cle;
+    PublieRuntime(&cle, 0, "Program Files\\Essai\\",
+                  "DLL/14.0/US/InstallFramework_06F140099a_ARM.cab");
+    CServeurFtp serveur(m_sRacine + "/.serveur", "zivazavad", "zivazavad");
+    ASSERT_NE(serveur.nPort(), 0);
+    Reglages(serveur.nPort(), cle.Publique(), u"zivazavad");
+    const std::string sLanceur = Emballe("Essai", "TestAdd(2, 3)\n",
+                                         {"--required", "###06F140099a  ", "--language", "9",
+                                          "--download-text", "133", "Mettre a jour ?"});
+    CXProcessus Lanceur({sLanceur}, Env("", "6"));
+    EXPECT_EQ(Lanceur.Tout(), "TestAdd(2, 3) = 5\n");
+    EXPECT_EQ(Lanceur.nAttend(), 0);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Mettre a jour ?"});
+    EXPECT_TRUE(fs::exists(sDossier + "/ZN140ZIP.DLL"));
+    HKEY hCle = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER,
+                            u"SOFTWARE\\KESTRAL\\Orvane Mobile\\14.0\\APPLI\\Essai", 0,
+                            KEY_QUERY_VALUE, &hCle),
+              ERROR_SUCCESS);
+    char16_t acValeur[32] = {};
+    DWORD nTaille = sizeof(acValeur) - sizeof(char16_t);
+    EXPECT_EQ(RegQueryValueExW(hCle, u"LAST_FRAMEWORK", nullptr, nullptr,
+                               reinterpret_cast<BYTE*>(acValeur), &nTaille),
+              ERROR_SUCCESS);
+    RegCloseKey(hCle);
+    EXPECT_EQ(std::u16string(acValeur), u"06F140099a");
 }
 } // namespace
