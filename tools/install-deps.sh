@@ -5,8 +5,8 @@ packages=(g++ make cmake libgtest-dev libgmock-dev libicu-dev libbenchmark-dev
           binutils-mingw-w64-i686 libsqlite3-dev)
 # Baselines of the benchmarks (zlib, the classic compress program).
 packages+=(zlib1g-dev ncompress)
-# Cabinets and their signatures; the FTP server the download tests start.
-packages+=(libgcab-dev gcab libssl-dev openssl pkg-config python3 python3-pyftpdlib)
+# Cabinet signatures; the tests write cabinets with libgcab and start an FTP server.
+packages+=(libssl-dev openssl libgcab-dev pkg-config python3 python3-pyftpdlib)
 [ "${QZ_WITH_CLANG:-0}" = 1 ] && packages+=(clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do

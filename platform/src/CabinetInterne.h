@@ -15,8 +15,9 @@ struct stMembreCabinet
 // Members unpacked beyond this total are refused before they are unpacked.
 constexpr uint64_t TAILLE_MAX_CABINET = 512u << 20;
 
-// The members in cabinet order; false when the bytes are no cabinet, a member cannot be unpacked,
-// the total is too large, or a name is unsafe (empty, absolute, a drive, a "." or ".." part, an
+// The members in cabinet order (one cabinet file, stored or MSZIP folders); false when the bytes
+// are no such cabinet, a member cannot be unpacked or lies outside its folder, the total is too
+// large, or a name is unsafe (empty, absolute, a drive, a "." or ".." part, an
 // empty part, a control character) or met twice ignoring case.
 bool PlatformLitCabinet(const uint8_t* pOctets, size_t nTaille,
                         std::vector<stMembreCabinet>& membres);

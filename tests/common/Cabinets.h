@@ -72,11 +72,13 @@ private:
     EVP_PKEY* m_pCle = nullptr;
 };
 
-// Writes the members, in order, as a cabinet file (MSZIP-compressed); false on failure.
-inline bool bEcritCabinet(const std::string& sChemin, const tabMembres& membres)
+// Writes the members, in order, as a cabinet file (MSZIP-compressed unless told); false on
+// failure.
+inline bool bEcritCabinet(const std::string& sChemin, const tabMembres& membres,
+                          GCabCompression nCompression = GCAB_COMPRESSION_MSZIP)
 {
     GCabCabinet* pCabinet = gcab_cabinet_new();
-    GCabFolder* pDossier = gcab_folder_new(GCAB_COMPRESSION_MSZIP);
+    GCabFolder* pDossier = gcab_folder_new(nCompression);
     bool bOk = true;
     for (const auto& [sNom, octets] : membres)
     {

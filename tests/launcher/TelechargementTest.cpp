@@ -222,17 +222,23 @@ TEST_F(TelechargementTest, OnlyCabinetsSignedWithTheTrustedKeyVerify)
 TEST_F(TelechargementTest, TheShellInstallsEveryMemberOrNone)
 {
     const CCleEssai cle;
+    // Compressed over several blocks, or stored.
     const tabMembres membres = {{"Runtime\\A.DLL", Aleatoire(70000)},
-                                {"Runtime\\Sous\\B.txt", {'b'}}};
-    ASSERT_TRUE(bEcritCabinet(m_sRacine + "/bon.cab", MembresSignes(membres, cle)));
+                                {"Runtime\\Sous\\B.txt", std::vector<uint8_t>(50000, 'b')}};
     SHELLEXECUTEINFO execution{};
     execution.cbSize = sizeof(execution);
     execution.lpFile = u"\\bon.cab";
     execution.lpDirectory = u"\\";
-    ASSERT_TRUE(ShellExecuteEx(&execution));
-    EXPECT_EQ(Contenu(m_sRacine + "/Runtime/A.DLL"), membres[0].second);
-    EXPECT_EQ(Contenu(m_sRacine + "/Runtime/Sous/B.txt"), membres[1].second);
-    EXPECT_FALSE(fs::exists(m_sRacine + "/SIGNATURE.ED25519"));
+    for (GCabCompression nCompression : {GCAB_COMPRESSION_MSZIP, GCAB_COMPRESSION_NONE})
+    {
+        fs::remove_all(m_sRacine + "/Runtime");
+        ASSERT_TRUE(
+            bEcritCabinet(m_sRacine + "/bon.cab", MembresSignes(membres, cle), nCompression));
+        ASSERT_TRUE(ShellExecuteEx(&execution));
+        EXPECT_EQ(Contenu(m_sRacine + "/Runtime/A.DLL"), membres[0].second);
+        EXPECT_EQ(Contenu(m_sRacine + "/Runtime/Sous/B.txt"), membres[1].second);
+        EXPECT_FALSE(fs::exists(m_sRacine + "/SIGNATURE.ED25519"));
+    }
 
     // A member that would leave the folder: nothing of the cabinet is written.
     ASSERT_TRUE(bEcritCabinet(m_sRacine + "/mauvais.cab",
