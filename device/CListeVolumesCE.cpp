@@ -2,7 +2,7 @@
 #include "CListeVolumesCE.h"
 
 #include "CVolumeCE.h"
-#include "CVolumePocketCE.h"
+#include "CVolumePOOM.h"
 #include "ErreursCE.h"
 
 #include "NomsCE.h"
@@ -91,10 +91,19 @@ CVolumeBaseCE* CListeVolumesCE::pChercheVolume(const char16_t* pszNom, eGenre nG
         return pVolume(n);
     if (nGenre == PAR_NOM)
         return nullptr;
+    m_nEchecOuverture = 0;
     CVolumeBaseCE* pNouveau =
-        nGenre == SYSTEME_OBJETS ? pAjoute(new CVolumeCE) : pAjoute(new CVolumePocketCE);
-    // Its open step's answer does not matter: the system store has no catalogs.
-    if (pNouveau != nullptr)
-        pNouveau->bOuvre();
+        nGenre == SYSTEME_OBJETS ? pAjoute(new CVolumeCE) : pAjoute(new CVolumePOOM);
+    if (pNouveau == nullptr)
+        return nullptr;
+    // The system store's open step may fail: it has no catalogs, and works without them. A
+    // Pocket Outlook volume that cannot open does not stay in the list half open.
+    if (!pNouveau->bOuvre() && nGenre == POCKET_OUTLOOK)
+    {
+        m_nEchecOuverture = pNouveau->pGetErreur()->nGetErreurSysteme();
+        m_tabVolumes.Supprime(m_tabVolumes.nGetNombre() - 1);
+        pNouveau->Detruit(1);
+        return nullptr;
+    }
     return pNouveau;
 }
