@@ -1,6 +1,6 @@
 // QZPack: makes an application of the launcher. Writes a copy of the launcher with the
 // application's container and the trailer appended, and beside it the resource file holding the
-// settings record, the component list and the paths resources.
+// settings record, the component list, the paths resources and the download texts.
 //
 //   QZPack <launcher> <output> <script> [options]
 //     --component NAME    a component library of the list (repeatable)
@@ -17,6 +17,8 @@
 //     --splash-message TEXT, --splash-version TEXT   the splash's message and version ("14.0")
 //     --splash-style message|version LEFT,TOP,POINTS,BOLD,COLOUR,RIGHT[,FACE]   a text's style
 //                         (COLOUR 0x00BBGGRR, decimal or 0x hexadecimal)
+//     --download-text ID TEXT  download text FRAMEWORK 132 (introduction), 133 or 134 (questions)
+//                         in code page 1252; empty (the launcher's own text) when not given
 #include "launcher/InfoExe.h"
 
 #include <cstdio>
@@ -150,7 +152,8 @@ int Usage()
                          "[--next-only] [--no-list] [--splash FILE] [--image-library NAME] "
                          "[--splash-layout centre|screen|strip] "
                          "[--splash-message TEXT] [--splash-version TEXT] "
-                         "[--splash-style message|version L,T,POINTS,BOLD,COLOUR,RIGHT[,FACE]]\n");
+                         "[--splash-style message|version L,T,POINTS,BOLD,COLOUR,RIGHT[,FACE]] "
+                         "[--download-text ID TEXT]...\n");
     return 2;
 }
 } // namespace
@@ -175,6 +178,9 @@ int main(int argc, char** argv)
     std::string sVersion;
     stStyle StyleMessage;
     stStyle StyleVersion;
+    constexpr uint16_t ID_TEXTE_TELECHARGEMENT = 132;
+    constexpr size_t TAILLE_TEXTE_TELECHARGEMENT = 512;
+    std::string asTextes[3];
     for (int i = 4; i < argc; ++i)
     {
         const std::string sOption = argv[i];
@@ -187,6 +193,15 @@ int main(int argc, char** argv)
             nLangue = std::atoi(argv[++i]);
         else if (sOption == "--vm" && bValeur)
             sVM = argv[++i];
+        else if (sOption == "--download-text" && i + 2 < argc)
+        {
+            const int nId = std::atoi(argv[++i]);
+            const std::string sTexte = argv[++i];
+            if (nId < ID_TEXTE_TELECHARGEMENT || nId > ID_TEXTE_TELECHARGEMENT + 2 ||
+                sTexte.size() >= TAILLE_TEXTE_TELECHARGEMENT)
+                return Usage();
+            asTextes[nId - ID_TEXTE_TELECHARGEMENT] = sTexte;
+        }
         else if (sOption == "--several")
             bPlusieurs = true;
         else if (sOption == "--next-only")
@@ -302,6 +317,13 @@ int main(int argc, char** argv)
     AjouteRessource(ressources, u"INFOEXE", 0, ID_LISTE_QKL, liste);
     for (uint16_t nId : {ID_FILEPATH, uint16_t(ID_FILEPATH + 1), uint16_t(ID_FILEPATH + 2)})
         AjouteRessource(ressources, u"FILEPATH", 0, nId, Octets(TAILLE_FILEPATH, 0));
+    for (uint16_t i = 0; i < 3; ++i)
+    {
+        Octets texte(asTextes[i].begin(), asTextes[i].end());
+        texte.resize(TAILLE_TEXTE_TELECHARGEMENT, 0);
+        AjouteRessource(ressources, u"FRAMEWORK", 0,
+                        static_cast<uint16_t>(ID_TEXTE_TELECHARGEMENT + i), texte);
+    }
 
     const std::string sRes =
         (std::filesystem::path(sSortie).parent_path() / std::filesystem::path(sSortie).stem())

@@ -6,7 +6,9 @@ packages=(g++ make cmake libgtest-dev libgmock-dev libicu-dev libbenchmark-dev
 # Baselines of the benchmarks (zlib, the classic compress program).
 packages+=(zlib1g-dev ncompress)
 # Drawing in the platform layer and the image library: PNG pictures, FreeType and the fonts.
-packages+=(libpng-dev libfreetype-dev fonts-liberation pkg-config)
+packages+=(libpng-dev libfreetype-dev fonts-liberation)
+# Cabinet signatures; the tests write cabinets with libgcab and start an FTP server.
+packages+=(libssl-dev openssl libgcab-dev pkg-config python3 python3-pyftpdlib)
 [ "${QZ_WITH_CLANG:-0}" = 1 ] && packages+=(clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do

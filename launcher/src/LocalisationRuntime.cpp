@@ -3,6 +3,7 @@
 #include "launcher/LocalisationRuntime.h"
 
 #include "launcher/EnvironnementExe.h"
+#include "launcher/TelechargementRuntime.h"
 
 #include <platform/DeviceRoot.h>
 #include <platform/Module.h>
@@ -20,19 +21,6 @@ constexpr char16_t CLE_RUNTIME[] = u"Software\\KESTRAL\\Orvane Mobile\\14.0";
 constexpr char16_t CLE_APPLI[] = u"SOFTWARE\\KESTRAL\\Orvane Mobile\\14.0\\APPLI";
 constexpr char16_t SOUS_DOSSIER_RUNTIME[] = u"\\KESTRAL\\QZ14.0";
 constexpr char16_t DOSSIER_CARTE[] = u"\\storage card";
-
-// A text value of the key; empty when it cannot be read. nOctets bounds the read.
-CXChaineW sLitValeurTexte(HKEY hRacine, const char16_t* pszCle, const char16_t* pszValeur,
-                          DWORD nOctets)
-{
-    CXChaineW sTexte;
-    HKEY hCle = nullptr;
-    if (RegOpenKeyExW(hRacine, pszCle, 0, KEY_QUERY_VALUE, &hCle) != ERROR_SUCCESS)
-        return sTexte;
-    bLitTexteCle(hCle, pszValeur, nOctets, sTexte);
-    RegCloseKey(hCle);
-    return sTexte;
-}
 
 CXChaineW sSansFinSeparateurs(CXChaineW s)
 {
@@ -74,14 +62,26 @@ bool bAucuneExigence(const char16_t* psz)
     return psz[0] == u'x' || psz[0] == u'X';
 }
 
-// The file name of the executable without its extension.
+} // namespace
+
+CXChaineW sLitValeurTexte(HKEY hRacine, const char16_t* pszCle, const char16_t* pszValeur,
+                          DWORD nOctets)
+{
+    CXChaineW sTexte;
+    HKEY hCle = nullptr;
+    if (RegOpenKeyExW(hRacine, pszCle, 0, KEY_QUERY_VALUE, &hCle) != ERROR_SUCCESS)
+        return sTexte;
+    bLitTexteCle(hCle, pszValeur, nOctets, sTexte);
+    RegCloseKey(hCle);
+    return sTexte;
+}
+
 CXChaineW sNomApplication()
 {
     char16_t acChemin[CAPACITE_REPERTOIRE + 2] = {};
     GetModuleFileNameW(gstEnvironnementExe.hModule, acChemin, CAPACITE_REPERTOIRE + 1);
     return sNomSansExtension(acChemin);
 }
-} // namespace
 
 CXChaineW RepertoireRuntimeStandard()
 {
@@ -252,9 +252,23 @@ HMODULE hChargeVM(const char16_t* pszNom)
     }
     if (hModule != nullptr && !bRuntimeTropAncien(pszNom))
         return hModule;
-    // Too old or nowhere: the download would take over here; without it the library is
-    // reported missing, and a too old one is not kept loaded.
+    // Too old: the old library is unloaded before a new runtime is installed over it.
     if (hModule != nullptr)
+    {
         FreeLibrary(hModule);
-    return nullptr;
+        return hTelechargeRuntime(pszNom);
+    }
+    // Nowhere: the runtime directory of the name when it has one, else the executable's folder.
+    CXChaineW sRepertoire;
+    if (pInfo->nLit32(INFOEXE_SEUL_A_COTE) == 0 && bRepertoireRuntime(sRepertoire, pszNom))
+    {
+        Env.sRepertoireRuntime = sSansFinSeparateurs(sRepertoire);
+        Env.nModeLocalisation = LOCALISATION_REPERTOIRE;
+    }
+    else
+    {
+        Env.sRepertoireRuntime = Env.sDossierExe;
+        Env.nModeLocalisation = LOCALISATION_A_COTE;
+    }
+    return hTelechargeRuntime(pszNom);
 }

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace
 {
@@ -31,10 +32,19 @@ struct stElement
     bool bNotice;
 };
 
+struct stMinuterie
+{
+    HWND hFenetre;
+    UINT_PTR nIdentifiant;
+    std::chrono::milliseconds intervalle;
+    std::chrono::steady_clock::time_point echeance;
+};
+
 struct stFile
 {
     std::mutex verrou;
     std::deque<stElement> elements;
+    std::vector<stMinuterie> minuteries;
     // Wakes the thread when something is queued.
     int nEvenement = -1;
 
@@ -208,7 +218,42 @@ bool bPrend(MSG* pMessage, HWND hFiltre, UINT nPremier, UINT nDernier, bool bRet
         *pMessage = peinture;
         return true;
     }
+    // Nothing queued and nothing to paint: a timer that is due, as its own message.
+    std::lock_guard verrou(pFile->verrou);
+    const auto maintenant = std::chrono::steady_clock::now();
+    for (auto it = pFile->minuteries.begin(); it != pFile->minuteries.end();)
+    {
+        DWORD nThread = 0;
+        if (PlatformProcedureFenetre(it->hFenetre, nThread) == nullptr)
+        {
+            it = pFile->minuteries.erase(it);
+            continue;
+        }
+        const MSG message{it->hFenetre, WM_TIMER, it->nIdentifiant, 0, Maintenant(), {}};
+        if (it->echeance <= maintenant && bCorrespond(message, hFiltre, nPremier, nDernier))
+        {
+            *pMessage = message;
+            if (bRetire)
+                it->echeance = maintenant + it->intervalle;
+            return true;
+        }
+        ++it;
+    }
     return false;
+}
+
+// How long GetMessageW may wait before a timer of the thread is due; -1 without timers.
+int nAvantMinuterie(stFile& file)
+{
+    std::lock_guard verrou(file.verrou);
+    if (file.minuteries.empty())
+        return -1;
+    auto prochaine = file.minuteries.front().echeance;
+    for (const stMinuterie& minuterie : file.minuteries)
+        prochaine = std::min(prochaine, minuterie.echeance);
+    const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(
+        prochaine - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<long long>(0, reste.count() + 1));
 }
 } // namespace
 
@@ -295,7 +340,8 @@ BOOL GetMessageW(MSG* pMessage, HWND hFenetre, UINT nPremier, UINT nDernier)
                 std::lock_guard verrou(Files().verrouBoite);
                 attentes[1].fd = Files().nBoite;
             }
-            if (poll(attentes, attentes[1].fd >= 0 ? 2 : 1, -1) < 0 && errno != EINTR)
+            if (poll(attentes, attentes[1].fd >= 0 ? 2 : 1, nAvantMinuterie(*pFile)) < 0 &&
+                errno != EINTR)
             {
                 return Echec(ERROR_INVALID_HANDLE, BOOL{-1});
             }
@@ -392,4 +438,52 @@ void PostQuitMessage(int nCode)
     {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     }
+}
+
+UINT_PTR SetTimer(HWND hFenetre, UINT_PTR nIdentifiant, UINT nMillisecondes, void* pfnProcedure)
+{
+    DWORD nThread = 0;
+    if (pfnProcedure != nullptr || PlatformProcedureFenetre(hFenetre, nThread) == nullptr ||
+        nThread != GetCurrentThreadId())
+    {
+        return Echec(ERROR_INVALID_PARAMETER, UINT_PTR{0});
+    }
+    try
+    {
+        std::shared_ptr<stFile> pFile = FileDe(nThread);
+        std::lock_guard verrou(pFile->verrou);
+        const std::chrono::milliseconds intervalle(std::max<UINT>(nMillisecondes, 1));
+        const stMinuterie minuterie{hFenetre, nIdentifiant, intervalle,
+                                    std::chrono::steady_clock::now() + intervalle};
+        for (stMinuterie& existante : pFile->minuteries)
+        {
+            if (existante.hFenetre == hFenetre && existante.nIdentifiant == nIdentifiant)
+            {
+                existante = minuterie;
+                return nIdentifiant != 0 ? nIdentifiant : 1;
+            }
+        }
+        pFile->minuteries.push_back(minuterie);
+        return nIdentifiant != 0 ? nIdentifiant : 1;
+    }
+    catch (...)
+    {
+        return Echec(ERROR_NOT_ENOUGH_MEMORY, UINT_PTR{0});
+    }
+}
+
+BOOL KillTimer(HWND hFenetre, UINT_PTR nIdentifiant)
+{
+    DWORD nThread = 0;
+    if (PlatformProcedureFenetre(hFenetre, nThread) == nullptr)
+    {
+        return Echec(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    }
+    std::shared_ptr<stFile> pFile = FileDe(nThread);
+    std::lock_guard verrou(pFile->verrou);
+    const auto nAvant = pFile->minuteries.size();
+    std::erase_if(pFile->minuteries, [&](const stMinuterie& m) {
+        return m.hFenetre == hFenetre && m.nIdentifiant == nIdentifiant;
+    });
+    return nAvant != pFile->minuteries.size() ? TRUE : Echec(ERROR_INVALID_PARAMETER, FALSE);
 }

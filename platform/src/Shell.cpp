@@ -1,6 +1,8 @@
-// Special folders of the shell.
+// Special folders of the shell, and what it opens: programs and installation cabinets.
 #include "platform/Shell.h"
+#include "CabinetInterne.h"
 #include "Interne.h"
+#include "platform/Cabinet.h"
 #include "platform/DeviceRoot.h"
 #include "platform/Error.h"
 #include "platform/Process.h"
@@ -8,6 +10,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 BOOL SHGetSpecialFolderPath(HWND, LPWSTR pszChemin, int nDossier, BOOL bCree)
@@ -39,6 +43,68 @@ BOOL SHGetSpecialFolderPath(HWND, LPWSTR pszChemin, int nDossier, BOOL bCree)
     return TRUE;
 }
 
+namespace
+{
+bool bEstCabinet(LPCWSTR pszFichier)
+{
+    const std::u16string sNom = PlatformPlie(pszFichier);
+    return sNom.size() > 4 && sNom.compare(sNom.size() - 4, 4, u".cab") == 0;
+}
+
+// Installs the cabinet's members below the folder (device paths, each member name a relative
+// path): all are written beside their places first, then moved in, in cabinet order, so a
+// cabinet that cannot be read or written installs nothing. The signature member stays out.
+bool bInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier)
+{
+    namespace fs = std::filesystem;
+    std::ifstream fichier(sCabinet, std::ios::binary);
+    const std::vector<uint8_t> octets((std::istreambuf_iterator<char>(fichier)),
+                                      std::istreambuf_iterator<char>());
+    std::vector<stMembreCabinet> membres;
+    if (!fichier.good() && !fichier.eof())
+        return Echec(ERROR_READ_FAULT, false);
+    if (!PlatformLitCabinet(octets.data(), octets.size(), membres))
+        return Echec(ERROR_BAD_FORMAT, false);
+    std::u16string sDossier = pszDossier != nullptr && *pszDossier != 0 ? pszDossier : u"\\";
+    if (!PlatformEstSeparateur(sDossier.back()))
+        sDossier += u'\\';
+    std::vector<std::pair<std::string, std::string>> places;
+    bool bOk = true;
+    for (const stMembreCabinet& membre : membres)
+    {
+        if (membre.sNom == MEMBRE_SIGNATURE_CABINET)
+            continue;
+        const std::string sPlace =
+            PlatformCheminNatif((sDossier + PlatformDepuisUtf8(membre.sNom)).c_str());
+        std::error_code ec;
+        if (!sPlace.empty())
+            fs::create_directories(fs::path(sPlace).parent_path(), ec);
+        bOk = !sPlace.empty() && !ec;
+        if (!bOk)
+            break;
+        const std::string sAttente = sPlace + ".~cab";
+        places.emplace_back(sAttente, sPlace);
+        std::ofstream sortie(sAttente, std::ios::binary | std::ios::trunc);
+        sortie.write(reinterpret_cast<const char*>(membre.octets.data()),
+                     static_cast<std::streamsize>(membre.octets.size()));
+        sortie.close();
+        bOk = !sortie.fail();
+        if (!bOk)
+            break;
+    }
+    for (const auto& [sAttente, sPlace] : places)
+    {
+        std::error_code ec;
+        if (bOk)
+            fs::rename(sAttente, sPlace, ec);
+        else
+            fs::remove(sAttente, ec);
+        bOk = bOk && !ec;
+    }
+    return bOk ? true : Echec(ERROR_WRITE_FAULT, false);
+}
+} // namespace
+
 BOOL ShellExecuteEx(SHELLEXECUTEINFO* pInfos)
 {
     if (pInfos == nullptr || pInfos->cbSize != sizeof(SHELLEXECUTEINFO) ||
@@ -58,8 +124,15 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* pInfos)
         {
             return refuse(ERROR_FILE_NOT_FOUND, SE_ERR_FNF);
         }
-        if ((pInfos->lpVerb != nullptr && PlatformPlie(pInfos->lpVerb) != PlatformPlie(u"open")) ||
-            access(sFichier.c_str(), X_OK) != 0)
+        const bool bOuvre =
+            pInfos->lpVerb == nullptr || PlatformPlie(pInfos->lpVerb) == PlatformPlie(u"open");
+        if (bOuvre && bEstCabinet(pInfos->lpFile))
+        {
+            return bInstalleCabinet(sFichier, pInfos->lpDirectory)
+                       ? TRUE
+                       : refuse(GetLastError(), SE_ERR_NOASSOC);
+        }
+        if (!bOuvre || access(sFichier.c_str(), X_OK) != 0)
         {
             return refuse(ERROR_NO_ASSOCIATION, SE_ERR_NOASSOC);
         }

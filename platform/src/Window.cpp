@@ -720,6 +720,8 @@ LONG_PTR SetWindowLongPtrW(HWND hFenetre, int nIndex, LONG_PTR nValeur)
 {
     try
     {
+        // A former value of 0 is told from a failure by the last error, cleared first.
+        SetLastError(ERROR_SUCCESS);
         const LONG_PTR nAvant = GetWindowLongPtrW(hFenetre, nIndex);
         if (nAvant == 0 && GetLastError() != ERROR_SUCCESS)
         {

@@ -1,7 +1,10 @@
 // Packed launchers run as real processes under a device root of their own: the runtime found,
 // too old or missing, the calls the host stand-in records, a malformed settings resource, and
-// the single-instance check between two launchers, the update offer, and the splash window.
+// the single-instance check between two launchers, the update offer, the runtime download and
+// the splash window.
+#include <common/Cabinets.h>
 #include <common/Png.h>
+#include <common/ServeurFtp.h>
 
 #include <platform/DeviceRoot.h>
 #include <platform/Gdi.h>
@@ -157,13 +160,72 @@ protected:
         return sLanceur;
     }
 
-    std::vector<std::string> Env(const std::string& sPause = "") const
+    std::vector<std::string> Env(const std::string& sPause = "",
+                                 const std::string& sReponses = "") const
     {
         std::vector<std::string> env = {"QZ_DEVICE_ROOT=" + m_sRacine,
                                         "QZ_HOST_JOURNAL=" + m_sJournal};
         if (!sPause.empty())
             env.push_back("QZ_HOST_PAUSE=" + sPause);
+        if (!sReponses.empty())
+            env.push_back("QZ_MESSAGEBOX_ANSWERS=" + sReponses);
         return env;
+    }
+
+    // The download settings: the loopback server and the trusted key.
+    void Reglages(uint16_t nPort, const std::vector<uint8_t>& cle,
+                  const std::u16string& sMotDePasse)
+    {
+        HKEY hCle = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE,
+                                  u"Software\\KESTRAL\\Orvane Mobile\\14.0\\Telechargement", 0,
+                                  nullptr, 0, KEY_ALL_ACCESS, nullptr, &hCle, nullptr),
+                  ERROR_SUCCESS);
+        const auto texte = [hCle](const char16_t* pszNom, const std::u16string& s) {
+            RegSetValueExW(hCle, pszNom, 0, REG_SZ, reinterpret_cast<const BYTE*>(s.c_str()),
+                           static_cast<DWORD>((s.size() + 1) * sizeof(char16_t)));
+        };
+        texte(u"SERVEUR", u"127.0.0.1");
+        texte(u"MOT_DE_PASSE", sMotDePasse);
+        const DWORD nPortMot = nPort;
+        RegSetValueExW(hCle, u"PORT", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&nPortMot),
+                       sizeof(nPortMot));
+        RegSetValueExW(hCle, u"CLE_PUBLIQUE", 0, REG_BINARY, cle.data(),
+                       static_cast<DWORD>(cle.size()));
+        RegCloseKey(hCle);
+    }
+
+    // The runtime as an installation cabinet on the server, signed or not; extra bytes make the
+    // transfer longer.
+    void PublieRuntime(const CCleEssai* pCle, size_t nRemplissage = 0,
+                       const std::string& sPlace = "Windows\\KESTRAL\\QZ14.0\\",
+                       const std::string& sDistant = "DLL/14.0/InstallFramework_ARM.cab")
+    {
+        tabMembres membres;
+        for (const char* pszFichier : {"ZN140VM.so", "ZN140VM.res", "QZEssai.so"})
+            membres.emplace_back(sPlace + pszFichier, Contenu(gsBin + "/" + pszFichier));
+        if (nRemplissage > 0)
+        {
+            std::vector<uint8_t> octets(nRemplissage);
+            uint32_t n = 12345;
+            for (uint8_t& b : octets)
+                b = static_cast<uint8_t>((n = n * 1103515245 + 12345) >> 16);
+            membres.emplace_back(sPlace + "Remplissage.bin", octets);
+        }
+        membres.emplace_back(sPlace + "ZN140ZIP.DLL", std::vector<uint8_t>{'1'});
+        fs::create_directories(fs::path(m_sRacine + "/.serveur/" + sDistant).parent_path());
+        ASSERT_TRUE(bEcritCabinet(m_sRacine + "/.serveur/" + sDistant,
+                                  pCle != nullptr ? MembresSignes(membres, *pCle) : membres));
+    }
+
+    // The files left in the download folder.
+    std::vector<std::string> Telecharges() const
+    {
+        std::vector<std::string> noms;
+        std::error_code ec;
+        for (const auto& entree : fs::directory_iterator(m_sRacine + "/KESTRAL/Telechargement", ec))
+            noms.push_back(entree.path().filename().string());
+        return noms;
     }
 
     std::vector<std::string> Journal() const
@@ -239,18 +301,25 @@ TEST_F(LanceurTest, RuntimeBesideTheLauncherAndAnEmptyList)
 TEST_F(LanceurTest, MissingOrOldRuntimeEndsWithTheMessage)
 {
     // Missing: nowhere beside the launcher, in the runtime directory or in \Windows.
+    // The download offered each time is declined.
     const std::string sAbsent = Emballe("Absent", "TestAdd(2, 3)\n");
-    CXProcessus Absent({sAbsent}, Env());
+    CXProcessus Absent({sAbsent}, Env("", "7"));
     EXPECT_EQ(Absent.Tout(), "");
     EXPECT_EQ(Absent.nAttend(), 255);
     // Older than required: "###" then the version, compared from its fourth character.
     InstalleRuntime();
     const std::string sAncien =
         Emballe("Ancien", "TestAdd(2, 3)\n", {"--required", "###06F140022a"});
-    CXProcessus Ancien({sAncien}, Env());
+    CXProcessus Ancien({sAncien}, Env("", "7"));
     EXPECT_EQ(Ancien.Tout(), "");
     EXPECT_EQ(Ancien.nAttend(), 255);
-    EXPECT_EQ(Messages(), (std::vector<std::string>{gpszVMAbsente, gpszVMAbsente}));
+    const std::vector<std::string> messages = Messages();
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[0].rfind("Cette application a besoin du runtime Orvane", 0), 0u);
+    EXPECT_EQ(messages[1], gpszVMAbsente);
+    EXPECT_EQ(messages[2].rfind("Ce programme a été réalisé avec une version du runtime", 0), 0u);
+    EXPECT_EQ(messages[3], gpszVMAbsente);
+    EXPECT_TRUE(Telecharges().empty());
     // The old runtime was loaded, then freed without a call.
     EXPECT_EQ(Journal(), std::vector<std::string>{"detach"});
     // A version offered once already is not offered again: the old runtime is used.
@@ -325,6 +394,137 @@ TEST_F(LanceurTest, SecondInstanceBeforeTheWindowShowsTheMessage)
     ASSERT_EQ(Un.Ligne(), "TestAdd(2, 3) = 5");
     CXProcessus Deux({sPlusieurs}, Env("after"));
     EXPECT_EQ(Deux.Ligne(), "TestAdd(2, 3) = 5");
+}
+TEST_F(LanceurTest, DownloadInstallsASignedRuntimeThenRunsTheApplication)
+{
+    const CCleEssai cle;
+    PublieRuntime(&cle);
+    CServeurFtp serveur(m_sRacine + "/.serveur", "zivazavad", "zivazavad");
+    ASSERT_NE(serveur.nPort(), 0);
+    Reglages(serveur.nPort(), cle.Publique(), u"zivazavad");
+    const std::string sLanceur = Emballe("Essai", "TestAdd(2, 3)\n");
+    CXProcessus Lanceur({sLanceur}, Env("", "6"));
+    EXPECT_EQ(Lanceur.Tout(), "TestAdd(2, 3) = 5\n");
+    EXPECT_EQ(Lanceur.nAttend(), 0);
+    const std::vector<std::string> messages = Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("www.orvane-mobile.example ?"), std::string::npos);
+    // Installed into the default runtime directory, named as the Windows folder is when it was
+    // missing.
+    ASSERT_FALSE(Journal().empty());
+    EXPECT_EQ(Journal()[0], "QK_ListeDLL \\windows\\KESTRAL\\QZ14.0 QZEssai.dll");
+    // The cabinet stays in the download folder; its signature is not installed.
+    const std::vector<std::string> telecharges = Telecharges();
+    ASSERT_EQ(telecharges.size(), 1u);
+    EXPECT_EQ(fs::path(telecharges[0]).extension(), ".cab");
+    EXPECT_FALSE(fs::exists(m_sRacine + "/Windows/KESTRAL/QZ14.0/SIGNATURE.ED25519"));
+}
+
+TEST_F(LanceurTest, RefusedOrFailedDownloadsInstallNothing)
+{
+    const CCleEssai cle;
+    const CCleEssai autre;
+    struct stCas
+    {
+        const char* pszNom;
+        const CCleEssai* pSigne;
+        std::u16string sMotDePasse;
+        std::vector<std::string> options;
+        std::string sReponses;
+    };
+    const stCas cas[] = {
+        {"declined", &cle, u"zivazavad", {}, "7"},
+        {"unsigned", nullptr, u"zivazavad", {}, "6"},
+        {"other key", &autre, u"zivazavad", {}, "6"},
+        {"login refused", &cle, u"autre", {}, "6"},
+        {"dropped mid-transfer", &cle, u"zivazavad", {"--drop-after", "200000"}, "6"},
+    };
+    const std::string sLanceur = Emballe("Essai", "TestAdd(2, 3)\n");
+    for (const stCas& c : cas)
+    {
+        SCOPED_TRACE(c.pszNom);
+        fs::remove_all(m_sRacine + "/.platform/messagebox");
+        PublieRuntime(c.pSigne);
+        CServeurFtp serveur(m_sRacine + "/.serveur", "zivazavad", "zivazavad", c.options);
+        ASSERT_NE(serveur.nPort(), 0);
+        Reglages(serveur.nPort(), cle.Publique(), c.sMotDePasse);
+        CXProcessus Lanceur({sLanceur}, Env("", c.sReponses));
+        EXPECT_EQ(Lanceur.Tout(), "");
+        EXPECT_EQ(Lanceur.nAttend(), 255);
+        const std::vector<std::string> messages = Messages();
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages[1], gpszVMAbsente);
+        EXPECT_FALSE(fs::exists(m_sRacine + "/Windows/KESTRAL"));
+        EXPECT_TRUE(Telecharges().empty());
+    }
+}
+
+TEST_F(LanceurTest, CancellingTheDownloadStopsTheWorker)
+{
+    const CCleEssai cle;
+    PublieRuntime(&cle, 4 << 20);
+    CServeurFtp serveur(m_sRacine + "/.serveur", "zivazavad", "zivazavad", {"--rate", "200000"});
+    ASSERT_NE(serveur.nPort(), 0);
+    Reglages(serveur.nPort(), cle.Publique(), u"zivazavad");
+    const std::string sLanceur = Emballe("Essai", "TestAdd(2, 3)\n");
+    CXProcessus Lanceur({sLanceur}, Env("", "6"));
+    // Once bytes arrive, "Annuler" is pressed.
+    bool bRecoit = false;
+    for (int i = 0; i < 400 && !bRecoit; ++i)
+    {
+        for (const std::string& sNom : Telecharges())
+        {
+            std::error_code ec;
+            bRecoit = bRecoit ||
+                      fs::file_size(m_sRacine + "/KESTRAL/Telechargement/" + sNom, ec) > 100000;
+        }
+        if (!bRecoit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(bRecoit);
+    const HWND hFenetre = FindWindowW(u"CLASS_FENATTENTETELECHARGEMENTFW", nullptr);
+    ASSERT_NE(hFenetre, nullptr);
+    const auto debut = std::chrono::steady_clock::now();
+    ASSERT_TRUE(PostMessageW(hFenetre, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0));
+    EXPECT_EQ(Lanceur.Tout(), "");
+    EXPECT_EQ(Lanceur.nAttend(), 255);
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(5));
+    EXPECT_FALSE(fs::exists(m_sRacine + "/Windows/KESTRAL"));
+    EXPECT_TRUE(Telecharges().empty());
+}
+TEST_F(LanceurTest, ARuntimeTooOldBesideTheLauncherIsReplacedByTheRequiredVersion)
+{
+    // Beside the launcher the remote file carries the version, language 9 adds "/US", and the
+    // version is recorded as offered before the question.
+    const std::string sDossier = m_sRacine + "/Program Files/Essai";
+    for (const char* pszFichier : {"ZN140VM.so", "ZN140VM.res", "QZEssai.so"})
+        fs::copy_file(gsBin + "/" + pszFichier, sDossier + "/" + pszFichier);
+    const CCleEssai cle;
+    PublieRuntime(&cle, 0, "Program Files\\Essai\\",
+                  "DLL/14.0/US/InstallFramework_06F140099a_ARM.cab");
+    CServeurFtp serveur(m_sRacine + "/.serveur", "zivazavad", "zivazavad");
+    ASSERT_NE(serveur.nPort(), 0);
+    Reglages(serveur.nPort(), cle.Publique(), u"zivazavad");
+    const std::string sLanceur = Emballe("Essai", "TestAdd(2, 3)\n",
+                                         {"--required", "###06F140099a  ", "--language", "9",
+                                          "--download-text", "133", "Mettre a jour ?"});
+    CXProcessus Lanceur({sLanceur}, Env("", "6"));
+    EXPECT_EQ(Lanceur.Tout(), "TestAdd(2, 3) = 5\n");
+    EXPECT_EQ(Lanceur.nAttend(), 0);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Mettre a jour ?"});
+    EXPECT_TRUE(fs::exists(sDossier + "/ZN140ZIP.DLL"));
+    HKEY hCle = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER,
+                            u"SOFTWARE\\KESTRAL\\Orvane Mobile\\14.0\\APPLI\\Essai", 0,
+                            KEY_QUERY_VALUE, &hCle),
+              ERROR_SUCCESS);
+    char16_t acValeur[32] = {};
+    DWORD nTaille = sizeof(acValeur) - sizeof(char16_t);
+    EXPECT_EQ(RegQueryValueExW(hCle, u"LAST_FRAMEWORK", nullptr, nullptr,
+                               reinterpret_cast<BYTE*>(acValeur), &nTaille),
+              ERROR_SUCCESS);
+    RegCloseKey(hCle);
+    EXPECT_EQ(std::u16string(acValeur), u"06F140099a");
 }
 
 // The splash: an image in the launcher's file drawn by the image library in the runtime

@@ -1,10 +1,13 @@
 // Tests of the thread-local slots.
 #include "platform/Thread.h"
 #include "platform/Error.h"
+#include "platform/Kernel.h"
+#include "platform/Process.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -80,5 +83,39 @@ TEST(ThreadTest, CriticalSectionLetsOneThreadInAndItsOwnerEnterAgain)
     autre.join();
     EXPECT_EQ(nCompte, 20000);
     DeleteCriticalSection(&section);
+}
+} // namespace
+
+namespace
+{
+DWORD Compte(LPVOID p)
+{
+    ++*static_cast<int*>(p);
+    return 17;
+}
+
+TEST(ThreadTest, HeldThreadsRunOnceResumedAndNeverWhenAbandoned)
+{
+    int nAppels = 0;
+    HANDLE hThread = CreateThread(nullptr, 0, Compte, &nAppels, CREATE_SUSPENDED, nullptr);
+    ASSERT_NE(hThread, nullptr);
+    EXPECT_EQ(WaitForSingleObject(hThread, 50), static_cast<DWORD>(WAIT_TIMEOUT));
+    DWORD nCode = 0;
+    EXPECT_TRUE(GetExitCodeThread(hThread, &nCode));
+    EXPECT_EQ(nCode, static_cast<DWORD>(STILL_ACTIVE));
+    EXPECT_EQ(ResumeThread(hThread), 1u);
+    EXPECT_EQ(WaitForSingleObject(hThread, INFINITE), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_TRUE(GetExitCodeThread(hThread, &nCode));
+    EXPECT_EQ(nCode, 17u);
+    EXPECT_EQ(nAppels, 1);
+    CloseHandle(hThread);
+
+    // Closed while held: the function never runs.
+    int nJamais = 0;
+    hThread = CreateThread(nullptr, 0, Compte, &nJamais, CREATE_SUSPENDED, nullptr);
+    ASSERT_NE(hThread, nullptr);
+    CloseHandle(hThread);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(nJamais, 0);
 }
 } // namespace

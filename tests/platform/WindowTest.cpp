@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace
@@ -20,6 +22,13 @@ struct stRecu
 };
 
 std::vector<stRecu> gRecus;
+
+DWORD GetTickCountEssai()
+{
+    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count());
+}
 
 LRESULT Procedure(HWND hFenetre, UINT nMessage, WPARAM wParam, LPARAM lParam)
 {
@@ -271,5 +280,37 @@ TEST_F(WindowTest, ScrollBarsShowWhenTheRangeIsMoreThanAPage)
     }
     EXPECT_EQ(SetScrollInfo(h, 7, &infos, TRUE), 0);
     DestroyWindow(h);
+}
+} // namespace
+
+namespace
+{
+TEST_F(WindowTest, TimersComeWhenNothingElseIsQueuedAndStopWithTheirWindow)
+{
+    HWND hFenetre = Cree(u"Minuterie");
+    ASSERT_NE(hFenetre, nullptr);
+    // Window data set after an unrelated failure left its last error.
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    SetWindowLongPtrW(hFenetre, GWLP_USERDATA, 42);
+    EXPECT_EQ(GetWindowLongPtrW(hFenetre, GWLP_USERDATA), 42);
+
+    ASSERT_EQ(SetTimer(hFenetre, 7, 20, nullptr), 7u);
+    EXPECT_TRUE(PostMessageW(hFenetre, WM_USER, 0, 0));
+    MSG message{};
+    const DWORD nDebut = GetTickCountEssai();
+    ASSERT_TRUE(GetMessageW(&message, nullptr, 0, 0));
+    EXPECT_EQ(message.message, static_cast<UINT>(WM_USER));
+    ASSERT_TRUE(GetMessageW(&message, nullptr, 0, 0));
+    EXPECT_EQ(message.message, static_cast<UINT>(WM_TIMER));
+    EXPECT_EQ(message.wParam, 7u);
+    EXPECT_GE(GetTickCountEssai() - nDebut, 15u);
+    EXPECT_TRUE(KillTimer(hFenetre, 7));
+    EXPECT_FALSE(KillTimer(hFenetre, 7));
+    EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+    // A timer of a destroyed window is dropped.
+    SetTimer(hFenetre, 8, 1, nullptr);
+    DestroyWindow(hFenetre);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
 }
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <runtime/strings/CXChaineW.h>
 
+#include <platform/Registry.h>
 #include <platform/Types.h>
 
 #include <cstddef>
@@ -13,8 +14,8 @@ constexpr size_t CAPACITE_REPERTOIRE = 260;
 constexpr size_t CAPACITE_VERSION_VI = 20;
 
 // Locates and loads the library named in the settings, settling the environment's runtime
-// directory and locating mode. Null when it is nowhere or the runtime found is too old (no
-// download is offered: the start step then reports the library missing).
+// directory and locating mode. When it is nowhere or the runtime found is too old, the download
+// answers (the old library unloaded first); null then makes the start step report it missing.
 HMODULE hChargeVM(const char16_t* pszNom);
 
 // The runtime directory for the library name, with a trailing "\" for the standard name; false
@@ -30,3 +31,8 @@ bool bLitVersionVI(const char16_t* pszFichier, CXChaineW& sVersion, size_t nCapa
 bool bRuntimeTropAncien(const char16_t* pszNom);
 // Versions compare from their fourth character, ignoring case: < 0, 0 or > 0.
 int nCompareVersions(const char16_t* pszInstallee, const char16_t* pszRequise);
+// A text value of a registry key; empty when it cannot be read. nOctets bounds the read.
+CXChaineW sLitValeurTexte(HKEY hRacine, const char16_t* pszCle, const char16_t* pszValeur,
+                          DWORD nOctets);
+// The file name of the executable without its extension.
+CXChaineW sNomApplication();

@@ -32,3 +32,22 @@ PLATFORM_API void DeleteCriticalSection(LPCRITICAL_SECTION pSection);
 PLATFORM_API void EnterCriticalSection(LPCRITICAL_SECTION pSection);
 PLATFORM_API void LeaveCriticalSection(LPCRITICAL_SECTION pSection);
 }
+
+// Threads, as kernel objects: a thread handle is waited on with WaitForSingleObject (signalled
+// when the thread has ended) and closed with CloseHandle, which does not stop the thread.
+using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID pParametre);
+
+#define CREATE_SUSPENDED 0x00000004
+
+extern "C"
+{
+// Starts the function on a new thread, held until ResumeThread with CREATE_SUSPENDED. The
+// thread's exit code is what the function answers.
+PLATFORM_API HANDLE CreateThread(LPVOID pSecurite, SIZE_T nPile, LPTHREAD_START_ROUTINE pfnDebut,
+                                 LPVOID pParametre, DWORD nDrapeaux, DWORD* pnIdentifiant);
+// Answers the suspend count before the call (1 for a held thread, then 0).
+PLATFORM_API DWORD ResumeThread(HANDLE hThread);
+// STILL_ACTIVE (259) while the thread runs.
+PLATFORM_API BOOL GetExitCodeThread(HANDLE hThread, DWORD* pnCode);
+PLATFORM_API void Sleep(DWORD nMillisecondes);
+}

@@ -60,6 +60,31 @@ struct CREATESTRUCTW
 #define WS_MINIMIZE 0x20000000
 #define WS_VISIBLE 0x10000000
 #define WS_POPUP 0x80000000
+#define WS_CAPTION 0x00C00000
+#define WS_DISABLED 0x08000000
+
+#define CS_VREDRAW 0x0001
+#define CS_HREDRAW 0x0002
+#define COLOR_WINDOW 5
+#define CW_USEDEFAULT (static_cast<int>(0x80000000))
+
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+// The screen the stand-in reports.
+#define LARGEUR_ECRAN_PLATEFORME 240
+#define HAUTEUR_ECRAN_PLATEFORME 320
+
+// Buttons: their WM_COMMAND carries MAKEWPARAM(control id, BN_CLICKED) and the button.
+#define BS_PUSHBUTTON 0x00000000
+#define BN_CLICKED 0
+#define IDOK 1
+#define IDCANCEL 2
+#define MAKEWPARAM(l, h)                                                                           \
+    (static_cast<WPARAM>((static_cast<DWORD>(l) & 0xFFFF) | (static_cast<DWORD>(h) & 0xFFFF) << 16))
+#define MAKELPARAM(l, h)                                                                           \
+    (static_cast<LPARAM>((static_cast<DWORD>(l) & 0xFFFF) | (static_cast<DWORD>(h) & 0xFFFF) << 16))
+#define LOWORD(n) (static_cast<WORD>(static_cast<DWORD_PTR>(n) & 0xFFFF))
+#define HIWORD(n) (static_cast<WORD>(static_cast<DWORD_PTR>(n) >> 16 & 0xFFFF))
 
 #define WM_NULL 0x0000
 #define WM_CREATE 0x0001
@@ -253,4 +278,22 @@ PLATFORM_API BOOL GetScrollInfo(HWND hFenetre, int nBarre, SCROLLINFO* pInfos);
 PLATFORM_API int GetScrollPos(HWND hFenetre, int nBarre);
 // The stand-in's own: whether the bar is shown disabled.
 PLATFORM_API BOOL PlatformBarreDesactivee(HWND hFenetre, int nBarre);
+
+// Timers of a window of the calling thread: WM_TIMER (wParam the identifier) comes from
+// GetMessageW when nothing else is queued, at most once per interval; a timer set again with
+// the same identifier restarts. No timer procedures (null only). 0 on failure.
+PLATFORM_API UINT_PTR SetTimer(HWND hFenetre, UINT_PTR nIdentifiant, UINT nMillisecondes,
+                               void* pfnProcedure);
+PLATFORM_API BOOL KillTimer(HWND hFenetre, UINT_PTR nIdentifiant);
+
+// A disabled window (WS_DISABLED) keeps its messages; answers whether it was disabled.
+PLATFORM_API BOOL EnableWindow(HWND hFenetre, BOOL bActive);
+// Nothing is drawn: these only check the window.
+PLATFORM_API BOOL UpdateWindow(HWND hFenetre);
+PLATFORM_API BOOL InvalidateRect(HWND hFenetre, const RECT* pRect, BOOL bEfface);
+// Raises a top-level window to the top of the z-order, as SetWindowPos(HWND_TOP) does.
+PLATFORM_API BOOL BringWindowToTop(HWND hFenetre);
+// The window's size, from (0, 0): no frame or caption is taken off.
+PLATFORM_API BOOL GetClientRect(HWND hFenetre, RECT* pRect);
+PLATFORM_API int GetSystemMetrics(int nIndex);
 }

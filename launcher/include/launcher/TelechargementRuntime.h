@@ -1,0 +1,93 @@
+// The runtime download: the question, the waiting window with its progress bar while a worker
+// thread fetches the installation cabinet over FTP, the signature check, the installation by the
+// shell, the renaming of component files, and the load of the new virtual machine library.
+#pragma once
+
+#include "launcher/ClientFTP.h"
+
+#include <runtime/strings/CXChaineW.h>
+
+#include <platform/Types.h>
+#include <platform/Window.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+// Download settings: registry values under HKEY_LOCAL_MACHINE CLE_TELECHARGEMENT, each with its
+// default. Without a trusted key no cabinet is accepted.
+constexpr char16_t CLE_TELECHARGEMENT[] = u"Software\\KESTRAL\\Orvane Mobile\\14.0\\Telechargement";
+struct stReglagesTelechargement
+{
+    CXChaineW sServeur;     // "SERVEUR"
+    CXChaineW sDossier;     // "DOSSIER"
+    CXChaineW sSite;        // "SITE", named at the end of the built-in questions
+    CXChaineW sUtilisateur; // "UTILISATEUR"
+    CXChaineW sMotDePasse;  // "MOT_DE_PASSE"
+    uint16_t nPort = 21;    // "PORT"
+    uint32_t nDelai = 5;    // "DELAI", seconds
+    uint8_t abCle[32] = {}; // "CLE_PUBLIQUE", the Ed25519 key cabinets are signed for
+    bool bCle = false;
+};
+stReglagesTelechargement LitReglagesTelechargement();
+
+// Where cabinets are received, checked and opened from; nothing else writes there.
+constexpr char16_t DOSSIER_TELECHARGEMENT[] = u"\\KESTRAL\\Telechargement";
+// The file whose appearance in the runtime directory ends the installation.
+constexpr char16_t FICHIER_FIN_INSTALLATION[] = u"ZN140ZIP.DLL";
+constexpr uint32_t ATTENTES_INSTALLATION = 60;
+constexpr uint32_t CODE_ECHEC_TELECHARGEMENT = 0x80010001;
+
+// One download: shared by the waiting window's thread and the worker.
+struct CTelechargementRuntime
+{
+    HWND hProprietaire = nullptr;
+    HWND hFenetre = nullptr;
+    HMODULE hModule = nullptr;
+    HANDLE hThread = nullptr;
+    std::atomic<uint32_t> nRecus{0};
+    std::atomic<uint32_t> nTaille{0};
+    UINT_PTR nMinuterie = 0;
+    bool bEnCours = false;
+    // Set by "Annuler": the worker stops at its next step.
+    std::atomic<bool> bArret{false};
+    std::atomic<int32_t> nConnexion{-1};
+    uint32_t nCodeThread = CODE_ECHEC_TELECHARGEMENT;
+    CXChaineW sTitre;
+    CXChaineW sQuestion;
+    CXChaineW sIntroduction;
+    CXChaineW sTexteCourant;
+    CXChaineW sServeur;
+    CXChaineW sDossier;
+    CXChaineW sFichier;
+    CXChaineW sUtilisateur;
+    CXChaineW sMotDePasse;
+    uint16_t nPort = 21;
+    uint32_t nDelai = 5;
+    CXChaineW sLocal;
+    CXChaineW sVersion;
+    HWND hOK = nullptr;
+    HWND hAnnuler = nullptr;
+    HWND hProgression = nullptr;
+};
+
+constexpr char16_t CLASSE_FENETRE_TELECHARGEMENT[] = u"CLASS_FENATTENTETELECHARGEMENTFW";
+
+// The whole download step; the new library's handle or null (refused, cancelled, failed, or a
+// cabinet without a valid signature).
+HMODULE hTelechargeRuntime(const char16_t* pszNom);
+// 0 once the window closed, a negative value when the class, window or thread could not be made.
+int32_t nFenetreTelechargement(CTelechargementRuntime& Telechargement);
+// The worker: 0 when the file was received, CODE_ECHEC_TELECHARGEMENT otherwise.
+DWORD nThreadTelechargement(LPVOID pTelechargement);
+// Checks, opens and waits for the cabinet; loads the library from the runtime directory.
+HMODULE hInstalleRuntime(const char16_t* pszLocal, const char16_t* pszNom,
+                         const stReglagesTelechargement& Reglages);
+// The runtime directory's files renamed after the component list (INFOEXE 125 of the launcher).
+void RenommeComposants(const char16_t* pszNom);
+// The same over a list block; only bare names are used.
+void RenommeComposantsListe(const char16_t* pszRepertoire, const char16_t* pszNom,
+                            const uint8_t* pListe, size_t nTaille);
+// The download texts: FRAMEWORK 132 (introduction), 133 (question, runtime present), 134
+// (question, runtime absent), each replaced by the built-in text when empty.
+CXChaineW sTexteTelechargement(HMODULE hModule, uint16_t nId, const char16_t* pszSite);

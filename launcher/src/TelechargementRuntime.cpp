@@ -1,0 +1,471 @@
+// The runtime download and installation. The worker is stopped by asking, never killed: the
+// progress callback answers stop, and closing its connection ends a read that waits. A download
+// that does not end whole leaves no file behind, and only a cabinet whose signature verifies
+// with the trusted key is handed to the shell.
+#include "launcher/TelechargementRuntime.h"
+
+#include "launcher/EnvironnementExe.h"
+#include "launcher/InfoExe.h"
+#include "launcher/LocalisationRuntime.h"
+
+#include <platform/Cabinet.h>
+#include <platform/CommCtrl.h>
+#include <platform/File.h>
+#include <platform/Kernel.h>
+#include <platform/MessageBox.h>
+#include <platform/Module.h>
+#include <platform/Registry.h>
+#include <platform/Shell.h>
+#include <platform/Text.h>
+#include <platform/Thread.h>
+#include <platform/Version.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr char16_t SERVEUR_DEFAUT[] = u"ftp.orvane-mobile.example";
+constexpr char16_t SITE_DEFAUT[] = u"www.orvane-mobile.example";
+constexpr char16_t DOSSIER_DEFAUT[] = u"/DLL/14.0";
+constexpr char16_t IDENTIFIANT_DEFAUT[] = u"zivazavad";
+constexpr uint16_t ID_INTRODUCTION = 132;
+constexpr uint16_t ID_QUESTION_PRESENT = 133;
+constexpr uint16_t ID_QUESTION_ABSENT = 134;
+constexpr uint32_t TAILLE_TEXTE = 512;
+constexpr UINT_PTR MINUTERIE_ATTENTE = 1;
+constexpr UINT_PTR MINUTERIE_PROGRESSION = 0;
+
+constexpr char16_t INTRODUCTION[] =
+    u"Recherche et installation du runtime Orvane en cours.\r\n"
+    u"Une connexion Internet est nécessaire pour le téléchargement.\r\n"
+    u"Aucune information n'est transmise pendant le téléchargement.\r\n";
+constexpr char16_t QUESTION_PRESENT[] =
+    u"Ce programme a été réalisé avec une version du runtime plus récente que celle de cette "
+    u"machine.\r\nVoulez-vous télécharger la dernière version depuis le site";
+constexpr char16_t QUESTION_ABSENT[] =
+    u"Cette application a besoin du runtime Orvane pour fonctionner.\r\n"
+    u"Le runtime n'est pas installé sur cette machine.\r\n"
+    u"Voulez-vous le télécharger depuis le site";
+
+bool bLitMot(HKEY hCle, const char16_t* pszValeur, uint32_t& nValeur)
+{
+    DWORD nType = 0;
+    DWORD nLu = 0;
+    DWORD nTaille = sizeof(nLu);
+    if (RegQueryValueExW(hCle, pszValeur, nullptr, &nType, reinterpret_cast<BYTE*>(&nLu),
+                         &nTaille) != ERROR_SUCCESS ||
+        nType != REG_DWORD || nTaille != sizeof(nLu))
+        return false;
+    nValeur = nLu;
+    return true;
+}
+
+CXChaineW sReglage(const char16_t* pszValeur, const char16_t* pszDefaut)
+{
+    CXChaineW s = sLitValeurTexte(HKEY_LOCAL_MACHINE, CLE_TELECHARGEMENT, pszValeur, 1024);
+    return s.bEstVide() ? CXChaineW(pszDefaut) : s;
+}
+
+// The length without trailing white space.
+size_t nSansBlancsFinaux(const char* psz, size_t n)
+{
+    while (n > 0 && (psz[n - 1] == ' ' || (psz[n - 1] >= '\t' && psz[n - 1] <= '\r')))
+        --n;
+    return n;
+}
+
+int32_t nProgression(uint32_t nRecus, uint32_t nTaille, void* pObjet)
+{
+    auto& Telechargement = *static_cast<CTelechargementRuntime*>(pObjet);
+    Telechargement.nRecus = nRecus;
+    Telechargement.nTaille = nTaille;
+    return Telechargement.bArret ? 0 : 1;
+}
+
+bool bEstBouton(WPARAM wParam, LPARAM lParam, HWND hBouton, WORD nId)
+{
+    return (hBouton != nullptr && reinterpret_cast<HWND>(lParam) == hBouton) ||
+           (lParam == 0 && LOWORD(wParam) == nId);
+}
+
+LRESULT ProcedureFenetre(HWND hFenetre, UINT nMessage, WPARAM wParam, LPARAM lParam)
+{
+    auto* pTelechargement =
+        reinterpret_cast<CTelechargementRuntime*>(GetWindowLongPtrW(hFenetre, GWLP_USERDATA));
+    switch (nMessage)
+    {
+    case WM_CREATE:
+    {
+        const auto* pCreation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        pTelechargement = static_cast<CTelechargementRuntime*>(pCreation->lpCreateParams);
+        SetWindowLongPtrW(hFenetre, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pTelechargement));
+        pTelechargement->hFenetre = hFenetre;
+        RECT Client{};
+        GetClientRect(hFenetre, &Client);
+        pTelechargement->hProgression =
+            CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | PBS_SMOOTH, 5,
+                            (Client.bottom - 20) / 2, Client.right - 10, 20, hFenetre, nullptr,
+                            pTelechargement->hModule, nullptr);
+        SendMessageW(pTelechargement->hProgression, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+        pTelechargement->hOK =
+            CreateWindowExW(0, u"BUTTON", u"OK", WS_CHILD | BS_PUSHBUTTON, 0, 0, 0, 0, hFenetre,
+                            reinterpret_cast<HMENU>(IDOK), pTelechargement->hModule, nullptr);
+        pTelechargement->hAnnuler = CreateWindowExW(
+            0, u"BUTTON", u"Annuler", WS_CHILD | BS_PUSHBUTTON, 0, 0, 0, 0, hFenetre,
+            reinterpret_cast<HMENU>(IDCANCEL), pTelechargement->hModule, nullptr);
+        RECT Fenetre{};
+        GetWindowRect(hFenetre, &Fenetre);
+        const int nLargeur = Fenetre.right - Fenetre.left;
+        const int nHauteur = Fenetre.bottom - Fenetre.top;
+        SetWindowPos(hFenetre, nullptr, (GetSystemMetrics(SM_CXSCREEN) - nLargeur) / 2,
+                     (GetSystemMetrics(SM_CYSCREEN) - nHauteur) / 2, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER);
+        return 0;
+    }
+    case WM_COMMAND:
+        if (pTelechargement == nullptr)
+            return 0;
+        if (bEstBouton(wParam, lParam, pTelechargement->hOK, IDOK) && !pTelechargement->bEnCours)
+        {
+            ShowWindow(pTelechargement->hOK, SW_HIDE);
+            SendMessageW(pTelechargement->hProgression, PBM_SETPOS, 1, 0);
+            pTelechargement->nMinuterie = SetTimer(hFenetre, MINUTERIE_PROGRESSION, 10, nullptr);
+            pTelechargement->bEnCours = true;
+            pTelechargement->sTexteCourant = pTelechargement->sIntroduction;
+            ResumeThread(pTelechargement->hThread);
+        }
+        else if (bEstBouton(wParam, lParam, pTelechargement->hAnnuler, IDCANCEL))
+        {
+            if (pTelechargement->bEnCours)
+            {
+                // The worker is asked to stop, and a read it waits on ends with its connection.
+                KillTimer(hFenetre, MINUTERIE_PROGRESSION);
+                pTelechargement->bArret = true;
+                const int32_t nConnexion = pTelechargement->nConnexion;
+                if (nConnexion >= 0)
+                    CClientFTP().bDeconnecte(nConnexion);
+            }
+            SendMessageW(hFenetre, WM_CLOSE, 0, 0);
+        }
+        return 0;
+    case WM_TIMER:
+        if (pTelechargement != nullptr && pTelechargement->nTaille != 0)
+        {
+            const uint32_t nPourcent = static_cast<uint32_t>(uint64_t{pTelechargement->nRecus} *
+                                                             100 / pTelechargement->nTaille);
+            if (nPourcent > 1)
+            {
+                SendMessageW(pTelechargement->hProgression, PBM_SETPOS, nPourcent, 0);
+                InvalidateRect(pTelechargement->hProgression, nullptr, FALSE);
+                UpdateWindow(pTelechargement->hProgression);
+            }
+        }
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcW(hFenetre, nMessage, wParam, lParam);
+    }
+}
+
+bool bNomDeLaListe(const std::string& sNom)
+{
+    return !sNom.empty() && bNomFichierNu(sNom);
+}
+} // namespace
+
+stReglagesTelechargement LitReglagesTelechargement()
+{
+    stReglagesTelechargement Reglages;
+    Reglages.sServeur = sReglage(u"SERVEUR", SERVEUR_DEFAUT);
+    Reglages.sDossier = sReglage(u"DOSSIER", DOSSIER_DEFAUT);
+    Reglages.sSite = sReglage(u"SITE", SITE_DEFAUT);
+    Reglages.sUtilisateur = sReglage(u"UTILISATEUR", IDENTIFIANT_DEFAUT);
+    Reglages.sMotDePasse = sReglage(u"MOT_DE_PASSE", IDENTIFIANT_DEFAUT);
+    HKEY hCle = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, CLE_TELECHARGEMENT, 0, KEY_QUERY_VALUE, &hCle) !=
+        ERROR_SUCCESS)
+        return Reglages;
+    uint32_t nValeur = 0;
+    if (bLitMot(hCle, u"PORT", nValeur) && nValeur > 0 && nValeur <= 65535)
+        Reglages.nPort = static_cast<uint16_t>(nValeur);
+    if (bLitMot(hCle, u"DELAI", nValeur) && nValeur > 0 && nValeur <= 3600)
+        Reglages.nDelai = nValeur;
+    DWORD nType = 0;
+    DWORD nTaille = sizeof(Reglages.abCle);
+    Reglages.bCle = RegQueryValueExW(hCle, u"CLE_PUBLIQUE", nullptr, &nType, Reglages.abCle,
+                                     &nTaille) == ERROR_SUCCESS &&
+                    nType == REG_BINARY && nTaille == sizeof(Reglages.abCle);
+    RegCloseKey(hCle);
+    return Reglages;
+}
+
+CXChaineW sTexteTelechargement(HMODULE hModule, uint16_t nId, const char16_t* pszSite)
+{
+    uint32_t nTaille = 0;
+    const uint8_t* pOctets =
+        pDonneesRessource(hModule, MAKEINTRESOURCEW(nId), u"FRAMEWORK", nTaille);
+    CXChaineW sTexte;
+    if (pOctets != nullptr)
+    {
+        const std::string sBrut(
+            reinterpret_cast<const char*>(pOctets),
+            strnlen(reinterpret_cast<const char*>(pOctets), std::min(nTaille, TAILLE_TEXTE)));
+        if (!sBrut.empty())
+            sTexte.AffecteMultiOctet(sBrut.c_str(), 1252);
+    }
+    if (!sTexte.bEstVide())
+        return sTexte;
+    if (nId == ID_INTRODUCTION)
+        return CXChaineW(INTRODUCTION);
+    sTexte = nId == ID_QUESTION_PRESENT ? QUESTION_PRESENT : QUESTION_ABSENT;
+    sTexte.Ajoute(u" ");
+    sTexte.Ajoute(pszSite);
+    sTexte.Ajoute(u" ?");
+    return sTexte;
+}
+
+DWORD nThreadTelechargement(LPVOID pObjet)
+{
+    auto& Telechargement = *static_cast<CTelechargementRuntime*>(pObjet);
+    CClientFTP Client;
+    DWORD nCode = CODE_ECHEC_TELECHARGEMENT;
+    const int32_t nConnexion =
+        Telechargement.bArret
+            ? -1
+            : Client.nConnecte(Telechargement.sServeur, Telechargement.sUtilisateur,
+                               Telechargement.sMotDePasse, Telechargement.nPort, true,
+                               Telechargement.nDelai);
+    if (nConnexion >= 0)
+    {
+        Telechargement.nConnexion = nConnexion;
+        const bool bDossier = Telechargement.sDossier.bEstVide() ||
+                              (!Telechargement.bArret &&
+                               Client.bChangeRepertoire(nConnexion, Telechargement.sDossier));
+        if (bDossier && !Telechargement.bArret &&
+            Client.bRecupereFichier(nConnexion, Telechargement.sFichier, Telechargement.sLocal,
+                                    nProgression, 2, &Telechargement))
+            nCode = 0;
+        Telechargement.nConnexion = -1;
+        Client.bFerme();
+    }
+    Telechargement.nCodeThread = nCode;
+    PostMessageW(Telechargement.hFenetre, WM_CLOSE, 0, 0);
+    return nCode;
+}
+
+int32_t nFenetreTelechargement(CTelechargementRuntime& Telechargement)
+{
+    const auto Echec = [] { return static_cast<int32_t>(GetLastError() | 0x80000000u); };
+    InitCommonControls();
+    WNDCLASSW Classe{};
+    Classe.style = CS_HREDRAW | CS_VREDRAW;
+    Classe.lpfnWndProc = ProcedureFenetre;
+    Classe.hInstance = Telechargement.hModule;
+    Classe.hbrBackground = reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
+    Classe.lpszClassName = CLASSE_FENETRE_TELECHARGEMENT;
+    if (RegisterClassW(&Classe) == 0)
+        return Echec();
+    Telechargement.sTexteCourant = Telechargement.sQuestion;
+    if (Telechargement.hProprietaire != nullptr)
+        EnableWindow(Telechargement.hProprietaire, FALSE);
+    const auto Termine = [&Telechargement] {
+        if (Telechargement.hProprietaire != nullptr)
+            EnableWindow(Telechargement.hProprietaire, TRUE);
+        UnregisterClassW(CLASSE_FENETRE_TELECHARGEMENT, Telechargement.hModule);
+    };
+    const HWND hFenetre = CreateWindowExW(
+        0, CLASSE_FENETRE_TELECHARGEMENT, Telechargement.sTitre, WS_VISIBLE | WS_CAPTION,
+        CW_USEDEFAULT, CW_USEDEFAULT, GetSystemMetrics(SM_CXSCREEN),
+        GetSystemMetrics(SM_CYSCREEN) / 4, Telechargement.hProprietaire, nullptr,
+        Telechargement.hModule, &Telechargement);
+    if (hFenetre == nullptr)
+    {
+        const int32_t nEchec = Echec();
+        Termine();
+        return nEchec;
+    }
+    ShowWindow(hFenetre, SW_SHOW);
+    UpdateWindow(hFenetre);
+    BringWindowToTop(hFenetre);
+    SetForegroundWindow(hFenetre);
+    SetTimer(hFenetre, MINUTERIE_ATTENTE, 10, nullptr);
+
+    Telechargement.hThread =
+        CreateThread(nullptr, 0, nThreadTelechargement, &Telechargement, CREATE_SUSPENDED, nullptr);
+    if (Telechargement.hThread == nullptr)
+    {
+        const int32_t nEchec = Echec();
+        DestroyWindow(hFenetre);
+        MSG Message;
+        while (PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE))
+        {
+        }
+        Termine();
+        return nEchec;
+    }
+    const int nReponse = MessageBoxW(hFenetre, Telechargement.sQuestion, Telechargement.sTitre,
+                                     MB_YESNO | MB_ICONQUESTION);
+    const bool bOui = nReponse == IDYES;
+    PostMessageW(hFenetre, WM_COMMAND, MAKEWPARAM(bOui ? IDOK : IDCANCEL, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(bOui ? Telechargement.hOK : Telechargement.hAnnuler));
+    MSG Message;
+    while (GetMessageW(&Message, nullptr, 0, 0) > 0)
+    {
+        TranslateMessage(&Message);
+        DispatchMessageW(&Message);
+    }
+    // The record lives on the caller's stack: a worker that was started ends before it goes.
+    if (Telechargement.bEnCours)
+        WaitForSingleObject(Telechargement.hThread, INFINITE);
+    CloseHandle(Telechargement.hThread);
+    Telechargement.hThread = nullptr;
+    Termine();
+    return 0;
+}
+
+void RenommeComposantsListe(const char16_t* pszRepertoire, const char16_t* pszNom,
+                            const uint8_t* pListe, size_t nTaille)
+{
+    MoveFileW(sJoint(pszRepertoire, NOM_VM_STANDARD), sJoint(pszRepertoire, pszNom));
+    std::vector<stEntreeListeQKL> tabEntrees;
+    if (pListe == nullptr || nLitListeQKL(pListe, nTaille, tabEntrees) != LISTE_QKL_LUE)
+        return;
+    for (const stEntreeListeQKL& Entree : tabEntrees)
+    {
+        if ((Entree.nDrapeaux & DRAPEAU_QKL_RENOMME) == 0 || !bNomDeLaListe(Entree.sNom))
+            continue;
+        const stFichierComposant* pFichier = pChercheFichierComposant(Entree.nNumero);
+        if (pFichier == nullptr)
+            continue;
+        CXChaineW sNouveau;
+        sNouveau.AffecteMultiOctet(Entree.sNom.c_str(), 1252);
+        MoveFileW(sJoint(pszRepertoire, pFichier->pszNom), sJoint(pszRepertoire, sNouveau));
+    }
+}
+
+void RenommeComposants(const char16_t* pszNom)
+{
+    const stEnvironnementExe& Env = gstEnvironnementExe;
+    uint32_t nTaille = 0;
+    const uint8_t* pListe =
+        pDonneesRessource(Env.hModule, MAKEINTRESOURCEW(ID_LISTE_QKL), u"INFOEXE", nTaille);
+    const uint32_t nUtilise =
+        Env.pInfoExe != nullptr ? Env.pInfoExe->nLit32(INFOEXE_TAILLE_LISTE) : 0;
+    RenommeComposantsListe(Env.sRepertoireRuntime, pszNom, pListe, std::min(nTaille, nUtilise));
+}
+
+HMODULE hInstalleRuntime(const char16_t* pszLocal, const char16_t* pszNom,
+                         const stReglagesTelechargement& Reglages)
+{
+    CXChaineW sCabinet(pszLocal);
+    sCabinet.Ajoute(u".cab");
+    if (!MoveFileExW(pszLocal, sCabinet, MOVEFILE_REPLACE_EXISTING))
+    {
+        DeleteFileW(pszLocal);
+        return nullptr;
+    }
+    // Downloaded code runs only once its signature verifies with the trusted key.
+    if (!Reglages.bCle ||
+        !VerifieSignatureCabinet(sCabinet, Reglages.abCle, sizeof(Reglages.abCle)))
+    {
+        DeleteFileW(sCabinet);
+        return nullptr;
+    }
+    SHELLEXECUTEINFO Execution{};
+    Execution.cbSize = sizeof(Execution);
+    Execution.lpVerb = u"open";
+    Execution.lpFile = sCabinet;
+    Execution.lpDirectory = u"\\";
+    Execution.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteEx(&Execution))
+        return nullptr;
+    const CXChaineW& sRepertoire = gstEnvironnementExe.sRepertoireRuntime;
+    const CXChaineW sFin = sJoint(sRepertoire, FICHIER_FIN_INSTALLATION);
+    for (uint32_t i = 0; i < ATTENTES_INSTALLATION && !bExiste(sFin); ++i)
+        Sleep(1000);
+    if (_wcsicmp(pszNom, NOM_VM_STANDARD) != 0)
+        RenommeComposants(pszNom);
+    return LoadLibraryW(sJoint(sRepertoire, pszNom));
+}
+
+HMODULE hTelechargeRuntime(const char16_t* pszNom)
+{
+    stEnvironnementExe& Env = gstEnvironnementExe;
+    const stInfoExe* pInfo = Env.pInfoExe;
+    if (pInfo == nullptr || pszNom == nullptr)
+        return nullptr;
+    const stReglagesTelechargement Reglages = LitReglagesTelechargement();
+    CTelechargementRuntime Telechargement;
+    Telechargement.hModule = Env.hModule;
+    Telechargement.sTitre = sNomApplication();
+    if (Env.sIntroTelechargement.bEstVide())
+        Env.sIntroTelechargement =
+            sTexteTelechargement(Env.hModule, ID_INTRODUCTION, Reglages.sSite);
+    Telechargement.sIntroduction = Env.sIntroTelechargement;
+    // A library file there, also as the loader names it (its version was read from there).
+    const CXChaineW sBibliotheque = sJoint(Env.sRepertoireRuntime, pszNom);
+    DWORD nHandle = 0;
+    const bool bPresent =
+        bExiste(sBibliotheque) || GetFileVersionInfoSizeW(sBibliotheque, &nHandle) != 0;
+    Env.sQuestionTelechargement = sTexteTelechargement(
+        Env.hModule, bPresent ? ID_QUESTION_PRESENT : ID_QUESTION_ABSENT, Reglages.sSite);
+    Telechargement.sQuestion = Env.sQuestionTelechargement;
+
+    // The cabinet is received where nothing else writes.
+    CreateDirectoryW(u"\\KESTRAL", nullptr);
+    CreateDirectoryW(DOSSIER_TELECHARGEMENT, nullptr);
+    char16_t acLocal[MAX_PATH + 1] = {};
+    if (GetTempFileNameW(DOSSIER_TELECHARGEMENT, u"FWK", 0, acLocal) == 0)
+        return nullptr;
+    Telechargement.sLocal = acLocal;
+
+    Telechargement.sServeur = Reglages.sServeur;
+    Telechargement.sDossier = Reglages.sDossier;
+    Telechargement.sFichier = u"InstallFramework";
+    Telechargement.sUtilisateur = Reglages.sUtilisateur;
+    Telechargement.sMotDePasse = Reglages.sMotDePasse;
+    Telechargement.nPort = Reglages.nPort;
+    Telechargement.nDelai = Reglages.nDelai;
+    if (Env.nModeLocalisation == LOCALISATION_A_COTE)
+    {
+        const std::string_view sChamp =
+            pInfo->sTexte(INFOEXE_VERSION_REQUISE, TAILLE_VERSION_INFOEXE);
+        const std::string sTexte(sChamp.substr(0, nSansBlancsFinaux(sChamp.data(), sChamp.size())));
+        CXChaineW sVersion;
+        if (sTexte.size() > 3)
+            sVersion.AffecteMultiOctet(sTexte.c_str() + 3, 1252);
+        if (!sVersion.bEstVide() && sVersion.pszGet()[0] != u'x' && sVersion.pszGet()[0] != u'X')
+        {
+            Telechargement.sFichier.Ajoute(u"_");
+            Telechargement.sFichier.Ajoute(sVersion);
+            Telechargement.sVersion = sVersion;
+            CXChaineW sCle(u"SOFTWARE\\KESTRAL\\Orvane Mobile\\14.0\\APPLI\\");
+            sCle.Ajoute(sNomApplication());
+            HKEY hCle = nullptr;
+            if (RegCreateKeyExW(HKEY_CURRENT_USER, sCle, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                &hCle, nullptr) == ERROR_SUCCESS)
+            {
+                RegSetValueExW(hCle, u"LAST_FRAMEWORK", 0, REG_SZ,
+                               reinterpret_cast<const BYTE*>(sVersion.pszGet()),
+                               static_cast<DWORD>(sVersion.nLongueur() * sizeof(char16_t)));
+                RegCloseKey(hCle);
+            }
+        }
+    }
+    Telechargement.sFichier.Ajoute(u"_ARM.cab");
+    if (static_cast<int32_t>(pInfo->nLit32(INFOEXE_LANGUE)) == 9)
+        Telechargement.sDossier.Ajoute(u"/US");
+
+    const int32_t nFenetre = nFenetreTelechargement(Telechargement);
+    // Refused, cancelled or failed: nothing of it stays.
+    if (nFenetre < 0 || Telechargement.nCodeThread != 0)
+    {
+        DeleteFileW(Telechargement.sLocal);
+        return nullptr;
+    }
+    return hInstalleRuntime(Telechargement.sLocal, pszNom, Reglages);
+}

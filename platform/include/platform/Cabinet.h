@@ -1,0 +1,21 @@
+// Installation cabinets: the code-signature check the device makes before a downloaded cabinet
+// is opened. Opening one is the shell's (ShellExecuteEx, Shell.h).
+#pragma once
+
+#include "platform/Types.h"
+
+// The member holding a cabinet's signature: 64 bytes of Ed25519 over the digest of the others.
+constexpr char MEMBRE_SIGNATURE_CABINET[] = "SIGNATURE.ED25519";
+constexpr DWORD TAILLE_CLE_CABINET = 32;
+
+#define TRUST_E_NOSIGNATURE 0x800B0100u
+#define TRUST_E_BAD_DIGEST 0x80096010u
+
+extern "C"
+{
+// TRUE when the cabinet file holds exactly one signature member whose signature over the other
+// members verifies with the 32-byte Ed25519 public key. Not a cabinet, a member that cannot be
+// unpacked or an unsafe member name: ERROR_BAD_FORMAT; no signature member:
+// TRUST_E_NOSIGNATURE; a signature that does not verify: TRUST_E_BAD_DIGEST.
+PLATFORM_API BOOL VerifieSignatureCabinet(LPCWSTR pszCabinet, const BYTE* pCle, DWORD nCle);
+}

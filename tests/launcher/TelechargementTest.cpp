@@ -1,0 +1,284 @@
+// The download's pieces in the test program: the FTP client against a loopback server, the
+// cabinet signature check and the shell's installation, and the renaming after an installation.
+#include <common/Cabinets.h>
+#include <common/ServeurFtp.h>
+
+#include "launcher/ClientFTP.h"
+#include "launcher/InfoExe.h"
+#include "launcher/TelechargementRuntime.h"
+
+#include <platform/Cabinet.h>
+#include <platform/DeviceRoot.h>
+#include <platform/Error.h>
+#include <platform/Shell.h>
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::vector<uint8_t> Aleatoire(size_t n)
+{
+    std::mt19937 generateur(static_cast<unsigned>(n));
+    std::vector<uint8_t> octets(n);
+    for (uint8_t& b : octets)
+        b = static_cast<uint8_t>(generateur());
+    return octets;
+}
+
+void Ecrit(const std::string& sChemin, const std::vector<uint8_t>& octets)
+{
+    fs::create_directories(fs::path(sChemin).parent_path());
+    std::ofstream(sChemin, std::ios::binary)
+        .write(reinterpret_cast<const char*>(octets.data()),
+               static_cast<std::streamsize>(octets.size()));
+}
+
+class TelechargementTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static const std::string gsRacineProgramme = PlatformRacineDevice();
+        m_sRacine = gsRacineProgramme + "/" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(m_sRacine);
+        fs::create_directories(m_sRacine);
+        setenv("QZ_DEVICE_ROOT", m_sRacine.c_str(), 1);
+        m_sServeur = m_sRacine + "/.serveur";
+        Ecrit(m_sServeur + "/DLL/14.0/fichier.bin", m_Fichier);
+        Ecrit(m_sServeur + "/DLL/14.0/vide.bin", {});
+    }
+    void TearDown() override { CClientFTP().bFerme(); }
+
+    std::string m_sRacine;
+    std::string m_sServeur;
+    const std::vector<uint8_t> m_Fichier = Aleatoire(300000);
+};
+
+struct stSuivi
+{
+    uint32_t nTaille = 0;
+    uint32_t nAppels = 0;
+    uint32_t nArretApres = 0;
+};
+
+int32_t nSuit(uint32_t, uint32_t nTaille, void* pObjet)
+{
+    auto& suivi = *static_cast<stSuivi*>(pObjet);
+    suivi.nTaille = nTaille;
+    ++suivi.nAppels;
+    return suivi.nArretApres == 0 || suivi.nAppels < suivi.nArretApres ? 1 : 0;
+}
+
+TEST_F(TelechargementTest, ClientReceivesWholeFilesAndReusesConnectionNumbers)
+{
+    CServeurFtp serveur(m_sServeur, "zivazavad", "secret");
+    ASSERT_NE(serveur.nPort(), 0);
+    CClientFTP client;
+    // A host with a folder starts there.
+    const int32_t n =
+        client.nConnecte(u"127.0.0.1/DLL/14.0", u"zivazavad", u"secret", serveur.nPort(), true, 5);
+    ASSERT_EQ(n, 0);
+    char16_t acDossier[MAX_PATH + 1] = {};
+    ASSERT_TRUE(client.bRepertoireCourant(n, acDossier));
+    EXPECT_EQ(std::u16string(acDossier), u"/DLL/14.0");
+
+    stSuivi suivi;
+    ASSERT_TRUE(client.bRecupereFichier(n, u"fichier.bin", u"\\recu.bin", nSuit, 2, &suivi));
+    EXPECT_EQ(Contenu(m_sRacine + "/recu.bin"), m_Fichier);
+    EXPECT_EQ(suivi.nTaille, m_Fichier.size());
+    EXPECT_EQ(suivi.nAppels, 5u); // 64,000-byte chunks
+    // An empty remote file is an empty local file; a path from the root works from anywhere.
+    ASSERT_TRUE(
+        client.bRecupereFichier(n, u"/DLL/14.0/vide.bin", u"\\vide.bin", nullptr, 2, nullptr));
+    EXPECT_TRUE(fs::exists(m_sRacine + "/vide.bin"));
+    EXPECT_EQ(fs::file_size(m_sRacine + "/vide.bin"), 0u);
+
+    EXPECT_TRUE(client.bChercheFichier(n, u"/"));
+    EXPECT_TRUE(client.bChercheFichier(n, u"/DLL/14.0/"));
+    EXPECT_EQ(client.DonneesRecherche().dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_FALSE(client.bChercheFichier(n, u"fichier"));
+    // Wildcards are refused before anything is asked.
+    for (const char16_t* pszNom : {u"*.bin", u"fichier.bi?"})
+    {
+        EXPECT_FALSE(client.bChercheFichier(n, pszNom));
+        EXPECT_FALSE(client.bRecupereFichier(n, pszNom, u"\\joker.bin", nullptr, 2, nullptr));
+    }
+    EXPECT_FALSE(fs::exists(m_sRacine + "/joker.bin"));
+
+    // Numbers are reused; a missing start folder ends the connection.
+    EXPECT_EQ(client.nConnecte(u"127.0.0.1", u"zivazavad", u"secret", serveur.nPort(), true, 5), 1);
+    EXPECT_TRUE(client.bDeconnecte(n));
+    EXPECT_FALSE(client.bDeconnecte(n));
+    EXPECT_EQ(client.nConnecte(u"127.0.0.1", u"zivazavad", u"secret", serveur.nPort(), true, 5), 0);
+    EXPECT_EQ(
+        client.nConnecte(u"127.0.0.1/absent", u"zivazavad", u"secret", serveur.nPort(), true, 5),
+        -1);
+    EXPECT_TRUE(client.bFerme());
+}
+
+TEST_F(TelechargementTest, FailedTransfersLeaveNoLocalFile)
+{
+    {
+        CServeurFtp serveur(m_sServeur, "zivazavad", "secret");
+        ASSERT_NE(serveur.nPort(), 0);
+        CClientFTP client;
+        EXPECT_EQ(client.nConnecte(u"127.0.0.1", u"zivazavad", u"autre", serveur.nPort(), true, 5),
+                  -1);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_LOGIN_FAILURE));
+        const int32_t n =
+            client.nConnecte(u"127.0.0.1", u"zivazavad", u"secret", serveur.nPort(), true, 5);
+        ASSERT_GE(n, 0);
+        // Stopped by the callback, then a missing file: the connection stays usable.
+        stSuivi suivi;
+        suivi.nArretApres = 2;
+        EXPECT_FALSE(
+            client.bRecupereFichier(n, u"/DLL/14.0/fichier.bin", u"\\arret.bin", nSuit, 2, &suivi));
+        EXPECT_FALSE(
+            client.bRecupereFichier(n, u"absent.bin", u"\\absent.bin", nullptr, 2, nullptr));
+        EXPECT_TRUE(
+            client.bRecupereFichier(n, u"/DLL/14.0/vide.bin", u"\\vide.bin", nullptr, 2, nullptr));
+        EXPECT_FALSE(fs::exists(m_sRacine + "/arret.bin"));
+        EXPECT_FALSE(fs::exists(m_sRacine + "/absent.bin"));
+    }
+    {
+        // The session dropped in the middle of the file.
+        CServeurFtp serveur(m_sServeur, "zivazavad", "secret", {"--drop-after", "100000"});
+        ASSERT_NE(serveur.nPort(), 0);
+        CClientFTP client;
+        const int32_t n =
+            client.nConnecte(u"127.0.0.1", u"zivazavad", u"secret", serveur.nPort(), true, 5);
+        ASSERT_GE(n, 0);
+        EXPECT_FALSE(client.bRecupereFichier(n, u"/DLL/14.0/fichier.bin", u"\\coupe.bin", nullptr,
+                                             2, nullptr));
+        EXPECT_FALSE(fs::exists(m_sRacine + "/coupe.bin"));
+    }
+    {
+        // A server that accepts and never answers: the time-out ends the connection.
+        const int nEcoute = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in adresse{};
+        adresse.sin_family = AF_INET;
+        adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t nTaille = sizeof(adresse);
+        ASSERT_EQ(bind(nEcoute, reinterpret_cast<sockaddr*>(&adresse), sizeof(adresse)), 0);
+        ASSERT_EQ(listen(nEcoute, 4), 0);
+        getsockname(nEcoute, reinterpret_cast<sockaddr*>(&adresse), &nTaille);
+        CClientFTP client;
+        const auto debut = std::chrono::steady_clock::now();
+        EXPECT_EQ(client.nConnecte(u"127.0.0.1", u"u", u"p", ntohs(adresse.sin_port), true, 1), -1);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_TIMEOUT));
+        EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(4));
+        close(nEcoute);
+    }
+}
+
+TEST_F(TelechargementTest, OnlyCabinetsSignedWithTheTrustedKeyVerify)
+{
+    const CCleEssai cle;
+    const CCleEssai autre;
+    const tabMembres membres = {{"Runtime\\A.DLL", Aleatoire(1000)}, {"Runtime\\B.txt", {'b'}}};
+    const std::vector<uint8_t> publique = cle.Publique();
+    struct stCas
+    {
+        const char* pszNom;
+        tabMembres membres;
+        DWORD nErreur;
+    };
+    tabMembres modifies = MembresSignes(membres, cle);
+    modifies[1].second[0] ^= 1;
+    tabMembres deplaces = MembresSignes(membres, cle);
+    deplaces[0].first = "Runtime\\C.DLL";
+    const stCas cas[] = {
+        {"signed", MembresSignes(membres, cle), ERROR_SUCCESS},
+        {"unsigned", membres, TRUST_E_NOSIGNATURE},
+        {"other key", MembresSignes(membres, autre), TRUST_E_BAD_DIGEST},
+        {"member changed", modifies, TRUST_E_BAD_DIGEST},
+        {"member renamed", deplaces, TRUST_E_BAD_DIGEST},
+        {"unsafe name", MembresSignes({{"..\\evade.txt", {'x'}}}, cle), ERROR_BAD_FORMAT},
+    };
+    for (const stCas& c : cas)
+    {
+        SCOPED_TRACE(c.pszNom);
+        ASSERT_TRUE(bEcritCabinet(m_sRacine + "/essai.cab", c.membres));
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(VerifieSignatureCabinet(u"\\essai.cab", publique.data(), 32),
+                  c.nErreur == ERROR_SUCCESS ? TRUE : FALSE);
+        EXPECT_EQ(GetLastError(), c.nErreur);
+    }
+    Ecrit(m_sRacine + "/pas.cab", Aleatoire(500));
+    EXPECT_FALSE(VerifieSignatureCabinet(u"\\pas.cab", publique.data(), 32));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FORMAT));
+}
+
+TEST_F(TelechargementTest, TheShellInstallsEveryMemberOrNone)
+{
+    const CCleEssai cle;
+    // Compressed over several blocks, or stored.
+    const tabMembres membres = {{"Runtime\\A.DLL", Aleatoire(70000)},
+                                {"Runtime\\Sous\\B.txt", std::vector<uint8_t>(50000, 'b')}};
+    SHELLEXECUTEINFO execution{};
+    execution.cbSize = sizeof(execution);
+    execution.lpFile = u"\\bon.cab";
+    execution.lpDirectory = u"\\";
+    for (GCabCompression nCompression : {GCAB_COMPRESSION_MSZIP, GCAB_COMPRESSION_NONE})
+    {
+        fs::remove_all(m_sRacine + "/Runtime");
+        ASSERT_TRUE(
+            bEcritCabinet(m_sRacine + "/bon.cab", MembresSignes(membres, cle), nCompression));
+        ASSERT_TRUE(ShellExecuteEx(&execution));
+        EXPECT_EQ(Contenu(m_sRacine + "/Runtime/A.DLL"), membres[0].second);
+        EXPECT_EQ(Contenu(m_sRacine + "/Runtime/Sous/B.txt"), membres[1].second);
+        EXPECT_FALSE(fs::exists(m_sRacine + "/SIGNATURE.ED25519"));
+    }
+
+    // A member that would leave the folder: nothing of the cabinet is written.
+    ASSERT_TRUE(bEcritCabinet(m_sRacine + "/mauvais.cab",
+                              {{"Autre\\C.txt", {'c'}}, {"Autre\\..\\..\\D.txt", {'d'}}}));
+    execution.lpFile = u"\\mauvais.cab";
+    EXPECT_FALSE(ShellExecuteEx(&execution));
+    EXPECT_FALSE(fs::exists(m_sRacine + "/Autre"));
+}
+
+TEST_F(TelechargementTest, RenamingTakesBareNamesFromTheList)
+{
+    const std::string sRepertoire = m_sRacine + "/Runtime";
+    for (const char* pszFichier : {"ZN140VM.DLL", "ZN140GPU", "ZN140RTF", "ZN140JAV"})
+        Ecrit(sRepertoire + "/" + pszFichier, {'x'});
+    // Entries of version 0x5901: flags, name, number twice, two u32.
+    std::vector<uint8_t> liste(ENTETE_LISTE_QKL, ENTETE_LISTE_QKL + 14);
+    liste.insert(liste.end(), {0x01, 0x59, 0, 0});
+    const auto entree = [&liste](uint8_t nDrapeaux, const std::string& sNom, uint8_t nNumero) {
+        liste.push_back(nDrapeaux);
+        liste.insert(liste.end(), sNom.begin(), sNom.end());
+        liste.insert(liste.end(), {0, nNumero, 0, nNumero, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF});
+    };
+    entree(0x27, "AUTREVM.DLL", 0);
+    entree(0x04, "AUTREGPU", 2);  // renamed
+    entree(0x01, "AUTRERTF", 5);  // not marked
+    entree(0x04, "AUTREJAV", 99); // no such component
+    liste.push_back(0x80);
+    RenommeComposantsListe(PlatformCheminDevice(sRepertoire).c_str(), u"AUTREVM.DLL", liste.data(),
+                           liste.size());
+    for (const char* pszFichier : {"AUTREVM.DLL", "AUTREGPU", "ZN140RTF", "ZN140JAV"})
+        EXPECT_TRUE(fs::exists(sRepertoire + "/" + pszFichier)) << pszFichier;
+
+    // A name that is not a bare file name stops the walk: nothing but the library is renamed.
+    std::vector<uint8_t> evade(ENTETE_LISTE_QKL, ENTETE_LISTE_QKL + 14);
+    evade.insert(evade.end(), {0x01, 0x59, 0, 0, 0x04});
+    const std::string sNom = "..\\ZN140RTF";
+    evade.insert(evade.end(), sNom.begin(), sNom.end());
+    evade.insert(evade.end(), {0, 5, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80});
+    RenommeComposantsListe(PlatformCheminDevice(sRepertoire).c_str(), u"AUTREVM.DLL", evade.data(),
+                           evade.size());
+    EXPECT_TRUE(fs::exists(sRepertoire + "/ZN140RTF"));
+}
+} // namespace
