@@ -108,34 +108,7 @@ BOOL UpdateWindow(HWND hFenetre)
     return bFenetre(hFenetre) ? TRUE : FALSE;
 }
 
-BOOL InvalidateRect(HWND hFenetre, const RECT*, BOOL)
-{
-    return bFenetre(hFenetre) ? TRUE : FALSE;
-}
-
 BOOL BringWindowToTop(HWND hFenetre)
 {
     return SetWindowPos(hFenetre, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-}
-
-BOOL GetClientRect(HWND hFenetre, RECT* pRect)
-{
-    RECT rect{};
-    if (pRect == nullptr || !GetWindowRect(hFenetre, &rect))
-        return FALSE;
-    *pRect = {0, 0, rect.right - rect.left, rect.bottom - rect.top};
-    return TRUE;
-}
-
-int GetSystemMetrics(int nIndex)
-{
-    switch (nIndex)
-    {
-    case SM_CXSCREEN:
-        return LARGEUR_ECRAN_PLATEFORME;
-    case SM_CYSCREEN:
-        return HAUTEUR_ECRAN_PLATEFORME;
-    default:
-        return 0;
-    }
 }

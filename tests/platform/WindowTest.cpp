@@ -293,6 +293,10 @@ TEST_F(WindowTest, TimersComeWhenNothingElseIsQueuedAndStopWithTheirWindow)
     SetLastError(ERROR_FILE_NOT_FOUND);
     SetWindowLongPtrW(hFenetre, GWLP_USERDATA, 42);
     EXPECT_EQ(GetWindowLongPtrW(hFenetre, GWLP_USERDATA), 42);
+    // Painted once, so that only the posted message and the timer are due.
+    PAINTSTRUCT peinture{};
+    ASSERT_NE(BeginPaint(hFenetre, &peinture), nullptr);
+    EndPaint(hFenetre, &peinture);
 
     ASSERT_EQ(SetTimer(hFenetre, 7, 20, nullptr), 7u);
     EXPECT_TRUE(PostMessageW(hFenetre, WM_USER, 0, 0));

@@ -68,12 +68,6 @@ struct CREATESTRUCTW
 #define COLOR_WINDOW 5
 #define CW_USEDEFAULT (static_cast<int>(0x80000000))
 
-#define SM_CXSCREEN 0
-#define SM_CYSCREEN 1
-// The screen the stand-in reports.
-#define LARGEUR_ECRAN_PLATEFORME 240
-#define HAUTEUR_ECRAN_PLATEFORME 320
-
 // Buttons: their WM_COMMAND carries MAKEWPARAM(control id, BN_CLICKED) and the button.
 #define BS_PUSHBUTTON 0x00000000
 #define BN_CLICKED 0
@@ -288,12 +282,8 @@ PLATFORM_API BOOL KillTimer(HWND hFenetre, UINT_PTR nIdentifiant);
 
 // A disabled window (WS_DISABLED) keeps its messages; answers whether it was disabled.
 PLATFORM_API BOOL EnableWindow(HWND hFenetre, BOOL bActive);
-// Nothing is drawn: these only check the window.
+// Only checks the window: painting comes from the message queue when it is due.
 PLATFORM_API BOOL UpdateWindow(HWND hFenetre);
-PLATFORM_API BOOL InvalidateRect(HWND hFenetre, const RECT* pRect, BOOL bEfface);
 // Raises a top-level window to the top of the z-order, as SetWindowPos(HWND_TOP) does.
 PLATFORM_API BOOL BringWindowToTop(HWND hFenetre);
-// The window's size, from (0, 0): no frame or caption is taken off.
-PLATFORM_API BOOL GetClientRect(HWND hFenetre, RECT* pRect);
-PLATFORM_API int GetSystemMetrics(int nIndex);
 }
