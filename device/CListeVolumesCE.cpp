@@ -67,7 +67,17 @@ bool CListeVolumesCE::bOuvreVolume(const char16_t* pszNom, const char16_t* pszFi
         m_pErreur->SetErreurSysteme(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
-    return pNouveau->bOuvre();
+    if (pNouveau->bOuvre())
+        return true;
+    // A volume without catalogs stays open, silently; one whose catalogs failed otherwise is
+    // closed again with its error.
+    if (pNouveau->pGetErreur()->nGetNiveau() != NIVEAU_AUCUNE_ERREUR)
+    {
+        m_pErreur->Copie(*pNouveau->pGetErreur());
+        m_tabVolumes.Supprime(m_tabVolumes.nGetNombre() - 1);
+        pNouveau->Detruit(1);
+    }
+    return false;
 }
 
 bool CListeVolumesCE::bFermeVolume(const char16_t* pszNom)
@@ -93,8 +103,9 @@ CVolumeBaseCE* CListeVolumesCE::pChercheVolume(const char16_t* pszNom, eGenre nG
         return nullptr;
     CVolumeBaseCE* pNouveau =
         nGenre == SYSTEME_OBJETS ? pAjoute(new CVolumeCE) : pAjoute(new CVolumePocketCE);
-    // Its open step's answer does not matter: the system store has no catalogs.
-    if (pNouveau != nullptr)
-        pNouveau->bOuvre();
+    // Its open step's answer does not matter: the system store has no catalogs, and works
+    // without them whatever stopped their opening.
+    if (pNouveau != nullptr && !pNouveau->bOuvre())
+        pNouveau->pGetErreur()->Efface();
     return pNouveau;
 }

@@ -6,6 +6,7 @@
 #include <runtime/strings/CXChaineW.h>
 
 #include <cstdint>
+#include <string>
 
 class CXError;
 class CXValeur;
@@ -32,7 +33,8 @@ public:
     QZ_ALLOCATION_TAS
 
     CTableBaseCE(CVolumeBaseCE* pVolume, CXError* pErreur, const char16_t* pszNom)
-        : m_pVolume(pVolume), m_pErreur(pErreur), m_sNom(pszNom)
+        : m_pVolume(pVolume), m_pErreur(pErreur), m_sNom(pszNom),
+          m_bNomGarde(m_sNom.nLongueur() == std::char_traits<char16_t>::length(pszNom))
     {
     }
 
@@ -60,6 +62,8 @@ public:
                             uint32_t nOption);
 
     bool bOuverte() const { return m_bOuverte; }
+    // False when the heap refused the name: such a table would open another one.
+    bool bValide() const { return m_bNomGarde; }
     const char16_t* pszNom() const { return m_sNom; }
     CXError* pGetErreur() const { return m_pErreur; }
 
@@ -72,5 +76,6 @@ protected:
     CVolumeBaseCE* m_pVolume;
     CXError* m_pErreur; // the volume's; not owned
     CXChaineW m_sNom;
+    bool m_bNomGarde;
     bool m_bOuverte = false;
 };

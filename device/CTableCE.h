@@ -76,6 +76,10 @@ private:
     bool bChargeColonnes(CTableCE& Catalogue);
     void VideColonnes();
     bool bVerifieOuverte();
+    // False with the heap's refusal as the error.
+    bool bEchecMemoire();
+    // False with the error a failed value conversion answered.
+    bool bEchecConversion(uint32_t nErreur, uint16_t nType);
     // The column a reference designates: its description (-1: none) and property id; writes
     // add a description for a property the catalog does not give. False with the error set.
     bool bResoutColonne(const stRefColonneCE& Ref, bool bEcriture, int32_t& nIndice,

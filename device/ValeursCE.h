@@ -19,7 +19,9 @@ bool bValeurDepuisCE(const CEPROPVAL* pPropriete, uint16_t nTypeCE, uint32_t nOp
 
 // A language value converted to a CE type into a value the caller owns (texts and bytes through
 // LibereValeurCE). bCopieTexte false (the host's zero switch) stores an empty text. Answers 0,
-// ERREUR_CE_TYPE_COLONNE for an unknown type or ERREUR_CE_VALEUR_INCOMPATIBLE.
+// ERREUR_CE_TYPE_COLONNE for an unknown type, ERREUR_CE_VALEUR_INCOMPATIBLE, or
+// VALEUR_CE_MEMOIRE when the heap refused the text or bytes.
+constexpr uint32_t VALEUR_CE_MEMOIRE = 1;
 uint32_t nValeurVersCE(const CXValeur& Valeur, uint16_t nTypeCE, bool bCopieTexte,
                        CEVALUNION& Resultat);
 void LibereValeurCE(uint16_t nTypeCE, CEVALUNION& Valeur);
