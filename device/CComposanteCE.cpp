@@ -4,6 +4,7 @@
 
 #include "CVolumeBaseCE.h"
 #include "ErreursCE.h"
+#include "FonctionsAygShell.h"
 
 #include <runtime/errors/CXError.h>
 
@@ -39,6 +40,7 @@ CComposanteCE::~CComposanteCE()
 {
     // Closes and deletes every volume.
     delete m_pListe;
+    LibereAygShell();
 }
 
 void* CComposanteCE::pAdressePropriete(int32_t)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CListeVolumesCE.h"
+#include "CRepertoireSIM.h"
 
 #include <runtime/frame/CXComposante.h>
 
@@ -30,9 +31,13 @@ public:
     // Takes the volume's error over.
     void PrendErreur(CVolumeBaseCE& Volume);
 
+    CRepertoireSIM& RepertoireSIM() { return m_RepertoireSIM; }
+
 private:
     ~CComposanteCE();
 
     CListeVolumesCE* m_pListe;
     CVolumeBaseCE* m_pDernierVolume = nullptr;
+    // Reports into the component's error object.
+    CRepertoireSIM m_RepertoireSIM{m_pErreur};
 };

@@ -3,6 +3,9 @@
 // the host through IXVM slot 149 and leaves failures in the component's error object.
 #include "FonctionsCE.h"
 
+#include "AlimentationCE.h"
+#include "AutoLancementCE.h"
+#include "CClavierSIP.h"
 #include "CComposanteCE.h"
 #include "CTableBaseCE.h"
 #include "CVolumeBaseCE.h"
@@ -62,20 +65,6 @@ int32_t RetourneChaine(stContexteAppel* pContexte, CXComposante* pComposante, co
         pComposante->pGetErreur()->SetNiveau(NIVEAU_ERREUR);
     }
     pContexte->pVM->SetRetour(pContexte->nNbParametres, &sResultat, TYPE_CHAINEVM);
-    return 0;
-}
-
-int32_t RetourneChaineVide(stContexteAppel* pContexte)
-{
-    const void* pDetenteur = nullptr;
-    pContexte->pVM->SetRetour(pContexte->nNbParametres, &pDetenteur, TYPE_CHAINEVM);
-    return 0;
-}
-
-// A value record result this build cannot make: no value at all.
-int32_t RetourneSansValeur(stContexteAppel* pContexte, uint32_t nType)
-{
-    pContexte->pVM->SetRetour(pContexte->nNbParametres, nullptr, static_cast<int32_t>(nType));
     return 0;
 }
 
@@ -203,14 +192,6 @@ int32_t nColonne(stContexteAppel* pContexte, CXComposante* pComposante, void** p
     }
     pContexte->pVM->SetRetour(pContexte->nNbParametres, &Resultat, TYPE_VALEUR);
     return 0;
-}
-// The device facilities need the input panel, SIM, shell and power libraries of the device,
-// which this build does not have.
-void FaciliteNonDisponible(CXComposante* pComposante, const char16_t* pszFonction,
-                           uint32_t nIdErreur = ERREUR_CE_PAS_DISPONIBLE)
-{
-    pComposante->SetErreur(nIdErreur);
-    pComposante->pGetErreur()->AjouteInfoDebug(u"%1", pszFonction);
 }
 } // namespace
 
@@ -427,68 +408,121 @@ int32_t EntreeCdbDateHeureVersEntier(stContexteAppel* pContexte, CXComposante* p
     return 0;
 }
 
-int32_t EntreeClavierVisible(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+namespace
 {
-    FaciliteNonDisponible(pComposante, u"ClavierVisible");
-    return RetourneBooleen(pContexte, false);
+// The phonebook argument at position n, 16 (the personal phonebook) when omitted.
+uint32_t nRepertoireSIM(stContexteAppel* pContexte, void** ppParams, int n)
+{
+    return pContexte->nNbParametres > n ? static_cast<uint32_t>(nEntier(ppParams, n)) : 16;
 }
 
-int32_t EntreeClavierMode(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+int32_t RetourneTexte(stContexteAppel* pContexte, CXComposante* pComposante,
+                      const CXChaineW& sTexte)
 {
-    FaciliteNonDisponible(pComposante, u"ClavierMode");
-    return RetourneChaineVide(pContexte);
+    return RetourneChaine(pContexte, pComposante, sTexte.pszGet(), sTexte.nLongueur());
+}
+} // namespace
+
+int32_t EntreeClavierVisible(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
+{
+    pComposante->EffaceErreur();
+    CClavierSIP Clavier;
+    if (pContexte->nNbParametres == 0)
+        return RetourneBooleen(pContexte, Clavier.bVisible());
+    auto* hFenetre = static_cast<HWND>(pContexte->pVM->pGetFenetre());
+    return RetourneBooleen(pContexte, Clavier.bAffiche(nEntier(ppParams, 0) != 0, hFenetre));
 }
 
-int32_t EntreeClavierListe(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+int32_t EntreeClavierMode(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
 {
-    FaciliteNonDisponible(pComposante, u"ClavierListe");
-    return RetourneChaineVide(pContexte);
+    pComposante->EffaceErreur();
+    CClavierSIP Clavier;
+    CXChaineW sMode;
+    if (pContexte->nNbParametres == 0)
+        Clavier.Courant(false, sMode);
+    else
+        Clavier.Selectionne(pszTexte(ppParams, 0), sMode);
+    return RetourneTexte(pContexte, pComposante, sMode);
 }
 
-int32_t EntreeAutoLanceAjoute(stContexteAppel*, CXComposante* pComposante, void**)
+int32_t EntreeClavierListe(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
 {
-    FaciliteNonDisponible(pComposante, u"AutoLanceAjoute");
+    pComposante->EffaceErreur();
+    CClavierSIP Clavier;
+    CXChaineW sListe;
+    Clavier.Liste(pContexte->nNbParametres > 0 && nEntier(ppParams, 0) != 0, sListe);
+    return RetourneTexte(pContexte, pComposante, sListe);
+}
+
+int32_t EntreeAutoLanceAjoute(stContexteAppel*, CXComposante* pComposante, void** ppParams)
+{
+    pComposante->EffaceErreur();
+    AutoLanceAjoute(nEntier(ppParams, 0), pszTexte(ppParams, 1));
     return 0;
 }
 
-int32_t EntreeAutoLanceSupprime(stContexteAppel*, CXComposante* pComposante, void**)
+int32_t EntreeAutoLanceSupprime(stContexteAppel*, CXComposante* pComposante, void** ppParams)
 {
-    FaciliteNonDisponible(pComposante, u"AutoLanceSupprime");
+    pComposante->EffaceErreur();
+    AutoLanceSupprime(nEntier(ppParams, 0), pszTexte(ppParams, 1));
     return 0;
 }
 
-int32_t EntreeSIMLit(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+int32_t EntreeSIMLit(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
 {
-    FaciliteNonDisponible(pComposante, u"SIMLit", ERREUR_CE_SIM);
-    return RetourneChaineVide(pContexte);
+    pComposante->EffaceErreur();
+    CXChaineW sEntree;
+    if (!Composante(pComposante)
+             .RepertoireSIM()
+             .bLit(nEntier(ppParams, 0), nRepertoireSIM(pContexte, ppParams, 1), sEntree))
+        sEntree.Vide();
+    return RetourneTexte(pContexte, pComposante, sEntree);
 }
 
-int32_t EntreeSIMEcritNom(stContexteAppel*, CXComposante* pComposante, void**)
+int32_t EntreeSIMEcritNom(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
 {
-    FaciliteNonDisponible(pComposante, u"SIMEcrit", ERREUR_CE_SIM);
+    pComposante->EffaceErreur();
+    Composante(pComposante)
+        .RepertoireSIM()
+        .bEcrit(true, 0, pszTexte(ppParams, 0), pszTexte(ppParams, 1),
+                nRepertoireSIM(pContexte, ppParams, 2));
     return 0;
 }
 
-int32_t EntreeSIMEcritIndex(stContexteAppel*, CXComposante* pComposante, void**)
+int32_t EntreeSIMEcritIndex(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
 {
-    FaciliteNonDisponible(pComposante, u"SIMEcrit", ERREUR_CE_SIM);
+    pComposante->EffaceErreur();
+    Composante(pComposante)
+        .RepertoireSIM()
+        .bEcrit(false, nEntier(ppParams, 0), pszTexte(ppParams, 1), pszTexte(ppParams, 2),
+                nRepertoireSIM(pContexte, ppParams, 3));
     return 0;
 }
 
-int32_t EntreeSIMSupprime(stContexteAppel*, CXComposante* pComposante, void**)
+int32_t EntreeSIMSupprime(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
 {
-    FaciliteNonDisponible(pComposante, u"SIMSupprime", ERREUR_CE_SIM);
+    pComposante->EffaceErreur();
+    Composante(pComposante)
+        .RepertoireSIM()
+        .bSupprime(nEntier(ppParams, 0), nRepertoireSIM(pContexte, ppParams, 1));
     return 0;
 }
 
-int32_t EntreeSIMNbContact(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+int32_t EntreeSIMNbContact(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
 {
-    FaciliteNonDisponible(pComposante, u"SIMNbContact", ERREUR_CE_SIM);
-    return RetourneEntier(pContexte, -1);
+    pComposante->EffaceErreur();
+    int32_t n = 0;
+    Composante(pComposante).RepertoireSIM().bNombre(nRepertoireSIM(pContexte, ppParams, 0), n);
+    return RetourneEntier(pContexte, n);
 }
 
-int32_t EntreeEtatAlimentation(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+int32_t EntreeEtatAlimentation(stContexteAppel* pContexte, CXComposante* pComposante,
+                               void** ppParams)
 {
-    FaciliteNonDisponible(pComposante, u"EtatAlimentation", ERREUR_CE_ALIMENTATION);
-    return RetourneSansValeur(pContexte, TYPE_VALEUR);
+    pComposante->EffaceErreur();
+    const bool bPrincipale = pContexte->nNbParametres < 2 || nEntier(ppParams, 1) != 0;
+    CXValeur Resultat;
+    bEtatAlimentation(*pComposante->pGetErreur(), nEntier(ppParams, 0), bPrincipale, Resultat);
+    pContexte->pVM->SetRetour(pContexte->nNbParametres, &Resultat, TYPE_VALEUR);
+    return 0;
 }

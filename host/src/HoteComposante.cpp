@@ -517,6 +517,10 @@ stErreurComposante CHoteComposante::LitErreur() const
     const auto* pszMessage = Lit<const char16_t*>(pErreur, erreur::MESSAGE);
     if (pszMessage != nullptr)
         Erreur.sMessage = pszMessage;
+    Erreur.nCodeSysteme = Lit<int32_t>(pErreur, erreur::CODE_SYSTEME);
+    const auto* pszSysteme = Lit<const char16_t*>(pErreur, erreur::TEXTE_SYSTEME);
+    if (pszSysteme != nullptr)
+        Erreur.sTexteSysteme = pszSysteme;
     return Erreur;
 }
 

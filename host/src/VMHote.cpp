@@ -35,6 +35,13 @@ uintptr_t nInfoVM(stObjetHote*, int32_t nCode, int32_t k)
     return 1300 + static_cast<uintptr_t>(static_cast<uint32_t>(k));
 }
 
+void* pGetFenetre(stObjetHote*)
+{
+    CVMHote& VM = CVMHote::Instance();
+    ++VM.Compteurs().nFenetresDemandees;
+    return VM.Config().hFenetre;
+}
+
 void* pGetParametre(stObjetHote*, int32_t n, int32_t nNbParametres)
 {
     CVMHote& VM = CVMHote::Instance();
@@ -336,6 +343,7 @@ void* pObjetVM()
     static const CTableSlots<NB_SLOTS_VM> Table = [] {
         CTableSlots<NB_SLOTS_VM> t;
         t.Pose(SLOT_VM_INFO, pfnSlot(&nInfoVM))
+            .Pose(SLOT_VM_FENETRE, pfnSlot(&pGetFenetre))
             .Pose(SLOT_VM_PARAMETRE, pfnSlot(&pGetParametre))
             .Pose(SLOT_VM_LIT_PARAMETRE, pfnSlot(&bLitParametre))
             .Pose(SLOT_VM_PARAMETRE_TYPE, pfnSlot(&pGetParametreType))

@@ -3,6 +3,7 @@
 
 #include "launcher/EnvironnementExe.h"
 #include "launcher/LocalisationRuntime.h"
+#include "launcher/MiseAJour.h"
 #include "launcher/PointsEntreeVM.h"
 
 #include <platform/CodePage.h>
@@ -37,14 +38,6 @@ constexpr DWORD CAPACITE_CLASSE = 261;
 HMODULE hImage(HINSTANCE hModule)
 {
     return hModule != nullptr ? hModule : GetModuleHandleW(nullptr);
-}
-
-CXChaineW sDepuisPage(std::string_view sTexte, UINT nPage)
-{
-    const std::string s(sTexte);
-    CXChaineW sLarge;
-    sLarge.AffecteMultiOctet(s.c_str(), nPage);
-    return sLarge;
 }
 } // namespace
 
@@ -109,6 +102,10 @@ bool CApplicationExe::bDemarre(int32_t* pnCodeSortie)
         return Echec(gpszErreurInfoExe, false);
     const CXChaineW sNomVM =
         sDepuisPage(m_InfoExe.sTexte(INFOEXE_NOM_VM, TAILLE_TEXTE_INFOEXE), 1252);
+
+    // An update accepted by the user replaces this start.
+    if (bVerifieMiseAJour(*this))
+        return Echec(nullptr, false);
 
     if (m_InfoExe.nLit32(INFOEXE_PLUSIEURS) == 0 && !bInstanceUnique(pnCodeSortie))
         return false;
@@ -190,13 +187,7 @@ bool CApplicationExe::bLitFichierExe(uint64_t nDecalage, uint32_t nTaille,
 bool CApplicationExe::bInstanceUnique(int32_t* pnCodeSortie)
 {
     // The executable's file name alone, upper-cased: the same program in two folders is one.
-    const char16_t* pszNom = m_sCheminExe.pszGet();
-    for (const char16_t* p = pszNom; *p != 0; ++p)
-    {
-        if (*p == u'\\' || *p == u'/')
-            pszNom = p + 1;
-    }
-    CXChaineW sNom(pszNom);
+    CXChaineW sNom(pszNomDe(m_sCheminExe));
     for (char16_t* p = sNom.pszGetBuffer(); p != nullptr && *p != 0; ++p)
         *p = towupper16(*p);
 

@@ -4,7 +4,12 @@
 
 #include <runtime/files/CXStream.h>
 
+#include <platform/Error.h>
 #include <platform/File.h>
+#include <platform/Text.h>
+
+#include <string>
+#include <vector>
 
 stEnvironnementExe gstEnvironnementExe;
 
@@ -23,6 +28,37 @@ CXChaineW sDossierDe(const char16_t* pszChemin)
     return sDossier;
 }
 
+CXChaineW sDepuisPage(std::string_view sTexte, UINT nPage)
+{
+    const std::string s(sTexte);
+    CXChaineW sLarge;
+    sLarge.AffecteMultiOctet(s.c_str(), nPage);
+    return sLarge;
+}
+
+const char16_t* pszNomDe(const char16_t* pszChemin)
+{
+    const char16_t* pszNom = pszChemin;
+    for (const char16_t* p = pszChemin; p != nullptr && *p != 0; ++p)
+    {
+        if (*p == u'\\' || *p == u'/')
+            pszNom = p + 1;
+    }
+    return pszNom;
+}
+
+CXChaineW sNomSansExtension(const char16_t* pszChemin)
+{
+    CXChaineW sNom;
+    const char16_t* pszNom = pszNomDe(pszChemin);
+    if (pszNom == nullptr)
+        return sNom;
+    const char16_t* pszPoint = wcsrchr(pszNom, u'.');
+    sNom.AffecteN(pszNom,
+                  pszPoint != nullptr ? static_cast<size_t>(pszPoint - pszNom) : wcslen(pszNom));
+    return sNom;
+}
+
 CXChaineW sJoint(const char16_t* pszDossier, const char16_t* pszNom)
 {
     CXChaineW sChemin(pszDossier);
@@ -38,6 +74,28 @@ CXChaineW sJoint(const char16_t* pszDossier, const char16_t* pszNom)
 bool bExiste(const char16_t* pszChemin)
 {
     return pszChemin != nullptr && GetFileAttributesW(pszChemin) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool bLitTexteCle(HKEY hCle, const char16_t* pszValeur, DWORD nOctets, CXChaineW& sTexte)
+{
+    sTexte.Vide();
+    std::vector<uint8_t> tabOctets(nOctets);
+    DWORD nType = 0;
+    DWORD nLus = nOctets;
+    if (RegQueryValueExW(hCle, pszValeur, nullptr, &nType, tabOctets.data(), &nLus) !=
+            ERROR_SUCCESS ||
+        nType != REG_SZ)
+        return false;
+    std::u16string sValeur;
+    for (DWORD i = 0; i + 1 < nLus; i += 2)
+    {
+        const char16_t c = static_cast<char16_t>(tabOctets[i] | tabOctets[i + 1] << 8);
+        if (c == 0)
+            break;
+        sValeur += c;
+    }
+    sTexte.AffecteN(sValeur.data(), sValeur.size());
+    return true;
 }
 
 bool bLitFichier(const char16_t* pszChemin, uint64_t nDecalage, uint32_t nTaille,

@@ -29,23 +29,7 @@ CXChaineW sLitValeurTexte(HKEY hRacine, const char16_t* pszCle, const char16_t* 
     HKEY hCle = nullptr;
     if (RegOpenKeyExW(hRacine, pszCle, 0, KEY_QUERY_VALUE, &hCle) != ERROR_SUCCESS)
         return sTexte;
-    std::vector<uint8_t> tabOctets(nOctets);
-    DWORD nType = 0;
-    DWORD nLus = nOctets;
-    if (RegQueryValueExW(hCle, pszValeur, nullptr, &nType, tabOctets.data(), &nLus) ==
-            ERROR_SUCCESS &&
-        nType == REG_SZ)
-    {
-        std::u16string sValeur;
-        for (DWORD i = 0; i + 1 < nLus; i += 2)
-        {
-            const char16_t c = static_cast<char16_t>(tabOctets[i] | tabOctets[i + 1] << 8);
-            if (c == 0)
-                break;
-            sValeur += c;
-        }
-        sTexte.AffecteN(sValeur.data(), sValeur.size());
-    }
+    bLitTexteCle(hCle, pszValeur, nOctets, sTexte);
     RegCloseKey(hCle);
     return sTexte;
 }
@@ -95,17 +79,7 @@ CXChaineW sNomApplication()
 {
     char16_t acChemin[CAPACITE_REPERTOIRE + 2] = {};
     GetModuleFileNameW(gstEnvironnementExe.hModule, acChemin, CAPACITE_REPERTOIRE + 1);
-    const char16_t* pszNom = acChemin;
-    for (const char16_t* p = acChemin; *p != 0; ++p)
-    {
-        if (*p == u'\\' || *p == u'/')
-            pszNom = p + 1;
-    }
-    const char16_t* pszPoint = wcsrchr(pszNom, u'.');
-    CXChaineW sNom;
-    sNom.AffecteN(pszNom,
-                  pszPoint != nullptr ? static_cast<size_t>(pszPoint - pszNom) : wcslen(pszNom));
-    return sNom;
+    return sNomSansExtension(acChemin);
 }
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -103,14 +104,30 @@ LPCWSTR GetCommandLineW()
     static const std::u16string* psLigne = [] {
         auto* p = new std::u16string;
         std::ifstream flux("/proc/self/cmdline", std::ios::binary);
+        std::vector<std::string> tabArguments;
         std::string sArgument;
         for (bool bProgramme = true; std::getline(flux, sArgument, '\0'); bProgramme = false)
         {
-            if (bProgramme)
+            if (!bProgramme)
             {
-                continue;
+                tabArguments.push_back(sArgument);
             }
-            const std::u16string sLarge = PlatformDepuisUtf8(sArgument);
+        }
+        // Started by CreateProcessW: the line as the starter gave it, when it is the one these
+        // arguments came from (the variable may also have been inherited from further up).
+        const char* pszDonnee = std::getenv(VARIABLE_LIGNE_COMMANDE);
+        if (pszDonnee != nullptr)
+        {
+            *p = PlatformDepuisUtf8(pszDonnee);
+            if (PlatformArgumentsLigne(*p) == tabArguments)
+            {
+                return p;
+            }
+            p->clear();
+        }
+        for (const std::string& s : tabArguments)
+        {
+            const std::u16string sLarge = PlatformDepuisUtf8(s);
             const bool bGuillemets =
                 sLarge.empty() || sLarge.find_first_of(u" \t\"") != std::u16string::npos;
             *p += p->empty() ? u"" : u" ";

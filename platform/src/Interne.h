@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct link_map;
 
@@ -205,3 +206,9 @@ std::string PlatformDossierEtat(const char* pszNom);
 std::string PlatformNomFichierSur(std::u16string_view sNom);
 // Whether process nPid is still running (another user's process counts as running).
 bool PlatformProcessusVivant(uint32_t nPid);
+
+// The device's command-line rule undone: spaces and tabs separate, double quotes group, \" is a
+// quote inside them.
+std::vector<std::string> PlatformArgumentsLigne(std::u16string_view sLigne);
+// The variable CreateProcessW hands a started program its command line in, as given.
+constexpr char VARIABLE_LIGNE_COMMANDE[] = "QZ_COMMAND_LINE";

@@ -134,8 +134,22 @@ stModulePlateforme& Programme()
 
 // The device's system libraries, which the system loads by name: the platform library itself
 // answers for them, never a file of the same name on this machine.
-constexpr const char16_t* gtabBibliothequesSysteme[] = {u"KERNEL32.DLL", u"COREDLL.DLL",
-                                                        u"PSAPI.DLL"};
+constexpr const char16_t* gtabBibliothequesSysteme[] = {
+    u"KERNEL32.DLL", u"COREDLL.DLL", u"PSAPI.DLL", u"CELLCORE.DLL", u"AYGSHELL.DLL"};
+
+// System libraries a test has taken away (folded names), as on a device without them.
+std::vector<std::u16string>& BibliothequesAbsentes()
+{
+    static auto* pAbsentes = new std::vector<std::u16string>;
+    return *pAbsentes;
+}
+
+bool EstAbsente(std::u16string_view sNom)
+{
+    const auto& tab = BibliothequesAbsentes();
+    return std::find(tab.begin(), tab.end(), PlatformPlie(NomModule(std::u16string(sNom)))) !=
+           tab.end();
+}
 
 // Whether a name (no folder, any case, extension optional) is a system library's.
 bool EstBibliothequeSysteme(std::u16string_view sNom)
@@ -249,7 +263,7 @@ HMODULE Charge(LPCWSTR pszChemin)
     std::lock_guard verrou(Verrou());
     if (EstBibliothequeSysteme(pszChemin))
     {
-        return &Systeme();
+        return EstAbsente(pszChemin) ? Echec(ERROR_MOD_NOT_FOUND, HMODULE{}) : &Systeme();
     }
     const std::string sFichier = Resous(NomModule(pszChemin));
     if (!EstFichier(sFichier))
@@ -417,7 +431,7 @@ HMODULE GetModuleHandleW(LPCWSTR pszNom)
         std::lock_guard verrou(Verrou());
         if (EstBibliothequeSysteme(pszNom))
         {
-            return &Systeme();
+            return EstAbsente(pszNom) ? Echec(ERROR_MOD_NOT_FOUND, HMODULE{}) : &Systeme();
         }
         const std::u16string sCherche = PlatformPlie(NomModule(NomFichier(pszNom)));
         for (const auto& pModule : Modules())
@@ -526,4 +540,20 @@ unsigned long PlatformModulesCharges()
 void PlatformTrace(PFN_TRACE_PLATEFORME pfnTrace)
 {
     gpfnTrace = pfnTrace;
+}
+
+void PlatformBibliothequeAbsente(LPCWSTR pszNom, BOOL bAbsente)
+{
+    if (pszNom == nullptr)
+    {
+        return;
+    }
+    std::lock_guard verrou(Verrou());
+    auto& tab = BibliothequesAbsentes();
+    const std::u16string sPlie = PlatformPlie(NomModule(pszNom));
+    tab.erase(std::remove(tab.begin(), tab.end(), sPlie), tab.end());
+    if (bAbsente)
+    {
+        tab.push_back(sPlie);
+    }
 }

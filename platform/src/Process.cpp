@@ -252,10 +252,9 @@ BOOL Entree(HANDLE hInstantane, PROCESSENTRY32* pEntree, bool bPremiere)
     Copie(entree.sNom, pEntree->szExeFile, MAX_PATH);
     return TRUE;
 }
+} // namespace
 
-// The device's command-line rule undone: spaces and tabs separate, double quotes group, \" is a
-// quote inside them.
-std::vector<std::string> Arguments(std::u16string_view sLigne)
+std::vector<std::string> PlatformArgumentsLigne(std::u16string_view sLigne)
 {
     std::vector<std::string> tab;
     size_t i = 0;
@@ -291,7 +290,6 @@ std::vector<std::string> Arguments(std::u16string_view sLigne)
     }
     return tab;
 }
-} // namespace
 
 HANDLE OpenProcess(DWORD, BOOL, DWORD nProcessus)
 {
@@ -474,7 +472,8 @@ BOOL CreateProcessW(LPCWSTR pszProgramme, LPCWSTR pszLigne, void*, void*, BOOL, 
         {
             return Echec(ERROR_FILE_NOT_FOUND, FALSE);
         }
-        std::vector<std::string> tabArguments = Arguments(pszLigne != nullptr ? pszLigne : u"");
+        const std::u16string_view sLigne = pszLigne != nullptr ? pszLigne : u"";
+        std::vector<std::string> tabArguments = PlatformArgumentsLigne(sLigne);
         tabArguments.insert(tabArguments.begin(), sProgramme);
         std::vector<char*> tabPointeurs;
         for (std::string& s : tabArguments)
@@ -482,9 +481,26 @@ BOOL CreateProcessW(LPCWSTR pszProgramme, LPCWSTR pszLigne, void*, void*, BOOL, 
             tabPointeurs.push_back(s.data());
         }
         tabPointeurs.push_back(nullptr);
+        // The line as given goes along, so the program's GetCommandLineW answers it unchanged.
+        std::vector<std::string> tabEnvironnement = {std::string(VARIABLE_LIGNE_COMMANDE) + "=" +
+                                                     PlatformVersUtf8(std::u16string(sLigne))};
+        const size_t nPrefixe = std::strlen(VARIABLE_LIGNE_COMMANDE) + 1;
+        for (char** p = environ; *p != nullptr; ++p)
+        {
+            if (std::strncmp(*p, tabEnvironnement[0].c_str(), nPrefixe) != 0)
+            {
+                tabEnvironnement.emplace_back(*p);
+            }
+        }
+        std::vector<char*> tabVariables;
+        for (std::string& s : tabEnvironnement)
+        {
+            tabVariables.push_back(s.data());
+        }
+        tabVariables.push_back(nullptr);
         pid_t nPid = 0;
         if (posix_spawn(&nPid, sProgramme.c_str(), nullptr, nullptr, tabPointeurs.data(),
-                        environ) != 0)
+                        tabVariables.data()) != 0)
         {
             return Echec(ERROR_FILE_NOT_FOUND, FALSE);
         }

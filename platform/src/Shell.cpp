@@ -12,17 +12,19 @@
 
 BOOL SHGetSpecialFolderPath(HWND, LPWSTR pszChemin, int nDossier, BOOL bCree)
 {
-    if (pszChemin == nullptr || nDossier != CSIDL_WINDOWS)
+    const char16_t* pszDossier = nDossier == CSIDL_WINDOWS   ? u"\\Windows"
+                                 : nDossier == CSIDL_STARTUP ? u"\\Windows\\StartUp"
+                                                             : nullptr;
+    if (pszChemin == nullptr || pszDossier == nullptr)
     {
         return Echec(ERROR_INVALID_PARAMETER, FALSE);
     }
-    static constexpr char16_t gszWindows[] = u"\\Windows";
     try
     {
         if (bCree)
         {
             std::error_code ec;
-            std::filesystem::create_directories(PlatformCheminNatif(gszWindows), ec);
+            std::filesystem::create_directories(PlatformCheminNatif(pszDossier), ec);
             if (ec)
             {
                 return Echec(ERROR_ACCESS_DENIED, FALSE);
@@ -33,7 +35,7 @@ BOOL SHGetSpecialFolderPath(HWND, LPWSTR pszChemin, int nDossier, BOOL bCree)
     {
         return Echec(ERROR_NOT_ENOUGH_MEMORY, FALSE);
     }
-    wcscpy(pszChemin, gszWindows);
+    wcscpy(pszChemin, pszDossier);
     return TRUE;
 }
 

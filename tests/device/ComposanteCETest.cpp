@@ -1,6 +1,7 @@
 // The device access component as the host sees it: its tables and numbers, its error texts, and
 // the resolution of volume and table names every cdb function runs, over real volume files.
 #include "ConstructeurVolume.h"
+#include "EssaiCE.h"
 #include "host/FixtureHote.h"
 
 #include <common/Pannes.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 using namespace hote;
 
@@ -40,37 +42,20 @@ protected:
     {
         CEssaiHote::SetUp();
         // A device root of the test's own: volume files and the system store start afresh.
-        const char* pszRacine = std::getenv("QZ_DEVICE_ROOT");
-        m_sRacineAvant = pszRacine != nullptr ? pszRacine : "";
-        const auto* pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_Racine =
-            fs::absolute(m_sRacineAvant.empty() ? "device" : m_sRacineAvant) / "ce" / pInfo->name();
-        fs::remove_all(m_Racine);
-        fs::create_directories(m_Racine);
-        setenv("QZ_DEVICE_ROOT", m_Racine.c_str(), 1);
+        m_pRacine = std::make_unique<CRacineEssai>("ce");
+        m_Racine = m_pRacine->Chemin();
         ASSERT_TRUE(m_Composante.bCharge(sChemin("ZN140CE.so"))) << m_Composante.sGetErreur();
     }
     void TearDown() override
     {
         m_Composante.Decharge();
-        if (m_sRacineAvant.empty())
-            unsetenv("QZ_DEVICE_ROOT");
-        else
-            setenv("QZ_DEVICE_ROOT", m_sRacineAvant.c_str(), 1);
+        m_pRacine.reset();
         CEssaiHote::TearDown();
     }
 
     stResultatHote Appelle(const char16_t* pszFonction, const std::vector<stValeurHote>& tab)
     {
-        const stFonctionHote* pFonction = m_Composante.pTrouveFonction(pszFonction);
-        EXPECT_NE(pFonction, nullptr) << PlatformVersUtf8(pszFonction);
-        stResultatHote Resultat;
-        std::string sErreur;
-        if (pFonction != nullptr)
-        {
-            EXPECT_TRUE(m_Composante.bAppelle(*pFonction, tab, Resultat, sErreur)) << sErreur;
-        }
-        return Resultat;
+        return AppelleFonction(m_Composante, pszFonction, tab);
     }
     int64_t nAppelle(const char16_t* pszFonction, const std::vector<stValeurHote>& tab)
     {
@@ -101,8 +86,8 @@ protected:
     }
 
     CHoteComposante m_Composante;
+    std::unique_ptr<CRacineEssai> m_pRacine;
     fs::path m_Racine;
-    std::string m_sRacineAvant;
 };
 
 TEST_F(CComposanteCETest, NumbersAndTextsOfTheComponent)
@@ -422,11 +407,6 @@ TEST_F(CComposanteCETest, AZeroConversionSwitchWritesAnEmptyText)
     // Names that do not resolve fail on the resolution first.
     EXPECT_EQ(nAppelle(u"cdbWriteCol", {T(u"X"), T(u"Clients"), E(1), T(u"x")}), 0);
     EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410300u);
-    // Facilities without their device libraries.
-    EXPECT_EQ(nAppelle(u"SIPVisible", {}), 0);
-    EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410310u);
-    EXPECT_EQ(nAppelle(u"SIMNbContact", {}), -1);
-    VerifieErreur(410500, 2, u"Impossible d'initialiser le module d'acc\u00e8s aux fonctions SIM");
 }
 } // namespace
 

@@ -1,6 +1,6 @@
 // Packed launchers run as real processes under a device root of their own: the runtime found,
 // too old or missing, the calls the host stand-in records, a malformed settings resource, and
-// the single-instance check between two launchers.
+// the single-instance check between two launchers, and the update offer.
 #include <platform/DeviceRoot.h>
 #include <platform/MessageBox.h>
 #include <platform/Registry.h>
@@ -15,11 +15,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -320,5 +322,56 @@ TEST_F(LanceurTest, SecondInstanceBeforeTheWindowShowsTheMessage)
     ASSERT_EQ(Un.Ligne(), "TestAdd(2, 3) = 5");
     CXProcessus Deux({sPlusieurs}, Env("after"));
     EXPECT_EQ(Deux.Ligne(), "TestAdd(2, 3) = 5");
+}
+
+TEST_F(LanceurTest, AcceptedUpdateStartsTheToolInsteadOfTheApplication)
+{
+    InstalleRuntime();
+    const std::string sLanceur = Emballe("Essai", "TestAdd(2, 3)\n");
+    HKEY hCle = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE,
+                              u"SOFTWARE\\KESTRAL\\Orvane Mobile\\14.0\\APPLI\\Essai", 0, nullptr,
+                              0, KEY_ALL_ACCESS, nullptr, &hCle, nullptr),
+              ERROR_SUCCESS);
+    for (const auto& [pszNom, sTexte] :
+         {std::pair{u"UPDATE_HTTP", std::u16string(u"1")}, {u"UPDATE_FREQ", u"0"}})
+        RegSetValueExW(hCle, pszNom, 0, REG_SZ, reinterpret_cast<const BYTE*>(sTexte.c_str()),
+                       static_cast<DWORD>((sTexte.size() + 1) * sizeof(char16_t)));
+    RegCloseKey(hCle);
+
+    // Answered no, or yes without the tool installed: the application runs.
+    std::vector<std::string> envNon = Env();
+    envNon.push_back("QZ_MESSAGEBOX_ANSWERS=7");
+    CXProcessus Non({sLanceur}, envNon);
+    EXPECT_EQ(Non.Tout(), "TestAdd(2, 3) = 5\n");
+    EXPECT_EQ(Non.nAttend(), 0);
+    CXProcessus SansOutil({sLanceur}, Env());
+    EXPECT_EQ(SansOutil.Tout(), "TestAdd(2, 3) = 5\n");
+    EXPECT_EQ(SansOutil.nAttend(), 0);
+
+    // The tool in the runtime directory records the command line it was given.
+    const std::string sLigne = m_sRacine + "/outil.txt";
+    const std::string sOutil = m_sRacine + "/Windows/KESTRAL/QZ14.0/FLEETDESK140.EXE";
+    std::ofstream(sOutil) << "#!/bin/sh\nprintf '%s' \"$QZ_COMMAND_LINE\" > '" << sLigne
+                          << ".tmp' && mv '" << sLigne << ".tmp' '" << sLigne << "'\n";
+    fs::permissions(sOutil, fs::perms::owner_all);
+    fs::remove(m_sJournal);
+    CXProcessus Oui({sLanceur, "un", "deux trois"}, Env());
+    EXPECT_EQ(Oui.Tout(), "");
+    EXPECT_EQ(Oui.nAttend(), 255);
+    // The virtual machine was never loaded.
+    EXPECT_TRUE(Journal().empty());
+    for (int i = 0; i < 200 && !fs::exists(sLigne); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::stringstream Lue;
+    Lue << std::ifstream(sLigne).rdbuf();
+    EXPECT_EQ(Lue.str(),
+              " /UPDATE=\"Essai\" /CMD=\"\\Program Files\\Essai\\Essai\" un \"deux trois\"");
+
+    const std::string sQuestion =
+        "Voulez-vous rechercher des mises à jour pour les applications Orvane Mobile installées ?";
+    EXPECT_EQ(Messages(), std::vector<std::string>(3, sQuestion));
+    for (const stMessageBoxAffichee& Boite : PlatformMessageBoxesAffichees())
+        EXPECT_EQ(Boite.sTitre, u"Essai");
 }
 } // namespace

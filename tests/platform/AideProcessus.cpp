@@ -6,12 +6,15 @@
 //                           "pret", then reports what its window receives ("active", "montre").
 //   tient-mutex NAME        owns mutex NAME, prints "tenu" and waits to be killed.
 //   ligne-commande ...      prints its command line as GetCommandLineW answers it.
+//   lance PROGRAMME LIGNE   starts PROGRAMME (a device path) with the command line LIGNE through
+//                           CreateProcessW, which writes to the same output, and waits for it.
 //   ecrit-registre VALEUR   sets HKLM\Software\Essai "Valeur" to VALEUR and exits; with
 //                           "--arret" it prints "milieu" half-way through writing the registry
 //                           file and waits to be killed there.
 #include "platform/DeviceRoot.h"
 #include "platform/Error.h"
 #include "platform/Kernel.h"
+#include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/Testing.h"
 #include "platform/Window.h"
@@ -145,6 +148,20 @@ int main(int argc, char** argv)
     if (sCommande == "ligne-commande")
     {
         Dit(PlatformVersUtf8(GetCommandLineW()).c_str());
+        return 0;
+    }
+    if (sCommande == "lance")
+    {
+        PROCESS_INFORMATION infos{};
+        const std::u16string sLigne = PlatformDepuisUtf8(argc > 3 ? argv[3] : "");
+        if (!CreateProcessW(sArgument.c_str(), sLigne.c_str(), nullptr, nullptr, FALSE, 0, nullptr,
+                            nullptr, nullptr, &infos))
+        {
+            return 2;
+        }
+        WaitForSingleObject(infos.hProcess, INFINITE);
+        CloseHandle(infos.hThread);
+        CloseHandle(infos.hProcess);
         return 0;
     }
     if (sCommande == "ecrit-registre")

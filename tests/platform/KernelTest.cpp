@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -201,6 +202,22 @@ TEST_F(KernelTest, CommandLineHoldsTheArgumentsAfterTheProgram)
 {
     CXEnfant enfant({"ligne-commande", "a b", "", "say \"hi\"", "/UPDATE=x"});
     EXPECT_EQ(enfant.Ligne(), "ligne-commande \"a b\" \"\" \"say \\\"hi\\\"\" /UPDATE=x");
+}
+
+TEST_F(KernelTest, ProgramStartedWithALineReadsThatLineUnchanged)
+{
+    // A program under the device root standing for the helper, as CreateProcessW takes them.
+    const std::string sScript = m_sRacine + "/aide.exe";
+    std::ofstream(sScript) << "#!/bin/sh\nexec '" << QZ_BIN_DIR << "/AideProcessus' \"$@\"\n";
+    std::filesystem::permissions(sScript, std::filesystem::perms::owner_all);
+    const std::string sLigne = "ligne-commande  /UPDATE=\"x\" \"a b\"\t\"\"";
+    CXEnfant lanceur({"lance", "\\aide.exe", sLigne});
+    EXPECT_EQ(lanceur.Ligne(), sLigne);
+    // A line handed down from further up, whose arguments are not this program's, is not taken.
+    setenv("QZ_COMMAND_LINE", "ligne-commande autre", 1);
+    CXEnfant herite({"ligne-commande", "x"});
+    unsetenv("QZ_COMMAND_LINE");
+    EXPECT_EQ(herite.Ligne(), "ligne-commande x");
 }
 
 TEST_F(KernelTest, WrongHandlesAndArgumentsFail)

@@ -66,7 +66,7 @@ TEST_F(MessageBoxTest, TheWindowsFolderIsADevicePath)
     EXPECT_FALSE(std::filesystem::exists(PlatformCheminNatif(acChemin)));
     ASSERT_TRUE(SHGetSpecialFolderPath(nullptr, acChemin, CSIDL_WINDOWS, TRUE));
     EXPECT_TRUE(std::filesystem::is_directory(PlatformCheminNatif(acChemin)));
-    EXPECT_FALSE(SHGetSpecialFolderPath(nullptr, acChemin, 7, FALSE));
+    EXPECT_FALSE(SHGetSpecialFolderPath(nullptr, acChemin, 5, FALSE));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 } // namespace

@@ -65,6 +65,8 @@ struct stErreurComposante
     int32_t nNiveau = 0;
     uint32_t nIdErreur = 0;
     std::u16string sMessage;
+    int32_t nCodeSysteme = 0;
+    std::u16string sTexteSysteme;
 };
 
 class CHoteComposante

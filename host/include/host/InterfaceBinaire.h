@@ -293,9 +293,11 @@ static_assert(sizeof(stTableauChaineVM) == 32);
 // Error object: offsets the host reads (device offsets in comments).
 namespace erreur
 {
-constexpr size_t NIVEAU = 12;  // 8
-constexpr size_t ID = 16;      // 12
-constexpr size_t MESSAGE = 24; // 16
+constexpr size_t NIVEAU = 12;         // 8
+constexpr size_t ID = 16;             // 12
+constexpr size_t MESSAGE = 24;        // 16
+constexpr size_t CODE_SYSTEME = 152;  // 100
+constexpr size_t TEXTE_SYSTEME = 160; // 104
 } // namespace erreur
 
 enum eSlotErreur : int
@@ -342,6 +344,7 @@ enum eSlotComposante : int
 enum eSlotHote : int
 {
     SLOT_VM_INFO = 13,
+    SLOT_VM_FENETRE = 140,
     SLOT_VM_PARAMETRE = 142,
     SLOT_VM_LIT_PARAMETRE = 143,
     SLOT_VM_PARAMETRE_TYPE = 144,

@@ -53,6 +53,7 @@ struct stConfigurationHote
     bool bFabriqueHote = true;       // host value 7: the placeholder factory, else null
     bool bServiceHote = true;        // host value 9: the service object, else null
     uintptr_t nReponseParametre = 1; // IXVM slot 142's answer
+    void* hFenetre = nullptr;        // IXVM slot 140's answer: the application's window
 };
 
 struct stCompteursHote
@@ -73,6 +74,7 @@ struct stCompteursHote
     int nParametresDemandes = 0; // IXVM slot 142
     int32_t nDernierParametre = 0;
     int32_t nDernierNbParametres = 0;
+    int nFenetresDemandees = 0; // IXVM slot 140
 };
 
 struct stDemandeLibShop

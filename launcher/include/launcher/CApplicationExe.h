@@ -35,6 +35,7 @@ public:
     static int32_t FinInitialisationVM(void* pApplication, int32_t nDrapeau);
 
     const stInfoExe& InfoExe() const { return m_InfoExe; }
+    const CXChaineW& CheminExe() const { return m_sCheminExe; }
 
 private:
     // False when this is a second instance (handled: window raised or message shown).

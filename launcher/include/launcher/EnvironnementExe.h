@@ -6,7 +6,10 @@
 
 #include <runtime/strings/CXChaineW.h>
 
+#include <platform/Registry.h>
 #include <platform/Types.h>
+
+#include <string_view>
 
 enum eModeLocalisation : int32_t
 {
@@ -30,11 +33,20 @@ extern stEnvironnementExe gstEnvironnementExe;
 
 // The folder part of a path (before its last separator), empty when it has none.
 CXChaineW sDossierDe(const char16_t* pszChemin);
+// An 8-bit text of the settings in UTF-16.
+CXChaineW sDepuisPage(std::string_view sTexte, UINT nPage);
+// The file-name part of a path (after its last separator).
+const char16_t* pszNomDe(const char16_t* pszChemin);
+// The file-name part without its extension (from its last dot).
+CXChaineW sNomSansExtension(const char16_t* pszChemin);
 // Folder + separator + name; the separator is the folder's own kind ("/" for a path of this
 // machine outside the device, "\" otherwise), none added when the folder ends with one.
 CXChaineW sJoint(const char16_t* pszDossier, const char16_t* pszNom);
 // An existing file or folder.
 bool bExiste(const char16_t* pszChemin);
+// A text value (REG_SZ) of an open key, read into a buffer of nOctets bytes and cut at its first
+// zero; false when it is missing, of another type or larger than the buffer.
+bool bLitTexteCle(HKEY hCle, const char16_t* pszValeur, DWORD nOctets, CXChaineW& sTexte);
 // Exactly nTaille bytes of the file at a 64-bit offset; false when the file cannot be opened,
 // the offset or the size lies past its end, or the read comes short.
 bool bLitFichier(const char16_t* pszChemin, uint64_t nDecalage, uint32_t nTaille,

@@ -50,7 +50,8 @@ PLATFORM_API BOOL UnmapViewOfFile(LPCVOID pVue);
 PLATFORM_API DWORD GetCurrentProcessId();
 // The program's arguments after its name, as the device hands them to a program: separated by
 // spaces, an argument holding a space, a tab or nothing in double quotes (a quote inside doubled
-// as \"). Valid for the life of the process.
+// as \"); for a program CreateProcessW started, the line it was given. Valid for the life of the
+// process.
 PLATFORM_API LPCWSTR GetCommandLineW();
 PLATFORM_API DWORD GetCurrentThreadId();
 }

@@ -3,6 +3,7 @@
 
 #include "platform/Window.h"
 
+#define CSIDL_STARTUP 0x0007
 #define CSIDL_WINDOWS 0x0024
 
 #define SEE_MASK_NOCLOSEPROCESS 0x00000040
@@ -31,8 +32,9 @@ struct SHELLEXECUTEINFO
 
 extern "C"
 {
-// CSIDL_WINDOWS: "\Windows". The buffer holds MAX_PATH characters; bCree makes the folder when
-// it is missing. FALSE with ERROR_INVALID_PARAMETER for any other folder.
+// CSIDL_WINDOWS: "\Windows"; CSIDL_STARTUP: "\Windows\StartUp". The buffer holds MAX_PATH
+// characters; bCree makes the folder when it is missing. FALSE with ERROR_INVALID_PARAMETER for
+// any other folder.
 PLATFORM_API BOOL SHGetSpecialFolderPath(HWND hProprietaire, LPWSTR pszChemin, int nDossier,
                                          BOOL bCree);
 // Programs only, with the verb null or "open": the file (a device path) is started with the
@@ -41,4 +43,13 @@ PLATFORM_API BOOL SHGetSpecialFolderPath(HWND hProprietaire, LPWSTR pszChemin, i
 // ERROR_FILE_NOT_FOUND (hInstApp SE_ERR_FNF); any other file or verb with ERROR_NO_ASSOCIATION
 // (hInstApp SE_ERR_NOASSOC).
 PLATFORM_API BOOL ShellExecuteEx(SHELLEXECUTEINFO* pInfos);
+// A shortcut file (docs/shortcuts.md) naming the target; the target's text is kept as given (a
+// quoted path with arguments included), 1 to MAX_PATH - 1 characters, else
+// ERROR_INVALID_PARAMETER. An existing shortcut file is not replaced: ERROR_FILE_EXISTS. Other
+// failures are those of CreateFileW and WriteFile; a failed write leaves no file.
+PLATFORM_API BOOL SHCreateShortcut(LPWSTR pszRaccourci, LPWSTR pszCible);
+// The target a shortcut file names, in a buffer of nMax characters (terminator included):
+// ERROR_INSUFFICIENT_BUFFER when it does not fit, ERROR_INVALID_DATA for a file that is no
+// shortcut, else the errors of CreateFileW and ReadFile.
+PLATFORM_API BOOL SHGetShortcutTarget(LPCWSTR pszRaccourci, LPWSTR pszCible, int nMax);
 }

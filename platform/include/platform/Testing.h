@@ -1,6 +1,9 @@
 // Controls of the stand-in for tests: injected failures and a trace of the loader.
 #pragma once
 
+#include "platform/Power.h"
+#include "platform/Sim.h"
+#include "platform/Sip.h"
 #include "platform/Time.h"
 #include "platform/Types.h"
 
@@ -70,4 +73,45 @@ PLATFORM_API void PlatformFixeHorloge(const SYSTEMTIME* pUTC);
 PLATFORM_API void PlatformFixeFuseau(const TIME_ZONE_INFORMATION* pZone);
 // While on, GetTimeZoneInformation fails.
 PLATFORM_API void PlatformFuseauIndisponible(BOOL bIndisponible);
+
+// The SIM card: back to a card present with empty phonebooks (10 slots each, 100 for
+// SIM_PBSTORAGE_SIM), nothing failing. Open sessions stay valid.
+PLATFORM_API void PlatformSimReinitialise();
+// What SimInitialize answers from now on (S_OK: a card, SIM_E_NOSIM: none, any other failure);
+// bSessionMalgreEchec: a failing SimInitialize hands out a session all the same.
+PLATFORM_API void PlatformSimInitialisation(HRESULT nReponse, BOOL bSessionMalgreEchec);
+// A phonebook's number of slots (entries beyond it are dropped); FALSE for an unknown phonebook.
+PLATFORM_API BOOL PlatformSimRepertoire(DWORD nRepertoire, DWORD nTotal);
+// Stores an entry at a slot as given (null frees it); FALSE outside the phonebook.
+PLATFORM_API BOOL PlatformSimPoseEntree(DWORD nRepertoire, DWORD nSlot,
+                                        const SIMPHONEBOOKENTRY* pEntree);
+// Every later call of the operation answers nReponse (S_OK: works again).
+enum eOperationSIM : int
+{
+    SIM_OPERATION_ETAT,
+    SIM_OPERATION_LECTURE,
+    SIM_OPERATION_ECRITURE,
+    SIM_OPERATION_SUPPRESSION,
+    SIM_OPERATION_NOMBRE,
+};
+PLATFORM_API void PlatformSimPanne(int nOperation, HRESULT nReponse);
+// Sessions handed out and not yet ended.
+PLATFORM_API unsigned long PlatformSimSessions();
+
+// The input panel: back to hidden, with the two default input methods, the first current, and
+// no shell preference recorded.
+PLATFORM_API void PlatformSipReinitialise();
+// The installed input methods, in order (n = 0: none); the first becomes current.
+PLATFORM_API void PlatformSipPoseMethodes(const IMENUMINFO* tabMethodes, DWORD n);
+// SHSipPreference calls so far, with the last window and request.
+PLATFORM_API unsigned long PlatformSipPreferences(HWND* phDerniere, int* pnDerniere);
+
+// The power readings GetSystemPowerStatusEx answers (null: the defaults, mains on, main battery
+// high at 100 % with unknown lives, no backup battery reading); nErreur not 0 makes it fail
+// with that last error.
+PLATFORM_API void PlatformFixeAlimentation(const SYSTEM_POWER_STATUS_EX* pEtat, DWORD nErreur);
+
+// System libraries the loader refuses from now on, as on a device without them (ERROR_MOD_NOT_FOUND
+// from LoadLibraryW): bAbsente TRUE adds the name, FALSE takes it back.
+PLATFORM_API void PlatformBibliothequeAbsente(LPCWSTR pszNom, BOOL bAbsente);
 }

@@ -45,3 +45,18 @@ using FARPROC = void*;
 #endif
 
 #define MAX_PATH 260
+
+// Answer of the COM-style interfaces: negative on failure.
+using HRESULT = int32_t;
+#define S_OK 0
+#define E_INVALIDARG (static_cast<HRESULT>(0x80070057))
+
+// Class and interface identifiers: 16 bytes, the first three fields little-endian words.
+struct GUID
+{
+    DWORD Data1;
+    WORD Data2;
+    WORD Data3;
+    BYTE Data4[8];
+};
+using CLSID = GUID;

@@ -1,0 +1,66 @@
+// Helpers of the device component's tests: a device root of each test's own, and language
+// functions called by name as the host calls them.
+#pragma once
+
+#include <host/HoteComposante.h>
+#include <host/VMHote.h>
+
+#include <platform/DeviceRoot.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <string>
+#include <vector>
+
+// Points QZ_DEVICE_ROOT at a fresh folder <root>/<sous-dossier>/<test name> for its lifetime,
+// so that volume files, the store and the registry start afresh; the root before comes back.
+class CRacineEssai
+{
+public:
+    explicit CRacineEssai(const char* pszSousDossier)
+    {
+        const char* pszRacine = std::getenv("QZ_DEVICE_ROOT");
+        m_sAvant = pszRacine != nullptr ? pszRacine : "";
+        const auto* pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_Racine = std::filesystem::absolute(m_sAvant.empty() ? "device" : m_sAvant) /
+                   pszSousDossier / pInfo->name();
+        std::filesystem::remove_all(m_Racine);
+        std::filesystem::create_directories(m_Racine);
+        setenv("QZ_DEVICE_ROOT", m_Racine.c_str(), 1);
+    }
+    ~CRacineEssai()
+    {
+        if (m_sAvant.empty())
+            unsetenv("QZ_DEVICE_ROOT");
+        else
+            setenv("QZ_DEVICE_ROOT", m_sAvant.c_str(), 1);
+    }
+    CRacineEssai(const CRacineEssai&) = delete;
+    CRacineEssai& operator=(const CRacineEssai&) = delete;
+
+    const std::filesystem::path& Chemin() const { return m_Racine; }
+
+private:
+    std::filesystem::path m_Racine;
+    std::string m_sAvant;
+};
+
+// A language function of the loaded component called by name; the test fails when the function
+// is missing or the call does not go through.
+inline hote::stResultatHote AppelleFonction(hote::CHoteComposante& Composante,
+                                            const char16_t* pszFonction,
+                                            const std::vector<hote::stValeurHote>& tab)
+{
+    const hote::stFonctionHote* pFonction = Composante.pTrouveFonction(pszFonction);
+    EXPECT_NE(pFonction, nullptr) << PlatformVersUtf8(pszFonction);
+    hote::stResultatHote Resultat;
+    std::string sErreur;
+    if (pFonction != nullptr)
+    {
+        EXPECT_TRUE(Composante.bAppelle(*pFonction, tab, Resultat, sErreur)) << sErreur;
+    }
+    return Resultat;
+}
