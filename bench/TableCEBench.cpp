@@ -1,6 +1,7 @@
 // A scan of 10^5 records of a mounted volume reading one column by name: through the device
 // component as the host calls it (entry points, argument records, the result through the host's
-// slot), against the same scan on the object store directly, in the same run.
+// slot), against the same scan on the object store directly, in the same run; and, for scale,
+// the same texts read in one statement from the volume file under the store.
 #include <ConstructeurVolume.h>
 
 #include <host/HoteComposante.h>
@@ -10,10 +11,14 @@
 #include <platform/ObjectStore.h>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -153,8 +158,86 @@ void SurLeMagasin(benchmark::State& Etat)
     CeUnmountDBVol(&Guid);
 }
 
-BENCHMARK(SurLeMagasin)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(ParLeComposant)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// The same texts taken by one statement straight from the volume file, for scale: what the
+// store's own record-by-record calls cost over the database under it.
+void SurLeFichier(benchmark::State& Etat)
+{
+    const std::string sFichier = std::string(std::getenv("QZ_DEVICE_ROOT")) + "/banc.cdb";
+    sqlite3* pBase = nullptr;
+    sqlite3_stmt* pRequete = nullptr;
+    if (sqlite3_open_v2(sFichier.c_str(), &pBase, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(pBase,
+                           "SELECT p.valeur FROM objets o JOIN proprietes p ON p.enreg = o.oid "
+                           "AND p.propid = ?2 WHERE o.base = (SELECT oid FROM bases WHERE nom "
+                           "= 'Clients') ORDER BY o.oid",
+                           -1, &pRequete, nullptr) != SQLITE_OK)
+    {
+        Etat.SkipWithError("the volume file does not open");
+        sqlite3_close(pBase);
+        return;
+    }
+    sqlite3_bind_int64(pRequete, 2, PROP_NOM);
+    for (auto _ : Etat)
+    {
+        size_t nCaracteres = 0;
+        int nLus = 0;
+        std::u16string sNom;
+        sqlite3_reset(pRequete);
+        while (sqlite3_step(pRequete) == SQLITE_ROW)
+        {
+            sNom.assign(static_cast<const char16_t*>(sqlite3_column_text16(pRequete, 0)),
+                        static_cast<size_t>(sqlite3_column_bytes16(pRequete, 0)) / 2);
+            nCaracteres += sNom.size();
+            ++nLus;
+        }
+        if (nLus != NOMBRE)
+            Etat.SkipWithError("the scan did not read every record");
+        benchmark::DoNotOptimize(nCaracteres);
+    }
+    sqlite3_finalize(pRequete);
+    sqlite3_close(pBase);
+}
+
+BENCHMARK(SurLeFichier)->Unit(benchmark::kMillisecond);
+BENCHMARK(SurLeMagasin)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(ParLeComposant)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Keeps each scan's times for the ratios printed after the table.
+class CRapporteurScan : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            m_mapTemps[run.run_name.function_name] = {run.GetAdjustedCPUTime(),
+                                                      run.GetAdjustedRealTime()};
+    }
+
+    void Resume() const
+    {
+        std::printf("\nRatios (CPU time, then real time):\n");
+        std::printf("  component / store:    %.2fx, %.2fx\n",
+                    nRapport("ParLeComposant", "SurLeMagasin", 0),
+                    nRapport("ParLeComposant", "SurLeMagasin", 1));
+        std::printf("  store / volume file:  %.2fx, %.2fx\n",
+                    nRapport("SurLeMagasin", "SurLeFichier", 0),
+                    nRapport("SurLeMagasin", "SurLeFichier", 1));
+    }
+
+private:
+    double nRapport(const std::string& a, const std::string& b, int n) const
+    {
+        const auto itA = m_mapTemps.find(a);
+        const auto itB = m_mapTemps.find(b);
+        if (itA == m_mapTemps.end() || itB == m_mapTemps.end())
+            return 0.0;
+        const double nB = n == 0 ? itB->second.first : itB->second.second;
+        return nB > 0 ? (n == 0 ? itA->second.first : itA->second.second) / nB : 0.0;
+    }
+
+    std::map<std::string, std::pair<double, double>> m_mapTemps;
+};
 } // namespace
 
 int main(int argc, char** argv)
@@ -166,7 +249,9 @@ int main(int argc, char** argv)
         NettoieRacine();
         return 1;
     }
-    benchmark::RunSpecifiedBenchmarks();
+    CRapporteurScan Rapporteur;
+    benchmark::RunSpecifiedBenchmarks(&Rapporteur);
+    Rapporteur.Resume();
     benchmark::Shutdown();
     NettoieRacine();
     return 0;
