@@ -75,6 +75,14 @@ bool bConstruit()
     return bConstruitVolume(VOLUME, {Table});
 }
 
+// Every record read once, and the texts kept from the optimiser.
+void FinScan(benchmark::State& Etat, int nLus, size_t nCaracteres)
+{
+    if (nLus != NOMBRE)
+        Etat.SkipWithError("the scan did not read every record");
+    benchmark::DoNotOptimize(nCaracteres);
+}
+
 void ParLeComposant(benchmark::State& Etat)
 {
     CHoteComposante Composante;
@@ -109,9 +117,7 @@ void ParLeComposant(benchmark::State& Etat)
             ++nLus;
             bLu = Composante.bAppelle(Suivant, tabTable, Resultat, sErreur) && Resultat.nEntier;
         }
-        if (nLus != NOMBRE)
-            Etat.SkipWithError("the scan did not read every record");
-        benchmark::DoNotOptimize(nCaracteres);
+        FinScan(Etat, nLus, nCaracteres);
     }
     Composante.Decharge();
 }
@@ -127,6 +133,12 @@ void SurLeMagasin(benchmark::State& Etat)
     }
     CEOID oid = 0;
     HANDLE h = CeOpenDatabaseEx(&Guid, &oid, const_cast<LPWSTR>(u"Clients"), 0, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+    {
+        Etat.SkipWithError("the table does not open");
+        CeUnmountDBVol(&Guid);
+        return;
+    }
     BYTE* pBuffer = nullptr;
     DWORD nTaille = 0;
     for (auto _ : Etat)
@@ -149,9 +161,7 @@ void SurLeMagasin(benchmark::State& Etat)
             nCaracteres += sNom.size();
             ++nLus;
         }
-        if (nLus != NOMBRE)
-            Etat.SkipWithError("the scan did not read every record");
-        benchmark::DoNotOptimize(nCaracteres);
+        FinScan(Etat, nLus, nCaracteres);
     }
     LocalFree(pBuffer);
     CloseHandle(h);
@@ -190,9 +200,7 @@ void SurLeFichier(benchmark::State& Etat)
             nCaracteres += sNom.size();
             ++nLus;
         }
-        if (nLus != NOMBRE)
-            Etat.SkipWithError("the scan did not read every record");
-        benchmark::DoNotOptimize(nCaracteres);
+        FinScan(Etat, nLus, nCaracteres);
     }
     sqlite3_finalize(pRequete);
     sqlite3_close(pBase);
