@@ -462,12 +462,9 @@ bool CTableCE::bColonne(const stRefColonneCE& Ref, uint32_t nOption, CXValeur& R
                              static_cast<int32_t>(nTypeCE(nPropId)));
         return false;
     }
-    if (!bValeurDepuisCE(pValeur, nTypeCE(nPropId), nOption, Resultat))
-    {
-        m_pErreur->SetErreur(ERREUR_CE_VALEUR_INCOMPATIBLE, m_sNom.pszGet(),
-                             static_cast<int32_t>(nTypeCE(nPropId)));
-        return false;
-    }
+    if (const uint32_t nErreur = nValeurDepuisCE(pValeur, nTypeCE(nPropId), nOption, Resultat);
+        nErreur != 0)
+        return bEchecConversion(nErreur, nTypeCE(nPropId));
     return true;
 }
 

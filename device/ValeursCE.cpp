@@ -154,7 +154,7 @@ bool bDateHeureVersFileTime(const CXValeur& Valeur, uint64_t& nFileTime)
     return bLocaleVersFileTime(d, nFileTime);
 }
 
-bool bValeurDepuisCE(const CEPROPVAL* p, uint16_t nTypeCE, uint32_t nOption, CXValeur& Resultat)
+uint32_t nValeurDepuisCE(const CEPROPVAL* p, uint16_t nTypeCE, uint32_t nOption, CXValeur& Resultat)
 {
     const CEVALUNION Zero = ValeurCEVide();
     const CEVALUNION& v = p != nullptr ? p->val : Zero;
@@ -186,7 +186,7 @@ bool bValeurDepuisCE(const CEPROPVAL* p, uint16_t nTypeCE, uint32_t nOption, CXV
         if (nOption & 0x100)
         {
             if (!bFileTimeVersDateHeure(nDepuisFileTime(v.filetime), Resultat))
-                return false;
+                return ERREUR_CE_VALEUR_INCOMPATIBLE;
         }
         else
         {
@@ -198,13 +198,15 @@ bool bValeurDepuisCE(const CEPROPVAL* p, uint16_t nTypeCE, uint32_t nOption, CXV
                                                   p != nullptr ? v.blob.dwCount : 0);
         break;
     default:
-        return false;
+        return ERREUR_CE_VALEUR_INCOMPATIBLE;
     }
+    if (nStatut == STATUT_VALEUR_MEMOIRE)
+        return VALEUR_CE_MEMOIRE;
     if (nStatut != 0)
-        return false;
+        return ERREUR_CE_VALEUR_INCOMPATIBLE;
     if (p == nullptr)
         Resultat.SetNull(true);
-    return true;
+    return 0;
 }
 
 uint32_t nValeurVersCE(const CXValeur& Valeur, uint16_t nTypeCE, bool bCopieTexte, CEVALUNION& r)

@@ -629,6 +629,27 @@ TEST_F(CColonnesCETest, SearchesEqualAndStartsWith)
     EXPECT_EQ(nAppelle(u"cdbCancelSearch", {T(u"V"), T(u"Contacts")}), 1);
 }
 
+TEST_F(CColonnesCETest, ATextTheHeapRefusesIsAMemoryFailureNotAnIncompatibleValue)
+{
+    ASSERT_EQ(nAppelle(u"cdbReadFirst", {T(u"V"), T(u"Contacts")}), 1);
+    {
+        CGardePanne Garde(PANNE_MEMOIRE, 1);
+        EXPECT_FALSE(bEcrit(T(u"Nom"), T(u"Xavier")));
+        const stErreurComposante Ecriture = m_Composante.LitErreur();
+        Col(T(u"Nom"));
+        const stErreurComposante Lecture = m_Composante.LitErreur();
+        EXPECT_GT(Garde.nDesarme(), 0u);
+        for (const stErreurComposante& Erreur : {Ecriture, Lecture})
+        {
+            EXPECT_EQ(Erreur.nNiveau, 2);
+            EXPECT_NE(Erreur.nIdErreur, 410313u);
+        }
+    }
+    // Nothing was written.
+    EXPECT_EQ(Col(T(u"Nom")).sTexte, u"Du");
+    SansErreur();
+}
+
 TEST_F(CColonnesCETest, DateTimeFunctionsRoundTrip)
 {
     const stResultatHote Entier = Appelle(u"cdbDateTimeToInteger", {T(u"20240315120000000")});
