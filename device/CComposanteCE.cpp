@@ -43,16 +43,33 @@ CComposanteCE::~CComposanteCE()
     LibereAygShell();
 }
 
-void* CComposanteCE::pAdressePropriete(int32_t)
+CVolumeBaseCE* CComposanteCE::pVolumePOOM()
 {
-    // Pocket Outlook item properties: there is no Pocket Outlook object model on this build.
-    m_pErreur->SetErreur(ERREUR_CE_PAS_DISPONIBLE);
-    return nullptr;
+    EffaceErreur();
+    m_pListe->SetErreur(m_pErreur);
+    CVolumeBaseCE* pVolume = m_pListe->pChercheVolume(u"", CListeVolumesCE::POCKET_OUTLOOK);
+    if (pVolume == nullptr)
+        VolumeAbsent(u"");
+    return pVolume;
 }
 
-void CComposanteCE::EcritPropriete(int32_t, uintptr_t)
+// The properties are those of Pocket Outlook items: the Pocket Outlook volume answers them.
+void* CComposanteCE::pAdressePropriete(int32_t nIndex)
 {
-    m_pErreur->SetErreur(ERREUR_CE_PAS_DISPONIBLE);
+    CVolumeBaseCE* pVolume = pVolumePOOM();
+    if (pVolume == nullptr)
+        return nullptr;
+    void* pValeur = pVolume->pLitPropriete(nIndex);
+    if (pValeur == nullptr)
+        PrendErreur(*pVolume);
+    return pValeur;
+}
+
+void CComposanteCE::EcritPropriete(int32_t nIndex, uintptr_t nValeur)
+{
+    CVolumeBaseCE* pVolume = pVolumePOOM();
+    if (pVolume != nullptr && !pVolume->bEcritPropriete(nIndex, nValeur))
+        PrendErreur(*pVolume);
 }
 
 bool CComposanteCE::bOuvreVolume(const char16_t* pszNom, const char16_t* pszFichier)
@@ -93,8 +110,16 @@ CVolumeBaseCE* CComposanteCE::pResoutVolume(const char16_t* pszVolume, const cha
         pVolume = m_pDernierVolume;
     }
     if (pVolume == nullptr)
-        m_pErreur->SetErreur(ERREUR_CE_VOLUME_PAS_OUVERT, bVide(pszVolume) ? u"" : pszVolume);
+        VolumeAbsent(pszVolume);
     return pVolume;
+}
+
+void CComposanteCE::VolumeAbsent(const char16_t* pszVolume)
+{
+    m_pErreur->SetErreur(ERREUR_CE_VOLUME_PAS_OUVERT, bVide(pszVolume) ? u"" : pszVolume);
+    // The Pocket Outlook volume that could not open gives its reason.
+    if (bVide(pszVolume) && m_pListe->nEchecOuverture() != 0)
+        m_pErreur->SetErreurSysteme(m_pListe->nEchecOuverture());
 }
 
 CTableBaseCE* CComposanteCE::pTable(CVolumeBaseCE& Volume, const char16_t* pszTable, bool bOuvre)

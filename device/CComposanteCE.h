@@ -35,6 +35,10 @@ public:
 
 private:
     ~CComposanteCE();
+    // Error 410300 for a volume the resolution did not find.
+    void VolumeAbsent(const char16_t* pszVolume);
+    // The Pocket Outlook volume, opened when there is none; null with the error set.
+    CVolumeBaseCE* pVolumePOOM();
 
     CListeVolumesCE* m_pListe;
     CVolumeBaseCE* m_pDernierVolume = nullptr;

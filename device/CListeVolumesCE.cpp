@@ -2,7 +2,7 @@
 #include "CListeVolumesCE.h"
 
 #include "CVolumeCE.h"
-#include "CVolumePocketCE.h"
+#include "CVolumePOOM.h"
 #include "ErreursCE.h"
 
 #include "NomsCE.h"
@@ -101,11 +101,25 @@ CVolumeBaseCE* CListeVolumesCE::pChercheVolume(const char16_t* pszNom, eGenre nG
         return pVolume(n);
     if (nGenre == PAR_NOM)
         return nullptr;
+    m_nEchecOuverture = 0;
     CVolumeBaseCE* pNouveau =
-        nGenre == SYSTEME_OBJETS ? pAjoute(new CVolumeCE) : pAjoute(new CVolumePocketCE);
-    // Its open step's answer does not matter: the system store has no catalogs, and works
-    // without them whatever stopped their opening.
-    if (pNouveau != nullptr && !pNouveau->bOuvre())
-        pNouveau->pGetErreur()->Efface();
+        nGenre == SYSTEME_OBJETS ? pAjoute(new CVolumeCE) : pAjoute(new CVolumePOOM);
+    if (pNouveau == nullptr)
+        return nullptr;
+    // The system store's open step may fail: it has no catalogs, and works without them whatever
+    // stopped their opening. A Pocket Outlook volume that cannot open does not stay in the list
+    // half open.
+    if (!pNouveau->bOuvre())
+    {
+        if (nGenre != POCKET_OUTLOOK)
+        {
+            pNouveau->pGetErreur()->Efface();
+            return pNouveau;
+        }
+        m_nEchecOuverture = pNouveau->pGetErreur()->nGetErreurSysteme();
+        m_tabVolumes.Supprime(m_tabVolumes.nGetNombre() - 1);
+        pNouveau->Detruit(1);
+        return nullptr;
+    }
     return pNouveau;
 }

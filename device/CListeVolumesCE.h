@@ -38,6 +38,8 @@ public:
     // By name (null when there is none), or the system store or Pocket Outlook volume, made and
     // added when missing.
     CVolumeBaseCE* pChercheVolume(const char16_t* pszNom, eGenre nGenre);
+    // The system code of the last volume pChercheVolume could not open (0: none).
+    int32_t nEchecOuverture() const { return m_nEchecOuverture; }
 
 private:
     int32_t nCherche(const char16_t* pszNom, eGenre nGenre) const;
@@ -46,5 +48,6 @@ private:
     CVolumeBaseCE* pAjoute(CVolumeBaseCE* pNouveau);
 
     CXError* m_pErreur = nullptr;
+    int32_t m_nEchecOuverture = 0;
     CXTableau m_tabVolumes{sizeof(CVolumeBaseCE*), 5, 30};
 };

@@ -125,16 +125,14 @@ bool bFileTimeVersDateHeure(uint64_t nFileTime, CXValeur& Resultat)
     return Resultat.SetDateHeure(d) == 0;
 }
 
-bool bDateHeureVersFileTime(const CXValeur& Valeur, uint64_t& nFileTime)
+bool bDateHeureDepuisValeur(const CXValeur& Valeur, DATEHEURE& d, bool& bDateSeule)
 {
-    DATEHEURE d{};
+    d = DATEHEURE{};
+    bDateSeule = false;
     if (Valeur.bEstNull())
-    {
-        nFileTime = 0;
         return true;
-    }
     if (Valeur.nGetType() == TYPE_DATEHEURE)
-        return Valeur.nGetDateHeure(d) == 0 && bLocaleVersFileTime(d, nFileTime);
+        return Valeur.nGetDateHeure(d) == 0;
     const uint16_t nType = Valeur.nGetType() & ~MASQUE_MARQUES;
     if (nType != TYPE_DATE && nType != TYPE_CHAINE && nType != TYPE_CHAINEVM &&
         nType != TYPE_CHAINEVM_ANSI && nType != TYPE_CHAINE_UNICODE)
@@ -146,10 +144,18 @@ bool bDateHeureVersFileTime(const CXValeur& Valeur, uint64_t& nFileTime)
     const size_t n = wcslen(psz);
     const bool bLu = nDateHeureDepuisTexte(d, psz) == 0;
     LibereTas(psz);
-    if (!bLu)
+    bDateSeule = n > 0 && n <= LONGUEUR_DATE;
+    return bLu;
+}
+
+bool bDateHeureVersFileTime(const CXValeur& Valeur, uint64_t& nFileTime)
+{
+    DATEHEURE d{};
+    bool bDateSeule = false;
+    if (!bDateHeureDepuisValeur(Valeur, d, bDateSeule))
         return false;
     // A date alone stands for noon of that day.
-    if (n > 0 && n <= LONGUEUR_DATE)
+    if (bDateSeule)
         d.nMillisecondes = MS_MIDI;
     return bLocaleVersFileTime(d, nFileTime);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 class CXValeur;
+struct DATEHEURE;
 
 // The code cdbCol's type functions give for a CE type; 0 for a type the component does not know.
 int32_t nCodeTypeCE(uint16_t nTypeCE);
@@ -39,6 +40,9 @@ inline CEVALUNION ValeurCEVide()
 
 // A UTC FILETIME as a local date-time (0: the empty date-time); false when it cannot be.
 bool bFileTimeVersDateHeure(uint64_t nFileTime, CXValeur& Resultat);
+// A date, date-time or text value as a local date-time (a null value: the empty one); bDateSeule
+// tells that a text gave a date alone (its time is 0). False when the value is none of them.
+bool bDateHeureDepuisValeur(const CXValeur& Valeur, DATEHEURE& d, bool& bDateSeule);
 // A date, time, date-time or text value as a UTC FILETIME: a date alone at noon local time, an
 // empty or all-zero date-time 0. False when the value is none of them or not a valid date.
 bool bDateHeureVersFileTime(const CXValeur& Valeur, uint64_t& nFileTime);

@@ -2,7 +2,8 @@
 # Runs the demo applications, each packed into a copy of the launcher QZExe, which finds the
 # runtime (the host stand-in and the components) in the device's runtime directory: the sample
 # component QZEssai driven by demo/essai.qzs, then the device access component over a volume file
-# by demo/cdb.qzs. Usage: tools/demo.sh <bin dir>; exits with the last application's code.
+# by demo/cdb.qzs and over the Pocket Outlook contacts by demo/outlook.qzs.
+# Usage: tools/demo.sh <bin dir>; exits with the last application's code.
 set -euo pipefail
 bin="${1:?usage: tools/demo.sh <bin dir>}"
 racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -13,6 +14,10 @@ mkdir -p "$runtime" "$applications"
 cp -f "$bin/ZN140VM.so" "$bin/ZN140VM.res" "$bin/QZEssai.so" "$bin/ZN140CE.so" "$runtime/"
 "$bin/QZPack" "$bin/QZExe" "$applications/Essai" "$racine/demo/essai.qzs" --component QZEssai.dll
 "$bin/QZPack" "$bin/QZExe" "$applications/Cdb" "$racine/demo/cdb.qzs" --component ZN140CE.dll
+"$bin/QZPack" "$bin/QZExe" "$applications/Outlook" "$racine/demo/outlook.qzs" --component ZN140CE.dll
 "$bin/qzvolume" '\demo.cdb'
+# The contacts live in the system object store: each run starts from an empty one.
+rm -f "$QZ_DEVICE_ROOT/.objectstore" "$QZ_DEVICE_ROOT/.objectstore-journal"
 "$applications/Essai"
-exec "$applications/Cdb"
+"$applications/Cdb"
+exec "$applications/Outlook"

@@ -27,12 +27,13 @@ std::string_view sSansEspaces(std::string_view s)
     return s.substr(nDebut, nFin - nDebut + 1);
 }
 
-// Names are letters, digits and underscores; bytes above 0x7f let accented letters in.
+// Names are letters, digits and underscores, and points after the first character (property
+// names such as "cdbContact.Name"); bytes above 0x7f let accented letters in.
 bool bCaractereNom(char c, bool bPremier)
 {
     const auto u = static_cast<unsigned char>(c);
     return u >= 0x80 || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-           (!bPremier && c >= '0' && c <= '9');
+           (!bPremier && ((c >= '0' && c <= '9') || c == '.'));
 }
 
 size_t nLongueurNom(std::string_view s)

@@ -35,42 +35,9 @@ stValeurHote E(int64_t n)
     return {stValeurHote::ENTIER, n, {}};
 }
 
-class CComposanteCETest : public CEssaiHote
+class CComposanteCETest : public CEssaiCE
 {
 protected:
-    void SetUp() override
-    {
-        CEssaiHote::SetUp();
-        // A device root of the test's own: volume files and the system store start afresh.
-        m_pRacine = std::make_unique<CRacineEssai>("ce");
-        m_Racine = m_pRacine->Chemin();
-        ASSERT_TRUE(m_Composante.bCharge(sChemin("ZN140CE.so"))) << m_Composante.sGetErreur();
-    }
-    void TearDown() override
-    {
-        m_Composante.Decharge();
-        m_pRacine.reset();
-        CEssaiHote::TearDown();
-    }
-
-    stResultatHote Appelle(const char16_t* pszFonction, const std::vector<stValeurHote>& tab)
-    {
-        return AppelleFonction(m_Composante, pszFonction, tab);
-    }
-    int64_t nAppelle(const char16_t* pszFonction, const std::vector<stValeurHote>& tab)
-    {
-        return Appelle(pszFonction, tab).nEntier;
-    }
-    // The error left by the last call: id, level and French message.
-    void VerifieErreur(uint32_t nId, int32_t nNiveau, const std::u16string& sMessage)
-    {
-        const stErreurComposante Erreur = m_Composante.LitErreur();
-        EXPECT_EQ(Erreur.nIdErreur, nId);
-        EXPECT_EQ(Erreur.nNiveau, nNiveau);
-        EXPECT_EQ(Erreur.sMessage, sMessage);
-    }
-    void SansErreur() { EXPECT_EQ(m_Composante.LitErreur().nNiveau, 1); }
-
     // Two tables described by the catalogs; the volume file at \<name>.
     static bool bVolumeClients(const char16_t* pszChemin, bool bCatalogues = true)
     {
@@ -84,10 +51,6 @@ protected:
              {u"Produits", {{u"Libell\u00e9", PROP_NOM}}, {}}},
             bCatalogues);
     }
-
-    CHoteComposante m_Composante;
-    std::unique_ptr<CRacineEssai> m_pRacine;
-    fs::path m_Racine;
 };
 
 TEST_F(CComposanteCETest, NumbersAndTextsOfTheComponent)
@@ -368,15 +331,16 @@ TEST_F(CComposanteCETest, ResolutionOfVolumeAndTableNames)
     // The system store lists every database it holds, without a final line end.
     EXPECT_EQ(Appelle(u"cdbListFile", {T(u"")}).sTexte, u"contacts database\r\nMagasin");
 
-    // The Pocket Outlook volume has no object model on this build.
-    EXPECT_EQ(nAppelle(u"cdbNbRec", {T(u""), T(u"Contacts Database")}), -1);
-    VerifieErreur(410303, 2, u"Impossible d'ouvrir le fichier 'Contacts Database'.");
+    // The Pocket Outlook tables are folders of the object model; its contacts are the system
+    // store's database of that name.
+    EXPECT_EQ(nAppelle(u"cdbNbRec", {T(u""), T(u"Contacts Database")}), 1);
+    SansErreur();
     EXPECT_EQ(nAppelle(u"cdbReadFirst", {T(u""), T(u"Tasks Database")}), 0);
+    VerifieErreur(410305, 2, u"Echec de positionnement dans le fichier 'Tasks Database'.");
     // The last volume is now the Pocket Outlook one.
-    EXPECT_EQ(nAppelle(u"cdbNbRec", {T(u""), T(u"")}), -1);
-    EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410303u);
-    EXPECT_EQ(Appelle(u"cdbListFile", {T(u"")}).sTexte, u"");
-    EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410310u);
+    EXPECT_EQ(nAppelle(u"cdbNbRec", {T(u""), T(u"")}), 0);
+    EXPECT_EQ(Appelle(u"cdbListFile", {T(u"")}).sTexte,
+              u"Appointments Database\r\nTasks Database\r\nContacts Database");
     // An empty name closes the most recent volume without a name: Pocket Outlook, then the
     // system store; a later resolution makes a new one.
     EXPECT_EQ(nAppelle(u"cdbClose", {T(u"")}), 1);

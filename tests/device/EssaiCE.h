@@ -2,6 +2,8 @@
 // functions called by name as the host calls them.
 #pragma once
 
+#include "host/FixtureHote.h"
+
 #include <host/HoteComposante.h>
 #include <host/VMHote.h>
 
@@ -11,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -64,3 +67,46 @@ inline hote::stResultatHote AppelleFonction(hote::CHoteComposante& Composante,
     }
     return Resultat;
 }
+
+// A test of the component loaded by the host stand-in over a device root of its own, with its
+// functions called by name and their errors read back.
+class CEssaiCE : public CEssaiHote
+{
+protected:
+    void SetUp() override
+    {
+        CEssaiHote::SetUp();
+        m_pRacine = std::make_unique<CRacineEssai>("ce");
+        m_Racine = m_pRacine->Chemin();
+        ASSERT_TRUE(m_Composante.bCharge(sChemin("ZN140CE.so"))) << m_Composante.sGetErreur();
+    }
+    void TearDown() override
+    {
+        m_Composante.Decharge();
+        m_pRacine.reset();
+        CEssaiHote::TearDown();
+    }
+
+    hote::stResultatHote Appelle(const char16_t* pszFonction,
+                                 const std::vector<hote::stValeurHote>& tab)
+    {
+        return AppelleFonction(m_Composante, pszFonction, tab);
+    }
+    int64_t nAppelle(const char16_t* pszFonction, const std::vector<hote::stValeurHote>& tab)
+    {
+        return Appelle(pszFonction, tab).nEntier;
+    }
+    // The error left by the last call: id, level and French message.
+    void VerifieErreur(uint32_t nId, int32_t nNiveau, const std::u16string& sMessage)
+    {
+        const hote::stErreurComposante Erreur = m_Composante.LitErreur();
+        EXPECT_EQ(Erreur.nIdErreur, nId);
+        EXPECT_EQ(Erreur.nNiveau, nNiveau);
+        EXPECT_EQ(Erreur.sMessage, sMessage);
+    }
+    void SansErreur() { EXPECT_EQ(m_Composante.LitErreur().nNiveau, 1); }
+
+    hote::CHoteComposante m_Composante;
+    std::unique_ptr<CRacineEssai> m_pRacine;
+    std::filesystem::path m_Racine;
+};

@@ -1,5 +1,6 @@
 // Injected failures: each kind fails at the armed step, once or from then on, with its last
 // error, and counts what it injected; the walk over the steps catches a sequence that leaks.
+#include "platform/Com.h"
 #include "platform/Error.h"
 #include "platform/File.h"
 #include "platform/Memory.h"
@@ -55,6 +56,13 @@ bool bAppel(ePanne nGenre)
         CloseHandle(h);
         return bReussi;
     }
+    case PANNE_COM:
+    {
+        const bool bReussi = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+        if (bReussi)
+            CoUninitialize();
+        return bReussi;
+    }
     default:
         return false;
     }
@@ -64,7 +72,8 @@ TEST(Pannes, EachKindFailsAtItsStepOnceOrFromThenOn)
 {
     const DWORD tabErreurs[] = {ERROR_NOT_ENOUGH_MEMORY, ERROR_MOD_NOT_FOUND,
                                 ERROR_PROC_NOT_FOUND,    ERROR_RESOURCE_DATA_NOT_FOUND,
-                                ERROR_READ_FAULT,        ERROR_WRITE_FAULT};
+                                ERROR_READ_FAULT,        ERROR_WRITE_FAULT,
+                                ERROR_GEN_FAILURE};
     static_assert(std::size(tabErreurs) == PANNE_NOMBRE);
     for (int n = 0; n < PANNE_NOMBRE; ++n)
     {

@@ -3,6 +3,7 @@
 // are one fixed locale, French (France).
 #pragma once
 
+#include "platform/Time.h"
 #include "platform/Types.h"
 
 #define LOCALE_USER_DEFAULT 0x0400
@@ -15,6 +16,11 @@
 #define SORT_STRINGSORT 0x00001000
 #define LCMAP_LOWERCASE 0x00000100
 #define LCMAP_UPPERCASE 0x00000200
+
+// Date and time format flags.
+#define DATE_SHORTDATE 0x00000001
+#define DATE_LONGDATE 0x00000002
+#define TIME_NOSECONDS 0x00000002
 
 #define CSTR_LESS_THAN 1
 #define CSTR_EQUAL 2
@@ -41,4 +47,13 @@ PLATFORM_API int LCMapStringW(LCID nLocale, DWORD nDrapeaux, LPCWSTR pszSource, 
 // answered changed in the low word.
 PLATFORM_API LPWSTR CharUpperW(LPWSTR psz);
 PLATFORM_API LPWSTR CharLowerW(LPWSTR psz);
+// A date or time in the locale's form: the user and system defaults and French (France) write
+// the short date dd/MM/yyyy and the time HH:mm:ss (HH:mm with TIME_NOSECONDS); pSysteme null is
+// now (local). No format string (ERROR_INVALID_PARAMETER for one), and no other locale
+// (ERROR_INVALID_PARAMETER). A size of 0 asks for the units needed with the terminator; answers
+// the units written with it, 0 on failure (ERROR_INSUFFICIENT_BUFFER).
+PLATFORM_API int GetDateFormatW(LCID nLocale, DWORD nDrapeaux, const SYSTEMTIME* pSysteme,
+                                LPCWSTR pszFormat, LPWSTR pszDate, int nDate);
+PLATFORM_API int GetTimeFormatW(LCID nLocale, DWORD nDrapeaux, const SYSTEMTIME* pSysteme,
+                                LPCWSTR pszFormat, LPWSTR pszHeure, int nHeure);
 }

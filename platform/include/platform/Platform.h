@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/CodePage.h"
+#include "platform/Com.h"
 #include "platform/Error.h"
 #include "platform/File.h"
 #include "platform/Gdi.h"
@@ -10,8 +11,9 @@
 #include "platform/Memory.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageFormat.h"
-#include "platform/ObjectStore.h"
 #include "platform/Module.h"
+#include "platform/ObjectStore.h"
+#include "platform/PocketOutlook.h"
 #include "platform/Printf.h"
 #include "platform/Registry.h"
 #include "platform/Resource.h"

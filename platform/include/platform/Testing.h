@@ -15,7 +15,8 @@
     X(SYMBOLE, "symbol", ERROR_PROC_NOT_FOUND)                                                     \
     X(RESSOURCE, "resource", ERROR_RESOURCE_DATA_NOT_FOUND)                                        \
     X(LECTURE, "read", ERROR_READ_FAULT)                                                           \
-    X(ECRITURE, "write", ERROR_WRITE_FAULT)
+    X(ECRITURE, "write", ERROR_WRITE_FAULT)                                                        \
+    X(COM, "com", ERROR_GEN_FAILURE)
 
 #define PLATFORM_ENUM_PANNE(nom, texte, erreur) PANNE_##nom,
 enum ePanne : int
