@@ -10,6 +10,13 @@
 //     --vm NAME           virtual machine library (default ZN140VM.DLL)
 //     --next-only         look for the virtual machine only next to the launcher
 //     --no-list           an empty component list
+//     --splash FILE       a splash image (PNG) stored in the file, shown while the runtime starts
+//     --image-library NAME   the splash's image library (default: the runtime's)
+//     --splash-layout centre|screen|strip   window of the image's size with its texts (default),
+//                         the whole screen, or one frame of a strip of 10 x 8
+//     --splash-message TEXT, --splash-version TEXT   the splash's message and version ("14.0")
+//     --splash-style message|version LEFT,TOP,POINTS,BOLD,COLOUR,RIGHT[,FACE]   a text's style
+//                         (COLOUR 0x00BBGGRR, decimal or 0x hexadecimal)
 #include "launcher/InfoExe.h"
 
 #include <cstdio>
@@ -87,11 +94,63 @@ void Pose(stInfoExe& Info, uint32_t nDecalage, uint64_t n, int nOctets)
         Info.abOctets[nDecalage + i] = static_cast<uint8_t>(n >> (8 * i));
 }
 
+// A text style of the settings: left, top, face, points, bold, colour, right-aligned.
+struct stStyle
+{
+    int32_t nGauche = 8;
+    int32_t nHaut = 8;
+    uint32_t nPoints = 0;
+    uint32_t nGras = 0;
+    uint32_t nCouleur = 0;
+    uint32_t nDroite = 0;
+    std::string sFace;
+};
+
+bool bLitStyle(const std::string& sTexte, stStyle& Style)
+{
+    std::vector<std::string> tabChamps;
+    size_t nDebut = 0;
+    for (size_t n; (n = sTexte.find(',', nDebut)) != std::string::npos; nDebut = n + 1)
+        tabChamps.push_back(sTexte.substr(nDebut, n - nDebut));
+    tabChamps.push_back(sTexte.substr(nDebut));
+    if (tabChamps.size() < 6 || tabChamps.size() > 7)
+        return false;
+    try
+    {
+        Style.nGauche = std::stoi(tabChamps[0]);
+        Style.nHaut = std::stoi(tabChamps[1]);
+        Style.nPoints = static_cast<uint32_t>(std::stoul(tabChamps[2]));
+        Style.nGras = static_cast<uint32_t>(std::stoul(tabChamps[3]));
+        Style.nCouleur = static_cast<uint32_t>(std::stoul(tabChamps[4], nullptr, 0));
+        Style.nDroite = static_cast<uint32_t>(std::stoul(tabChamps[5]));
+    }
+    catch (...)
+    {
+        return false;
+    }
+    Style.sFace = tabChamps.size() == 7 ? tabChamps[6] : "";
+    return true;
+}
+
+void PoseStyle(stInfoExe& Info, uint32_t nDecalage, const stStyle& Style)
+{
+    Pose(Info, nDecalage, static_cast<uint32_t>(Style.nGauche), 4);
+    Pose(Info, nDecalage + 4, static_cast<uint32_t>(Style.nHaut), 4);
+    Info.EcritTexte(nDecalage + 8, TAILLE_TEXTE_INFOEXE, Style.sFace);
+    Pose(Info, nDecalage + 269, Style.nPoints, 4);
+    Pose(Info, nDecalage + 273, Style.nGras, 4);
+    Pose(Info, nDecalage + 277, Style.nCouleur, 4);
+    Pose(Info, nDecalage + 281, Style.nDroite, 4);
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: QZPack <launcher> <output> <script> [--component NAME]... "
                          "[--required TEXT] [--several] [--language N] [--vm NAME] "
-                         "[--next-only] [--no-list]\n");
+                         "[--next-only] [--no-list] [--splash FILE] [--image-library NAME] "
+                         "[--splash-layout centre|screen|strip] "
+                         "[--splash-message TEXT] [--splash-version TEXT] "
+                         "[--splash-style message|version L,T,POINTS,BOLD,COLOUR,RIGHT[,FACE]]\n");
     return 2;
 }
 } // namespace
@@ -109,6 +168,13 @@ int main(int argc, char** argv)
     bool bSeulACote = false;
     bool bSansListe = false;
     int32_t nLangue = -1;
+    std::string sSplash;
+    std::string sBibliothequeImage;
+    std::string sDisposition = "centre";
+    std::string sMessage;
+    std::string sVersion;
+    stStyle StyleMessage;
+    stStyle StyleVersion;
     for (int i = 4; i < argc; ++i)
     {
         const std::string sOption = argv[i];
@@ -127,6 +193,23 @@ int main(int argc, char** argv)
             bSeulACote = true;
         else if (sOption == "--no-list")
             bSansListe = true;
+        else if (sOption == "--splash" && bValeur)
+            sSplash = argv[++i];
+        else if (sOption == "--image-library" && bValeur)
+            sBibliothequeImage = argv[++i];
+        else if (sOption == "--splash-layout" && bValeur)
+            sDisposition = argv[++i];
+        else if (sOption == "--splash-message" && bValeur)
+            sMessage = argv[++i];
+        else if (sOption == "--splash-version" && bValeur)
+            sVersion = argv[++i];
+        else if (sOption == "--splash-style" && i + 2 < argc)
+        {
+            const std::string sQuel = argv[++i];
+            if ((sQuel != "message" && sQuel != "version") ||
+                !bLitStyle(argv[++i], sQuel == "message" ? StyleMessage : StyleVersion))
+                return Usage();
+        }
         else
             return Usage();
     }
@@ -151,6 +234,14 @@ int main(int argc, char** argv)
     Ajoute32(fichier, static_cast<uint32_t>(script.size()));
     fichier.insert(fichier.end(), script.begin(), script.end());
     const uint32_t nTailleConteneur = static_cast<uint32_t>(fichier.size() - nConteneur);
+    Octets image;
+    if (!sSplash.empty() && !bLit(sSplash, image))
+    {
+        std::fprintf(stderr, "QZPack: cannot read the splash image\n");
+        return 2;
+    }
+    const uint64_t nImage = fichier.size();
+    fichier.insert(fichier.end(), image.begin(), image.end());
     const uint64_t nFin = fichier.size();
     fichier.insert(fichier.end(), FIN_FICHIER, FIN_FICHIER + sizeof(FIN_FICHIER));
 
@@ -190,6 +281,16 @@ int main(int argc, char** argv)
     Pose(Info, INFOEXE_MOT_1112, 1, 4);
     Pose(Info, INFOEXE_LANGUE, static_cast<uint32_t>(nLangue), 4);
     Info.EcritTexte(INFOEXE_VERSION_REQUISE, TAILLE_VERSION_INFOEXE, sRequise);
+    Pose(Info, INFOEXE_DECALAGE_SPLASH, image.empty() ? 0 : nImage, 8);
+    Pose(Info, INFOEXE_TAILLE_SPLASH, image.size(), 4);
+    Info.EcritTexte(INFOEXE_NOM_IMAGE, TAILLE_TEXTE_INFOEXE, sBibliothequeImage);
+    Info.EcritTexte(INFOEXE_TEXTE_IMAGE, 4, "PNG");
+    PoseStyle(Info, INFOEXE_STYLE_MESSAGE, StyleMessage);
+    Info.EcritTexte(INFOEXE_MESSAGE, TAILLE_TEXTE_SPLASH, sMessage);
+    PoseStyle(Info, INFOEXE_STYLE_VERSION, StyleVersion);
+    Info.EcritTexte(INFOEXE_VERSION, TAILLE_TEXTE_SPLASH, sVersion);
+    Pose(Info, INFOEXE_SPLASH_CENTRE, sDisposition == "centre" ? 1 : 0, 4);
+    Pose(Info, INFOEXE_SPLASH_ECRAN, sDisposition == "screen" ? 1 : 0, 4);
     Pose(Info, INFOEXE_MOT_2222, 4, 4);
     Pose(Info, INFOEXE_PARAM_1028, 14, 4);
     Octets reglages(Info.abOctets, Info.abOctets + TAILLE_INFOEXE);

@@ -2,8 +2,9 @@
 # Runs the demo applications, each packed into a copy of the launcher QZExe, which finds the
 # runtime (the host stand-in and the components) in the device's runtime directory: the sample
 # component QZEssai driven by demo/essai.qzs, then the device access component over a volume file
-# by demo/cdb.qzs and over the Pocket Outlook contacts by demo/outlook.qzs.
-# Usage: tools/demo.sh <bin dir>; exits with the last application's code.
+# by demo/cdb.qzs and over the Pocket Outlook contacts by demo/outlook.qzs. The first shows a
+# splash picture (demo/splash.png) while the runtime starts; the picture of its window is saved
+# under the device folder. Usage: tools/demo.sh <bin dir>; exits with the last application's code.
 set -euo pipefail
 bin="${1:?usage: tools/demo.sh <bin dir>}"
 racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -11,13 +12,20 @@ export QZ_DEVICE_ROOT="${QZ_DEVICE_ROOT:-$(cd "$bin/.." && pwd)/device-demo}"
 runtime="$QZ_DEVICE_ROOT/Windows/KESTRAL/QZ14.0"
 applications="$QZ_DEVICE_ROOT/Program Files/Demo"
 mkdir -p "$runtime" "$applications"
-cp -f "$bin/ZN140VM.so" "$bin/ZN140VM.res" "$bin/QZEssai.so" "$bin/ZN140CE.so" "$runtime/"
-"$bin/QZPack" "$bin/QZExe" "$applications/Essai" "$racine/demo/essai.qzs" --component QZEssai.dll
+cp -f "$bin/ZN140VM.so" "$bin/ZN140VM.res" "$bin/QZEssai.so" "$bin/ZN140CE.so" "$bin/ZN140IMG.so" \
+    "$runtime/"
+"$bin/QZPack" "$bin/QZExe" "$applications/Essai" "$racine/demo/essai.qzs" --component QZEssai.dll \
+    --splash "$racine/demo/splash.png" --splash-message "Demo application" \
+    --splash-style message 8,8,10,1,0xFFFFFF,0 --splash-version 14.0 \
+    --splash-style version 8,76,8,0,0xFFFFFF,1
 "$bin/QZPack" "$bin/QZExe" "$applications/Cdb" "$racine/demo/cdb.qzs" --component ZN140CE.dll
 "$bin/QZPack" "$bin/QZExe" "$applications/Outlook" "$racine/demo/outlook.qzs" --component ZN140CE.dll
 "$bin/qzvolume" '\demo.cdb'
 # The contacts live in the system object store: each run starts from an empty one.
 rm -f "$QZ_DEVICE_ROOT/.objectstore" "$QZ_DEVICE_ROOT/.objectstore-journal"
-"$applications/Essai"
+images="$QZ_DEVICE_ROOT/pictures"
+mkdir -p "$images"
+QZ_HOST_PICTURES="$images" "$applications/Essai"
+echo "splash window as it was shown: $images/QZEXEWnd.png" >&2
 "$applications/Cdb"
 exec "$applications/Outlook"

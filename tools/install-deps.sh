@@ -5,6 +5,8 @@ packages=(g++ make cmake libgtest-dev libgmock-dev libicu-dev libbenchmark-dev
           binutils-mingw-w64-i686 libsqlite3-dev)
 # Baselines of the benchmarks (zlib, the classic compress program).
 packages+=(zlib1g-dev ncompress)
+# Drawing in the platform layer and the image library: PNG pictures, FreeType and the fonts.
+packages+=(libpng-dev libfreetype-dev fonts-liberation pkg-config)
 [ "${QZ_WITH_CLANG:-0}" = 1 ] && packages+=(clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do

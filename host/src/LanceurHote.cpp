@@ -5,13 +5,17 @@
 //
 // For tests, QZ_HOST_JOURNAL names a file that gets one line per call the launcher makes, and
 // QZ_HOST_PAUSE ("before" or "after" the window is made) makes QK_Run_Res print "pause" and wait
-// for its window to be closed.
+// for its window to be closed. QZ_HOST_PICTURES names a folder of this machine: once the trailer
+// is handed over and again after the end-of-initialisation callback, the journal gets each
+// top-level window of the process and whether the image library is loaded, and each window's
+// picture is saved there as <class>.png.
 #include "host/EntreesHote.h"
 #include "host/HoteComposante.h"
 #include "host/ScriptHote.h"
 #include "host/VMHote.h"
 
 #include <platform/DeviceRoot.h>
+#include <platform/Kernel.h>
 #include <platform/Module.h>
 #include <platform/Window.h>
 
@@ -166,6 +170,35 @@ void AttendFermeture(HWND hFenetre)
         DispatchMessageW(&Message);
 }
 
+void RapporteFenetres()
+{
+    const char* pszDossier = std::getenv("QZ_HOST_PICTURES");
+    if (pszDossier == nullptr || *pszDossier == 0)
+        return;
+    HWND hFenetre = GetWindow(FindWindowW(nullptr, nullptr), GW_HWNDFIRST);
+    for (; hFenetre != nullptr; hFenetre = GetWindow(hFenetre, GW_HWNDNEXT))
+    {
+        DWORD nProcessus = 0;
+        GetWindowThreadProcessId(hFenetre, &nProcessus);
+        if (nProcessus != GetCurrentProcessId())
+            continue;
+        char16_t acClasse[64] = {};
+        char16_t acTitre[64] = {};
+        GetClassNameW(hFenetre, acClasse, 64);
+        GetWindowTextW(hFenetre, acTitre, 64);
+        RECT Rect{};
+        GetWindowRect(hFenetre, &Rect);
+        const std::string sClasse = PlatformVersUtf8(acClasse);
+        Journal("window " + sClasse + " " + std::to_string(Rect.left) + " " +
+                std::to_string(Rect.top) + " " + std::to_string(Rect.right - Rect.left) + " " +
+                std::to_string(Rect.bottom - Rect.top) + " " + PlatformVersUtf8(acTitre));
+        PlatformSauvePng(PlatformSurfaceFenetre(hFenetre),
+                         (std::string(pszDossier) + "/" + sClasse + ".png").c_str());
+    }
+    Journal(std::string("image library ") +
+            (GetModuleHandleW(u"ZN140IMG.DLL") != nullptr ? "loaded" : "absent"));
+}
+
 LRESULT ProcedureFenetre(HWND hFenetre, UINT nMessage, WPARAM wParam, LPARAM lParam)
 {
     if (nMessage == WM_DESTROY)
@@ -192,6 +225,7 @@ int32_t QK_ListeQZL(const void* pBloc, const char16_t* pszRepertoire)
     const auto* pFin = static_cast<const stBlocLanceur*>(pBloc);
     Journal("QK_ListeQZL " + sTexte(pszRepertoire) + " " +
             std::to_string(pFin != nullptr ? pFin->nTaille : 0));
+    RapporteFenetres();
     return pFin != nullptr ? 1 : 0;
 }
 
@@ -249,6 +283,7 @@ int32_t QK_Run_Res(uint8_t nMode, const char16_t* pszProjet, const char16_t* psz
     {
         L.pfnFinInit(L.pApplication, 0);
         Journal("FinInitialisationVM 0");
+        RapporteFenetres();
     }
 
     const std::u16string sDossier = L.bRepertoire ? L.sRepertoire : sDossierHote();

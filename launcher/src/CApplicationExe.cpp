@@ -75,9 +75,61 @@ void CApplicationExe::RestaureCurseur()
 
 void CApplicationExe::FermeSplash()
 {
-    // The splash window comes with the window base class; until then there is none to close.
-    m_pSplash = nullptr;
+    if (m_pSplash != nullptr)
+    {
+        m_pSplash->nLibere();
+        m_pSplash = nullptr;
+    }
     m_BlocImage.SetTaille(0);
+}
+
+bool CApplicationExe::bCreeSplash()
+{
+    const uint32_t nTaille = m_InfoExe.nLit32(INFOEXE_TAILLE_SPLASH);
+    if (nTaille == 0 || !m_BlocImage.SetTaille(nTaille) ||
+        !bLitFichierExe(m_InfoExe.nLit64(INFOEXE_DECALAGE_SPLASH), nTaille,
+                        m_BlocImage.pGetDonnees()))
+    {
+        m_BlocImage.SetTaille(0);
+        return false;
+    }
+    m_pSplash = new (std::nothrow) CSplashExe(hImage(m_hModule), &m_BlocImage, m_InfoExe);
+    if (m_pSplash == nullptr)
+        return false;
+    bPrepareClasseObjet(hImage(m_hModule));
+    return true;
+}
+
+bool CApplicationExe::bAfficheSplash()
+{
+    if (!bCreeSplash())
+        return false;
+    int32_t nLargeur = 0;
+    int32_t nHauteur = 0;
+    if (!m_pSplash->bChargeImage(nLargeur, nHauteur))
+    {
+        // The application starts anyway, without its splash.
+        LibereSlotCreation();
+        FermeSplash();
+        return true;
+    }
+    const RECT Rect = m_pSplash->Disposition(GetSystemMetrics(SM_CXSCREEN),
+                                             GetSystemMetrics(SM_CYSCREEN), nLargeur, nHauteur);
+    m_pSplash->nCree(u"", WS_POPUP, Rect, nullptr, nullptr, gstEnvironnementExe.hModule);
+    LibereSlotCreation();
+    HWND hFenetre = m_pSplash->hGetFenetre();
+    if (hFenetre != nullptr)
+    {
+        SetWindowTextW(hFenetre, TITRE_SPLASH);
+        ShowWindow(hFenetre, SW_SHOW);
+    }
+    MSG Message;
+    while (PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE))
+    {
+        TranslateMessage(&Message);
+        DispatchMessageW(&Message);
+    }
+    return true;
 }
 
 bool CApplicationExe::bDemarre(int32_t* pnCodeSortie)
@@ -139,7 +191,8 @@ bool CApplicationExe::bDemarre(int32_t* pnCodeSortie)
                                         : gstEnvironnementExe.sRepertoireRuntime.pszGet();
     if (nTailleListe > 0 && nVMListeDLL(&Liste, pszRepertoire) == 0)
         return Echec(nullptr, true);
-    // The splash window would be shown here (settings offset 1104).
+    if (m_InfoExe.nLit32(INFOEXE_TAILLE_SPLASH) != 0)
+        bAfficheSplash();
     if (nTailleListe > 0 && nVMListeQZL(&Fin, pszRepertoire) == 0)
         return Echec(nullptr, true);
     if (!bPasseLaMain())
@@ -347,6 +400,12 @@ HWND hChercheFenetreInstance(DWORD nProcessus)
 namespace
 {
 CApplicationExe* gpApplication = nullptr;
+
+void DetruitRegistreFenetres()
+{
+    delete gpRegistreFenetres;
+    gpRegistreFenetres = nullptr;
+}
 } // namespace
 
 int32_t nLanceApplication(HINSTANCE hModule, HINSTANCE hPrecedente,
@@ -354,15 +413,17 @@ int32_t nLanceApplication(HINSTANCE hModule, HINSTANCE hPrecedente,
 {
     if (bPublie)
     {
-        WNDCLASSW Classe = {};
-        Classe.lpfnWndProc = DefWindowProcW;
-        Classe.hInstance = hModule;
-        Classe.lpszClassName = CLASSE_FENETRE_EXE;
-        RegisterClassW(&Classe);
+        // The table's own allocation answers null when the heap refuses.
+        gpRegistreFenetres = new CXTableHachageEntier(ALVEOLES_REGISTRE_FENETRES);
+        bEnregistreClasseLanceur(hModule);
     }
     auto* pApplication = new (std::nothrow) CApplicationExe(hModule, hPrecedente, pszLigneCommande);
     if (pApplication == nullptr)
+    {
+        if (bPublie)
+            DetruitRegistreFenetres();
         return -1;
+    }
     if (bPublie)
         gpApplication = pApplication;
     int32_t nCodeSortie = 0;
@@ -373,7 +434,10 @@ int32_t nLanceApplication(HINSTANCE hModule, HINSTANCE hPrecedente,
     }
     delete pApplication;
     if (bPublie)
+    {
         gpApplication = nullptr;
+        DetruitRegistreFenetres();
+    }
     return nCodeSortie;
 }
 

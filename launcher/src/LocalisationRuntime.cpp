@@ -104,6 +104,11 @@ CXChaineW RepertoireRuntimeStandard()
     return sRepertoire;
 }
 
+CXChaineW RepertoireRuntimeImage()
+{
+    return sSansFinSeparateurs(RepertoireRuntimeStandard());
+}
+
 bool bRepertoireRuntime(CXChaineW& sRepertoire, const char16_t* pszNom)
 {
     if (_wcsicmp(pszNom, NOM_VM_STANDARD) == 0)

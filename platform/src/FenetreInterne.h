@@ -66,3 +66,7 @@ WNDPROC PlatformProcedureFenetre(HWND hFenetre, DWORD& nThread);
 void PlatformOublieBarres(HWND hFenetre);
 // Opens this process's mailbox (once); false when it cannot be.
 bool PlatformOuvreBoite();
+// Drops a destroyed window's surface.
+void PlatformOublieSurface(HWND hFenetre);
+// A window of the thread (the filter's, when one is given) that needs painting; null when none.
+HWND PlatformFenetreAPeindre(DWORD nThread, HWND hFiltre);

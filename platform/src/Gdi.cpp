@@ -371,7 +371,20 @@ template <typename T> BOOL RetireObjet(HANDLE hObjet)
 
 BOOL DeleteObject(HGDIOBJ hObjet)
 {
-    return RetireObjet<stBitmap>(hObjet);
+    std::lock_guard verrou(PlatformVerrouObjets());
+    if (PlatformObjetInitial(hObjet))
+    {
+        return TRUE;
+    }
+    ObjetGdi* pObjet = PlatformObjet(hObjet);
+    if (pObjet == nullptr ||
+        !(std::holds_alternative<stBitmap>(*pObjet) || std::holds_alternative<stStylo>(*pObjet) ||
+          std::holds_alternative<stPolice>(*pObjet)))
+    {
+        return Echec(ERROR_INVALID_HANDLE, FALSE);
+    }
+    PlatformRetireObjet(hObjet);
+    return TRUE;
 }
 
 BOOL DestroyIcon(HICON hIcone)

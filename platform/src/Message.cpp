@@ -185,18 +185,28 @@ bool bPrend(MSG* pMessage, HWND hFiltre, UINT nPremier, UINT nDernier, bool bRet
                     element.message.lParam);
         }
     }
-    std::lock_guard verrou(pFile->verrou);
-    for (auto it = pFile->elements.begin(); it != pFile->elements.end(); ++it)
     {
-        if (bCorrespond(it->message, hFiltre, nPremier, nDernier))
+        std::lock_guard verrou(pFile->verrou);
+        for (auto it = pFile->elements.begin(); it != pFile->elements.end(); ++it)
         {
-            *pMessage = it->message;
-            if (bRetire)
+            if (bCorrespond(it->message, hFiltre, nPremier, nDernier))
             {
-                pFile->elements.erase(it);
+                *pMessage = it->message;
+                if (bRetire)
+                {
+                    pFile->elements.erase(it);
+                }
+                return true;
             }
-            return true;
         }
+    }
+    // Painting comes when nothing is posted, and stays due until the window is painted.
+    MSG peinture{nullptr, WM_PAINT, 0, 0, Maintenant(), {}};
+    peinture.hwnd = PlatformFenetreAPeindre(GetCurrentThreadId(), hFiltre);
+    if (peinture.hwnd != nullptr && bCorrespond(peinture, hFiltre, nPremier, nDernier))
+    {
+        *pMessage = peinture;
+        return true;
     }
     return false;
 }

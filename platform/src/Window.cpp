@@ -34,6 +34,9 @@ struct stFenetreLocale
     DWORD nStyleEtendu = 0;
     RECT rect{};
     std::vector<HWND> enfants;
+    // Painting: whether the window needs it and the union of what was invalidated.
+    bool bAPeindre = false;
+    RECT rcInvalide{};
 };
 
 struct stEtat
@@ -206,6 +209,7 @@ void Detruit(HWND hFenetre)
         Detruit(hEnfant);
     }
     PlatformOublieBarres(hFenetre);
+    PlatformOublieSurface(hFenetre);
     bool bEnfant = false;
     {
         stEtat& etat = Etat();
@@ -240,7 +244,69 @@ void Detruit(HWND hFenetre)
         });
     }
 }
+// A window's class name or title into a buffer, cut to its capacity: characters copied.
+int nCopieTexteFenetre(HWND hFenetre, std::u16string stVue::*pTexte, LPWSTR pszTexte, int nCapacite)
+{
+    try
+    {
+        const std::optional<stVue> vue = Vue(hFenetre);
+        if (!vue)
+        {
+            return Echec(ERROR_INVALID_WINDOW_HANDLE, 0);
+        }
+        if (pszTexte == nullptr || nCapacite <= 0)
+        {
+            return Echec(ERROR_INSUFFICIENT_BUFFER, 0);
+        }
+        const std::u16string& sTexte = (*vue).*pTexte;
+        const size_t nCopie = std::min(sTexte.size(), static_cast<size_t>(nCapacite - 1));
+        sTexte.copy(pszTexte, nCopie);
+        pszTexte[nCopie] = 0;
+        return static_cast<int>(nCopie);
+    }
+    catch (...)
+    {
+        return Echec(ERROR_NOT_ENOUGH_MEMORY, 0);
+    }
+}
+
+// Marks a window of this process for painting; a null rectangle is its whole client area.
+bool bInvalide(HWND hFenetre, const RECT* pRect)
+{
+    const std::optional<stVue> vue = Vue(hFenetre);
+    stEtat& etat = Etat();
+    std::lock_guard verrou(etat.verrou);
+    const auto it = etat.fenetres.find(hFenetre);
+    if (!vue || it == etat.fenetres.end())
+    {
+        return false;
+    }
+    const RECT client{0, 0, vue->rect.right - vue->rect.left, vue->rect.bottom - vue->rect.top};
+    const RECT r = pRect != nullptr ? *pRect : client;
+    RECT& invalide = it->second.rcInvalide;
+    invalide = it->second.bAPeindre
+                   ? RECT{std::min(invalide.left, r.left), std::min(invalide.top, r.top),
+                          std::max(invalide.right, r.right), std::max(invalide.bottom, r.bottom)}
+                   : r;
+    it->second.bAPeindre = true;
+    return true;
+}
 } // namespace
+
+HWND PlatformFenetreAPeindre(DWORD nThread, HWND hFiltre)
+{
+    stEtat& etat = Etat();
+    std::lock_guard verrou(etat.verrou);
+    for (const auto& [hFenetre, fenetre] : etat.fenetres)
+    {
+        if (fenetre.bAPeindre && fenetre.nThread == nThread &&
+            (hFiltre == nullptr || hFiltre == hFenetre))
+        {
+            return hFenetre;
+        }
+    }
+    return nullptr;
+}
 
 WNDPROC PlatformProcedureFenetre(HWND hFenetre, DWORD& nThread)
 {
@@ -412,6 +478,10 @@ HWND CreateWindowExW(DWORD nStyleEtendu, LPCWSTR pszClasse, LPCWSTR pszTitre, DW
             Detruit(hFenetre);
             return Echec(ERROR_INVALID_PARAMETER, HWND{});
         }
+        if ((nStyle & WS_VISIBLE) != 0)
+        {
+            bInvalide(hFenetre, nullptr);
+        }
         return hFenetre;
     }
     catch (...)
@@ -447,6 +517,14 @@ LRESULT DefWindowProcW(HWND hFenetre, UINT nMessage, WPARAM, LPARAM)
     if (nMessage == WM_CLOSE)
     {
         DestroyWindow(hFenetre);
+    }
+    else if (nMessage == WM_PAINT)
+    {
+        PAINTSTRUCT peinture{};
+        if (BeginPaint(hFenetre, &peinture) != nullptr)
+        {
+            EndPaint(hFenetre, &peinture);
+        }
     }
     return 0;
 }
@@ -556,26 +634,7 @@ DWORD GetWindowThreadProcessId(HWND hFenetre, DWORD* pnProcessus)
 
 int GetClassNameW(HWND hFenetre, LPWSTR pszClasse, int nCapacite)
 {
-    try
-    {
-        const std::optional<stVue> vue = Vue(hFenetre);
-        if (!vue)
-        {
-            return Echec(ERROR_INVALID_WINDOW_HANDLE, 0);
-        }
-        if (pszClasse == nullptr || nCapacite <= 0)
-        {
-            return Echec(ERROR_INSUFFICIENT_BUFFER, 0);
-        }
-        const size_t nCopie = std::min(vue->sClasse.size(), static_cast<size_t>(nCapacite - 1));
-        vue->sClasse.copy(pszClasse, nCopie);
-        pszClasse[nCopie] = 0;
-        return static_cast<int>(nCopie);
-    }
-    catch (...)
-    {
-        return Echec(ERROR_NOT_ENOUGH_MEMORY, 0);
-    }
+    return nCopieTexteFenetre(hFenetre, &stVue::sClasse, pszClasse, nCapacite);
 }
 
 BOOL IsWindow(HWND hFenetre)
@@ -759,6 +818,10 @@ BOOL ShowWindow(HWND hFenetre, int nCommande)
         if (!bAvant)
         {
             return Echec(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+        }
+        if (!*bAvant && (nPlus & WS_VISIBLE) != 0)
+        {
+            bInvalide(hFenetre, nullptr);
         }
         return *bAvant ? TRUE : FALSE;
     }
@@ -945,4 +1008,116 @@ HCURSOR SetCursor(HCURSOR hCurseur)
 HCURSOR GetCursor()
 {
     return ghCurseur.load();
+}
+
+BOOL InvalidateRect(HWND hFenetre, const RECT* pRect, BOOL)
+{
+    try
+    {
+        return bInvalide(hFenetre, pRect) ? TRUE : Echec(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    }
+    catch (...)
+    {
+        return Echec(ERROR_NOT_ENOUGH_MEMORY, FALSE);
+    }
+}
+
+HDC BeginPaint(HWND hFenetre, PAINTSTRUCT* pPeinture)
+{
+    if (pPeinture == nullptr)
+    {
+        return Echec(ERROR_INVALID_PARAMETER, HDC{});
+    }
+    try
+    {
+        RECT client{};
+        if (!GetClientRect(hFenetre, &client))
+        {
+            return nullptr;
+        }
+        RECT invalide = client;
+        {
+            stEtat& etat = Etat();
+            std::lock_guard verrou(etat.verrou);
+            const auto it = etat.fenetres.find(hFenetre);
+            if (it == etat.fenetres.end())
+            {
+                return Echec(ERROR_INVALID_WINDOW_HANDLE, HDC{});
+            }
+            if (it->second.bAPeindre)
+            {
+                invalide = it->second.rcInvalide;
+            }
+            it->second.bAPeindre = false;
+        }
+        *pPeinture = {};
+        pPeinture->hdc = GetDC(hFenetre);
+        pPeinture->rcPaint = invalide;
+        return pPeinture->hdc;
+    }
+    catch (...)
+    {
+        return Echec(ERROR_NOT_ENOUGH_MEMORY, HDC{});
+    }
+}
+
+BOOL EndPaint(HWND hFenetre, const PAINTSTRUCT* pPeinture)
+{
+    if (pPeinture == nullptr)
+    {
+        return Echec(ERROR_INVALID_PARAMETER, FALSE);
+    }
+    ReleaseDC(hFenetre, pPeinture->hdc);
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND hFenetre, RECT* pRect)
+{
+    RECT rect{};
+    if (pRect == nullptr || !GetWindowRect(hFenetre, &rect))
+    {
+        return pRect == nullptr ? Echec(ERROR_INVALID_PARAMETER, FALSE) : FALSE;
+    }
+    *pRect = {0, 0, rect.right - rect.left, rect.bottom - rect.top};
+    return TRUE;
+}
+
+BOOL SetWindowTextW(HWND hFenetre, LPCWSTR pszTexte)
+{
+    try
+    {
+        const std::u16string sTitre = pszTexte != nullptr ? pszTexte : u"";
+        {
+            stEtat& etat = Etat();
+            std::lock_guard verrou(etat.verrou);
+            const auto it = etat.fenetres.find(hFenetre);
+            if (it == etat.fenetres.end())
+            {
+                return Echec(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+            }
+            it->second.sTitre = sTitre;
+            if (it->second.bEnfant)
+            {
+                return TRUE;
+            }
+        }
+        PlatformTableFenetres(true, [&](stTableFenetres& table) {
+            stFenetrePartagee* p = table.pTrouve(hFenetre);
+            if (p != nullptr)
+            {
+                p->sTitre = sTitre.substr(0, 256);
+            }
+            return p != nullptr;
+        });
+        return TRUE;
+    }
+    catch (...)
+    {
+        return Echec(ERROR_NOT_ENOUGH_MEMORY, FALSE);
+    }
+}
+
+int GetWindowTextW(HWND hFenetre, LPWSTR pszTexte, int nCapacite)
+{
+    return nCopieTexteFenetre(hFenetre, &stVue::sTitre, pszTexte, nCapacite);
 }

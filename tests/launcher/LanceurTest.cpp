@@ -1,7 +1,10 @@
 // Packed launchers run as real processes under a device root of their own: the runtime found,
 // too old or missing, the calls the host stand-in records, a malformed settings resource, and
-// the single-instance check between two launchers, and the update offer.
+// the single-instance check between two launchers, the update offer, and the splash window.
+#include <common/Png.h>
+
 #include <platform/DeviceRoot.h>
+#include <platform/Gdi.h>
 #include <platform/MessageBox.h>
 #include <platform/Registry.h>
 #include <platform/Window.h>
@@ -322,6 +325,191 @@ TEST_F(LanceurTest, SecondInstanceBeforeTheWindowShowsTheMessage)
     ASSERT_EQ(Un.Ligne(), "TestAdd(2, 3) = 5");
     CXProcessus Deux({sPlusieurs}, Env("after"));
     EXPECT_EQ(Deux.Ligne(), "TestAdd(2, 3) = 5");
+}
+
+// The splash: an image in the launcher's file drawn by the image library in the runtime
+// directory, shown between the list hand-overs and closed by the end of initialisation. The
+// host saves the process's windows as pictures when the trailer is handed over.
+class SplashTest : public LanceurTest
+{
+protected:
+    void SetUp() override
+    {
+        LanceurTest::SetUp();
+        InstalleRuntime();
+        fs::copy_file(gsBin + "/ZN140IMG.so", m_sRacine + "/Windows/KESTRAL/QZ14.0/ZN140IMG.so");
+        m_sImages = m_sRacine + "/images";
+        fs::create_directories(m_sImages);
+    }
+
+    // A picture of w x h in one colour, its top-left 10 x 10 in another.
+    std::string Image(uint32_t nLargeur, uint32_t nHauteur, uint32_t nFond, uint32_t nCoin)
+    {
+        stPng Image{nLargeur, nHauteur, std::vector<uint32_t>(size_t{nLargeur} * nHauteur, nFond)};
+        for (uint32_t y = 0; y < 10; ++y)
+            for (uint32_t x = 0; x < 10; ++x)
+                Image.pixels[size_t{y} * nLargeur + x] = nCoin;
+        const std::string sChemin = m_sRacine + "/splash.png";
+        EXPECT_TRUE(bEcritPng(sChemin, Image));
+        return sChemin;
+    }
+
+    std::vector<std::string> Lance(const std::string& sNom, std::vector<std::string> options)
+    {
+        const std::string sLanceur = Emballe(sNom, "TestAdd(2, 3)\n", std::move(options));
+        std::vector<std::string> env = Env();
+        env.push_back("QZ_HOST_PICTURES=" + m_sImages);
+        CXProcessus Lanceur({sLanceur}, env);
+        EXPECT_EQ(Lanceur.Tout(), "TestAdd(2, 3) = 5\n");
+        EXPECT_EQ(Lanceur.nAttend(), 0);
+        return Journal();
+    }
+
+    // The journal's lines from the trailer's hand-over to the run.
+    static std::vector<std::string> Fenetres(const std::vector<std::string>& journal)
+    {
+        std::vector<std::string> lignes;
+        for (const std::string& s : journal)
+            if (s.rfind("window ", 0) == 0 || s.rfind("image library", 0) == 0 ||
+                s.rfind("FinInit", 0) == 0)
+                lignes.push_back(s);
+        return lignes;
+    }
+
+    // Pixels that are not the background, in a band of rows.
+    static std::vector<bool> Encre(const stPng& Image, uint32_t nFond, uint32_t yDebut,
+                                   uint32_t yFin)
+    {
+        std::vector<bool> masque;
+        for (uint32_t y = yDebut; y < yFin; ++y)
+            for (uint32_t x = 0; x < Image.nLargeur; ++x)
+                masque.push_back(Image.Pixel(x, y) != nFond);
+        return masque;
+    }
+
+    std::string m_sImages;
+};
+
+TEST_F(SplashTest, CentredSplashShowsTheImageAndItsTextsThenClosesAtTheEndOfInitialisation)
+{
+    constexpr uint32_t VERT = 0x00A000;
+    const std::vector<std::string> journal =
+        Lance("Essai", {"--splash", Image(160, 100, VERT, VERT), "--splash-message", "Bonjour",
+                        "--splash-style", "message", "8,8,10,1,0x0000FF,0", "--splash-version",
+                        "14.0", "--splash-style", "version", "8,70,0,0,0xFF0000,1"});
+    // Centred on the 240 x 320 screen; gone, with its library, once the host's window is up.
+    EXPECT_EQ(
+        Fenetres(journal),
+        (std::vector<std::string>{"window QZEXEWnd 40 110 160 100 Application running...",
+                                  "image library loaded", "FinInitialisationVM 0",
+                                  "window QZ7Wnd 0 0 240 320 Essai.ZNP", "image library absent"}));
+    stPng Splash;
+    ASSERT_TRUE(bLitPng(m_sImages + "/QZEXEWnd.png", Splash));
+    ASSERT_EQ(Splash.nLargeur, 160u);
+    ASSERT_EQ(Splash.nHauteur, 100u);
+    EXPECT_EQ(Splash.Pixel(80, 50), VERT);
+    EXPECT_EQ(Splash.Pixel(159, 99), VERT);
+    // The message: ink from its box's left, within its line, red where it is solid.
+    size_t nRouge = 0;
+    for (uint32_t y = 0; y < 60; ++y)
+        for (uint32_t x = 0; x < 160; ++x)
+        {
+            const uint32_t n = Splash.Pixel(x, y);
+            if (n != VERT)
+            {
+                EXPECT_TRUE(x >= 8 && x < 80 && y >= 8 && y < 30) << x << "," << y;
+                nRouge += (n >> 16) > 0xC0 && (n >> 8 & 0xFF) < 0x40;
+            }
+        }
+    EXPECT_GT(nRouge, 20u);
+    // The version line: "Version 14.0" right-aligned 10 pixels before the right edge, 8 points
+    // Arial, exactly as the same text drawn here.
+    HDC hContexte = CreateCompatibleDC(nullptr);
+    HBITMAP hBitmap = CreateCompatibleBitmap(hContexte, 160, 100);
+    HGDIOBJ hAncien = SelectObject(hContexte, hBitmap);
+    LOGFONTW Police{};
+    Police.lfHeight = -11;
+    Police.lfWeight = FW_NORMAL;
+    std::char_traits<char16_t>::copy(Police.lfFaceName, u"Arial", 6);
+    HFONT hPolice = CreateFontIndirectW(&Police);
+    SelectObject(hContexte, hPolice);
+    SetTextColor(hContexte, RGB(255, 255, 255));
+    SetBkMode(hContexte, TRANSPARENT);
+    RECT Rect{8, 70, 150, 92};
+    EXPECT_GT(DrawTextW(hContexte, u"Version 14.0", -1, &Rect, DT_WORDBREAK | DT_RIGHT), 0);
+    const std::string sReference = m_sRacine + "/reference.png";
+    ASSERT_TRUE(PlatformSauvePng(hBitmap, sReference.c_str()));
+    SelectObject(hContexte, hAncien);
+    DeleteObject(hBitmap);
+    DeleteObject(hPolice);
+    DeleteDC(hContexte);
+    stPng Reference;
+    ASSERT_TRUE(bLitPng(sReference, Reference));
+    const std::vector<bool> encre = Encre(Splash, VERT, 60, 100);
+    EXPECT_EQ(encre, Encre(Reference, 0, 60, 100));
+    EXPECT_GT(std::count(encre.begin(), encre.end(), true), 30);
+    for (uint32_t y = 60; y < 100; ++y)
+        for (uint32_t x = 150; x < 160; ++x)
+            EXPECT_EQ(Splash.Pixel(x, y), VERT) << x << "," << y;
+}
+
+TEST_F(SplashTest, LayoutsWithoutTextsDrawTheImageAlone)
+{
+    constexpr uint32_t VERT = 0x00A000;
+    constexpr uint32_t ROUGE = 0xFF0000;
+    const struct
+    {
+        const char* pszDisposition;
+        bool bTextes; // message and version given (drawn only in the centred layout)
+        const char* pszFenetre;
+        uint32_t nFond; // what is not the red corner
+    } tabCas[] = {
+        // Full screen and strip: the first 10 x 10 frame of 10 x 8, centred, on the black window.
+        {"screen", true, "window QZEXEWnd 0 0 240 320 Application running...", 0},
+        {"strip", true, "window QZEXEWnd 115 155 10 10 Application running...", 0},
+        // Centred with empty texts: the whole image and nothing else.
+        {"centre", false, "window QZEXEWnd 70 120 100 80 Application running...", VERT},
+    };
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.pszDisposition);
+        fs::remove(m_sJournal);
+        std::vector<std::string> options = {"--splash", Image(100, 80, VERT, ROUGE),
+                                            "--splash-layout", Cas.pszDisposition};
+        if (Cas.bTextes)
+            options.insert(options.end(),
+                           {"--splash-message", "Bonjour", "--splash-version", "14.0"});
+        const std::vector<std::string> journal = Lance(Cas.pszDisposition, options);
+        ASSERT_GE(Fenetres(journal).size(), 2u);
+        EXPECT_EQ(Fenetres(journal)[0], Cas.pszFenetre);
+        stPng Splash;
+        ASSERT_TRUE(bLitPng(m_sImages + "/QZEXEWnd.png", Splash));
+        size_t nRouge = 0;
+        for (uint32_t n : Splash.pixels)
+        {
+            EXPECT_TRUE(n == ROUGE || n == Cas.nFond) << std::hex << n;
+            nRouge += n == ROUGE;
+        }
+        EXPECT_EQ(nRouge, 100u);
+        const bool bCentre = Cas.nFond == VERT;
+        EXPECT_EQ(
+            Splash.Pixel(bCentre ? 0 : Splash.nLargeur / 2, bCentre ? 0 : Splash.nHauteur / 2),
+            ROUGE);
+    }
+}
+
+TEST_F(SplashTest, NoImageNoSplashAndAMissingFactoryIsTold)
+{
+    // Image size 0: no window, no library.
+    EXPECT_EQ(Fenetres(Lance("Essai", {}))[0], "image library absent");
+    EXPECT_TRUE(Messages().empty());
+    // A library without pclQueryIMGFactory: its message, and the application starts anyway.
+    fs::remove(m_sJournal);
+    const std::vector<std::string> journal =
+        Lance("Autre", {"--splash", Image(20, 20, 0, 0), "--image-library",
+                        "\\Windows\\KESTRAL\\QZ14.0\\QZEssai.dll"});
+    EXPECT_EQ(Fenetres(journal)[0], "image library absent");
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Echec lors de l'initialisation de la IMG."});
 }
 
 TEST_F(LanceurTest, AcceptedUpdateStartsTheToolInsteadOfTheApplication)

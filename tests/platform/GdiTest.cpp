@@ -18,7 +18,7 @@ constexpr DWORD G = 0x00FF00;
 constexpr DWORD B = 0x0000FF;
 constexpr DWORD W = 0xFFFFFF;
 constexpr DWORD K = 0x000000;
-constexpr DWORD OPAQUE = 0xFF000000;
+constexpr DWORD ALPHA_PLEIN = 0xFF000000;
 
 // Icons of every size the choice tests ask for, each image as big as its entry says.
 const Octets gIcone16 = ImageIcone(16, 4);
@@ -267,7 +267,7 @@ TEST(GdiTest, IconsAndCursorsTakeTheirMaskAndHotSpot)
     Pose(RT_GROUP_CURSOR, groupeCurseur);
     Pose(RT_CURSOR, curseur);
 
-    const stImage couleur{2, 2, 4, {K | OPAQUE, R | OPAQUE, R, K | OPAQUE}};
+    const stImage couleur{2, 2, 4, {K | ALPHA_PLEIN, R | ALPHA_PLEIN, R, K | ALPHA_PLEIN}};
     const stImage masque{2, 2, 1, {K, K, W, K}};
     const stIconeLue icone =
         LitEtDetruit(LoadImageW(nullptr, MAKEINTRESOURCEW(ID_CAS), IMAGE_ICON, 2, 2, 0));

@@ -2,6 +2,7 @@
 // machine, the single-instance check and the messages of a failed start.
 #pragma once
 
+#include "launcher/CSplashExe.h"
 #include "launcher/InfoExe.h"
 
 #include <runtime/base/CXBlocMemoire.h>
@@ -12,7 +13,6 @@
 
 #include <cstdint>
 
-constexpr char16_t CLASSE_FENETRE_EXE[] = u"QZEXEWnd";
 constexpr char16_t CLASSE_FENETRE_VM[] = u"QZ7Wnd";
 
 extern const char16_t* const gpszErreurInfoExe;
@@ -37,13 +37,21 @@ public:
     const stInfoExe& InfoExe() const { return m_InfoExe; }
     const CXChaineW& CheminExe() const { return m_sCheminExe; }
 
+    // The splash window: made, laid out, created, shown and its messages processed; true when a
+    // splash object was made.
+    bool bAfficheSplash();
+    // The image read from the executable's file and the splash object built; false without a
+    // message on failure.
+    bool bCreeSplash();
+    void FermeSplash();
+    CSplashExe* pGetSplash() const { return m_pSplash; }
+
 private:
     // False when this is a second instance (handled: window raised or message shown).
     bool bInstanceUnique(int32_t* pnCodeSortie);
     bool bPasseLaMain();
     bool bLitFichierExe(uint64_t nDecalage, uint32_t nTaille, uint8_t* pDestination) const;
     void RestaureCurseur();
-    void FermeSplash();
 
     HINSTANCE m_hModule;
     // Kept as the device hands it (always null there); nothing reads it.
@@ -55,7 +63,7 @@ private:
     HANDLE m_hMemoire = nullptr;
     uint32_t* m_pMemoire = nullptr;
     bool m_bPointsEntreeLies = false;
-    void* m_pSplash = nullptr;
+    CSplashExe* m_pSplash = nullptr;
     CXBlocMemoire m_BlocImage;
     HCURSOR m_hCurseurPrecedent = nullptr;
     bool m_bCurseurSauve = false;

@@ -28,16 +28,27 @@ enum eChampInfoExe : uint32_t
     INFOEXE_PROJET = 835,              // char[261] project file name
     INFOEXE_DECALAGE_SPLASH = 1096,    // u64
     INFOEXE_TAILLE_SPLASH = 1104,      // u32, 0 = no splash window
+    INFOEXE_TEXTE_IMAGE = 1108,        // char[4] handed to the image loader
     INFOEXE_MOT_1112 = 1112,           // u32 (1)
     INFOEXE_LANGUE = 1116,             // i32 language code (QK_SetParam 1001)
     INFOEXE_REPERTOIRE_RUNTIME = 1120, // u32 always 1 once loaded
     INFOEXE_VERSION_REQUISE = 1124,    // char[25] runtime version required
+    INFOEXE_STYLE_MESSAGE = 1149,      // text style of the splash message
+    INFOEXE_MESSAGE = 1434,            // char[101]
+    INFOEXE_STYLE_LIGNE_2 = 1535,      // text style of a second line (left empty)
+    INFOEXE_STYLE_VERSION = 1820,      // text style of the version line
+    INFOEXE_VERSION = 2105,            // char[101], drawn as "Version %s"
+    INFOEXE_SPLASH_CENTRE = 2206,      // u32 window of the image's size, texts drawn
+    INFOEXE_SPLASH_ECRAN = 2214,       // u32 (centre word 0) window covering the screen
     INFOEXE_MOT_2222 = 2222,           // u32 (4)
     INFOEXE_PARAM_1028 = 2226,         // u32 (QK_SetParam 1028)
 };
 
 constexpr uint32_t TAILLE_TEXTE_INFOEXE = 261;
 constexpr uint32_t TAILLE_VERSION_INFOEXE = 25;
+constexpr uint32_t TAILLE_TEXTE_SPLASH = 101;
+// A text style: i32 left, i32 top, char[261] face, u32 points, u32 bold, u32 colour, u32 right.
+constexpr uint32_t TAILLE_STYLE_TEXTE = 285;
 // The resource holds 2,328 bytes; the launcher keeps the first 2,230.
 constexpr uint32_t TAILLE_RESSOURCE_INFOEXE = 2328;
 constexpr uint32_t TAILLE_INFOEXE = 2230;

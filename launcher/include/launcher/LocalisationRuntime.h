@@ -22,6 +22,8 @@ HMODULE hChargeVM(const char16_t* pszNom);
 bool bRepertoireRuntime(CXChaineW& sRepertoire, const char16_t* pszNom);
 // The registry's directory when it exists, else the first existing default one.
 CXChaineW RepertoireRuntimeStandard();
+// The runtime directory of the image library: the standard one without its trailing separators.
+CXChaineW RepertoireRuntimeImage();
 // The "VersionVI" value of the file's version resource, cut to nCapacite - 1 characters.
 bool bLitVersionVI(const char16_t* pszFichier, CXChaineW& sVersion, size_t nCapacite);
 // True when a download should be offered for the runtime in the environment's directory.

@@ -14,20 +14,6 @@ using LONG_PTR = intptr_t;
 using ATOM = WORD;
 using WNDPROC = LRESULT (*)(HWND hFenetre, UINT nMessage, WPARAM wParam, LPARAM lParam);
 
-struct POINT
-{
-    LONG x;
-    LONG y;
-};
-
-struct RECT
-{
-    LONG left;
-    LONG top;
-    LONG right;
-    LONG bottom;
-};
-
 struct MSG
 {
     HWND hwnd;
@@ -79,11 +65,32 @@ struct CREATESTRUCTW
 #define WM_CREATE 0x0001
 #define WM_DESTROY 0x0002
 #define WM_ACTIVATE 0x0006
+#define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
 #define WM_SHOWWINDOW 0x0018
+#define WM_KEYUP 0x0101
 #define WM_COMMAND 0x0111
+#define WM_TIMER 0x0113
+#define WM_LBUTTONUP 0x0202
 #define WM_USER 0x0400
+
+#define WS_EX_TOOLWINDOW 0x00000080
+
+#define CS_DBLCLKS 0x0008
+
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+
+struct PAINTSTRUCT
+{
+    HDC hdc;
+    BOOL fErase;
+    RECT rcPaint;
+    BOOL fRestore;
+    BOOL fIncUpdate;
+    BYTE rgbReserved[32];
+};
 
 #define WA_INACTIVE 0
 #define WA_ACTIVE 1
@@ -211,6 +218,29 @@ PLATFORM_API BOOL SetWindowPos(HWND hFenetre, HWND hApres, int x, int y, int nLa
 PLATFORM_API HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR pszNom);
 PLATFORM_API HCURSOR SetCursor(HCURSOR hCurseur);
 PLATFORM_API HCURSOR GetCursor();
+
+// Painting, for windows of this process. A window needs painting once it is shown (created
+// with WS_VISIBLE, or by ShowWindow) or invalidated; the thread's GetMessageW / PeekMessageW then
+// answer WM_PAINT for it when no posted message is waiting, until BeginPaint (or DefWindowProcW,
+// which paints nothing) validates it. rcPaint is the union of what was invalidated.
+PLATFORM_API HDC BeginPaint(HWND hFenetre, PAINTSTRUCT* pPeinture);
+PLATFORM_API BOOL EndPaint(HWND hFenetre, const PAINTSTRUCT* pPeinture);
+// A context over the window's surface, given back with ReleaseDC.
+PLATFORM_API HDC GetDC(HWND hFenetre);
+PLATFORM_API int ReleaseDC(HWND hFenetre, HDC hContexte);
+// Null rectangle: the whole client area. The erase flag is not read (nothing is erased).
+PLATFORM_API BOOL InvalidateRect(HWND hFenetre, const RECT* pRect, BOOL bEfface);
+// Windows have no frame here: the client area is the window's size, at 0, 0.
+PLATFORM_API BOOL GetClientRect(HWND hFenetre, RECT* pRect);
+PLATFORM_API BOOL SetWindowTextW(HWND hFenetre, LPCWSTR pszTexte);
+PLATFORM_API int GetWindowTextW(HWND hFenetre, LPWSTR pszTexte, int nCapacite);
+// SM_CXSCREEN, SM_CYSCREEN: the screen, 240 x 320 unless a test sets another; anything else 0.
+PLATFORM_API int GetSystemMetrics(int nIndex);
+// The stand-in's own: sets the screen's size (0, 0: back to 240 x 320).
+PLATFORM_API void PlatformFixeEcran(int nLargeur, int nHauteur);
+// The stand-in's own: the bitmap a window of this process is drawn into (made at its size on
+// first use, black); null for another window. It goes with the window.
+PLATFORM_API HBITMAP PlatformSurfaceFenetre(HWND hFenetre);
 
 // Scroll bars of this process's windows. Setting the range or page shows the bar (WS_HSCROLL,
 // WS_VSCROLL) when the range is more than a page and hides it otherwise, unless
