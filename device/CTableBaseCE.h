@@ -27,6 +27,14 @@ struct stRefColonneCE
     uint32_t nPropId = 0;
 };
 
+// What cdbCol asks of a column besides its value.
+enum eInfoColonneCE : uint32_t
+{
+    INFO_COLONNE_TYPE = 1,
+    INFO_COLONNE_IDENTIFIANT = 2,
+    INFO_COLONNE_NOM = 3,
+};
+
 class CTableBaseCE
 {
 public:
@@ -54,6 +62,8 @@ public:
     virtual bool bSupprime(int32_t nIdentifiant);
     // The column's value in the current record (option 0x100: a FILETIME as a date-time).
     virtual bool bColonne(const stRefColonneCE& Ref, uint32_t nOption, CXValeur& Resultat);
+    // The column's type code, property identifier or name (nGenre of eInfoColonneCE).
+    virtual bool bInfoColonne(const stRefColonneCE& Ref, uint32_t nGenre, CXValeur& Resultat);
     // A value written into the column, saved by the next modify or add; bCopieTexte is the
     // host's conversion switch.
     virtual bool bEcritColonne(const stRefColonneCE& Ref, const CXValeur& Valeur, bool bCopieTexte);

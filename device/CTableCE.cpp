@@ -455,17 +455,47 @@ bool CTableCE::bColonne(const stRefColonneCE& Ref, uint32_t nOption, CXValeur& R
         pValeur =
             pPropriete(reinterpret_cast<const CEPROPVAL*>(m_pBuffer), m_nNbProprietes, nPropId);
     }
-    if (nCodeTypeCE(nTypeCE(nPropId)) == 0)
-    {
-        const int32_t nPosition = nIndice >= 0 ? nIndice : Ref.nPosition;
-        m_pErreur->SetErreur(ERREUR_CE_TYPE_COLONNE, m_sNom.pszGet(), nPosition + 1,
-                             static_cast<int32_t>(nTypeCE(nPropId)));
+    if (!bTypeConnu(Ref, nIndice, nPropId))
         return false;
-    }
     if (const uint32_t nErreur = nValeurDepuisCE(pValeur, nTypeCE(nPropId), nOption, Resultat);
         nErreur != 0)
         return bEchecConversion(nErreur, nTypeCE(nPropId));
     return true;
+}
+
+bool CTableCE::bTypeConnu(const stRefColonneCE& Ref, int32_t nIndice, CEPROPID nPropId)
+{
+    if (nCodeTypeCE(nTypeCE(nPropId)) != 0)
+        return true;
+    const int32_t nPosition = nIndice >= 0 ? nIndice : Ref.nPosition;
+    m_pErreur->SetErreur(ERREUR_CE_TYPE_COLONNE, m_sNom.pszGet(), nPosition + 1,
+                         static_cast<int32_t>(nTypeCE(nPropId)));
+    return false;
+}
+
+bool CTableCE::bInfoColonne(const stRefColonneCE& Ref, uint32_t nGenre, CXValeur& Resultat)
+{
+    if (!bVerifieOuverte())
+        return false;
+    int32_t nIndice = -1;
+    CEPROPID nPropId = 0;
+    if (!bResoutColonne(Ref, false, nIndice, nPropId))
+        return false;
+    switch (nGenre)
+    {
+    case INFO_COLONNE_TYPE:
+        if (!bTypeConnu(Ref, nIndice, nPropId))
+            return false;
+        return Resultat.SetEntier_4(nCodeTypeCE(nTypeCE(nPropId))) == 0 || bEchecMemoire();
+    case INFO_COLONNE_IDENTIFIANT:
+        return Resultat.SetEntierSansSigne_4(nPropId) == 0 || bEchecMemoire();
+    default:
+        // Names come from the catalog only: a column it does not give has none, and that is
+        // no error.
+        if (!m_bColonnesConnues || nIndice < 0)
+            return false;
+        return Resultat.SetChaine(Colonne(nIndice).sNom.pszGet()) == 0 || bEchecMemoire();
+    }
 }
 
 bool CTableCE::bEcritColonne(const stRefColonneCE& Ref, const CXValeur& Valeur, bool bCopieTexte)

@@ -48,6 +48,7 @@ public:
     bool bAjoute() override;
     bool bSupprime(int32_t nIdentifiant) override;
     bool bColonne(const stRefColonneCE& Ref, uint32_t nOption, CXValeur& Resultat) override;
+    bool bInfoColonne(const stRefColonneCE& Ref, uint32_t nGenre, CXValeur& Resultat) override;
     bool bEcritColonne(const stRefColonneCE& Ref, const CXValeur& Valeur,
                        bool bCopieTexte) override;
     bool bRecherche(const stRefColonneCE& Ref, const CXValeur& Valeur, bool bCopieTexte,
@@ -76,6 +77,8 @@ private:
     bool bChargeColonnes(CTableCE& Catalogue);
     void VideColonnes();
     bool bVerifieOuverte();
+    // False with error 410309 for a CE type the component does not know.
+    bool bTypeConnu(const stRefColonneCE& Ref, int32_t nIndice, CEPROPID nPropId);
     // False with the heap's refusal as the error.
     bool bEchecMemoire();
     // False with the error a failed value conversion answered.

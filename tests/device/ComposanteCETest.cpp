@@ -593,6 +593,59 @@ TEST_F(CColonnesCETest, SearchesEqualAndStartsWith)
     EXPECT_EQ(nAppelle(u"cdbCancelSearch", {T(u"V"), T(u"Contacts")}), 1);
 }
 
+TEST_F(CColonnesCETest, ColumnTypeIdentifierAndNameAndColumnsByIdentifier)
+{
+    constexpr int64_t PAR_IDENTIFIANT = 16;
+    ASSERT_EQ(nAppelle(u"cdbReadLast", {T(u"V"), T(u"Contacts")}), 1); // Martin, 30
+    // Kind 1 type code, 2 property identifier, 3 name; bit 16 makes the number an identifier.
+    const struct
+    {
+        stValeurHote Colonne;
+        int64_t nGenre;
+        std::u16string sAttendu;
+    } tabCas[] = {
+        {E(1), 1, u"2"},
+        {E(2), 1, u"5"},
+        {T(u"N\u00e9"), 1, u"20"},
+        {T(u"taille"), 1, u"7"},
+        {E(5), 1, u"27"},
+        {E(2), 2, u"131075"},
+        {T(u"Nom"), 2, u"65567"},
+        {E(2), 3, u"Age"},
+        {E(PROP_AGE), PAR_IDENTIFIANT | 3, u"Age"},
+        {E(PROP_AGE), PAR_IDENTIFIANT | 1, u"5"},
+        {E(PROP_AGE), PAR_IDENTIFIANT, u"30"},
+        {E(PROP_NOM), PAR_IDENTIFIANT, u"Martin"},
+    };
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.nGenre);
+        EXPECT_EQ(Col(Cas.Colonne, Cas.nGenre).sTexte, Cas.sAttendu);
+        SansErreur();
+    }
+    // A name for an identifier the catalog does not give: none, and no error.
+    EXPECT_EQ(Col(E((9 << 16) | CEVT_I4), PAR_IDENTIFIANT | 3).sTexte, u"");
+    SansErreur();
+    // Errors as for the value.
+    Col(E(6), 1);
+    EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410308u);
+    Col(T(u"Pays"), 2);
+    EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410312u);
+
+    // Writes and searches take the number as an identifier with the same bit.
+    EXPECT_EQ(
+        nAppelle(u"cdbWriteCol", {T(u"V"), T(u"Contacts"), E(PROP_AGE), E(33), E(PAR_IDENTIFIANT)}),
+        1);
+    EXPECT_EQ(Col(T(u"Age")).sTexte, u"33");
+    EXPECT_EQ(nAppelle(u"cdbReadSeek",
+                       {T(u"V"), T(u"Contacts"), E(PROP_NOM), T(u"Dubois"), E(PAR_IDENTIFIANT)}),
+              1);
+    EXPECT_EQ(Col(T(u"Age")).sTexte, u"40");
+    // Without the bit the number is a position.
+    EXPECT_EQ(nAppelle(u"cdbReadSeek", {T(u"V"), T(u"Contacts"), E(1), T(u"Du"), E(0)}), 1);
+    EXPECT_EQ(Col(T(u"Age")).sTexte, u"50");
+}
+
 TEST_F(CColonnesCETest, ATextTheHeapRefusesIsAMemoryFailureNotAnIncompatibleValue)
 {
     ASSERT_EQ(nAppelle(u"cdbReadFirst", {T(u"V"), T(u"Contacts")}), 1);
