@@ -67,7 +67,17 @@ bool CListeVolumesCE::bOuvreVolume(const char16_t* pszNom, const char16_t* pszFi
         m_pErreur->SetErreurSysteme(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
-    return pNouveau->bOuvre();
+    if (pNouveau->bOuvre())
+        return true;
+    // A volume without catalogs stays open, silently; one whose catalogs failed otherwise is
+    // closed again with its error.
+    if (pNouveau->pGetErreur()->nGetNiveau() != NIVEAU_AUCUNE_ERREUR)
+    {
+        m_pErreur->Copie(*pNouveau->pGetErreur());
+        m_tabVolumes.Supprime(m_tabVolumes.nGetNombre() - 1);
+        pNouveau->Detruit(1);
+    }
+    return false;
 }
 
 bool CListeVolumesCE::bFermeVolume(const char16_t* pszNom)
@@ -96,10 +106,16 @@ CVolumeBaseCE* CListeVolumesCE::pChercheVolume(const char16_t* pszNom, eGenre nG
         nGenre == SYSTEME_OBJETS ? pAjoute(new CVolumeCE) : pAjoute(new CVolumePOOM);
     if (pNouveau == nullptr)
         return nullptr;
-    // The system store's open step may fail: it has no catalogs, and works without them. A
-    // Pocket Outlook volume that cannot open does not stay in the list half open.
-    if (!pNouveau->bOuvre() && nGenre == POCKET_OUTLOOK)
+    // The system store's open step may fail: it has no catalogs, and works without them whatever
+    // stopped their opening. A Pocket Outlook volume that cannot open does not stay in the list
+    // half open.
+    if (!pNouveau->bOuvre())
     {
+        if (nGenre != POCKET_OUTLOOK)
+        {
+            pNouveau->pGetErreur()->Efface();
+            return pNouveau;
+        }
         m_nEchecOuverture = pNouveau->pGetErreur()->nGetErreurSysteme();
         m_tabVolumes.Supprime(m_tabVolumes.nGetNombre() - 1);
         pNouveau->Detruit(1);

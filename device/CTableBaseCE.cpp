@@ -48,6 +48,11 @@ bool CTableBaseCE::bColonne(const stRefColonneCE&, uint32_t, CXValeur&)
     return bNonDisponible(u"cdbCol");
 }
 
+bool CTableBaseCE::bInfoColonne(const stRefColonneCE&, uint32_t, CXValeur&)
+{
+    return bNonDisponible(u"cdbCol");
+}
+
 bool CTableBaseCE::bEcritColonne(const stRefColonneCE&, const CXValeur&, bool)
 {
     return bNonDisponible(u"cdbEcritCol");

@@ -6,6 +6,7 @@
 #include <runtime/strings/CXChaineW.h>
 
 #include <cstdint>
+#include <string>
 
 class CXError;
 class CXValeur;
@@ -26,13 +27,22 @@ struct stRefColonneCE
     uint32_t nPropId = 0;
 };
 
+// What cdbCol asks of a column besides its value.
+enum eInfoColonneCE : uint32_t
+{
+    INFO_COLONNE_TYPE = 1,
+    INFO_COLONNE_IDENTIFIANT = 2,
+    INFO_COLONNE_NOM = 3,
+};
+
 class CTableBaseCE
 {
 public:
     QZ_ALLOCATION_TAS
 
     CTableBaseCE(CVolumeBaseCE* pVolume, CXError* pErreur, const char16_t* pszNom)
-        : m_pVolume(pVolume), m_pErreur(pErreur), m_sNom(pszNom)
+        : m_pVolume(pVolume), m_pErreur(pErreur), m_sNom(pszNom),
+          m_bNomGarde(m_sNom.nLongueur() == std::char_traits<char16_t>::length(pszNom))
     {
     }
 
@@ -52,6 +62,8 @@ public:
     virtual bool bSupprime(int32_t nIdentifiant);
     // The column's value in the current record (option 0x100: a FILETIME as a date-time).
     virtual bool bColonne(const stRefColonneCE& Ref, uint32_t nOption, CXValeur& Resultat);
+    // The column's type code, property identifier or name (nGenre of eInfoColonneCE).
+    virtual bool bInfoColonne(const stRefColonneCE& Ref, uint32_t nGenre, CXValeur& Resultat);
     // A value written into the column, saved by the next modify or add; bCopieTexte is the
     // host's conversion switch.
     virtual bool bEcritColonne(const stRefColonneCE& Ref, const CXValeur& Valeur, bool bCopieTexte);
@@ -60,6 +72,8 @@ public:
                             uint32_t nOption);
 
     bool bOuverte() const { return m_bOuverte; }
+    // False when the heap refused the name: such a table would open another one.
+    bool bValide() const { return m_bNomGarde; }
     const char16_t* pszNom() const { return m_sNom; }
     CXError* pGetErreur() const { return m_pErreur; }
 
@@ -72,5 +86,6 @@ protected:
     CVolumeBaseCE* m_pVolume;
     CXError* m_pErreur; // the volume's; not owned
     CXChaineW m_sNom;
+    bool m_bNomGarde;
     bool m_bOuverte = false;
 };

@@ -8,6 +8,7 @@
 #include "NomsCE.h"
 #include "ValeursCE.h"
 
+#include <runtime/base/Memoire.h>
 #include <runtime/errors/CXError.h>
 #include <runtime/values/CXValeur.h>
 
@@ -16,7 +17,6 @@
 #include <platform/Text.h>
 
 #include <cstring>
-#include <new>
 
 namespace
 {
@@ -295,6 +295,21 @@ void stColonneCE::OublieValeur()
     bNull = false;
 }
 
+bool CTableCE::bEchecMemoire()
+{
+    m_pErreur->SetErreurSysteme(ERROR_NOT_ENOUGH_MEMORY);
+    m_pErreur->SetNiveau(NIVEAU_ERREUR);
+    return false;
+}
+
+bool CTableCE::bEchecConversion(uint32_t nErreur, uint16_t nType)
+{
+    if (nErreur == VALEUR_CE_MEMOIRE)
+        return bEchecMemoire();
+    m_pErreur->SetErreur(nErreur, m_sNom.pszGet(), static_cast<int32_t>(nType));
+    return false;
+}
+
 bool CTableCE::bVerifieOuverte()
 {
     if (!m_bOuverte)
@@ -392,11 +407,7 @@ bool CTableCE::bResoutColonne(const stRefColonneCE& Ref, bool bEcriture, int32_t
         break;
     }
     if (bEcriture && nIndice < 0)
-    {
-        m_pErreur->SetErreurSysteme(ERROR_NOT_ENOUGH_MEMORY);
-        m_pErreur->SetNiveau(NIVEAU_ERREUR);
-        return false;
-    }
+        return bEchecMemoire();
     return true;
 }
 
@@ -444,20 +455,47 @@ bool CTableCE::bColonne(const stRefColonneCE& Ref, uint32_t nOption, CXValeur& R
         pValeur =
             pPropriete(reinterpret_cast<const CEPROPVAL*>(m_pBuffer), m_nNbProprietes, nPropId);
     }
-    if (nCodeTypeCE(nTypeCE(nPropId)) == 0)
-    {
-        const int32_t nPosition = nIndice >= 0 ? nIndice : Ref.nPosition;
-        m_pErreur->SetErreur(ERREUR_CE_TYPE_COLONNE, m_sNom.pszGet(), nPosition + 1,
-                             static_cast<int32_t>(nTypeCE(nPropId)));
+    if (!bTypeConnu(Ref, nIndice, nPropId))
         return false;
-    }
-    if (!bValeurDepuisCE(pValeur, nTypeCE(nPropId), nOption, Resultat))
-    {
-        m_pErreur->SetErreur(ERREUR_CE_VALEUR_INCOMPATIBLE, m_sNom.pszGet(),
-                             static_cast<int32_t>(nTypeCE(nPropId)));
-        return false;
-    }
+    if (const uint32_t nErreur = nValeurDepuisCE(pValeur, nTypeCE(nPropId), nOption, Resultat);
+        nErreur != 0)
+        return bEchecConversion(nErreur, nTypeCE(nPropId));
     return true;
+}
+
+bool CTableCE::bTypeConnu(const stRefColonneCE& Ref, int32_t nIndice, CEPROPID nPropId)
+{
+    if (nCodeTypeCE(nTypeCE(nPropId)) != 0)
+        return true;
+    const int32_t nPosition = nIndice >= 0 ? nIndice : Ref.nPosition;
+    m_pErreur->SetErreur(ERREUR_CE_TYPE_COLONNE, m_sNom.pszGet(), nPosition + 1,
+                         static_cast<int32_t>(nTypeCE(nPropId)));
+    return false;
+}
+
+bool CTableCE::bInfoColonne(const stRefColonneCE& Ref, uint32_t nGenre, CXValeur& Resultat)
+{
+    if (!bVerifieOuverte())
+        return false;
+    int32_t nIndice = -1;
+    CEPROPID nPropId = 0;
+    if (!bResoutColonne(Ref, false, nIndice, nPropId))
+        return false;
+    switch (nGenre)
+    {
+    case INFO_COLONNE_TYPE:
+        if (!bTypeConnu(Ref, nIndice, nPropId))
+            return false;
+        return Resultat.SetEntier_4(nCodeTypeCE(nTypeCE(nPropId))) == 0 || bEchecMemoire();
+    case INFO_COLONNE_IDENTIFIANT:
+        return Resultat.SetEntierSansSigne_4(nPropId) == 0 || bEchecMemoire();
+    default:
+        // Names come from the catalog only: a column it does not give has none, and that is
+        // no error.
+        if (!m_bColonnesConnues || nIndice < 0)
+            return false;
+        return Resultat.SetChaine(Colonne(nIndice).sNom.pszGet()) == 0 || bEchecMemoire();
+    }
 }
 
 bool CTableCE::bEcritColonne(const stRefColonneCE& Ref, const CXValeur& Valeur, bool bCopieTexte)
@@ -481,10 +519,7 @@ bool CTableCE::bEcritColonne(const stRefColonneCE& Ref, const CXValeur& Valeur, 
     {
         if (const uint32_t nErreur = nValeurVersCE(Valeur, nType, bCopieTexte, Converti);
             nErreur != 0)
-        {
-            m_pErreur->SetErreur(nErreur, m_sNom.pszGet(), static_cast<int32_t>(nType));
-            return false;
-        }
+            return bEchecConversion(nErreur, nType);
     }
     stColonneCE& Col = *m_tabColonnes.Element<stColonneCE*>(nIndice);
     Col.OublieValeur();
@@ -539,13 +574,10 @@ bool CTableCE::bModifie(int32_t nIdentifiant)
         return false;
     }
     const int32_t nColonnes = m_tabColonnes.nGetNombre();
-    auto* tabValeurs = new (std::nothrow) CEPROPVAL[nColonnes > 0 ? nColonnes : 1];
+    auto* tabValeurs = static_cast<CEPROPVAL*>(
+        pAlloueTas(sizeof(CEPROPVAL) * static_cast<size_t>(nColonnes > 0 ? nColonnes : 1)));
     if (tabValeurs == nullptr)
-    {
-        m_pErreur->SetErreurSysteme(ERROR_NOT_ENOUGH_MEMORY);
-        m_pErreur->SetNiveau(NIVEAU_ERREUR);
-        return false;
-    }
+        return bEchecMemoire();
     const WORD nNombre = nValeursEcrites(tabValeurs, 2);
     bool bResultat = true;
     if (nNombre > 0)
@@ -570,7 +602,7 @@ bool CTableCE::bModifie(int32_t nIdentifiant)
             m_pVolume->bApresEcriture(*this);
         }
     }
-    delete[] tabValeurs;
+    LibereTas(tabValeurs);
     return bResultat;
 }
 
@@ -586,13 +618,10 @@ bool CTableCE::bAjoute()
         return false;
     }
     const int32_t nMax = m_tabColonnes.nGetNombre() + nProprietes;
-    auto* tabValeurs = new (std::nothrow) CEPROPVAL[nMax > 0 ? nMax : 1];
+    auto* tabValeurs = static_cast<CEPROPVAL*>(
+        pAlloueTas(sizeof(CEPROPVAL) * static_cast<size_t>(nMax > 0 ? nMax : 1)));
     if (tabValeurs == nullptr)
-    {
-        m_pErreur->SetErreurSysteme(ERROR_NOT_ENOUGH_MEMORY);
-        m_pErreur->SetNiveau(NIVEAU_ERREUR);
-        return false;
-    }
+        return bEchecMemoire();
     // Written values first, then what the current record holds for the other columns.
     WORD nNombre = nValeursEcrites(tabValeurs, 1);
     for (int32_t i = 0; i < m_tabColonnes.nGetNombre(); ++i)
@@ -614,7 +643,7 @@ bool CTableCE::bAjoute()
     const bool bMasque = CeGetReplChangeMask(&nMasque) == 1;
     CeSeekDatabase(m_hBase, CEDB_SEEK_END, 1, nullptr);
     const CEOID oid = CeWriteRecordProps(m_hBase, 0, nNombre, tabValeurs);
-    delete[] tabValeurs;
+    LibereTas(tabValeurs);
     if (oid == 0)
     {
         const DWORD nSysteme = GetLastError();
@@ -734,10 +763,7 @@ bool CTableCE::bRecherche(const stRefColonneCE& Ref, const CXValeur& Valeur, boo
         return false;
     CEVALUNION Converti = ValeurCEVide();
     if (const uint32_t nErreur = nValeurVersCE(Valeur, nType, bCopieTexte, Converti); nErreur != 0)
-    {
-        m_pErreur->SetErreur(nErreur, m_sNom.pszGet(), static_cast<int32_t>(nType));
-        return false;
-    }
+        return bEchecConversion(nErreur, nType);
     m_Recherche.propid = nPropId;
     m_Recherche.val = Converti;
     m_nOptionRecherche = nOption;

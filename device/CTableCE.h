@@ -48,6 +48,7 @@ public:
     bool bAjoute() override;
     bool bSupprime(int32_t nIdentifiant) override;
     bool bColonne(const stRefColonneCE& Ref, uint32_t nOption, CXValeur& Resultat) override;
+    bool bInfoColonne(const stRefColonneCE& Ref, uint32_t nGenre, CXValeur& Resultat) override;
     bool bEcritColonne(const stRefColonneCE& Ref, const CXValeur& Valeur,
                        bool bCopieTexte) override;
     bool bRecherche(const stRefColonneCE& Ref, const CXValeur& Valeur, bool bCopieTexte,
@@ -76,6 +77,12 @@ private:
     bool bChargeColonnes(CTableCE& Catalogue);
     void VideColonnes();
     bool bVerifieOuverte();
+    // False with error 410309 for a CE type the component does not know.
+    bool bTypeConnu(const stRefColonneCE& Ref, int32_t nIndice, CEPROPID nPropId);
+    // False with the heap's refusal as the error.
+    bool bEchecMemoire();
+    // False with the error a failed value conversion answered.
+    bool bEchecConversion(uint32_t nErreur, uint16_t nType);
     // The column a reference designates: its description (-1: none) and property id; writes
     // add a description for a property the catalog does not give. False with the error set.
     bool bResoutColonne(const stRefColonneCE& Ref, bool bEcriture, int32_t& nIndice,

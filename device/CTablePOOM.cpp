@@ -377,7 +377,7 @@ bool CTablePOOM::bColonne(const stRefColonneCE& Ref, uint32_t nOption, CXValeur&
     if (m_pCourant == nullptr)
     {
         if (nOption & OPTION_PROPRIETE)
-            return bValeurDepuisCE(nullptr, nTypeCEVide(pColonne->nPropId), nOption, Resultat);
+            return nValeurDepuisCE(nullptr, nTypeCEVide(pColonne->nPropId), nOption, Resultat) == 0;
         m_pErreur->SetErreur(ERREUR_CE_PAS_COURANT, m_sNom.pszGet());
         return false;
     }

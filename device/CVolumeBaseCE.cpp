@@ -6,7 +6,10 @@
 #include "NomsCE.h"
 #include <runtime/errors/CXError.h>
 
-CVolumeBaseCE::CVolumeBaseCE(const char16_t* pszNom) : m_sNom(pszNom)
+#include <platform/Error.h>
+
+CVolumeBaseCE::CVolumeBaseCE(const char16_t* pszNom)
+    : m_sNom(pszNom), m_bNomGarde(m_sNom.nLongueur() == std::char_traits<char16_t>::length(pszNom))
 {
     m_pErreur = new CXError;
     if (m_pErreur != nullptr)
@@ -52,15 +55,25 @@ CTableBaseCE* CVolumeBaseCE::pTrouveOuOuvreTable(const char16_t* pszNom)
     if (CTableBaseCE* pTable = pChercheTable(pszNom); pTable != nullptr)
         return pTable;
     CTableBaseCE* pTable = pCreeTable(pszNom);
+    if (pTable != nullptr && !pTable->bValide())
+    {
+        pTable->Detruit(1);
+        pTable = nullptr;
+    }
+    // A table the heap refused is told apart from a table the volume lacks.
+    bool bMemoire = pTable == nullptr;
     if (pTable != nullptr && bOuvreTable(*pTable))
     {
         if (m_tabTables.nAjoute(&pTable) != 0)
             return pTable;
         pTable->Ferme();
+        bMemoire = true;
     }
     if (pTable != nullptr)
         pTable->Detruit(1);
     if (m_pErreur->nGetIdErreur() != ERREUR_CE_OUVERTURE_TABLE)
         m_pErreur->SetErreur(ERREUR_CE_OUVERTURE_TABLE, pszNom);
+    if (bMemoire)
+        m_pErreur->SetErreurSysteme(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
 }

@@ -8,6 +8,7 @@
 #include <runtime/strings/CXChaineW.h>
 
 #include <cstdint>
+#include <string>
 
 class CXError;
 
@@ -32,7 +33,8 @@ public:
     virtual bool bOuvreTable(CTableBaseCE& Table) = 0;
     virtual bool bApresEcriture(CTableBaseCE& Table) = 0;
 
-    bool bValide() const { return m_pErreur != nullptr; }
+    // False when the heap refused the error object or the name.
+    bool bValide() const { return m_pErreur != nullptr && m_bNomGarde; }
     CXError* pGetErreur() const { return m_pErreur; }
     const char16_t* pszNom() const { return m_sNom; }
     // The table of that name among the open ones (empty: the current table); null when none.
@@ -48,6 +50,7 @@ protected:
 
     CXError* m_pErreur = nullptr;
     CXChaineW m_sNom;
+    bool m_bNomGarde;
     CXTableau m_tabTables{sizeof(CTableBaseCE*), 5, 30};
     CTableBaseCE* m_pTableCourante = nullptr;
 };

@@ -62,7 +62,10 @@ bool CVolumeCE::bOuvre()
     {
         m_pCatalogueColonnes = nullptr;
         m_pCatalogueTables = nullptr;
-        m_pErreur->Efface();
+        // Catalogs the heap could not load are no sign of a volume without catalogs: that
+        // failure keeps its error, and the caller drops the volume.
+        if (m_pErreur->nGetErreurSysteme() != ERROR_NOT_ENOUGH_MEMORY)
+            m_pErreur->Efface();
         return false;
     }
     return true;

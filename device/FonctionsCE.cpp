@@ -149,8 +149,15 @@ int32_t nLecture(stContexteAppel* pContexte, CXComposante* pComposante, void** p
                     [=](CTableBaseCE& Table) { return Table.bLitRecherche(nGenre, nValeur); });
 }
 
-// The column an argument designates: a position (1-based in the language) or a name.
-stRefColonneCE RefColonne(void** ppParams, int n, bool bNom)
+// Option bit of a numbered column: the number is a property identifier, not a position.
+constexpr uint32_t OPTION_PAR_IDENTIFIANT = 0x10;
+// Low bits of cdbCol's information kind, and the bits that travel to the value read.
+constexpr uint32_t MASQUE_GENRE_INFO = 0xF;
+constexpr uint32_t MASQUE_OPTIONS_VALEUR = 0xF00;
+
+// The column an argument designates: a name, or a number that the option word makes a property
+// identifier or a position (1-based in the language).
+stRefColonneCE RefColonne(void** ppParams, int n, bool bNom, uint32_t nOption)
 {
     stRefColonneCE Ref;
     if (bNom)
@@ -158,11 +165,22 @@ stRefColonneCE RefColonne(void** ppParams, int n, bool bNom)
         Ref.nGenre = stRefColonneCE::NOM;
         Ref.pszNom = pszTexte(ppParams, n);
     }
+    else if (nOption & OPTION_PAR_IDENTIFIANT)
+    {
+        Ref.nGenre = stRefColonneCE::IDENTIFIANT;
+        Ref.nPropId = static_cast<uint32_t>(nEntier(ppParams, n));
+    }
     else
     {
         Ref.nPosition = nEntier(ppParams, n) - 1;
     }
     return Ref;
+}
+
+// The option word at argument n when the call has it, else 0.
+uint32_t nOptionArgument(stContexteAppel* pContexte, void** ppParams, int n)
+{
+    return pContexte->nNbParametres > n ? static_cast<uint32_t>(nEntier(ppParams, n)) : 0;
 }
 
 const CXValeur& ValeurArgument(void** ppParams, int n)
@@ -179,13 +197,18 @@ bool bCopieTexte(stContexteAppel* pContexte)
 int32_t nColonne(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams, bool bNom)
 {
     CComposanteCE& C = Composante(pComposante);
-    const stRefColonneCE Ref = RefColonne(ppParams, 2, bNom);
-    const uint32_t nOption =
-        pContexte->nNbParametres >= 4 ? static_cast<uint32_t>(nEntier(ppParams, 3)) : 0;
+    const uint32_t nOption = nOptionArgument(pContexte, ppParams, 3);
+    const stRefColonneCE Ref = RefColonne(ppParams, 2, bNom, nOption);
+    // The kind of information: the value (0), or the column's type, identifier or name.
+    const uint32_t nGenre = nOption & MASQUE_GENRE_INFO;
     CXValeur Resultat;
+    const auto Lit = [&](CTableBaseCE& Table) {
+        return nGenre >= INFO_COLONNE_TYPE && nGenre <= INFO_COLONNE_NOM
+                   ? Table.bInfoColonne(Ref, nGenre, Resultat)
+                   : Table.bColonne(Ref, nOption & MASQUE_OPTIONS_VALEUR, Resultat);
+    };
     stCible Cible;
-    if (bCible(C, ppParams, eAcces::OUVRE, Cible) && Cible.pTable != nullptr &&
-        !Cible.pTable->bColonne(Ref, nOption & 0xF00, Resultat))
+    if (bCible(C, ppParams, eAcces::OUVRE, Cible) && Cible.pTable != nullptr && !Lit(*Cible.pTable))
     {
         C.PrendErreur(*Cible.pVolume);
         Resultat.Vide();
@@ -306,7 +329,8 @@ int32_t EntreeCdbColNom(stContexteAppel* pContexte, CXComposante* pComposante, v
 int32_t EntreeCdbEcritColNumero(stContexteAppel* pContexte, CXComposante* pComposante,
                                 void** ppParams)
 {
-    const stRefColonneCE Ref = RefColonne(ppParams, 2, false);
+    const stRefColonneCE Ref =
+        RefColonne(ppParams, 2, false, nOptionArgument(pContexte, ppParams, 4));
     const bool bCopie = bCopieTexte(pContexte);
     return nBooleen(pContexte, pComposante, ppParams, eAcces::OUVRE, [&](CTableBaseCE& Table) {
         return Table.bEcritColonne(Ref, ValeurArgument(ppParams, 3), bCopie);
@@ -315,7 +339,7 @@ int32_t EntreeCdbEcritColNumero(stContexteAppel* pContexte, CXComposante* pCompo
 
 int32_t EntreeCdbEcritColNom(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
 {
-    const stRefColonneCE Ref = RefColonne(ppParams, 2, true);
+    const stRefColonneCE Ref = RefColonne(ppParams, 2, true, 0);
     const bool bCopie = bCopieTexte(pContexte);
     return nBooleen(pContexte, pComposante, ppParams, eAcces::OUVRE, [&](CTableBaseCE& Table) {
         return Table.bEcritColonne(Ref, ValeurArgument(ppParams, 3), bCopie);
@@ -327,10 +351,9 @@ namespace
 int32_t nRecherche(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams,
                    bool bNom)
 {
-    const stRefColonneCE Ref = RefColonne(ppParams, 2, bNom);
+    const uint32_t nOption = nOptionArgument(pContexte, ppParams, 4);
+    const stRefColonneCE Ref = RefColonne(ppParams, 2, bNom, nOption);
     const bool bCopie = bCopieTexte(pContexte);
-    const uint32_t nOption =
-        pContexte->nNbParametres >= 5 ? static_cast<uint32_t>(nEntier(ppParams, 4)) : 0;
     return nBooleen(pContexte, pComposante, ppParams, eAcces::OUVRE, [&](CTableBaseCE& Table) {
         return Table.bRecherche(Ref, ValeurArgument(ppParams, 3), bCopie, nOption);
     });

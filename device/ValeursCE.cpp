@@ -3,6 +3,7 @@
 
 #include "ErreursCE.h"
 
+#include <runtime/base/Memoire.h>
 #include <runtime/dates/DateHeure.h>
 #include <runtime/values/CXValeur.h>
 
@@ -10,7 +11,6 @@
 #include <platform/Time.h>
 
 #include <cstring>
-#include <new>
 
 namespace
 {
@@ -50,20 +50,24 @@ bool bLocaleVersFileTime(const DATEHEURE& d, uint64_t& nFileTime)
     return true;
 }
 
-// The value as a wide text the caller frees with delete[]; null when the heap refused it or the
-// value has no text form.
-char16_t* pszCopieTexte(const CXValeur& Valeur)
+// The value as a wide text the caller frees with LibereTas; null when the value has no text form
+// or, with bMemoire set, when the heap refused it.
+char16_t* pszCopieTexte(const CXValeur& Valeur, bool& bMemoire)
 {
+    bMemoire = false;
     CXValeur Texte(Valeur);
-    if (Texte.nGetType() != TYPE_CHAINE && Texte.nConvertit(TYPE_CHAINE) >= 100)
-        return nullptr;
+    if (Texte.nGetType() != TYPE_CHAINE)
+    {
+        const int32_t nStatut = Texte.nConvertit(TYPE_CHAINE);
+        bMemoire = nStatut == STATUT_VALEUR_MEMOIRE;
+        if (nStatut >= STATUT_VALEUR_MEMOIRE)
+            return nullptr;
+    }
     const char16_t* psz = nullptr;
     if (Texte.Slots().pfnGetTexte(&Texte.Conv(), &psz) != 0 || psz == nullptr)
         psz = u"";
-    const size_t n = wcslen(psz);
-    auto* pszCopie = new (std::nothrow) char16_t[n + 1];
-    if (pszCopie != nullptr)
-        std::memcpy(pszCopie, psz, (n + 1) * sizeof(char16_t));
+    char16_t* pszCopie = pszCopieTas(psz);
+    bMemoire = pszCopie == nullptr;
     return pszCopie;
 }
 
@@ -133,12 +137,13 @@ bool bDateHeureDepuisValeur(const CXValeur& Valeur, DATEHEURE& d, bool& bDateSeu
     if (nType != TYPE_DATE && nType != TYPE_CHAINE && nType != TYPE_CHAINEVM &&
         nType != TYPE_CHAINEVM_ANSI && nType != TYPE_CHAINE_UNICODE)
         return false;
-    char16_t* psz = pszCopieTexte(Valeur);
+    bool bMemoire = false;
+    char16_t* psz = pszCopieTexte(Valeur, bMemoire);
     if (psz == nullptr)
         return false;
     const size_t n = wcslen(psz);
     const bool bLu = nDateHeureDepuisTexte(d, psz) == 0;
-    delete[] psz;
+    LibereTas(psz);
     bDateSeule = n > 0 && n <= LONGUEUR_DATE;
     return bLu;
 }
@@ -155,7 +160,7 @@ bool bDateHeureVersFileTime(const CXValeur& Valeur, uint64_t& nFileTime)
     return bLocaleVersFileTime(d, nFileTime);
 }
 
-bool bValeurDepuisCE(const CEPROPVAL* p, uint16_t nTypeCE, uint32_t nOption, CXValeur& Resultat)
+uint32_t nValeurDepuisCE(const CEPROPVAL* p, uint16_t nTypeCE, uint32_t nOption, CXValeur& Resultat)
 {
     const CEVALUNION Zero = ValeurCEVide();
     const CEVALUNION& v = p != nullptr ? p->val : Zero;
@@ -187,7 +192,7 @@ bool bValeurDepuisCE(const CEPROPVAL* p, uint16_t nTypeCE, uint32_t nOption, CXV
         if (nOption & 0x100)
         {
             if (!bFileTimeVersDateHeure(nDepuisFileTime(v.filetime), Resultat))
-                return false;
+                return ERREUR_CE_VALEUR_INCOMPATIBLE;
         }
         else
         {
@@ -199,13 +204,15 @@ bool bValeurDepuisCE(const CEPROPVAL* p, uint16_t nTypeCE, uint32_t nOption, CXV
                                                   p != nullptr ? v.blob.dwCount : 0);
         break;
     default:
-        return false;
+        return ERREUR_CE_VALEUR_INCOMPATIBLE;
     }
+    if (nStatut == STATUT_VALEUR_MEMOIRE)
+        return VALEUR_CE_MEMOIRE;
     if (nStatut != 0)
-        return false;
+        return ERREUR_CE_VALEUR_INCOMPATIBLE;
     if (p == nullptr)
         Resultat.SetNull(true);
-    return true;
+    return 0;
 }
 
 uint32_t nValeurVersCE(const CXValeur& Valeur, uint16_t nTypeCE, bool bCopieTexte, CEVALUNION& r)
@@ -239,19 +246,15 @@ uint32_t nValeurVersCE(const CXValeur& Valeur, uint16_t nTypeCE, bool bCopieText
                                    r.ulVal);
         break;
     case CEVT_LPWSTR:
-        if (bCopieTexte)
-        {
-            r.lpwstr = pszCopieTexte(Valeur);
-        }
-        else
-        {
-            // Without the host's leave to copy, the stored text is empty rather than undefined.
-            r.lpwstr = new (std::nothrow) char16_t[1];
-            if (r.lpwstr != nullptr)
-                r.lpwstr[0] = 0;
-        }
+    {
+        // Without the host's leave to copy, the stored text is empty rather than undefined.
+        bool bMemoire = true;
+        r.lpwstr = bCopieTexte ? pszCopieTexte(Valeur, bMemoire) : pszCopieTas(u"");
+        if (r.lpwstr == nullptr && bMemoire)
+            return VALEUR_CE_MEMOIRE;
         bOk = r.lpwstr != nullptr;
         break;
+    }
     case CEVT_FILETIME:
     {
         uint64_t n = 0;
@@ -274,10 +277,12 @@ uint32_t nValeurVersCE(const CXValeur& Valeur, uint16_t nTypeCE, bool bCopieText
             break;
         if (nTaille > 0)
         {
-            pOctets = new (std::nothrow) uint8_t[nTaille];
-            if (pOctets == nullptr || Copie.Slots().pfnGetBrut(&Copie.Conv(), pOctets) != 0)
+            pOctets = pAlloueTas(nTaille);
+            if (pOctets == nullptr)
+                return VALEUR_CE_MEMOIRE;
+            if (Copie.Slots().pfnGetBrut(&Copie.Conv(), pOctets) != 0)
             {
-                delete[] static_cast<uint8_t*>(pOctets);
+                LibereTas(pOctets);
                 break;
             }
         }
@@ -295,8 +300,8 @@ uint32_t nValeurVersCE(const CXValeur& Valeur, uint16_t nTypeCE, bool bCopieText
 void LibereValeurCE(uint16_t nTypeCE, CEVALUNION& v)
 {
     if (nTypeCE == CEVT_LPWSTR)
-        delete[] v.lpwstr;
+        LibereTas(v.lpwstr);
     else if (nTypeCE == CEVT_BLOB)
-        delete[] v.blob.lpb;
+        LibereTas(v.blob.lpb);
     std::memset(&v, 0, sizeof(v));
 }

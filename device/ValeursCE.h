@@ -13,14 +13,19 @@ struct DATEHEURE;
 // The code cdbCol's type functions give for a CE type; 0 for a type the component does not know.
 int32_t nCodeTypeCE(uint16_t nTypeCE);
 
+// Answered for a text or bytes the heap refused.
+constexpr uint32_t VALEUR_CE_MEMOIRE = 1;
+
 // A property of the given CE type (null: absent) as a language value; option 0x100 reads a
-// FILETIME as a local date-time. False for an unknown CE type or a value the heap refused.
-bool bValeurDepuisCE(const CEPROPVAL* pPropriete, uint16_t nTypeCE, uint32_t nOption,
-                     CXValeur& Resultat);
+// FILETIME as a local date-time. Answers 0, ERREUR_CE_VALEUR_INCOMPATIBLE for an unknown CE type
+// or a value that has no language form, or VALEUR_CE_MEMOIRE.
+uint32_t nValeurDepuisCE(const CEPROPVAL* pPropriete, uint16_t nTypeCE, uint32_t nOption,
+                         CXValeur& Resultat);
 
 // A language value converted to a CE type into a value the caller owns (texts and bytes through
 // LibereValeurCE). bCopieTexte false (the host's zero switch) stores an empty text. Answers 0,
-// ERREUR_CE_TYPE_COLONNE for an unknown type or ERREUR_CE_VALEUR_INCOMPATIBLE.
+// ERREUR_CE_TYPE_COLONNE for an unknown type, ERREUR_CE_VALEUR_INCOMPATIBLE, or
+// VALEUR_CE_MEMOIRE.
 uint32_t nValeurVersCE(const CXValeur& Valeur, uint16_t nTypeCE, bool bCopieTexte,
                        CEVALUNION& Resultat);
 void LibereValeurCE(uint16_t nTypeCE, CEVALUNION& Valeur);

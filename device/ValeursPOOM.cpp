@@ -122,7 +122,8 @@ uint32_t nVariantDepuisValeur(const CXValeur& Valeur, uint16_t nType, VARIANT& v
     }
     if (nErreur != 0)
         VariantClear(&v);
-    return nErreur;
+    // A text the heap refused has no error id of its own here.
+    return nErreur == VALEUR_CE_MEMOIRE ? ERREUR_CE_VALEUR_INCOMPATIBLE : nErreur;
 }
 
 bool bSystemTimeRecherche(const CXValeur& Valeur, uint16_t nType, SYSTEMTIME& Heure)

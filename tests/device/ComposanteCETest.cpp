@@ -10,6 +10,7 @@
 #include <host/ObjetsHote.h>
 #include <host/Slots.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -592,6 +593,80 @@ TEST_F(CColonnesCETest, SearchesEqualAndStartsWith)
     EXPECT_EQ(nAppelle(u"cdbCancelSearch", {T(u"V"), T(u"Contacts")}), 1);
 }
 
+TEST_F(CColonnesCETest, ColumnTypeIdentifierAndNameAndColumnsByIdentifier)
+{
+    constexpr int64_t PAR_IDENTIFIANT = 16;
+    ASSERT_EQ(nAppelle(u"cdbReadLast", {T(u"V"), T(u"Contacts")}), 1); // Martin, 30
+    // Kind 1 type code, 2 property identifier, 3 name; bit 16 makes the number an identifier.
+    const struct
+    {
+        stValeurHote Colonne;
+        int64_t nGenre;
+        std::u16string sAttendu;
+    } tabCas[] = {
+        {E(1), 1, u"2"},
+        {E(2), 1, u"5"},
+        {T(u"N\u00e9"), 1, u"20"},
+        {T(u"taille"), 1, u"7"},
+        {E(5), 1, u"27"},
+        {E(2), 2, u"131075"},
+        {T(u"Nom"), 2, u"65567"},
+        {E(2), 3, u"Age"},
+        {E(PROP_AGE), PAR_IDENTIFIANT | 3, u"Age"},
+        {E(PROP_AGE), PAR_IDENTIFIANT | 1, u"5"},
+        {E(PROP_AGE), PAR_IDENTIFIANT, u"30"},
+        {E(PROP_NOM), PAR_IDENTIFIANT, u"Martin"},
+    };
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.nGenre);
+        EXPECT_EQ(Col(Cas.Colonne, Cas.nGenre).sTexte, Cas.sAttendu);
+        SansErreur();
+    }
+    // A name for an identifier the catalog does not give: none, and no error.
+    EXPECT_EQ(Col(E((9 << 16) | CEVT_I4), PAR_IDENTIFIANT | 3).sTexte, u"");
+    SansErreur();
+    // Errors as for the value.
+    Col(E(6), 1);
+    EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410308u);
+    Col(T(u"Pays"), 2);
+    EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410312u);
+
+    // Writes and searches take the number as an identifier with the same bit.
+    EXPECT_EQ(
+        nAppelle(u"cdbWriteCol", {T(u"V"), T(u"Contacts"), E(PROP_AGE), E(33), E(PAR_IDENTIFIANT)}),
+        1);
+    EXPECT_EQ(Col(T(u"Age")).sTexte, u"33");
+    EXPECT_EQ(nAppelle(u"cdbReadSeek",
+                       {T(u"V"), T(u"Contacts"), E(PROP_NOM), T(u"Dubois"), E(PAR_IDENTIFIANT)}),
+              1);
+    EXPECT_EQ(Col(T(u"Age")).sTexte, u"40");
+    // Without the bit the number is a position.
+    EXPECT_EQ(nAppelle(u"cdbReadSeek", {T(u"V"), T(u"Contacts"), E(1), T(u"Du"), E(0)}), 1);
+    EXPECT_EQ(Col(T(u"Age")).sTexte, u"50");
+}
+
+TEST_F(CColonnesCETest, ATextTheHeapRefusesIsAMemoryFailureNotAnIncompatibleValue)
+{
+    ASSERT_EQ(nAppelle(u"cdbReadFirst", {T(u"V"), T(u"Contacts")}), 1);
+    {
+        CGardePanne Garde(PANNE_MEMOIRE, 1);
+        EXPECT_FALSE(bEcrit(T(u"Nom"), T(u"Xavier")));
+        const stErreurComposante Ecriture = m_Composante.LitErreur();
+        Col(T(u"Nom"));
+        const stErreurComposante Lecture = m_Composante.LitErreur();
+        EXPECT_GT(Garde.nDesarme(), 0u);
+        for (const stErreurComposante& Erreur : {Ecriture, Lecture})
+        {
+            EXPECT_EQ(Erreur.nNiveau, 2);
+            EXPECT_NE(Erreur.nIdErreur, 410313u);
+        }
+    }
+    // Nothing was written.
+    EXPECT_EQ(Col(T(u"Nom")).sTexte, u"Du");
+    SansErreur();
+}
+
 TEST_F(CColonnesCETest, DateTimeFunctionsRoundTrip)
 {
     const stResultatHote Entier = Appelle(u"cdbDateTimeToInteger", {T(u"20240315120000000")});
@@ -603,5 +678,122 @@ TEST_F(CColonnesCETest, DateTimeFunctionsRoundTrip)
     EXPECT_EQ(Date.DateHeure.nMillisecondes, 12u * 3600u * 1000u);
     EXPECT_EQ(Appelle(u"cdbIntegerToDateTime", {E(0)}).DateHeure.nAnnee, 0);
     SansErreur();
+}
+} // namespace
+
+namespace
+{
+// The contacts as the store holds them, a "name/age" line per record in sorted order, read
+// without any block of the heap so that an armed memory fault cannot reach the reading.
+std::vector<std::u16string> ContenuContacts(const char16_t* pszVolume)
+{
+    std::vector<std::u16string> tab;
+    CEGUID Guid;
+    if (!CeMountDBVol(&Guid, const_cast<LPWSTR>(pszVolume), OPEN_EXISTING))
+        return {u"<volume>"};
+    CEOID oid = 0;
+    HANDLE h = CeOpenDatabaseEx(&Guid, &oid, const_cast<LPWSTR>(u"Contacts"), 0, 0, nullptr);
+    std::vector<BYTE> tabOctets(8192);
+    for (bool bLu =
+             h != INVALID_HANDLE_VALUE && CeSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, nullptr) != 0;
+         bLu; bLu = CeSeekDatabase(h, CEDB_SEEK_CURRENT, 1, nullptr) != 0)
+    {
+        WORD nProps = 0;
+        BYTE* pOctets = tabOctets.data();
+        DWORD nTaille = static_cast<DWORD>(tabOctets.size());
+        if (CeReadRecordProps(h, 0, &nProps, nullptr, &pOctets, &nTaille) == 0)
+        {
+            tab.push_back(u"<record>");
+            break;
+        }
+        std::u16string sNom = u"-";
+        std::string sAge = "-";
+        for (WORD i = 0; i < nProps; ++i)
+        {
+            const CEPROPVAL& v = reinterpret_cast<const CEPROPVAL*>(pOctets)[i];
+            if (v.propid == PROP_NOM)
+                sNom = v.val.lpwstr;
+            else if (v.propid == PROP_AGE)
+                sAge = std::to_string(v.val.lVal);
+        }
+        tab.push_back(sNom + u"/" + std::u16string(sAge.begin(), sAge.end()));
+    }
+    if (h != INVALID_HANDLE_VALUE)
+        CloseHandle(h);
+    CeUnmountDBVol(&Guid);
+    std::sort(tab.begin(), tab.end());
+    return tab;
+}
+
+// Searches (starts-with through both seeks, equal, the next read of a search) and every write
+// (by name and position, modify, add, delete): each allocation step fails in turn with an error
+// and nothing left behind, and the table holds the records as the last saved write left them,
+// never a write half made.
+TEST_F(CComposanteCETest, WritesAndSearchesFailCleanlyAtEveryAllocation)
+{
+    m_Composante.Decharge();
+    ASSERT_TRUE(bVolumeContacts(u"\\vierge.cdb"));
+    // The table after none, one, two and three of the saved writes.
+    const std::vector<std::vector<std::u16string>> tabEtats = {
+        {u"Du/50", u"Dubois/40", u"Durand/-", u"Martin/30"},
+        {u"Du/50", u"Durand/-", u"Duval/41", u"Martin/30"},
+        {u"Du/50", u"Durand/-", u"Duval/41", u"Martin/30", u"Zo\u00e9/41"},
+        {u"Du/50", u"Durand/-", u"Duval/41", u"Zo\u00e9/41"},
+    };
+    ASSERT_EQ(ContenuContacts(u"\\vierge.cdb"), tabEtats[0]);
+    const fs::path Volume = m_Racine / "contacts.cdb";
+    ParcoursPannes(PANNE_MEMOIRE, [&] {
+        fs::copy_file(m_Racine / "vierge.cdb", Volume, fs::copy_options::overwrite_existing);
+        CHoteComposante Composante;
+        if (!Composante.bCharge(sChemin("ZN140CE.so")))
+            return false;
+        stResultatHote Resultat;
+        std::string sErreur;
+        // A call answering what it should; a call that does not must leave an error.
+        const auto bAppel = [&](const char16_t* pszFonction, std::vector<stValeurHote> tab,
+                                stValeurHote Attendu) {
+            if (!Composante.bAppelle(*Composante.pTrouveFonction(pszFonction), tab, Resultat,
+                                     sErreur))
+                return false;
+            const bool bAttendu = Attendu.nGenre == stValeurHote::TEXTE
+                                      ? Resultat.sTexte == Attendu.sTexte
+                                      : Resultat.nEntier == Attendu.nEntier;
+            if (!bAttendu)
+            {
+                EXPECT_NE(Composante.LitErreur().nNiveau, 1) << PlatformVersUtf8(pszFonction);
+            }
+            return bAttendu;
+        };
+        const auto bCol = [&](const char16_t* pszNom) {
+            return bAppel(u"cdbCol", {T(u"V"), T(u"Contacts"), T(u"Nom")}, T(pszNom));
+        };
+        const auto bCherche = [&](const char16_t* pszValeur, int64_t nOption) {
+            return bAppel(u"cdbReadSeek",
+                          {T(u"V"), T(u"Contacts"), T(u"Nom"), T(pszValeur), E(nOption)}, E(1));
+        };
+        const auto bEcrit = [&](stValeurHote Colonne, stValeurHote Valeur) {
+            return bAppel(u"cdbWriteCol",
+                          {T(u"V"), T(u"Contacts"), std::move(Colonne), std::move(Valeur)}, E(1));
+        };
+        const auto bTable = [&](const char16_t* pszFonction) {
+            return bAppel(pszFonction, {T(u"V"), T(u"Contacts")}, E(1));
+        };
+        // Saves that succeed are counted: the table must show exactly those.
+        size_t nEnregistrees = 0;
+        const auto bSauve = [&](const char16_t* pszFonction) {
+            const bool b = bTable(pszFonction);
+            nEnregistrees += b ? 1 : 0;
+            return b;
+        };
+        const bool bReussi =
+            bAppel(u"cdbOpen", {T(u"V"), T(u"\\contacts.cdb")}, E(1)) && bCherche(u"Dur", 512) &&
+            bCol(u"Durand") && bCherche(u"Du", 512) && bCol(u"Du") && bTable(u"cdbReadNext") &&
+            bCol(u"Dubois") && bEcrit(T(u"Age"), E(41)) && bEcrit(E(1), T(u"Duval")) &&
+            bSauve(u"cdbModify") && bEcrit(T(u"Nom"), T(u"Zo\u00e9")) && bSauve(u"cdbAdd") &&
+            bCherche(u"Martin", 0) && bSauve(u"cdbDelete") && bAppel(u"cdbClose", {T(u"V")}, E(1));
+        Composante.Decharge();
+        EXPECT_EQ(ContenuContacts(u"\\contacts.cdb"), tabEtats[nEnregistrees]);
+        return bReussi;
+    });
 }
 } // namespace
