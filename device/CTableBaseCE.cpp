@@ -5,10 +5,19 @@
 
 #include <runtime/errors/CXError.h>
 
+#include <platform/Error.h>
+
 bool CTableBaseCE::bNonDisponible(const char16_t* pszOperation)
 {
     m_pErreur->SetErreur(ERREUR_CE_PAS_DISPONIBLE);
     m_pErreur->AjouteInfoDebug(u"%1 (%2)", pszOperation, m_sNom.pszGet());
+    return false;
+}
+
+bool CTableBaseCE::bEchecMemoire()
+{
+    m_pErreur->SetErreurSysteme(ERROR_NOT_ENOUGH_MEMORY);
+    m_pErreur->SetNiveau(NIVEAU_ERREUR);
     return false;
 }
 

@@ -82,6 +82,8 @@ protected:
     // The operations of records, columns and searches are not available on this build: a clear
     // error, never a pretended success.
     bool bNonDisponible(const char16_t* pszOperation);
+    // False with the heap's refusal as the error.
+    bool bEchecMemoire();
 
     CVolumeBaseCE* m_pVolume;
     CXError* m_pErreur; // the volume's; not owned

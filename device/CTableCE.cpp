@@ -295,13 +295,6 @@ void stColonneCE::OublieValeur()
     bNull = false;
 }
 
-bool CTableCE::bEchecMemoire()
-{
-    m_pErreur->SetErreurSysteme(ERROR_NOT_ENOUGH_MEMORY);
-    m_pErreur->SetNiveau(NIVEAU_ERREUR);
-    return false;
-}
-
 bool CTableCE::bEchecConversion(uint32_t nErreur, uint16_t nType)
 {
     if (nErreur == VALEUR_CE_MEMOIRE)

@@ -79,8 +79,6 @@ private:
     bool bVerifieOuverte();
     // False with error 410309 for a CE type the component does not know.
     bool bTypeConnu(const stRefColonneCE& Ref, int32_t nIndice, CEPROPID nPropId);
-    // False with the heap's refusal as the error.
-    bool bEchecMemoire();
     // False with the error a failed value conversion answered.
     bool bEchecConversion(uint32_t nErreur, uint16_t nType);
     // The column a reference designates: its description (-1: none) and property id; writes

@@ -357,6 +357,35 @@ const stColonnePOOM* CTablePOOM::pResoutColonne(const stRefColonneCE& Ref)
     return nullptr;
 }
 
+bool CTablePOOM::bInfoColonne(const stRefColonneCE& Ref, uint32_t nGenre, CXValeur& Resultat)
+{
+    if (!bVerifieOuverte())
+        return false;
+    const stColonnePOOM* pColonne = pResoutColonne(Ref);
+    if (pColonne == nullptr)
+        return false;
+    int32_t nErreur = 0;
+    switch (nGenre)
+    {
+    case INFO_COLONNE_TYPE:
+        if (nCodeTypeCE(TypeFromPropID(pColonne->nPropId)) == 0)
+        {
+            m_pErreur->SetErreur(ERREUR_CE_TYPE_COLONNE, m_sNom.pszGet(), pColonne->nPropId,
+                                 static_cast<int32_t>(TypeFromPropID(pColonne->nPropId)));
+            return false;
+        }
+        nErreur = Resultat.SetEntier_4(nCodeTypeCE(TypeFromPropID(pColonne->nPropId)));
+        break;
+    case INFO_COLONNE_IDENTIFIANT:
+        nErreur = Resultat.SetEntierSansSigne_4(pColonne->nPropId);
+        break;
+    default:
+        nErreur = Resultat.SetChaine(pColonne->pszNom);
+        break;
+    }
+    return nErreur == 0 || bEchecMemoire();
+}
+
 bool CTablePOOM::bColonne(const stRefColonneCE& Ref, uint32_t nOption, CXValeur& Resultat)
 {
     if (!bVerifieOuverte())

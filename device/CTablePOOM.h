@@ -35,6 +35,7 @@ public:
     bool bAjoute() override;
     bool bSupprime(int32_t nPosition) override;
     bool bColonne(const stRefColonneCE& Ref, uint32_t nOption, CXValeur& Resultat) override;
+    bool bInfoColonne(const stRefColonneCE& Ref, uint32_t nGenre, CXValeur& Resultat) override;
     bool bEcritColonne(const stRefColonneCE& Ref, const CXValeur& Valeur,
                        bool bCopieTexte) override;
     bool bRecherche(const stRefColonneCE& Ref, const CXValeur& Valeur, bool bCopieTexte,

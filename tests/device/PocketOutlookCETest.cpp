@@ -143,6 +143,13 @@ TEST_F(CPocketOutlookCETest, ContactsNavigatedModifiedAndDeleted)
     VerifieErreur(410327, 2,
                   u"Le fichier 'Contacts Database' ne g\u00e8re pas les colonnes "
                   u"num\u00e9rot\u00e9es.");
+    // Type code, identifier and name of a column by name or identifier; never by position.
+    EXPECT_EQ(sCol(CONTACTS, u"lastname", 1), u"2");
+    EXPECT_EQ(sCol(CONTACTS, u"LastName", 2), u"974192671");
+    EXPECT_EQ(Appelle(u"cdbCol", {T(u""), T(CONTACTS), E(0x3A06001F), E(16 | 3)}).sTexte,
+              u"FirstName");
+    Appelle(u"cdbCol", {T(u""), T(CONTACTS), E(1), E(1)});
+    EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410327u);
     sCol(CONTACTS, u"Pays");
     VerifieErreur(410312, 2,
                   u"La colonne 'Pays' n'existe pas dans le fichier 'Contacts Database'.");
