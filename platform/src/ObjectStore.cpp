@@ -199,7 +199,7 @@ enum class eDepart
 
 CEOID nCherche(stBaseOuverte& Base, eDepart Depart, int64_t nDecalage)
 {
-    sqlite3* pSql = Base.pVolume->pSql->pBase();
+    CVolumeSql& Sql = *Base.pVolume->pSql;
     const bool bDescendant = (Base.nDrapeauxTri & CEDB_SORT_DESCENDING) != 0;
     bool bArriere = nDecalage < 0;
     if (Depart == eDepart::FIN)
@@ -228,10 +228,9 @@ CEOID nCherche(stBaseOuverte& Base, eDepart Depart, int64_t nDecalage)
         {
             // The current record's key, then the records after it in the walk's direction;
             // records without a key come first in ascending order.
-            CRequeteSql Cle(pSql, (std::string("SELECT ") + pszCle +
-                                   " IS NULL FROM objets "
-                                   "WHERE oid = ?1")
-                                      .c_str());
+            CRequeteSql Cle(Sql, (std::string("SELECT ") + pszCle +
+                                  " IS NULL FROM objets "
+                                  "WHERE oid = ?1"));
             Cle.Entier(1, Base.oidCourant);
             if (Cle.nPas() != SQLITE_ROW)
                 return Echec<CEOID>(ERROR_SEEK, 0);
@@ -252,7 +251,7 @@ CEOID nCherche(stBaseOuverte& Base, eDepart Depart, int64_t nDecalage)
     sSql += " LIMIT 1 OFFSET ?3";
     if (nOffset > INT64_MAX)
         return Echec<CEOID>(ERROR_SEEK, 0);
-    CRequeteSql Requete(pSql, sSql.c_str());
+    CRequeteSql Requete(Sql, sSql);
     Requete.Entier(1, Base.oidBase).Entier(3, static_cast<int64_t>(nOffset));
     if (Depart == eDepart::COURANT)
         Requete.Entier(2, Base.oidCourant);
@@ -274,7 +273,7 @@ CEOID nChercheValeur(stBaseOuverte& Base, DWORD nGenre, const CEPROPVAL* pValeur
             return 0;
         std::string sSql =
             std::string("SELECT ") + gtabCles[Base.nTri] + " = ?1 FROM objets " + "WHERE oid = ?2";
-        CRequeteSql Egal(Base.pVolume->pSql->pBase(), sSql.c_str());
+        CRequeteSql Egal(*Base.pVolume->pSql, sSql);
         if (!bLieValeur(*Egal, 1, *pValeur, bTriTexteSansCasse(Base)))
             return Echec<CEOID>(ERROR_INVALID_PARAMETER, 0);
         Egal.Entier(2, oidSuivant);
@@ -310,7 +309,7 @@ CEOID nChercheValeur(stBaseOuverte& Base, DWORD nGenre, const CEPROPVAL* pValeur
     const std::string sSql = "SELECT oid FROM objets WHERE base = ?1 AND " + k + " " + pszCmp +
                              " ?2 ORDER BY " + k + " " + pszSens + ", oid " + pszSensOid +
                              " LIMIT 1";
-    CRequeteSql Requete(Base.pVolume->pSql->pBase(), sSql.c_str());
+    CRequeteSql Requete(*Base.pVolume->pSql, sSql);
     Requete.Entier(1, Base.oidBase);
     if (!bLieValeur(*Requete, 2, *pValeur, bTriTexteSansCasse(Base)))
         return Echec<CEOID>(ERROR_INVALID_PARAMETER, 0);
@@ -330,14 +329,14 @@ DWORD nPosition(stBaseOuverte& Base, CEOID oid)
                        : std::string(gtabCles[Base.nTri]) + " " + pszSens + ", oid " + pszSens;
     const std::string sSql = "SELECT n FROM (SELECT oid, row_number() OVER (ORDER BY " + sOrdre +
                              ") - 1 AS n FROM objets WHERE base = ?1) WHERE oid = ?2";
-    CRequeteSql Requete(Base.pVolume->pSql->pBase(), sSql.c_str());
+    CRequeteSql Requete(*Base.pVolume->pSql, sSql);
     Requete.Entier(1, Base.oidBase).Entier(2, oid);
     return Requete.nPas() == SQLITE_ROW ? static_cast<DWORD>(Requete.nColonne(0)) : 0;
 }
 
 bool bEnregistrementDe(const stBaseOuverte& Base, CEOID oid)
 {
-    CRequeteSql Requete(Base.pVolume->pSql->pBase(), "SELECT base FROM objets WHERE oid = ?1");
+    CRequeteSql Requete(*Base.pVolume->pSql, "SELECT base FROM objets WHERE oid = ?1");
     Requete.Entier(1, oid);
     return oid != 0 && Requete.nPas() == SQLITE_ROW &&
            static_cast<uint64_t>(Requete.nColonne(0)) == Base.oidBase;
@@ -514,23 +513,24 @@ CEOID CeCreateDatabaseEx(PCEGUID pGuid, CEDBASEINFO* pInfo)
     CEcriture Ecriture(*p);
     if (!Ecriture.bOuverte())
         return Echec<CEOID>(Ecriture.nErreur(), 0);
-    sqlite3* pSql = p->pSql->pBase();
-    CRequeteSql Existe(pSql, "SELECT 1 FROM bases WHERE nom_plie = ?1");
+    CVolumeSql& Sql = *p->pSql;
+    sqlite3* pSql = Sql.pBase();
+    CRequeteSql Existe(Sql, "SELECT 1 FROM bases WHERE nom_plie = ?1");
     Existe.Texte(1, PlatformPlie(sNom));
     const int nExiste = Existe.nPas();
     if (nExiste == SQLITE_ROW)
         return Echec<CEOID>(ERROR_DUP_NAME, 0);
     if (nExiste != SQLITE_DONE)
         return Echec<CEOID>(Ecriture.nEchec(), 0);
-    CRequeteSql Objet(pSql, "INSERT INTO objets(base) VALUES(0)");
+    CRequeteSql Objet(Sql, "INSERT INTO objets(base) VALUES(0)");
     if (!Objet.bExecute())
         return Echec<CEOID>(Ecriture.nEchec(), 0);
     const sqlite3_int64 oid = sqlite3_last_insert_rowid(pSql);
     if (oid > UINT32_MAX)
         return Echec<CEOID>(ERROR_DISK_FULL, 0);
-    CRequeteSql Base(pSql, "INSERT INTO bases(oid, nom, nom_plie, type, modifie, tri1, drap1, "
-                           "tri2, drap2, tri3, drap3, tri4, drap4) "
-                           "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+    CRequeteSql Base(Sql, "INSERT INTO bases(oid, nom, nom_plie, type, modifie, tri1, drap1, "
+                          "tri2, drap2, tri3, drap3, tri4, drap4) "
+                          "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
     Base.Entier(1, oid).Texte(2, sNom).Texte(3, PlatformPlie(sNom));
     Base.Entier(4, (pInfo->dwFlags & CEDB_VALIDTYPE) != 0 ? pInfo->dwDbaseType : 0);
     Base.Entier(5, nMaintenant());
@@ -556,11 +556,10 @@ HANDLE CeOpenDatabaseEx(PCEGUID pGuid, CEOID* pOid, LPWSTR pszNom, CEPROPID prop
     PVolume p = pVolume(pGuid);
     if (!p)
         return INVALID_HANDLE_VALUE;
-    sqlite3* pSql = p->pSql->pBase();
+    CVolumeSql& Sql = *p->pSql;
     const char* pszSql =
         "SELECT oid, tri1, drap1, tri2, drap2, tri3, drap3, tri4, drap4 FROM bases WHERE ";
-    CRequeteSql Requete(
-        pSql, (std::string(pszSql) + (*pOid != 0 ? "oid = ?1" : "nom_plie = ?2")).c_str());
+    CRequeteSql Requete(Sql, (std::string(pszSql) + (*pOid != 0 ? "oid = ?1" : "nom_plie = ?2")));
     if (*pOid != 0)
         Requete.Entier(1, *pOid);
     else
@@ -654,7 +653,7 @@ CEOID CeReadRecordProps(HANDLE hBase, DWORD nDrapeaux, LPWORD pnProps, CEPROPID*
         return Echec<CEOID>(ERROR_NO_DATA, 0);
 
     std::vector<stPropLue> tabLues;
-    CRequeteSql Requete(Base.pVolume->pSql->pBase(),
+    CRequeteSql Requete(*Base.pVolume->pSql,
                         "SELECT propid, valeur FROM proprietes WHERE enreg = ?1 ORDER BY rang");
     Requete.Entier(1, Base.oidCourant);
     int nCode;
@@ -760,13 +759,14 @@ CEOID CeWriteRecordProps(HANDLE hBase, CEOID oid, WORD nProps, CEPROPVAL* pValeu
             return Echec<CEOID>(ERROR_INVALID_PARAMETER, 0);
     }
     stBaseOuverte& Base = *pBaseOuverte;
-    sqlite3* pSql = Base.pVolume->pSql->pBase();
+    CVolumeSql& Sql = *Base.pVolume->pSql;
+    sqlite3* pSql = Sql.pBase();
     CEcriture Ecriture(*Base.pVolume);
     if (!Ecriture.bOuverte())
         return Echec<CEOID>(Ecriture.nErreur(), 0);
     if (oid == 0)
     {
-        CRequeteSql Nouveau(pSql, "INSERT INTO objets(base) VALUES(?1)");
+        CRequeteSql Nouveau(Sql, "INSERT INTO objets(base) VALUES(?1)");
         Nouveau.Entier(1, Base.oidBase);
         if (!Nouveau.bExecute())
             return Echec<CEOID>(Ecriture.nEchec(), 0);
@@ -781,17 +781,16 @@ CEOID CeWriteRecordProps(HANDLE hBase, CEOID oid, WORD nProps, CEPROPVAL* pValeu
     }
 
     // Sort orders of the database: their keys follow the properties written.
-    CRequeteSql Tris(pSql, "SELECT tri1, drap1, tri2, drap2, tri3, drap3, tri4, drap4 FROM bases "
-                           "WHERE oid = ?1");
+    CRequeteSql Tris(Sql, "SELECT tri1, drap1, tri2, drap2, tri3, drap3, tri4, drap4 FROM bases "
+                          "WHERE oid = ?1");
     Tris.Entier(1, Base.oidBase);
     if (Tris.nPas() != SQLITE_ROW)
         return Echec<CEOID>(Ecriture.nEchec(), 0);
 
-    CRequeteSql Supprime(pSql, "DELETE FROM proprietes WHERE enreg = ?1 AND propid = ?2");
-    CRequeteSql Ecrit(pSql,
-                      "INSERT INTO proprietes(enreg, propid, rang, valeur) VALUES(?1, ?2, "
-                      "(SELECT coalesce(max(rang), 0) + 1 FROM proprietes WHERE enreg = ?1), "
-                      "?3) ON CONFLICT(enreg, propid) DO UPDATE SET valeur = excluded.valeur");
+    CRequeteSql Supprime(Sql, "DELETE FROM proprietes WHERE enreg = ?1 AND propid = ?2");
+    CRequeteSql Ecrit(Sql, "INSERT INTO proprietes(enreg, propid, rang, valeur) VALUES(?1, ?2, "
+                           "(SELECT coalesce(max(rang), 0) + 1 FROM proprietes WHERE enreg = ?1), "
+                           "?3) ON CONFLICT(enreg, propid) DO UPDATE SET valeur = excluded.valeur");
     for (WORD i = 0; i < nProps; ++i)
     {
         const CEPROPVAL& Valeur = pValeurs[i];
@@ -810,8 +809,7 @@ CEOID CeWriteRecordProps(HANDLE hBase, CEOID oid, WORD nProps, CEPROPVAL* pValeu
             const bool bPlie = (Tris.nColonne(2 * k - 1) & CEDB_SORT_CASEINSENSITIVE) != 0 &&
                                TypeFromPropID(Valeur.propid) == CEVT_LPWSTR;
             CRequeteSql Cle(
-                pSql,
-                (std::string("UPDATE objets SET ") + gtabCles[k] + " = ?1 WHERE oid = ?2").c_str());
+                Sql, (std::string("UPDATE objets SET ") + gtabCles[k] + " = ?1 WHERE oid = ?2"));
             if (!bSupprime && !bLieValeur(*Cle, 1, Valeur, bPlie))
                 return Echec<CEOID>(ERROR_INVALID_PARAMETER, 0);
             Cle.Entier(2, oid);
@@ -819,7 +817,7 @@ CEOID CeWriteRecordProps(HANDLE hBase, CEOID oid, WORD nProps, CEPROPVAL* pValeu
                 return Echec<CEOID>(Ecriture.nEchec(), 0);
         }
     }
-    CRequeteSql Modifie(pSql, "UPDATE bases SET modifie = ?1 WHERE oid = ?2");
+    CRequeteSql Modifie(Sql, "UPDATE bases SET modifie = ?1 WHERE oid = ?2");
     Modifie.Entier(1, nMaintenant()).Entier(2, Base.oidBase);
     if (!Modifie.bExecute() || !Ecriture.bValide())
         return Echec<CEOID>(Ecriture.nErreur(), 0);
@@ -835,12 +833,12 @@ BOOL CeDeleteRecord(HANDLE hBase, CEOID oid)
     stBaseOuverte& Base = *pBaseOuverte;
     if (!bEnregistrementDe(Base, oid))
         return Echec<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
-    sqlite3* pSql = Base.pVolume->pSql->pBase();
+    CVolumeSql& Sql = *Base.pVolume->pSql;
     CEcriture Ecriture(*Base.pVolume);
     if (!Ecriture.bOuverte())
         return Echec<BOOL>(Ecriture.nErreur(), FALSE);
-    CRequeteSql Proprietes(pSql, "DELETE FROM proprietes WHERE enreg = ?1");
-    CRequeteSql Objet(pSql, "DELETE FROM objets WHERE oid = ?1");
+    CRequeteSql Proprietes(Sql, "DELETE FROM proprietes WHERE enreg = ?1");
+    CRequeteSql Objet(Sql, "DELETE FROM objets WHERE oid = ?1");
     Proprietes.Entier(1, oid);
     Objet.Entier(1, oid);
     if (!Proprietes.bExecute() || !Objet.bExecute())
@@ -863,8 +861,7 @@ HANDLE CeFindFirstDatabaseEx(PCEGUID pGuid, DWORD nType)
     std::shared_ptr<stRechercheBases> pRecherche(new (std::nothrow) stRechercheBases);
     if (!pRecherche)
         return Echec<HANDLE>(ERROR_NOT_ENOUGH_MEMORY, INVALID_HANDLE_VALUE);
-    CRequeteSql Requete(p->pSql->pBase(),
-                        "SELECT oid FROM bases WHERE ?1 = 0 OR type = ?1 ORDER BY oid");
+    CRequeteSql Requete(*p->pSql, "SELECT oid FROM bases WHERE ?1 = 0 OR type = ?1 ORDER BY oid");
     Requete.Entier(1, nType);
     int nCode;
     while ((nCode = Requete.nPas()) == SQLITE_ROW)
@@ -895,8 +892,8 @@ BOOL CeOidGetInfoEx(PCEGUID pGuid, CEOID oid, CEOIDINFO* pInfo)
     PVolume p = pVolume(pGuid);
     if (!p)
         return FALSE;
-    sqlite3* pSql = p->pSql->pBase();
-    CRequeteSql Objet(pSql, "SELECT base FROM objets WHERE oid = ?1");
+    CVolumeSql& Sql = *p->pSql;
+    CRequeteSql Objet(Sql, "SELECT base FROM objets WHERE oid = ?1");
     Objet.Entier(1, oid);
     if (oid == 0 || Objet.nPas() != SQLITE_ROW)
         return Echec<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
@@ -907,9 +904,9 @@ BOOL CeOidGetInfoEx(PCEGUID pGuid, CEOID oid, CEOIDINFO* pInfo)
         pInfo->infRecord.oidParent = static_cast<CEOID>(Objet.nColonne(0));
         return TRUE;
     }
-    CRequeteSql Base(pSql, "SELECT nom, type, modifie, tri1, drap1, tri2, drap2, tri3, drap3, "
-                           "tri4, drap4, (SELECT count(*) FROM objets WHERE base = ?1) "
-                           "FROM bases WHERE oid = ?1");
+    CRequeteSql Base(Sql, "SELECT nom, type, modifie, tri1, drap1, tri2, drap2, tri3, drap3, "
+                          "tri4, drap4, (SELECT count(*) FROM objets WHERE base = ?1) "
+                          "FROM bases WHERE oid = ?1");
     Base.Entier(1, oid);
     if (Base.nPas() != SQLITE_ROW)
         return Echec<BOOL>(ERROR_INVALID_DATA, FALSE);
@@ -959,7 +956,7 @@ BOOL CeSetReplChangeBitsEx(PCEGUID pGuid, CEOID oid, DWORD nMasque)
     PVolume p = pVolume(pGuid);
     if (!p)
         return FALSE;
-    CRequeteSql Requete(p->pSql->pBase(), "UPDATE objets SET bits = bits | ?1 WHERE oid = ?2");
+    CRequeteSql Requete(*p->pSql, "UPDATE objets SET bits = bits | ?1 WHERE oid = ?2");
     Requete.Entier(1, nMasque).Entier(2, oid);
     if (!Requete.bExecute())
         return Echec<BOOL>(p->pSql->nErreur(), FALSE);
@@ -976,7 +973,7 @@ BOOL CeGetReplChangeBitsEx(PCEGUID pGuid, CEOID oid, LPDWORD pnBits)
     PVolume p = pVolume(pGuid);
     if (!p)
         return FALSE;
-    CRequeteSql Requete(p->pSql->pBase(), "SELECT bits FROM objets WHERE oid = ?1");
+    CRequeteSql Requete(*p->pSql, "SELECT bits FROM objets WHERE oid = ?1");
     Requete.Entier(1, oid);
     if (Requete.nPas() != SQLITE_ROW)
         return Echec<BOOL>(ERROR_INVALID_PARAMETER, FALSE);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
 #include <system_error>
 #include <tuple>
 #include <vector>
@@ -17,6 +18,8 @@ namespace
 constexpr const char* FORMAT_VOLUME = "qz-objectstore 1";
 // Largest text or byte value the store reads or writes.
 constexpr int TAILLE_VALEUR_MAX = 16 * 1024 * 1024;
+// Statements a volume keeps prepared.
+constexpr size_t REQUETES_GARDEES_MAX = 128;
 
 constexpr const char* gtabSchema[] = {
     "CREATE TABLE volume(cle TEXT PRIMARY KEY, valeur) WITHOUT ROWID",
@@ -89,6 +92,24 @@ CRequeteSql::CRequeteSql(sqlite3* pBase, const char* pszSql)
         m_pRequete = nullptr;
 }
 
+CRequeteSql::CRequeteSql(CVolumeSql& Volume, const std::string& sSql)
+{
+    m_pRequete = Volume.pPrend(sSql);
+    if (m_pRequete != nullptr)
+        m_pVolume = &Volume;
+    else if (sqlite3_prepare_v2(Volume.pBase(), sSql.c_str(), -1, &m_pRequete, nullptr) !=
+             SQLITE_OK)
+        m_pRequete = nullptr;
+}
+
+CRequeteSql::~CRequeteSql()
+{
+    if (m_pVolume != nullptr)
+        m_pVolume->Rend(m_pRequete);
+    else
+        sqlite3_finalize(m_pRequete);
+}
+
 CRequeteSql& CRequeteSql::Entier(int n, int64_t nValeur)
 {
     sqlite3_bind_int64(m_pRequete, n, nValeur);
@@ -144,7 +165,56 @@ DWORD nErreurSql(int nCode)
 
 CVolumeSql::~CVolumeSql()
 {
+    for (auto& [sSql, Gardee] : m_mapGardees)
+        sqlite3_finalize(Gardee.pRequete);
     sqlite3_close_v2(m_pBase);
+}
+
+sqlite3_stmt* CVolumeSql::pPrend(const std::string& sSql)
+{
+    const auto it = m_mapGardees.find(sSql);
+    if (it != m_mapGardees.end())
+    {
+        if (it->second.bPrise)
+            return nullptr;
+        it->second.bPrise = true;
+        return it->second.pRequete;
+    }
+    // The store's texts are a few dozen; a bound keeps any mistake from growing the map.
+    if (m_mapGardees.size() >= REQUETES_GARDEES_MAX)
+        return nullptr;
+    sqlite3_stmt* pRequete = nullptr;
+    if (sqlite3_prepare_v3(m_pBase, sSql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &pRequete,
+                           nullptr) != SQLITE_OK)
+    {
+        sqlite3_finalize(pRequete);
+        return nullptr;
+    }
+    try
+    {
+        m_mapGardees.emplace(sSql, stGardee{pRequete, true});
+    }
+    catch (const std::bad_alloc&)
+    {
+        sqlite3_finalize(pRequete);
+        return nullptr;
+    }
+    return pRequete;
+}
+
+void CVolumeSql::Rend(sqlite3_stmt* pRequete)
+{
+    // Reset at once: a statement left stepping would hold the file's lock between calls.
+    sqlite3_reset(pRequete);
+    sqlite3_clear_bindings(pRequete);
+    for (auto& [sSql, Gardee] : m_mapGardees)
+    {
+        if (Gardee.pRequete == pRequete)
+        {
+            Gardee.bPrise = false;
+            return;
+        }
+    }
 }
 
 DWORD CVolumeSql::nErreur() const

@@ -8,13 +8,18 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+
+class CVolumeSql;
 
 // A prepared statement; every text that comes from outside is bound, never put in the SQL.
 class CRequeteSql
 {
 public:
     CRequeteSql(sqlite3* pBase, const char* pszSql);
-    ~CRequeteSql() { sqlite3_finalize(m_pRequete); }
+    // One of the volume's kept statements, given back reset and unbound at the end of its use.
+    CRequeteSql(CVolumeSql& Volume, const std::string& sSql);
+    ~CRequeteSql();
     CRequeteSql(const CRequeteSql&) = delete;
     CRequeteSql& operator=(const CRequeteSql&) = delete;
 
@@ -31,6 +36,7 @@ public:
 
 private:
     sqlite3_stmt* m_pRequete = nullptr;
+    CVolumeSql* m_pVolume = nullptr;
 };
 
 class CVolumeSql
@@ -53,6 +59,11 @@ public:
     // The device's error code of the connection's last failure.
     DWORD nErreur() const;
 
+    // The statement of this text kept prepared, taken until Rend; null when it is already taken
+    // (the caller prepares its own) or cannot be prepared.
+    sqlite3_stmt* pPrend(const std::string& sSql);
+    void Rend(sqlite3_stmt* pRequete);
+
 private:
     CVolumeSql(sqlite3* pBase, std::string sChemin) : m_pBase(pBase), m_sChemin(std::move(sChemin))
     {
@@ -60,8 +71,17 @@ private:
     bool bCreeSchema();
     bool bVerifie();
 
+    struct stGardee
+    {
+        sqlite3_stmt* pRequete = nullptr;
+        bool bPrise = false;
+    };
+
     sqlite3* m_pBase;
     std::string m_sChemin;
+    // A record read or a step of a scan runs the same few statements every time: preparing them
+    // once per volume is most of the cost of a read.
+    std::unordered_map<std::string, stGardee> m_mapGardees;
 };
 
 // The SQLite code as a device error code.
