@@ -604,6 +604,7 @@ CEOID CeSeekDatabase(HANDLE hBase, DWORD nGenre, DWORD_PTR nValeur, LPDWORD pInd
     if (pBaseOuverte == nullptr)
         return 0;
     stBaseOuverte& Base = *pBaseOuverte;
+    CLectureSql Lecture(*Base.pVolume->pSql);
     CEOID oid = 0;
     switch (nGenre)
     {
@@ -649,6 +650,7 @@ CEOID CeReadRecordProps(HANDLE hBase, DWORD nDrapeaux, LPWORD pnProps, CEPROPID*
         (pPropIds != nullptr && *pnProps == 0))
         return Echec<CEOID>(ERROR_INVALID_PARAMETER, 0);
     stBaseOuverte& Base = *pBaseOuverte;
+    CLectureSql Lecture(*Base.pVolume->pSql);
     if (!bEnregistrementDe(Base, Base.oidCourant))
         return Echec<CEOID>(ERROR_NO_DATA, 0);
 
@@ -893,6 +895,7 @@ BOOL CeOidGetInfoEx(PCEGUID pGuid, CEOID oid, CEOIDINFO* pInfo)
     if (!p)
         return FALSE;
     CVolumeSql& Sql = *p->pSql;
+    CLectureSql Lecture(Sql);
     CRequeteSql Objet(Sql, "SELECT base FROM objets WHERE oid = ?1");
     Objet.Entier(1, oid);
     if (oid == 0 || Objet.nPas() != SQLITE_ROW)

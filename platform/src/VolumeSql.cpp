@@ -128,6 +128,21 @@ int CRequeteSql::nPas()
     return m_pRequete == nullptr ? SQLITE_ERROR : sqlite3_step(m_pRequete);
 }
 
+CLectureSql::CLectureSql(CVolumeSql& Volume) : m_Volume(Volume)
+{
+    if (sqlite3_get_autocommit(m_Volume.pBase()) != 0)
+        m_bOuverte = CRequeteSql(m_Volume, "BEGIN DEFERRED").bExecute();
+}
+
+CLectureSql::~CLectureSql()
+{
+    // A failed read may have ended the transaction already.
+    if (!m_bOuverte || sqlite3_get_autocommit(m_Volume.pBase()) != 0)
+        return;
+    if (!CRequeteSql(m_Volume, "COMMIT").bExecute())
+        m_Volume.Annule();
+}
+
 DWORD nErreurSql(int nCode)
 {
     switch (nCode & 0xFF)

@@ -84,5 +84,21 @@ private:
     std::unordered_map<std::string, stGardee> m_mapGardees;
 };
 
+// The reads of one call under one lock of the file, taken at the first read and let go at the
+// end: on its own, every statement takes and lets go the lock, and checks the file again, which
+// costs more than the read. Within a write's transaction it does nothing.
+class CLectureSql
+{
+public:
+    explicit CLectureSql(CVolumeSql& Volume);
+    ~CLectureSql();
+    CLectureSql(const CLectureSql&) = delete;
+    CLectureSql& operator=(const CLectureSql&) = delete;
+
+private:
+    CVolumeSql& m_Volume;
+    bool m_bOuverte = false;
+};
+
 // The SQLite code as a device error code.
 DWORD nErreurSql(int nCode);

@@ -541,4 +541,44 @@ TEST_F(ObjectStoreTest, AWriterKilledMidStreamLosesNoWrittenRecordAndLeavesNoneH
     }
     EXPECT_GE(nAttendu - 1, nDernier);
 }
+// A handle in the middle of a scan keeps no lock on the file between calls: another process
+// writes at once, and the scan's next seek and read see what it wrote.
+TEST_F(ObjectStoreTest, AScanSeesAnotherProcessWritesAndDoesNotHoldItBack)
+{
+    Monte(u"\\partage.vol");
+    const CEOID oidBase = Cree(u"Clients");
+    HANDLE h = Ouvre(oidBase);
+    CEPROPVAL Nom = Texte(PROP_NOM, u"Ada");
+    const CEOID oidPremier = CeWriteRecordProps(h, 0, 1, &Nom);
+    ASSERT_NE(oidPremier, 0u);
+    ASSERT_EQ(CeSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, nullptr), oidPremier);
+    ASSERT_EQ(Lit(h).size(), 1u);
+    EXPECT_EQ(CeSeekDatabase(h, CEDB_SEEK_CURRENT, 1, nullptr), 0u);
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        CEGUID Guid;
+        if (!CeMountDBVol(&Guid, const_cast<LPWSTR>(u"\\partage.vol"), OPEN_EXISTING))
+            _exit(2);
+        CEOID oid = oidBase;
+        HANDLE hAutre = CeOpenDatabaseEx(&Guid, &oid, nullptr, 0, 0, nullptr);
+        CEPROPVAL Renomme = Texte(PROP_NOM, u"Berthe");
+        CEPROPVAL Nouveau = Texte(PROP_NOM, u"Claude");
+        _exit(CeWriteRecordProps(hAutre, oidPremier, 1, &Renomme) != 0 &&
+                      CeWriteRecordProps(hAutre, 0, 1, &Nouveau) != 0
+                  ? 0
+                  : 3);
+    }
+    int nStatut = 0;
+    waitpid(pid, &nStatut, 0);
+    ASSERT_TRUE(WIFEXITED(nStatut) && WEXITSTATUS(nStatut) == 0) << nStatut;
+
+    const std::vector<CEPROPVAL> tab = Lit(h);
+    ASSERT_EQ(tab.size(), 1u);
+    EXPECT_EQ(std::u16string(tab[0].val.lpwstr), u"Berthe");
+    EXPECT_NE(CeSeekDatabase(h, CEDB_SEEK_CURRENT, 1, nullptr), 0u);
+    EXPECT_EQ(Parcours(h), (std::vector<std::u16string>{u"Berthe", u"Claude"}));
+}
 } // namespace
