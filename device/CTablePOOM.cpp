@@ -55,20 +55,8 @@ BSTR bstrDe(const CXChaineW& s)
 // The language type of an empty value, by the property's CE type (texts for the others).
 uint16_t nTypeCEVide(CEPROPID nPropId)
 {
-    switch (TypeFromPropID(nPropId))
-    {
-    case CEVT_I2:
-    case CEVT_I4:
-    case CEVT_R8:
-    case CEVT_BOOL:
-    case CEVT_UI2:
-    case CEVT_UI4:
-    case CEVT_FILETIME:
-    case CEVT_BLOB:
-        return static_cast<uint16_t>(TypeFromPropID(nPropId));
-    default:
-        return CEVT_LPWSTR;
-    }
+    const uint16_t nType = TypeFromPropID(nPropId);
+    return nCodeTypeCE(nType) != 0 ? nType : static_cast<uint16_t>(CEVT_LPWSTR);
 }
 } // namespace
 

@@ -8,9 +8,12 @@
 #include "launcher/InfoExe.h"
 #include "launcher/LocalisationRuntime.h"
 
+#include <runtime/system/Systeme.h>
+
 #include <platform/Cabinet.h>
 #include <platform/CommCtrl.h>
 #include <platform/File.h>
+#include <platform/Gdi.h>
 #include <platform/Kernel.h>
 #include <platform/MessageBox.h>
 #include <platform/Module.h>
@@ -36,6 +39,11 @@ constexpr uint16_t ID_QUESTION_ABSENT = 134;
 constexpr uint32_t TAILLE_TEXTE = 512;
 constexpr UINT_PTR MINUTERIE_ATTENTE = 1;
 constexpr UINT_PTR MINUTERIE_PROGRESSION = 0;
+constexpr int HAUTEUR_PROGRESSION = 20;
+// The stock light grey brush's colour, and the device's system font.
+constexpr DWORD GRIS_CLAIR = 0x00C0C0C0;
+constexpr char16_t POLICE_SYSTEME[] = u"Tahoma";
+constexpr int32_t POINTS_SYSTEME = 8;
 
 constexpr char16_t INTRODUCTION[] =
     u"Recherche et installation du runtime Orvane en cours.\r\n"
@@ -90,7 +98,50 @@ bool bEstBouton(WPARAM wParam, LPARAM lParam, HWND hBouton, WORD nId)
            (lParam == 0 && LOWORD(wParam) == nId);
 }
 
-LRESULT ProcedureFenetre(HWND hFenetre, UINT nMessage, WPARAM wParam, LPARAM lParam)
+// One grey pixel stretched over the client area.
+void PeintFond(HDC hContexte, const RECT& Client)
+{
+    BITMAPINFO Info{};
+    Info.bmiHeader.biSize = sizeof(Info.bmiHeader);
+    Info.bmiHeader.biWidth = 1;
+    Info.bmiHeader.biHeight = -1;
+    Info.bmiHeader.biPlanes = 1;
+    Info.bmiHeader.biBitCount = 32;
+    Info.bmiHeader.biCompression = BI_RGB;
+    const DWORD nPixel = GRIS_CLAIR;
+    StretchDIBits(hContexte, 0, 0, Client.right, Client.bottom, 0, 0, 1, 1, &nPixel, &Info,
+                  DIB_RGB_COLORS, SRCCOPY);
+}
+
+// The current text, word-wrapped in the band above the progress bar.
+void DessineTexteCourant(HDC hContexte, const RECT& Client, const char16_t* pszTexte)
+{
+    if (pszTexte == nullptr || *pszTexte == 0)
+        return;
+    LOGFONTW Police{};
+    Police.lfHeight = -nMulDiv(POINTS_SYSTEME, GetDeviceCaps(hContexte, LOGPIXELSY), 72);
+    Police.lfWeight = FW_NORMAL;
+    std::char_traits<char16_t>::copy(Police.lfFaceName, POLICE_SYSTEME,
+                                     std::char_traits<char16_t>::length(POLICE_SYSTEME));
+    HFONT hPolice = CreateFontIndirectW(&Police);
+    HGDIOBJ hAncienne = hPolice != nullptr ? SelectObject(hContexte, hPolice) : nullptr;
+    SetTextColor(hContexte, RGB(0, 0, 0));
+    SetBkMode(hContexte, TRANSPARENT);
+    RECT Zone{5, 2, Client.right - 5, (Client.bottom - HAUTEUR_PROGRESSION) / 2 - 2};
+    DrawTextW(hContexte, pszTexte, -1, &Zone, DT_WORDBREAK | DT_LEFT);
+    if (hAncienne != nullptr)
+        SelectObject(hContexte, hAncienne);
+    if (hPolice != nullptr)
+        DeleteObject(hPolice);
+}
+
+bool bNomDeLaListe(const std::string& sNom)
+{
+    return !sNom.empty() && bNomFichierNu(sNom);
+}
+} // namespace
+
+LRESULT ProcedureFenetreTelechargement(HWND hFenetre, UINT nMessage, WPARAM wParam, LPARAM lParam)
 {
     auto* pTelechargement =
         reinterpret_cast<CTelechargementRuntime*>(GetWindowLongPtrW(hFenetre, GWLP_USERDATA));
@@ -104,10 +155,10 @@ LRESULT ProcedureFenetre(HWND hFenetre, UINT nMessage, WPARAM wParam, LPARAM lPa
         pTelechargement->hFenetre = hFenetre;
         RECT Client{};
         GetClientRect(hFenetre, &Client);
-        pTelechargement->hProgression =
-            CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | PBS_SMOOTH, 5,
-                            (Client.bottom - 20) / 2, Client.right - 10, 20, hFenetre, nullptr,
-                            pTelechargement->hModule, nullptr);
+        pTelechargement->hProgression = CreateWindowExW(
+            0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | PBS_SMOOTH, 5,
+            (Client.bottom - HAUTEUR_PROGRESSION) / 2, Client.right - 10, HAUTEUR_PROGRESSION,
+            hFenetre, nullptr, pTelechargement->hModule, nullptr);
         SendMessageW(pTelechargement->hProgression, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
         pTelechargement->hOK =
             CreateWindowExW(0, u"BUTTON", u"OK", WS_CHILD | BS_PUSHBUTTON, 0, 0, 0, 0, hFenetre,
@@ -134,6 +185,7 @@ LRESULT ProcedureFenetre(HWND hFenetre, UINT nMessage, WPARAM wParam, LPARAM lPa
             pTelechargement->nMinuterie = SetTimer(hFenetre, MINUTERIE_PROGRESSION, 10, nullptr);
             pTelechargement->bEnCours = true;
             pTelechargement->sTexteCourant = pTelechargement->sIntroduction;
+            InvalidateRect(hFenetre, nullptr, FALSE);
             ResumeThread(pTelechargement->hThread);
         }
         else if (bEstBouton(wParam, lParam, pTelechargement->hAnnuler, IDCANCEL))
@@ -163,6 +215,20 @@ LRESULT ProcedureFenetre(HWND hFenetre, UINT nMessage, WPARAM wParam, LPARAM lPa
             }
         }
         return 0;
+    case WM_PAINT:
+    {
+        PAINTSTRUCT Peinture{};
+        HDC hContexte = BeginPaint(hFenetre, &Peinture);
+        if (hContexte == nullptr)
+            return 0;
+        RECT Client{};
+        GetClientRect(hFenetre, &Client);
+        PeintFond(hContexte, Client);
+        if (pTelechargement != nullptr)
+            DessineTexteCourant(hContexte, Client, pTelechargement->sTexteCourant);
+        EndPaint(hFenetre, &Peinture);
+        return 0;
+    }
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
@@ -170,12 +236,6 @@ LRESULT ProcedureFenetre(HWND hFenetre, UINT nMessage, WPARAM wParam, LPARAM lPa
         return DefWindowProcW(hFenetre, nMessage, wParam, lParam);
     }
 }
-
-bool bNomDeLaListe(const std::string& sNom)
-{
-    return !sNom.empty() && bNomFichierNu(sNom);
-}
-} // namespace
 
 stReglagesTelechargement LitReglagesTelechargement()
 {
@@ -263,7 +323,7 @@ int32_t nFenetreTelechargement(CTelechargementRuntime& Telechargement)
     InitCommonControls();
     WNDCLASSW Classe{};
     Classe.style = CS_HREDRAW | CS_VREDRAW;
-    Classe.lpfnWndProc = ProcedureFenetre;
+    Classe.lpfnWndProc = ProcedureFenetreTelechargement;
     Classe.hInstance = Telechargement.hModule;
     Classe.hbrBackground = reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
     Classe.lpszClassName = CLASSE_FENETRE_TELECHARGEMENT;

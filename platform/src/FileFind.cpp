@@ -28,22 +28,31 @@ public:
     size_t nSuivante = 0;
 };
 
-// '*' any run of characters, '?' one character, case ignored; "*.*" also matches names without
-// a dot, as on the device.
+// Case ignored; "*.*" also matches names without a dot, as on the device.
 bool Correspond(std::u16string_view sMotif, std::u16string_view sNom)
 {
-    if (sMotif == u"*.*")
-    {
-        return true;
-    }
+    return sMotif == u"*.*" || PlatformCorrespondMotif(sMotif, sNom, false);
+}
+
+void CopieEntree(const WIN32_FIND_DATAW& Entree, WIN32_FIND_DATAW* pDonnees)
+{
+    *pDonnees = Entree;
+}
+} // namespace
+
+bool PlatformCorrespondMotif(std::u16string_view sMotif, std::u16string_view sNom, bool bCasse)
+{
+    // Iterative matching that backtracks to the last star only.
+    const auto egal = [bCasse](char16_t a, char16_t b) {
+        return bCasse ? a == b : towlower16(a) == towlower16(b);
+    };
     size_t m = 0;
     size_t n = 0;
     size_t nEtoile = std::u16string_view::npos;
     size_t nReprise = 0;
     while (n < sNom.size())
     {
-        if (m < sMotif.size() &&
-            (sMotif[m] == u'?' || towlower16(sMotif[m]) == towlower16(sNom[n])))
+        if (m < sMotif.size() && (sMotif[m] == u'?' || egal(sMotif[m], sNom[n])))
         {
             ++m;
             ++n;
@@ -69,12 +78,6 @@ bool Correspond(std::u16string_view sMotif, std::u16string_view sNom)
     }
     return m == sMotif.size();
 }
-
-void CopieEntree(const WIN32_FIND_DATAW& Entree, WIN32_FIND_DATAW* pDonnees)
-{
-    *pDonnees = Entree;
-}
-} // namespace
 
 HANDLE FindFirstFileW(LPCWSTR pszMotif, WIN32_FIND_DATAW* pDonnees)
 {

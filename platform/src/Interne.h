@@ -23,6 +23,9 @@ template <typename T> T Echec(DWORD nErreur, T valeur)
 // set already.
 bool PlatformPanne(ePanne nGenre);
 
+// '*' any run of characters, '?' one character; case ignored unless bCasse.
+bool PlatformCorrespondMotif(std::u16string_view sMotif, std::u16string_view sNom, bool bCasse);
+
 // Device paths are written with '\', native ones with '/': both separate components.
 inline bool PlatformEstSeparateur(char16_t c)
 {

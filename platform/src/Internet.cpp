@@ -354,35 +354,6 @@ bool bFinTransfert(stConnexion& connexion, int nSocket)
     return reponse.nCode / 100 == 2 ? true : Echec(ERROR_INTERNET_CONNECTION_ABORTED, false);
 }
 
-bool bCorrespond(std::u16string_view sMotif, std::u16string_view sNom)
-{
-    // Iterative '*' and '?' matching, backtracking to the last star only.
-    size_t m = 0, n = 0, nEtoile = std::u16string_view::npos, nReprise = 0;
-    while (n < sNom.size())
-    {
-        if (m < sMotif.size() && (sMotif[m] == u'?' || sMotif[m] == sNom[n]))
-        {
-            ++m;
-            ++n;
-        }
-        else if (m < sMotif.size() && sMotif[m] == u'*')
-        {
-            nEtoile = m++;
-            nReprise = n;
-        }
-        else if (nEtoile != std::u16string_view::npos)
-        {
-            m = nEtoile + 1;
-            n = ++nReprise;
-        }
-        else
-            return false;
-    }
-    while (m < sMotif.size() && sMotif[m] == u'*')
-        ++m;
-    return m == sMotif.size();
-}
-
 WIN32_FIND_DATAW DonneesEntree(const stEntreeListe& entree, const std::u16string& sNom)
 {
     WIN32_FIND_DATAW donnees{};
@@ -692,7 +663,8 @@ HINTERNET FtpFindFirstFileW(HINTERNET hConnexion, LPCWSTR pszMotif, WIN32_FIND_D
             if (bAnalyseLigneListe(std::string_view(sListe).substr(nDebut, nFin - nDebut), entree))
             {
                 const std::u16string sNom = PlatformDepuisUtf8(entree.sNom);
-                if (!sNom.empty() && sNom.size() < MAX_PATH && bCorrespond(sMotif, sNom))
+                if (!sNom.empty() && sNom.size() < MAX_PATH &&
+                    PlatformCorrespondMotif(sMotif, sNom, true))
                     pRecherche->entrees.push_back(DonneesEntree(entree, sNom));
             }
             nDebut = nFin + 1;

@@ -25,16 +25,6 @@ namespace fs = std::filesystem;
 constexpr CEPROPID PROP_NOM = (1 << 16) | CEVT_LPWSTR;
 constexpr CEPROPID PROP_AGE = (2 << 16) | CEVT_I4;
 
-stValeurHote T(std::u16string s)
-{
-    return {stValeurHote::TEXTE, 0, std::move(s)};
-}
-
-stValeurHote E(int64_t n)
-{
-    return {stValeurHote::ENTIER, n, {}};
-}
-
 class CComposanteCETest : public CEssaiCE
 {
 protected:

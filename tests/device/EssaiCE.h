@@ -51,6 +51,20 @@ private:
     std::string m_sAvant;
 };
 
+// Arguments as the host passes them: a text, an integer, a boolean.
+inline hote::stValeurHote T(std::u16string s)
+{
+    return {hote::stValeurHote::TEXTE, 0, std::move(s)};
+}
+inline hote::stValeurHote E(int64_t n)
+{
+    return {hote::stValeurHote::ENTIER, n, {}};
+}
+inline hote::stValeurHote B(bool b)
+{
+    return {hote::stValeurHote::BOOLEEN, b ? 1 : 0, {}};
+}
+
 // A language function of the loaded component called by name; the test fails when the function
 // is missing or the call does not go through.
 inline hote::stResultatHote AppelleFonction(hote::CHoteComposante& Composante,

@@ -22,21 +22,6 @@ using namespace hote;
 
 namespace
 {
-stValeurHote T(std::u16string s)
-{
-    return {stValeurHote::TEXTE, 0, std::move(s)};
-}
-
-stValeurHote E(int64_t n)
-{
-    return {stValeurHote::ENTIER, n, {}};
-}
-
-stValeurHote B(bool b)
-{
-    return {stValeurHote::BOOLEEN, b ? 1 : 0, {}};
-}
-
 // The platform's facilities back to their defaults, around every test.
 void ReinitialisePlateforme()
 {

@@ -10,16 +10,6 @@ using namespace hote;
 
 namespace
 {
-stValeurHote T(std::u16string s)
-{
-    return {stValeurHote::TEXTE, 0, std::move(s)};
-}
-
-stValeurHote E(int64_t n)
-{
-    return {stValeurHote::ENTIER, n, {}};
-}
-
 constexpr const char16_t* CONTACTS = u"Contacts Database";
 constexpr const char16_t* RENDEZ_VOUS = u"Appointments Database";
 constexpr const char16_t* TACHES = u"Tasks Database";

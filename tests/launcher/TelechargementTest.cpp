@@ -10,7 +10,9 @@
 #include <platform/Cabinet.h>
 #include <platform/DeviceRoot.h>
 #include <platform/Error.h>
+#include <platform/Gdi.h>
 #include <platform/Shell.h>
+#include <platform/Thread.h>
 
 #include <gtest/gtest.h>
 
@@ -280,5 +282,65 @@ TEST_F(TelechargementTest, RenamingTakesBareNamesFromTheList)
     RenommeComposantsListe(PlatformCheminDevice(sRepertoire).c_str(), u"AUTREVM.DLL", evade.data(),
                            evade.size());
     EXPECT_TRUE(fs::exists(sRepertoire + "/ZN140RTF"));
+}
+
+// The waiting window on a 240 x 80 client area (progress bar at 30 to 50): the current text is
+// drawn above the bar on light grey, a short question on one line, and "OK" repaints it with the
+// introduction, wrapped onto a second line.
+TEST_F(TelechargementTest, WaitingWindowDrawsItsCurrentText)
+{
+    constexpr uint32_t GRIS = 0xC0C0C0;
+    CTelechargementRuntime Telechargement;
+    Telechargement.sQuestion = u"Télécharger ?";
+    Telechargement.sIntroduction = u"Recherche et installation du runtime en cours, une "
+                                   u"connexion Internet est nécessaire.";
+    Telechargement.sTexteCourant = Telechargement.sQuestion;
+    Telechargement.hThread = CreateThread(
+        nullptr, 0, [](LPVOID) -> DWORD { return 0; }, nullptr, CREATE_SUSPENDED, nullptr);
+    ASSERT_NE(Telechargement.hThread, nullptr);
+    WNDCLASSW Classe{};
+    Classe.lpfnWndProc = ProcedureFenetreTelechargement;
+    Classe.lpszClassName = CLASSE_FENETRE_TELECHARGEMENT;
+    ASSERT_NE(RegisterClassW(&Classe), 0);
+    const HWND hFenetre =
+        CreateWindowExW(0, CLASSE_FENETRE_TELECHARGEMENT, u"Essai", WS_VISIBLE | WS_CAPTION, 0, 0,
+                        240, 80, nullptr, nullptr, nullptr, &Telechargement);
+    ASSERT_NE(hFenetre, nullptr);
+    // Paints what is due; the ink of rows [yDebut, yFin), every other pixel of them grey.
+    const auto Encre = [hFenetre](LONG yDebut, LONG yFin) {
+        MSG Message;
+        while (PeekMessageW(&Message, hFenetre, WM_PAINT, WM_PAINT, PM_REMOVE))
+            DispatchMessageW(&Message);
+        const DWORD* pPixels = PlatformPixelsBitmap(PlatformSurfaceFenetre(hFenetre));
+        std::vector<bool> masque;
+        for (LONG y = yDebut; y < yFin; ++y)
+            for (LONG x = 0; x < 240; ++x)
+                masque.push_back((pPixels[y * 240 + x] & 0xFFFFFF) != GRIS);
+        return masque;
+    };
+    const auto nEncre = [](const std::vector<bool>& masque) {
+        return std::count(masque.begin(), masque.end(), true);
+    };
+    const std::vector<bool> question = Encre(2, 15);
+    EXPECT_GT(nEncre(question), 30);
+    EXPECT_EQ(nEncre(Encre(15, 30)), 0);
+    EXPECT_EQ(nEncre(Encre(50, 80)), 0);
+
+    SendMessageW(hFenetre, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(Telechargement.hOK));
+    const std::vector<bool> introduction = Encre(2, 15);
+    EXPECT_NE(introduction, question);
+    EXPECT_GT(nEncre(introduction), nEncre(question));
+    EXPECT_GT(nEncre(Encre(15, 30)), 30);
+    EXPECT_EQ(nEncre(Encre(50, 80)), 0);
+
+    DestroyWindow(hFenetre);
+    MSG Message;
+    while (PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE))
+    {
+    }
+    UnregisterClassW(CLASSE_FENETRE_TELECHARGEMENT, nullptr);
+    WaitForSingleObject(Telechargement.hThread, INFINITE);
+    CloseHandle(Telechargement.hThread);
 }
 } // namespace

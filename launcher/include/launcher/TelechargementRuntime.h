@@ -78,6 +78,10 @@ constexpr char16_t CLASSE_FENETRE_TELECHARGEMENT[] = u"CLASS_FENATTENTETELECHARG
 HMODULE hTelechargeRuntime(const char16_t* pszNom);
 // 0 once the window closed, a negative value when the class, window or thread could not be made.
 int32_t nFenetreTelechargement(CTelechargementRuntime& Telechargement);
+// The waiting window's procedure: the progress bar and hidden buttons made on WM_CREATE, "OK" and
+// "Annuler" start and stop the worker, the timer moves the bar, and the paint shows the current
+// text above the bar on light grey.
+LRESULT ProcedureFenetreTelechargement(HWND hFenetre, UINT nMessage, WPARAM wParam, LPARAM lParam);
 // The worker: 0 when the file was received, CODE_ECHEC_TELECHARGEMENT otherwise.
 DWORD nThreadTelechargement(LPVOID pTelechargement);
 // Checks, opens and waits for the cabinet; loads the library from the runtime directory.
