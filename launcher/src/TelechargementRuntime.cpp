@@ -310,7 +310,9 @@ DWORD nThreadTelechargement(LPVOID pObjet)
                                     nProgression, 2, &Telechargement))
             nCode = 0;
         Telechargement.nConnexion = -1;
-        Client.bFerme();
+        // Only this connection: "Annuler" may be closing it from the window's thread at the same
+        // moment, and closing the whole client would pull the client lock from under that call.
+        Client.bDeconnecte(nConnexion);
     }
     Telechargement.nCodeThread = nCode;
     PostMessageW(Telechargement.hFenetre, WM_CLOSE, 0, 0);

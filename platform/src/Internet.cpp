@@ -30,6 +30,8 @@ namespace
 constexpr DWORD DELAI_DEFAUT = 60000;
 // A listing is read whole; a server sending more than this is refused.
 constexpr size_t TAILLE_MAX_LISTE = 16u << 20;
+// Replies "1xx" accepted before the greeting.
+constexpr int REPONSES_PRELIMINAIRES_MAX = 8;
 
 enum eDelai
 {
@@ -450,12 +452,15 @@ HINTERNET InternetConnectW(HINTERNET hRacine, LPCWSTR pszServeur, WORD nPort,
 
         // Greeting and login are part of connecting: their replies are bounded by its time-out.
         stConnexion& connexion = *pConnexion;
+        // A few "wait" replies may come before the greeting; a server that only ever says wait
+        // would otherwise hold the connection for good, each reply within its time-out.
         stReponseFtp reponse;
+        int nPreliminaires = 0;
         do
         {
             if (!bLitReponse(connexion, nDelai, reponse))
                 return nullptr;
-        } while (reponse.nCode / 100 == 1);
+        } while (reponse.nCode / 100 == 1 && ++nPreliminaires < REPONSES_PRELIMINAIRES_MAX);
         if (reponse.nCode != 220)
             return Echec(ERROR_INTERNET_CANNOT_CONNECT, HINTERNET{});
         if (!bEnvoie(connexion, std::string("USER ").append(sUtilisateur)) ||

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -179,6 +180,37 @@ TEST_F(TelechargementTest, FailedTransfersLeaveNoLocalFile)
         EXPECT_EQ(client.nConnecte(u"127.0.0.1", u"u", u"p", ntohs(adresse.sin_port), true, 1), -1);
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_TIMEOUT));
         EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(4));
+        close(nEcoute);
+    }
+    {
+        // A server that only ever says "wait": each reply comes within the time-out, yet the
+        // connection is refused long before the server gives up.
+        const int nEcoute = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in adresse{};
+        adresse.sin_family = AF_INET;
+        adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t nTaille = sizeof(adresse);
+        ASSERT_EQ(bind(nEcoute, reinterpret_cast<sockaddr*>(&adresse), sizeof(adresse)), 0);
+        ASSERT_EQ(listen(nEcoute, 4), 0);
+        getsockname(nEcoute, reinterpret_cast<sockaddr*>(&adresse), &nTaille);
+        std::thread serveur([nEcoute] {
+            const int nClient = accept(nEcoute, nullptr, nullptr);
+            if (nClient < 0)
+                return;
+            const char acAttente[] = "120 Ready in a moment.\r\n";
+            for (int i = 0; i < 200; ++i)
+            {
+                if (send(nClient, acAttente, sizeof(acAttente) - 1, MSG_NOSIGNAL) < 0)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            close(nClient);
+        });
+        CClientFTP client;
+        const auto debut = std::chrono::steady_clock::now();
+        EXPECT_EQ(client.nConnecte(u"127.0.0.1", u"u", u"p", ntohs(adresse.sin_port), true, 1), -1);
+        EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(4));
+        serveur.join();
         close(nEcoute);
     }
 }
