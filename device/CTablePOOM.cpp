@@ -15,6 +15,7 @@
 #include <platform/PocketOutlook.h>
 #include <platform/Text.h>
 
+#include <algorithm>
 #include <climits>
 #include <new>
 #include <string>
@@ -234,9 +235,10 @@ bool CTablePOOM::bLitRecherche(uint32_t nGenre, int32_t nValeur)
             m_nPosition = nChercheCourant();
         if (m_nPosition == 0)
             return bLitPosition(1);
-        const int32_t nPosition = m_nPosition + nValeur;
-        // Before the first: no current item.
-        return bLitPosition(nPosition <= 0 ? 0 : nPosition);
+        const int64_t nPosition = int64_t{m_nPosition} + nValeur;
+        // Before the first: no current item; beyond any count: past the last.
+        return bLitPosition(
+            nPosition <= 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(nPosition, INT32_MAX)));
     }
     default:
         return false;
