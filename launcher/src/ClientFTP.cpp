@@ -424,8 +424,9 @@ bool CClientFTP::bRecupereFichier(int32_t nConnexion, const char16_t* pszNom,
     }
     const DWORD nErreur = GetLastError();
     LocalFree(pTampon);
-    if (bOuvert)
-        Flux.bFerme();
+    // A file that cannot be closed may not hold what was received.
+    if (bOuvert && !Flux.bFerme())
+        bSucces = false;
     if (!bSucces && bOuvert)
         DeleteFileW(pszLocal);
     InternetCloseHandle(hFichier);

@@ -15,9 +15,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -170,7 +172,8 @@ int nAttend(int nSocket, short nEvenements, DWORD nDelai)
         const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(
             limite - std::chrono::steady_clock::now());
         pollfd attente{nSocket, nEvenements, 0};
-        const int n = poll(&attente, 1, static_cast<int>(std::max<long long>(0, reste.count())));
+        const int n =
+            poll(&attente, 1, static_cast<int>(std::clamp<long long>(reste.count(), 0, INT_MAX)));
         if (n > 0)
             return (attente.revents & (nEvenements | POLLHUP | POLLERR)) != 0 ? 1 : -1;
         if (n == 0)
