@@ -300,7 +300,7 @@ void VideCachesHote()
         VideCache(static_cast<stObjetHote*>(pAllocateurHote(i)));
 }
 
-void* pChaineHote(std::u16string_view sTexte)
+void* pChaineHote(std::u16string_view sTexte, uint32_t nGenre)
 {
     void* pTexte = nullptr;
     if (sTexte.size() >= LONGUEUR_MAX / 2 ||
@@ -308,10 +308,16 @@ void* pChaineHote(std::u16string_view sTexte)
                 static_cast<uint32_t>(sTexte.size() * 2)) != STATUT_OK)
         return nullptr;
     std::memcpy(pTexte, sTexte.data(), sTexte.size() * 2);
-    pEnteteDe(pTexte)->nDrapeaux = 2;
+    pEnteteDe(pTexte)->nDrapeaux = nGenre;
     pEnteteDe(pTexte)->nLongueur = static_cast<uint32_t>(sTexte.size());
     static_cast<char16_t*>(pTexte)[sTexte.size()] = 0;
     return pTexte;
+}
+
+void PartageChaineHote(void* pTexte)
+{
+    if (pTexte != nullptr)
+        ++pEnteteDe(pTexte)->nCompteur;
 }
 
 void LibereChaineHote(void* pTexte)

@@ -174,7 +174,7 @@ int32_t nTypeNaturel(const stValeurHote& Valeur)
     switch (Valeur.nGenre)
     {
     case stValeurHote::TEXTE:
-        return TYPE_TEXTE;
+        return Valeur.nTypeValeur != 0 ? Valeur.nTypeValeur : int32_t{TYPE_TEXTE};
     case stValeurHote::REEL:
         return TYPE_REEL8;
     case stValeurHote::BOOLEEN:

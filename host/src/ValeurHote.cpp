@@ -1,6 +1,7 @@
 // The host's own value converters and the reading of any value record through its slots.
 #include "host/ValeurHote.h"
 
+#include "host/ObjetsHote.h"
 #include "host/Slots.h"
 
 #include <cstring>
@@ -36,6 +37,16 @@ char16_t* pszTexte(uint8_t* pConvertisseur)
     std::memcpy(&psz, pCharge(pConvertisseur), sizeof(psz));
     return psz;
 }
+// Shared strings (16, 19): the payload holds a host string, which keeps a terminator like the
+// owned text of type 18; the three read alike.
+bool bPartagee(const uint8_t* pConvertisseur)
+{
+    return nCode(pConvertisseur) == TYPE_CHAINEVM_ANSI || nCode(pConvertisseur) == TYPE_CHAINEVM;
+}
+bool bTexte(const uint8_t* pConvertisseur)
+{
+    return nCode(pConvertisseur) == TYPE_TEXTE || bPartagee(pConvertisseur);
+}
 
 uint32_t nTailleType(uint8_t nType)
 {
@@ -49,6 +60,8 @@ uint32_t nTailleType(uint8_t nType)
     case TYPE_DATEHEURE:
         return 8;
     case TYPE_TEXTE:
+    case TYPE_CHAINEVM_ANSI:
+    case TYPE_CHAINEVM:
         return sizeof(void*);
     default:
         return 0;
@@ -63,11 +76,13 @@ const char16_t* pszOuVide(const char16_t* psz)
 // Slots of the host's converters (the converter is the first argument).
 void Detruit(uint8_t* c)
 {
-    if (nCode(c) == TYPE_TEXTE)
-    {
+    if (bPartagee(c))
+        LibereChaineHote(pszTexte(c));
+    else if (nCode(c) == TYPE_TEXTE)
         delete[] pszTexte(c);
-        std::memset(pCharge(c), 0, sizeof(void*));
-    }
+    else
+        return;
+    std::memset(pCharge(c), 0, sizeof(void*));
 }
 
 int32_t nTailleValeur(uint8_t* c, uint32_t* pn)
@@ -86,11 +101,14 @@ int32_t nGetValeur(uint8_t* c, void* pSortie)
     if (n == 0)
         return STATUT_SANS_FORME;
     std::memcpy(pSortie, pCharge(c), n);
+    // A shared string's value form is one more reference.
+    if (bPartagee(c))
+        PartageChaineHote(pszTexte(c));
     return 0;
 }
 int32_t nTailleBuffer(uint8_t* c, uint32_t* pn)
 {
-    if (nCode(c) != TYPE_TEXTE)
+    if (!bTexte(c))
         return nTailleValeur(c, pn);
     *pn =
         static_cast<uint32_t>((std::char_traits<char16_t>::length(pszOuVide(pszTexte(c))) + 1) * 2);
@@ -99,13 +117,13 @@ int32_t nTailleBuffer(uint8_t* c, uint32_t* pn)
 int32_t nTailleBrute(uint8_t* c, uint32_t* pn)
 {
     const int32_t nStatut = nTailleBuffer(c, pn);
-    if (nStatut == 0 && nCode(c) == TYPE_TEXTE)
+    if (nStatut == 0 && bTexte(c))
         *pn -= 2;
     return nStatut;
 }
 int32_t nAdresseBuffer(uint8_t* c, void** pp)
 {
-    if (nCode(c) != TYPE_TEXTE)
+    if (!bTexte(c))
         return nAdresseValeur(c, pp);
     *pp = const_cast<char16_t*>(pszOuVide(pszTexte(c)));
     return 0;
@@ -130,8 +148,18 @@ int32_t nGetBrut(uint8_t* c, void* pSortie)
 }
 int32_t nSetTexte(uint8_t* c, const char16_t* psz, size_t n)
 {
+    void* pNouveau = nullptr;
+    if (bPartagee(c) && psz != nullptr && n != 0)
+    {
+        pNouveau = pChaineHote(std::u16string_view(psz, n), nCode(c) == TYPE_CHAINEVM ? 2 : 4);
+        if (pNouveau == nullptr)
+            return STATUT_MEMOIRE;
+        Detruit(c);
+        std::memcpy(pCharge(c), &pNouveau, sizeof(pNouveau));
+        return 0;
+    }
     char16_t* pszNouveau = nullptr;
-    if (psz != nullptr && n != 0)
+    if (!bPartagee(c) && psz != nullptr && n != 0)
     {
         pszNouveau = new (std::nothrow) char16_t[n + 1];
         if (pszNouveau == nullptr)
@@ -152,7 +180,7 @@ size_t nLongueurBornee(const char16_t* psz, size_t nMax)
 }
 int32_t nSetBufferTaille(uint8_t* c, const void* p, uint32_t nTaille)
 {
-    if (nCode(c) == TYPE_TEXTE)
+    if (bTexte(c))
         return nSetTexte(c, static_cast<const char16_t*>(p),
                          nLongueurBornee(static_cast<const char16_t*>(p), nTaille / 2));
     const uint32_t n = nTailleType(nCode(c));
@@ -164,6 +192,17 @@ int32_t nSetBufferTaille(uint8_t* c, const void* p, uint32_t nTaille)
 }
 int32_t nSetBuffer(uint8_t* c, const void* p)
 {
+    if (bPartagee(c))
+    {
+        // The address of a holder: its string is shared, one more reference.
+        void* pTexte = nullptr;
+        if (p != nullptr)
+            std::memcpy(&pTexte, p, sizeof(pTexte));
+        PartageChaineHote(pTexte);
+        Detruit(c);
+        std::memcpy(pCharge(c), &pTexte, sizeof(pTexte));
+        return 0;
+    }
     if (nCode(c) == TYPE_TEXTE)
         return nSetTexte(c, static_cast<const char16_t*>(p),
                          nLongueurBornee(static_cast<const char16_t*>(p), SIZE_MAX));
@@ -171,14 +210,14 @@ int32_t nSetBuffer(uint8_t* c, const void* p)
 }
 int32_t nTexte(uint8_t* c, const char16_t** ppsz)
 {
-    if (nCode(c) != TYPE_TEXTE)
+    if (!bTexte(c))
         return STATUT_INDISPONIBLE;
     *ppsz = pszOuVide(pszTexte(c));
     return 0;
 }
 int32_t nLongueur(uint8_t* c, uint32_t* pn)
 {
-    if (nCode(c) != TYPE_TEXTE)
+    if (!bTexte(c))
         return STATUT_INDISPONIBLE;
     *pn = static_cast<uint32_t>(std::char_traits<char16_t>::length(pszOuVide(pszTexte(c))));
     return 0;
@@ -187,7 +226,7 @@ int32_t bPositif(uint8_t* c)
 {
     stPivot v;
     const uint8_t t = nCode(c);
-    if (t == TYPE_TEXTE || nTailleType(t) == 0 || nLitPayload(pCharge(c), t, v) != 0)
+    if (bTexte(c) || nTailleType(t) == 0 || nLitPayload(pCharge(c), t, v) != 0)
         return 1;
     return (v.nGenre == stPivot::REEL ? v.d >= 0 : v.nMillioniemes >= 0) ? 1 : 0;
 }
@@ -197,8 +236,7 @@ int32_t nIndisponible(uint8_t*)
 }
 int32_t nTexteUnicodeTaille(uint8_t* c, const char16_t* psz, uint32_t n)
 {
-    return nCode(c) == TYPE_TEXTE ? nSetTexte(c, psz, nLongueurBornee(psz, n))
-                                  : STATUT_INDISPONIBLE;
+    return bTexte(c) ? nSetTexte(c, psz, nLongueurBornee(psz, n)) : STATUT_INDISPONIBLE;
 }
 int32_t nTexteUnicode(uint8_t* c, const char16_t* psz)
 {
@@ -276,7 +314,11 @@ void CopieVers(uint8_t* c, void* pDestination)
         nSetTexte(d, psz, nLongueurBornee(psz, SIZE_MAX));
     }
     else
+    {
         std::memcpy(pCharge(d), pCharge(c), 20);
+        if (bPartagee(c))
+            PartageChaineHote(pszTexte(c));
+    }
 }
 } // namespace
 
@@ -293,25 +335,30 @@ void LibereValeur(void* pValeur)
 
 bool bPoseValeur(void* pValeur, const stPivot& Valeur, int32_t nType, int32_t& nStatut)
 {
-    if (nTailleType(static_cast<uint8_t>(nType)) == 0)
+    const auto nCodeType = static_cast<uint8_t>(nType);
+    if (nTailleType(nCodeType) == 0 || (nType & ~(0xff | MARQUES_VALEUR)) != 0)
     {
         nStatut = STATUT_MAUVAIS_TYPE;
         return false;
     }
+    // Shared strings are made from the text the pivot converts to.
+    const bool bTexteType =
+        nCodeType == TYPE_TEXTE || nCodeType == TYPE_CHAINEVM_ANSI || nCodeType == TYPE_CHAINEVM;
+    const int32_t nTypeZone = bTexteType ? int32_t{TYPE_TEXTE} : nCodeType;
     uint8_t tabZone[20] = {};
-    nStatut = nEcritPayload(Valeur, nType, tabZone);
+    nStatut = nEcritPayload(Valeur, nTypeZone, tabZone);
     if (nStatut != STATUT_OK)
         return false;
     LibereValeur(pValeur);
     Installe(pValeur, static_cast<uint16_t>(nType));
     uint8_t* c = pConv(pValeur);
-    if (nType == TYPE_TEXTE)
+    if (bTexteType)
     {
         // The area's text belongs to the conversion; the record keeps its own copy.
         const char16_t* psz;
         std::memcpy(&psz, tabZone, sizeof(psz));
         nStatut = nSetTexte(c, psz, nLongueurBornee(psz, SIZE_MAX));
-        LibereResultat(tabZone, nType);
+        LibereResultat(tabZone, nTypeZone);
         return nStatut == STATUT_OK;
     }
     std::memcpy(pCharge(c), tabZone, 20);

@@ -1,5 +1,5 @@
-// Helpers of the device component's tests: a device root of each test's own, and language
-// functions called by name as the host calls them.
+// Helpers of the device component's tests: a device root of each test's own, and the component
+// loaded with its functions called by name.
 #pragma once
 
 #include "host/FixtureHote.h"
@@ -50,37 +50,6 @@ private:
     std::filesystem::path m_Racine;
     std::string m_sAvant;
 };
-
-// Arguments as the host passes them: a text, an integer, a boolean.
-inline hote::stValeurHote T(std::u16string s)
-{
-    return {hote::stValeurHote::TEXTE, 0, std::move(s)};
-}
-inline hote::stValeurHote E(int64_t n)
-{
-    return {hote::stValeurHote::ENTIER, n, {}};
-}
-inline hote::stValeurHote B(bool b)
-{
-    return {hote::stValeurHote::BOOLEEN, b ? 1 : 0, {}};
-}
-
-// A language function of the loaded component called by name; the test fails when the function
-// is missing or the call does not go through.
-inline hote::stResultatHote AppelleFonction(hote::CHoteComposante& Composante,
-                                            const char16_t* pszFonction,
-                                            const std::vector<hote::stValeurHote>& tab)
-{
-    const hote::stFonctionHote* pFonction = Composante.pTrouveFonction(pszFonction);
-    EXPECT_NE(pFonction, nullptr) << PlatformVersUtf8(pszFonction);
-    hote::stResultatHote Resultat;
-    std::string sErreur;
-    if (pFonction != nullptr)
-    {
-        EXPECT_TRUE(Composante.bAppelle(*pFonction, tab, Resultat, sErreur)) << sErreur;
-    }
-    return Resultat;
-}
 
 // A test of the component loaded by the host stand-in over a device root of its own, with its
 // functions called by name and their errors read back.

@@ -323,6 +323,31 @@ TEST_F(CPocketOutlookCETest, PropertiesAreReadAndWrittenThroughTheSlots)
     EXPECT_EQ(sLitPropriete(u"cdbTask.Deadline"), u"20260316100000000");
 }
 
+TEST_F(CPocketOutlookCETest, AMarkedType16ValueCopiesAsType19)
+{
+    // A written column keeps a copy of the host's value until the save, and its read is a copy
+    // of that: in this build a shared string keeps type 16 only without a mark.
+    const struct
+    {
+        uint16_t nMot, nLu;
+    } tabCas[] = {{16, 16}, {0x410, 19}, {0x110, 0x113}, {0x413, 19}};
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.nMot);
+        Appelle(u"cdbReset", {T(CONTACTS)});
+        stValeurHote Valeur = T(u"Martin");
+        Valeur.nTypeValeur = Cas.nMot;
+        ASSERT_TRUE(bEcrit(CONTACTS, u"LastName", Valeur));
+        const stResultatHote Lu = Appelle(u"cdbCol", {T(u""), T(CONTACTS), T(u"LastName")});
+        EXPECT_EQ(Lu.nTypeValeur, Cas.nLu);
+        EXPECT_EQ(Lu.sTexte, u"Martin");
+    }
+    // The value the host handed is saved as its text.
+    ASSERT_EQ(nSur(u"cdbAdd", CONTACTS), 1);
+    ASSERT_EQ(nSur(u"cdbReadFirst", CONTACTS), 1);
+    EXPECT_EQ(sCol(CONTACTS, u"LastName"), u"Martin");
+}
+
 TEST_F(CPocketOutlookCETest, FailuresSaveNothingAndCarryTheResultCode)
 {
     // The object model cannot start: no half-open volume stays, a later call starts it.

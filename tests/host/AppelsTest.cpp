@@ -40,7 +40,7 @@ TEST_F(CAppelsTest, FunctionRowsKeepTheirSyntaxesInOrder)
 {
     Charge("QZEssai.so");
     const auto& tabFonctions = m_Composante.Fonctions();
-    ASSERT_EQ(tabFonctions.size(), 11u);
+    ASSERT_EQ(tabFonctions.size(), 12u);
     const struct
     {
         const char16_t* pszFrancais;
@@ -73,6 +73,7 @@ TEST_F(CAppelsTest, FunctionRowsKeepTheirSyntaxesInOrder)
         {u"EssaiCompareTables", u"TestCompareTables", 0x28600, 8, {{8, 18, 18}}, {false}},
         {u"EssaiTypeValeur", u"TestValueType", 0x28600, 9, {{8, 31}}, {false}},
         {u"EssaiConvertit", u"TestConvert", 0x28600, 10, {{1, 31, 8}}, {false}},
+        {u"EssaiCopie", u"TestCopy", 0x28600, 11, {{9, 8}}, {false}},
     };
     for (size_t i = 0; i < tabFonctions.size(); ++i)
     {
@@ -181,7 +182,7 @@ TEST_F(CAppelsTest, Version13RowsAreReadFromTheirOwnRecords)
     Charge("QZEssai13.so");
     EXPECT_EQ(m_Composante.nGetDisposition(), 3);
     const auto& tabFonctions = m_Composante.Fonctions();
-    ASSERT_EQ(tabFonctions.size(), 2u);
+    ASSERT_EQ(tabFonctions.size(), 4u);
     EXPECT_EQ(tabFonctions[0].sNomAnglais, u"Test13Add");
     ASSERT_EQ(tabFonctions[0].tabSyntaxes.size(), 1u);
     EXPECT_EQ(tabFonctions[0].tabSyntaxes[0].nTypeRetour, 8u);

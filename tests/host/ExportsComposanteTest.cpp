@@ -404,9 +404,9 @@ TEST_F(CExportsTest, InfoComposanteAnswersEveryQueryOfTheTable)
         uintptr_t nFonctions13, nFonctions, nConstantes, nProprietes;
     };
     const stModule tabModules[] = {
-        {"QZEssai.so", 5, 99, 200, 0, 11, 3, 4},
-        {"QZEssai13.so", 3, 98, 12, 2, 0, 2, 0},
-        {"QZEssaiAnsi.so", 5, 97, 158, 0, 1, 0, 2},
+        {"QZEssai.so", 5, 99, 200, 0, 12, 3, 4},
+        {"QZEssai13.so", 3, 98, 12, 4, 0, 2, 0},
+        {"QZEssaiAnsi.so", 5, 97, 158, 0, 2, 0, 2},
     };
     for (const stModule& Module : tabModules)
     {

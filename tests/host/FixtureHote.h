@@ -1,5 +1,6 @@
 // Shared set-up of the host tests: a fresh host state, the loader's trace in the host's journal,
-// and the paths of the sample components.
+// the paths of the sample components, and language functions called by name as the host calls
+// them.
 #pragma once
 
 #include <host/HoteComposante.h>
@@ -60,3 +61,34 @@ private:
             VM().Journalise(std::string(pszEvenement) + " " + PlatformVersUtf8(pszTexte));
     }
 };
+
+// Arguments as the host passes them: a text, an integer, a boolean.
+inline hote::stValeurHote T(std::u16string s)
+{
+    return {hote::stValeurHote::TEXTE, 0, std::move(s)};
+}
+inline hote::stValeurHote E(int64_t n)
+{
+    return {hote::stValeurHote::ENTIER, n, {}};
+}
+inline hote::stValeurHote B(bool b)
+{
+    return {hote::stValeurHote::BOOLEEN, b ? 1 : 0, {}};
+}
+
+// A language function of the loaded component called by name; the test fails when the function
+// is missing or the call does not go through.
+inline hote::stResultatHote AppelleFonction(hote::CHoteComposante& Composante,
+                                            const char16_t* pszFonction,
+                                            const std::vector<hote::stValeurHote>& tab)
+{
+    const hote::stFonctionHote* pFonction = Composante.pTrouveFonction(pszFonction);
+    EXPECT_NE(pFonction, nullptr) << PlatformVersUtf8(pszFonction);
+    hote::stResultatHote Resultat;
+    std::string sErreur;
+    if (pFonction != nullptr)
+    {
+        EXPECT_TRUE(Composante.bAppelle(*pFonction, tab, Resultat, sErreur)) << sErreur;
+    }
+    return Resultat;
+}

@@ -1,6 +1,7 @@
 // Language values end to end: the host's conversions both ways for every type it converts, value
 // records handed as arguments (slot 143 and type 31), results and properties read through their
-// converter slots, and a failed conversion reported in both languages.
+// converter slots, a failed conversion reported in both languages, and the copies and types
+// that differ between the samples of each build.
 #include "FixtureHote.h"
 
 #include <host/ConversionHote.h>
@@ -139,4 +140,61 @@ TEST_F(CValeursHoteTest, ValuePropertiesAreWrittenInPlace)
     EXPECT_EQ(sScript("TestValue\nTestValue = \"texte\"\nTestValue\nTestValue = 2.5\nTestValue\n"),
               "TestValue = [type 0] \nTestValue = \"texte\": ok\nTestValue = [type 18] \"texte\"\n"
               "TestValue = 2.5: ok\nTestValue = [type 12] 2.5\n");
+}
+
+TEST_F(CValeursHoteTest, CopiesOfSharedStringsFollowTheBuild)
+{
+    // The type words of both copies: nCopie keeps only the null mark, CopieVers both marks; in
+    // the device access build (and replication's) a marked type 16 copies as 19.
+    struct stCas
+    {
+        uint16_t nMot;
+        uint16_t nCopie, nCopieVers;               // version 14 and version 13
+        uint16_t nCopieStricte, nCopieVersStricte; // device access
+    };
+    const stCas tabCas[] = {
+        {16, 16, 16, 16, 16},          {0x110, 0x110, 0x110, 0x113, 0x113},
+        {0x410, 16, 0x410, 19, 0x413}, {0x510, 0x110, 0x510, 0x113, 0x513},
+        {0x413, 19, 0x413, 19, 0x413},
+    };
+    const struct
+    {
+        const char* pszModule;
+        const char16_t* pszFonction;
+        bool bStricte;
+    } tabModules[] = {
+        {"QZEssai.so", u"TestCopy", false},
+        {"QZEssaiAnsi.so", u"AnsiTestCopy", true},
+        {"QZEssai13.so", u"Test13Copy", false},
+    };
+    for (const auto& Module : tabModules)
+    {
+        ASSERT_TRUE(m_Composante.bCharge(sChemin(Module.pszModule))) << m_Composante.sGetErreur();
+        for (const stCas& Cas : tabCas)
+        {
+            SCOPED_TRACE(std::string(Module.pszModule) + " " + std::to_string(Cas.nMot));
+            const auto n = static_cast<uint64_t>(
+                AppelleFonction(m_Composante, Module.pszFonction, {E(Cas.nMot)}).nEntier);
+            EXPECT_EQ(n & 0xffff, Cas.nMot);
+            EXPECT_EQ(n >> 16 & 0xffff, Module.bStricte ? Cas.nCopieStricte : Cas.nCopie);
+            EXPECT_EQ(n >> 32 & 0xffff, Module.bStricte ? Cas.nCopieVersStricte : Cas.nCopieVers);
+        }
+        m_Composante.Decharge();
+    }
+}
+
+TEST_F(CValeursHoteTest, TheVersion13BuildHasNoType13)
+{
+    ASSERT_TRUE(m_Composante.bCharge(sChemin("QZEssai.so"))) << m_Composante.sGetErreur();
+    EXPECT_EQ(AppelleFonction(m_Composante, u"TestCopy", {E(13)}).nEntier, 0x000d000d000d);
+    m_Composante.Decharge();
+
+    // The record empties as for any code without a converter, copies included; a conversion to
+    // 13 is refused before the host makes a numeric object the value could not hold.
+    ASSERT_TRUE(m_Composante.bCharge(sChemin("QZEssai13.so"))) << m_Composante.sGetErreur();
+    const int nNumeriques = VM().Compteurs().nNumeriquesCrees;
+    EXPECT_EQ(AppelleFonction(m_Composante, u"Test13Copy", {E(13)}).nEntier, 0);
+    EXPECT_EQ(AppelleFonction(m_Composante, u"Test13Convert", {T(u"7"), E(13)}).nEntier, -105);
+    EXPECT_EQ(AppelleFonction(m_Composante, u"Test13Convert", {T(u"7"), E(8)}).nEntier, 8);
+    EXPECT_EQ(VM().Compteurs().nNumeriquesCrees, nNumeriques);
 }

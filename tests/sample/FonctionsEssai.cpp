@@ -177,6 +177,35 @@ int32_t EssaiConvertit(stContexteAppel* pContexte, CXComposante* pComposante, vo
     return 0;
 }
 
+int32_t EssaiCopie(stContexteAppel* pContexte, CXComposante*, void** ppParams)
+{
+    const auto nMot = static_cast<uint16_t>(nEntier(ppParams, 0));
+    CXValeur Source;
+    Source.SetType(static_cast<uint16_t>(nMot & ~MASQUE_MARQUES), false);
+    if (Source.nGetCode() == TYPE_CHAINEVM_ANSI || Source.nGetCode() == TYPE_CHAINEVM)
+        Source.Slots().pfnSetTexteUnicode(&Source.Conv(), u"abc");
+    Source.SetNull((nMot & MARQUE_NULL) != 0);
+    Source.SetMarque((nMot & MARQUE_SECONDE) != 0);
+    CXValeur Copie;
+    Copie.nCopie(Source);
+    const CXValeur CopieVers(Source);
+    const uint64_t n = uint64_t{Source.nGetType()} | uint64_t{Copie.nGetType()} << 16 |
+                       uint64_t{CopieVers.nGetType()} << 32;
+    Retourne(pContexte, static_cast<int64_t>(n), TYPE_ENTIER8);
+    return 0;
+}
+
+int32_t EssaiConvertitTexte(stContexteAppel* pContexte, CXComposante*, void** ppParams)
+{
+    CXValeur Valeur(pszTexte(ppParams, 0));
+    const int32_t nCible = nEntier(ppParams, 1);
+    const int32_t nStatut = nCible < 0 || nCible > 0xffff
+                                ? STATUT_INDISPONIBLE
+                                : Valeur.nConvertit(static_cast<uint16_t>(nCible));
+    Retourne(pContexte, nStatut >= 100 ? -nStatut : int32_t{Valeur.nGetType()}, TYPE_ENTIER4);
+    return 0;
+}
+
 int32_t EssaiLibShop(stContexteAppel* pContexte, CXComposante* pComposante, void**)
 {
     RetourneBooleen(pContexte, pComposante->bDemandeLibShop() != 0);

@@ -23,6 +23,7 @@ constexpr uint32_t gtabSigInfoVM[] = {TYPE_ENTIER8, TYPE_ENTIER4, 0};
 constexpr uint32_t gtabSigCompareTables[] = {TYPE_ENTIER4, TYPE_TEXTE, TYPE_TEXTE, 0};
 constexpr uint32_t gtabSigTypeValeur[] = {TYPE_ENTIER4, TYPE_VALEUR, 0};
 constexpr uint32_t gtabSigConvertit[] = {TYPE_BOOLEEN, TYPE_VALEUR, TYPE_ENTIER4, 0};
+constexpr uint32_t gtabSigCopie[] = {TYPE_ENTIER8, TYPE_ENTIER4, 0};
 
 const stDefSyntaxe gtabSynAddition[] = {
     {EssaiAddition2, 0, gtabSigAddition2, 2},
@@ -38,6 +39,7 @@ const stDefSyntaxe gtabSynInfoVM[] = {{EssaiInfoVM, 0, gtabSigInfoVM, 1}};
 const stDefSyntaxe gtabSynCompareTables[] = {{EssaiCompareTables, 0, gtabSigCompareTables, 2}};
 const stDefSyntaxe gtabSynTypeValeur[] = {{EssaiTypeValeur, 0, gtabSigTypeValeur, 1}};
 const stDefSyntaxe gtabSynConvertit[] = {{EssaiConvertit, 0, gtabSigConvertit, 2}};
+const stDefSyntaxe gtabSynCopie[] = {{EssaiCopie, 0, gtabSigCopie, 1}};
 
 const stDefFonction gtabFonctions[] = {
     {"EssaiAddition", "TestAdd", 0x28400, nNumeroFonction(3, NUMERO, 0), gtabSynAddition},
@@ -52,6 +54,7 @@ const stDefFonction gtabFonctions[] = {
      gtabSynCompareTables},
     {"EssaiTypeValeur", "TestValueType", 0x28600, nNumeroFonction(1, NUMERO, 9), gtabSynTypeValeur},
     {"EssaiConvertit", "TestConvert", 0x28600, nNumeroFonction(1, NUMERO, 10), gtabSynConvertit},
+    {"EssaiCopie", "TestCopy", 0x28600, nNumeroFonction(1, NUMERO, 11), gtabSynCopie},
 };
 
 const stDefConstante gtabConstantes[] = {
@@ -101,6 +104,8 @@ const stProfilComposante gstProfilComposante = {
     .bFabriqueNumerique = true,
     .bValeurHote9 = true,
     .bPrevientDetache = true,
+    .bCopieType16Stricte = false,
+    .bSansTypeNumerique = false,
     .pFonctions = gtabFonctions,
     .nNbFonctions = nNombreLignes(gtabFonctions),
     .pConstantes = gtabConstantes,

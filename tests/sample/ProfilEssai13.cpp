@@ -14,10 +14,15 @@ const stDefSyntaxe13 gtabSynAddition[] = {
     {EssaiAddition2, {TYPE_ENTIER4, TYPE_ENTIER4}, 0, 2, TYPE_ENTIER4}};
 const stDefSyntaxe13 gtabSynVerifie[] = {
     {EssaiVerifie<ERREUR_ESSAI13_NEGATIF>, {TYPE_ENTIER4}, 0, 1, TYPE_BOOLEEN}};
+const stDefSyntaxe13 gtabSynCopie[] = {{EssaiCopie, {TYPE_ENTIER4}, 0, 1, TYPE_ENTIER8}};
+const stDefSyntaxe13 gtabSynConvertit[] = {
+    {EssaiConvertitTexte, {TYPE_TEXTE, TYPE_ENTIER4}, 0, 2, TYPE_ENTIER4}};
 
 const stDefFonction gtabFonctions[] = {
     {"Essai13Addition", "Test13Add", 0x28400, nNumeroFonction(1, NUMERO, 0), gtabSynAddition},
     {"Essai13Verifie", "Test13Check", 0x28600, nNumeroFonction(1, NUMERO, 1), gtabSynVerifie},
+    {"Essai13Copie", "Test13Copy", 0x28600, nNumeroFonction(1, NUMERO, 2), gtabSynCopie},
+    {"Essai13Convertit", "Test13Convert", 0x28600, nNumeroFonction(1, NUMERO, 3), gtabSynConvertit},
 };
 
 const stDefConstante gtabConstantes[] = {
@@ -47,6 +52,8 @@ const stProfilComposante gstProfilComposante = {
     .bFabriqueNumerique = false,
     .bValeurHote9 = false,
     .bPrevientDetache = true,
+    .bCopieType16Stricte = false,
+    .bSansTypeNumerique = true,
     .pFonctions = gtabFonctions,
     .nNbFonctions = nNombreLignes(gtabFonctions),
     .pConstantes = gtabConstantes,

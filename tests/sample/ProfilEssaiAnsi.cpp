@@ -1,5 +1,6 @@
 // Profile of QZEssaiAnsi, a sample component whose messages are a plain code page 1252 block,
-// whose error table is sorted and whose properties go through a cache.
+// whose error table is sorted, whose properties go through a cache and whose values copy as the
+// device access build's do.
 #include "CComposanteEssai.h"
 #include "ErreursEssai.h"
 #include "FonctionsEssai.h"
@@ -14,9 +15,12 @@ constexpr uint32_t NUMERO = 97;
 constexpr uint32_t gtabSigVerifie[] = {TYPE_BOOLEEN, TYPE_ENTIER4, 0};
 const stDefSyntaxe gtabSynVerifie[] = {
     {EssaiVerifie<ERREUR_ESSAI_ANSI_NEGATIF>, 0, gtabSigVerifie, 1}};
+constexpr uint32_t gtabSigCopie[] = {TYPE_ENTIER8, TYPE_ENTIER4, 0};
+const stDefSyntaxe gtabSynCopie[] = {{EssaiCopie, 0, gtabSigCopie, 1}};
 
 const stDefFonction gtabFonctions[] = {
     {"EssaiAnsiVerifie", "AnsiTestCheck", 0x28600, nNumeroFonction(1, NUMERO, 0), gtabSynVerifie},
+    {"EssaiAnsiCopie", "AnsiTestCopy", 0x28600, nNumeroFonction(1, NUMERO, 1), gtabSynCopie},
 };
 
 const stDefPropriete gtabProprietes[] = {
@@ -49,6 +53,8 @@ const stProfilComposante gstProfilComposante = {
     .bFabriqueNumerique = false,
     .bValeurHote9 = true,
     .bPrevientDetache = false,
+    .bCopieType16Stricte = true,
+    .bSansTypeNumerique = false,
     .pFonctions = gtabFonctions,
     .nNbFonctions = nNombreLignes(gtabFonctions),
     .pConstantes = nullptr,

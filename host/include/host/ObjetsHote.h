@@ -51,11 +51,13 @@ int32_t nRappelMessages(int32_t nId, char16_t* pszBuffer, int32_t nCapacite);
 constexpr int32_t ID_MESSAGE_HOTE = 9001;
 const char16_t* pszMessageHote(int32_t nId);
 
-// Strings the host makes and drops itself: a text of host allocator 1 (null when memory runs
-// out); one reference dropped, the last through slot 7 of the block's allocator; an append to the
-// string of a holder, copying a shared block first and growing an unshared one through slot 6 of
-// its own allocator (status 0 or 100).
-void* pChaineHote(std::u16string_view sTexte);
+// Strings the host makes and drops itself: a text of host allocator 1 of a kind (flag bits 2 for
+// type 19, 4 for type 16; null when memory runs out); one more reference; one reference dropped,
+// the last through slot 7 of the block's allocator; an append to the string of a holder, copying a
+// shared block first and growing an unshared one through slot 6 of its own allocator (status 0 or
+// 100).
+void* pChaineHote(std::u16string_view sTexte, uint32_t nGenre = 2);
+void PartageChaineHote(void* pTexte);
 void LibereChaineHote(void* pTexte);
 int32_t nAjouteChaineHote(void* pDetenteur, std::u16string_view sAjout);
 

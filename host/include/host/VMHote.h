@@ -26,10 +26,14 @@ struct stValeurHote
     int64_t nEntier = 0;
     std::u16string sTexte;
     double dReel = 0;
+    // The type word of the value record a text makes when it is asked for one (16 or 19, with
+    // marks 0x100 and 0x400); 0: type 18.
+    uint16_t nTypeValeur = 0;
 };
 
 struct stPivot;
-// A script value as the host's pivot, and the type of value record it makes (1, 8, 9, 12, 18).
+// A script value as the host's pivot, and the type of value record it makes (1, 8, 9, 12, 18, or
+// a text's own type word).
 stPivot PivotDe(const stValeurHote& Valeur);
 int32_t nTypeNaturel(const stValeurHote& Valeur);
 

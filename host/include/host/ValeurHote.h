@@ -21,9 +21,12 @@ constexpr int SLOT_DETRUIT = 0;
 constexpr int SLOT_ADRESSE_VALEUR = 3;
 } // namespace valeur
 
-// The pivot as a value of type nType (1, 8, 9, 12, 18 or 26) in a record: what the record held is
-// released through its own slot 0 first, then the host's converter is installed. False for
-// another type or a pivot that does not convert (nStatut then says why).
+// The marks a type word may carry: null (0x100) and second (0x400).
+constexpr int32_t MARQUES_VALEUR = 0x500;
+// The pivot as a value of type nType (1, 8, 9, 12, 18 or 26, or the shared strings 16 and 19
+// made from its text; marks kept) in a record: what the record held is released through its own
+// slot 0 first, then the host's converter is installed. False for another type or a pivot that
+// does not convert (nStatut then says why).
 bool bPoseValeur(void* pValeur, const stPivot& Valeur, int32_t nType, int32_t& nStatut);
 // A fresh record holding nothing (type 0, the host's converter).
 void InitialiseValeur(void* pValeur);

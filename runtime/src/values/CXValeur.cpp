@@ -248,7 +248,7 @@ int32_t CXValeur::nCopie(const CXValeur& Source)
     if (&Source == this)
         return 0;
     CXConvValeur& Conv = const_cast<CXConvValeur&>(Source.m_Conv);
-    SetType(Conv.nCode(), false);
+    SetType(nCodeCopie(Conv.m_nType), false);
     int32_t nStatut = 0;
     if (Conv.nCode() == TYPE_NUMERIQUE)
         nStatut = SetNumerique(LitCharge<IXNumerique*>(&Conv));

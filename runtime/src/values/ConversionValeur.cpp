@@ -3,6 +3,7 @@
 #include "runtime/values/CXValeur.h"
 
 #include "runtime/frame/ModuleComposante.h"
+#include "runtime/frame/ProfilComposante.h"
 
 #include <cstring>
 
@@ -11,8 +12,11 @@ namespace
 int32_t nAppelleHote(const void* pSource, uint16_t nTypeSource,
                      uint8_t (&tabResultat)[TAILLE_CHARGE], uint16_t nTypeCible)
 {
-    // No value has type 110: the host's answer could not be loaded.
-    if (nTypeCible == TYPE_CHAINE_UNICODE || gstModule.pfnConversionDepassement == nullptr)
+    // No value has type 110, nor type 13 in builds without it: the host's answer could not be
+    // loaded.
+    if (nTypeCible == TYPE_CHAINE_UNICODE ||
+        (nTypeCible == TYPE_NUMERIQUE && gstProfilComposante.bSansTypeNumerique) ||
+        gstModule.pfnConversionDepassement == nullptr)
         return STATUT_INDISPONIBLE;
     std::memset(tabResultat, 0, TAILLE_CHARGE);
     if (gstModule.pfnConversionDepassementEx != nullptr)

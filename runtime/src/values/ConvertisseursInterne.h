@@ -34,6 +34,9 @@ void RefuseTextes(stTableConvertisseur& t);
 // Slot 1 of types whose slot 9 takes their own payload: the destination gets the type and the
 // payload through its slot 9, then the source's marks.
 void CopieParCharge(CXConvValeur* p, CXValeur* pDestination);
+// Type code of a copy of a value of this type word: the source's own, except that builds whose
+// profile asks for it copy a marked shared string of type 16 as 19.
+uint8_t nCodeCopie(uint16_t nTypeSource);
 // Marks of the source copied onto a destination another operation has set.
 void CopieMarques(const CXConvValeur* p, CXValeur* pDestination);
 

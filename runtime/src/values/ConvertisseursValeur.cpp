@@ -7,6 +7,7 @@
 #include "runtime/base/CXObjetCompte.h"
 #include "runtime/base/Memoire.h"
 #include "runtime/frame/ModuleComposante.h"
+#include "runtime/frame/ProfilComposante.h"
 #include "runtime/values/Monetaire.h"
 
 #include <cmath>
@@ -214,9 +215,18 @@ void CopieParCharge(CXConvValeur* p, CXValeur* pDestination)
 {
     if (pDestination == nullptr || pDestination == p->pValeur())
         return;
-    pDestination->SetType(p->nCode(), false);
+    pDestination->SetType(nCodeCopie(p->m_nType), false);
     pDestination->SetBuffer(p->m_tabCharge);
     CopieMarques(p, pDestination);
+}
+
+uint8_t nCodeCopie(uint16_t nTypeSource)
+{
+    const auto nCode = static_cast<uint8_t>(nTypeSource);
+    if (nCode == TYPE_CHAINEVM_ANSI && nTypeSource != TYPE_CHAINEVM_ANSI &&
+        gstProfilComposante.bCopieType16Stricte)
+        return TYPE_CHAINEVM;
+    return nCode;
 }
 
 namespace
@@ -680,7 +690,7 @@ const stTableConvertisseur* pTableConvertisseur(uint8_t nCode)
     case TYPE_REEL_8:
         return &R8;
     case TYPE_NUMERIQUE:
-        return &Numerique;
+        return gstProfilComposante.bSansTypeNumerique ? &Base : &Numerique;
     case TYPE_14:
         return &T14;
     case TYPE_CHAINEVM_ANSI:

@@ -26,6 +26,11 @@ struct stProfilComposante
     bool bFabriqueNumerique; // binds the host's numeric factory in bInitQKConvFromVM
     bool bValeurHote9;       // reads host value 9 (version-13 builds do not)
     bool bPrevientDetache;   // tells the host (Execution 3052) at detach
+    // Values: a copy of a shared string keeps type 16 only when the whole type word is 16, so a
+    // marked one copies as 19 (device access and replication builds).
+    bool bCopieType16Stricte;
+    // Values: no type 13, which then has no converter like any unknown code (version-13 builds).
+    bool bSansTypeNumerique;
 
     // Tables; version-13 layout: the function rows point at stDefSyntaxe13 records.
     const stDefFonction* pFonctions;
