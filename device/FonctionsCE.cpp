@@ -374,9 +374,10 @@ int32_t EntreeCdbLitRechercheNom(stContexteAppel* pContexte, CXComposante* pComp
 
 int32_t EntreeCdbRAZ(stContexteAppel*, CXComposante* pComposante, void** ppParams)
 {
+    // Always the Pocket Outlook volume, whatever the name: the reset is that of its items, and the
+    // last volume stays what it was.
     CComposanteCE& C = Composante(pComposante);
-    C.EffaceErreur();
-    if (CVolumeBaseCE* pVolume = C.pResoutVolume(u"", pszTexte(ppParams, 0)); pVolume != nullptr)
+    if (CVolumeBaseCE* pVolume = C.pVolumePOOM(); pVolume != nullptr)
         pVolume->RAZTable(pszTexte(ppParams, 0));
     return 0;
 }

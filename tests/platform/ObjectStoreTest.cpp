@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -541,8 +542,65 @@ TEST_F(ObjectStoreTest, AWriterKilledMidStreamLosesNoWrittenRecordAndLeavesNoneH
     }
     EXPECT_GE(nAttendu - 1, nDernier);
 }
-// A handle in the middle of a scan keeps no lock on the file between calls: another process
-// writes at once, and the scan's next seek and read see what it wrote.
+// Two processes add records to one database at the same time: each writer waits while the other
+// writes, so that none fails and every record is there.
+TEST_F(ObjectStoreTest, TwoWritingProcessesWaitForEachOtherAndLoseNothing)
+{
+    constexpr int32_t NOMBRE = 1000;
+    Monte(u"\\deux.vol");
+    const CEOID oidBase = Cree(u"Ecritures");
+    ASSERT_NE(oidBase, 0u);
+    // No connection of the parent's crosses the fork.
+    CeUnmountDBVol(&m_Guid);
+    m_bMonte = false;
+    std::vector<pid_t> tabFils;
+    for (int32_t nFils = 1; nFils <= 2; ++nFils)
+    {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+        {
+            CEGUID Guid;
+            if (!CeMountDBVol(&Guid, const_cast<LPWSTR>(u"\\deux.vol"), OPEN_EXISTING))
+                _exit(2);
+            CEOID oid = oidBase;
+            HANDLE hFils = CeOpenDatabaseEx(&Guid, &oid, nullptr, 0, 0, nullptr);
+            for (int32_t n = 0; n < NOMBRE; ++n)
+            {
+                CEPROPVAL tab[2] = {Entier(PROP_AGE, nFils), Entier((3 << 16) | CEVT_I4, n)};
+                if (CeWriteRecordProps(hFils, 0, 2, tab) == 0)
+                    _exit(10 + static_cast<int>(GetLastError() % 100));
+            }
+            _exit(0);
+        }
+        tabFils.push_back(pid);
+    }
+    for (pid_t pid : tabFils)
+    {
+        int nStatut = 0;
+        waitpid(pid, &nStatut, 0);
+        EXPECT_TRUE(WIFEXITED(nStatut) && WEXITSTATUS(nStatut) == 0) << nStatut;
+    }
+    // Every record of each writer, once.
+    std::vector<std::vector<int>> tabVus(3, std::vector<int>(NOMBRE, 0));
+    Monte(u"\\deux.vol", OPEN_EXISTING);
+    HANDLE h = Ouvre(oidBase);
+    for (CEOID oid = CeSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, nullptr); oid != 0;
+         oid = CeSeekDatabase(h, CEDB_SEEK_CURRENT, 1, nullptr))
+    {
+        const std::vector<CEPROPVAL> tab = Lit(h);
+        ASSERT_EQ(tab.size(), 2u);
+        ASSERT_TRUE(tab[0].val.lVal >= 1 && tab[0].val.lVal <= 2 && tab[1].val.lVal >= 0 &&
+                    tab[1].val.lVal < NOMBRE);
+        ++tabVus[tab[0].val.lVal][tab[1].val.lVal];
+    }
+    for (int32_t nFils = 1; nFils <= 2; ++nFils)
+        EXPECT_EQ(std::count(tabVus[nFils].begin(), tabVus[nFils].end(), 1), NOMBRE) << nFils;
+}
+
+// A handle in the middle of a scan keeps its read transaction between calls, which holds no
+// writer back: another process writes at once, and the scan's calls see what it wrote once the
+// kept transaction has reached its age bound (100 ms).
 TEST_F(ObjectStoreTest, AScanSeesAnotherProcessWritesAndDoesNotHoldItBack)
 {
     Monte(u"\\partage.vol");
@@ -574,6 +632,7 @@ TEST_F(ObjectStoreTest, AScanSeesAnotherProcessWritesAndDoesNotHoldItBack)
     int nStatut = 0;
     waitpid(pid, &nStatut, 0);
     ASSERT_TRUE(WIFEXITED(nStatut) && WEXITSTATUS(nStatut) == 0) << nStatut;
+    usleep(150 * 1000);
 
     const std::vector<CEPROPVAL> tab = Lit(h);
     ASSERT_EQ(tab.size(), 1u);
