@@ -56,10 +56,14 @@ struct stProprietes
     }
     // The property of the statement's row (property id, value and rank in columns n to n + 2).
     void Ajoute(sqlite3_stmt* p, int n);
+    // By rank: a record's few properties usually come in that order already.
     void Range()
     {
-        std::stable_sort(tab.begin(), tab.begin() + static_cast<std::ptrdiff_t>(nNombre),
-                         [](const stPropLue& a, const stPropLue& b) { return a.nRang < b.nRang; });
+        for (size_t i = 1; i < nNombre; ++i)
+        {
+            for (size_t k = i; k > 0 && tab[k].nRang < tab[k - 1].nRang; --k)
+                std::swap(tab[k], tab[k - 1]);
+        }
     }
 };
 

@@ -302,6 +302,7 @@ CVolumeSql* CVolumeSql::pOuvre(const std::string& sChemin, DWORD nDisposition)
     sqlite3_busy_handler(pBase, nAttente, pVolume);
     const bool bReglages = bExecute(pBase, "PRAGMA cell_size_check = ON") &&
                            bExecute(pBase, "PRAGMA mmap_size = 0") &&
+                           bExecute(pBase, "PRAGMA cache_size = -8192") &&
                            bExecute(pBase, "PRAGMA synchronous = FULL");
     // The write-ahead log only once the file passed its checks, so that a refused file is left
     // as it was: with it, readers and the writer do not hold each other back.
@@ -340,9 +341,11 @@ bool CVolumeSql::bCreeSchema()
 
 bool CVolumeSql::bVerifie()
 {
-    // The integrity check reads every page once, so its cost is bounded by the file's size.
+    // The full check, which also compares every index with its table: an index that gives a
+    // record another key than its row would send a walk round in circles. Its cost grows with the
+    // file's size (times the depth of the indexes).
     {
-        CRequeteSql Controle(m_pBase, "PRAGMA quick_check(1)");
+        CRequeteSql Controle(m_pBase, "PRAGMA integrity_check(1)");
         if (Controle.nPas() != SQLITE_ROW || sTexteColonne(*Controle, 0) != "ok")
             return false;
     }

@@ -376,12 +376,45 @@ TEST_F(ObjectStoreTest, MountRefusesWhatIsNotAVolume)
         f.seekp(1000);
         f << std::string(3000, 'Z');
     }
+    // A sound file whose sort index gives a record another key than its row holds.
+    Monte(u"\\index.vol");
+    {
+        HANDLE h = Ouvre(Cree(u"Clients", {{PROP_NOM, 0}}));
+        for (const char16_t* pszNom : {u"Dubois", u"Martin", u"Durand"})
+        {
+            CEPROPVAL v = Texte(PROP_NOM, pszNom);
+            ASSERT_NE(CeWriteRecordProps(h, 0, 1, &v), 0u);
+        }
+        CloseHandle(h);
+        m_tabHandles.clear();
+    }
+    CeUnmountDBVol(&m_Guid);
+    {
+        sqlite3* pBase = nullptr;
+        ASSERT_EQ(sqlite3_open((m_Racine / "index.vol").c_str(), &pBase), SQLITE_OK);
+        sqlite3_stmt* pRacine = nullptr;
+        sqlite3_prepare_v2(pBase, "SELECT rootpage FROM sqlite_schema WHERE name = 'objets_tri1'",
+                           -1, &pRacine, nullptr);
+        ASSERT_EQ(sqlite3_step(pRacine), SQLITE_ROW);
+        const auto nPage = sqlite3_column_int64(pRacine, 0);
+        sqlite3_finalize(pRacine);
+        sqlite3_close(pBase);
+        std::fstream f(m_Racine / "index.vol", std::ios::in | std::ios::out | std::ios::binary);
+        std::string sPage(1024, '\0');
+        f.seekg((nPage - 1) * 1024);
+        f.read(sPage.data(), 1024);
+        const size_t n = sPage.find("Martin");
+        ASSERT_NE(n, std::string::npos);
+        f.seekp((nPage - 1) * 1024 + static_cast<std::streamoff>(n));
+        f << "Aartin";
+    }
     const struct
     {
         const char16_t* pszVolume;
         DWORD nDisposition;
         DWORD nErreur;
     } tabCas[] = {
+        {u"\\index.vol", OPEN_EXISTING, ERROR_BAD_FORMAT},
         {u"\\texte.vol", OPEN_EXISTING, ERROR_BAD_FORMAT},
         {u"\\vide.vol", OPEN_EXISTING, ERROR_BAD_FORMAT},
         {u"\\autre.vol", OPEN_EXISTING, ERROR_BAD_FORMAT},
