@@ -13,6 +13,7 @@
 #include <runtime/values/CXValeur.h>
 
 #include <platform/Error.h>
+#include <platform/Kernel.h>
 #include <platform/Memory.h>
 #include <platform/Text.h>
 
@@ -270,7 +271,30 @@ int32_t CTableCE::nNbEnr()
         m_pErreur->SetErreurSysteme(static_cast<int32_t>(GetLastError()));
         return -1;
     }
+    // The store counts in 16 bits and answers 65535 for any larger count, which must not pass
+    // for the count: a record after the 65535th makes it a failure.
+    if (Info.infDatabase.wNumRecords == UINT16_MAX && bPlusDe16Bits())
+    {
+        m_pErreur->SetErreur(ERREUR_CE_LECTURE, m_sNom.pszGet());
+        m_pErreur->SetErreurSysteme(ERROR_ARITHMETIC_OVERFLOW);
+        return -1;
+    }
     return Info.infDatabase.wNumRecords;
+}
+
+bool CTableCE::bPlusDe16Bits()
+{
+    // On a handle of its own, so that the table's position stays where it is.
+    CEOID oid = m_oidBase;
+    CEGUID Guid = m_Guid;
+    if (bGuidZero(Guid))
+        CREATE_SYSTEMGUID(&Guid);
+    HANDLE h = CeOpenDatabaseEx(&Guid, &oid, nullptr, 0, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return true;
+    const bool bPlus = CeSeekDatabase(h, CEDB_SEEK_BEGINNING, UINT16_MAX, nullptr) != 0;
+    CloseHandle(h);
+    return bPlus;
 }
 
 int32_t CTableCE::nNbCol()

@@ -42,6 +42,8 @@ public:
         return m_oidCourant != 0 ? static_cast<int32_t>(m_oidCourant) : -1;
     }
     int32_t nNbEnr() override;
+    // Whether the table holds more records than a 16-bit count.
+    bool bPlusDe16Bits();
     int32_t nNbCol() override;
     bool bAnnuleRecherche() override;
     bool bModifie(int32_t nIdentifiant) override;
