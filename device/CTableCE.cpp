@@ -14,6 +14,7 @@
 
 #include <platform/Error.h>
 #include <platform/Kernel.h>
+#include <platform/Locale.h>
 #include <platform/Memory.h>
 #include <platform/Text.h>
 
@@ -742,6 +743,22 @@ bool CTableCE::bTrieSur(CEPROPID nPropId, int32_t nIndice)
     CloseHandle(m_hBase);
     m_hBase = h;
     m_nPropTri = nPropId;
+    // Whether the order ignores case: a starts-with search then stops the same way.
+    m_bTriSansCasse = false;
+    CEOIDINFO Info{};
+    const BOOL bInfo = bSystemeObjets() ? CeOidGetInfo(m_oidBase, &Info)
+                                        : CeOidGetInfoEx(&m_Guid, m_oidBase, &Info);
+    for (WORD i = 0; bInfo && Info.wObjType == OBJTYPE_DATABASE &&
+                     i < Info.infDatabase.wNumSortOrder && i < CEDB_MAXSORTORDER;
+         ++i)
+    {
+        if (Info.infDatabase.rgSortSpecs[i].propid == nPropId)
+        {
+            m_bTriSansCasse =
+                (Info.infDatabase.rgSortSpecs[i].dwFlags & CEDB_SORT_CASEINSENSITIVE) != 0;
+            break;
+        }
+    }
     return true;
 }
 
@@ -753,7 +770,16 @@ bool CTableCE::bCommencePar()
                                     m_Recherche.propid);
     const char16_t* pszPrefixe = m_Recherche.val.lpwstr != nullptr ? m_Recherche.val.lpwstr : u"";
     const size_t n = wcslen(pszPrefixe);
-    if (p != nullptr && p->val.lpwstr != nullptr && wcsncmp(p->val.lpwstr, pszPrefixe, n) == 0)
+    // The first n characters compare as the order does: ignoring case when it does.
+    const bool bCommence =
+        p != nullptr && p->val.lpwstr != nullptr &&
+        (m_bTriSansCasse
+             ? wcsnlen(p->val.lpwstr, n) == n &&
+                   (n == 0 || CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, p->val.lpwstr,
+                                             static_cast<int>(n), pszPrefixe,
+                                             static_cast<int>(n)) == CSTR_EQUAL)
+             : wcsncmp(p->val.lpwstr, pszPrefixe, n) == 0);
+    if (bCommence)
         return true;
     m_oidCourant = 0;
     m_pErreur->SetErreur(ERREUR_CE_ENREGISTREMENT_INTROUVABLE, m_sNom.pszGet());

@@ -103,6 +103,8 @@ private:
     CEOID m_oidBase = 0;
     HANDLE m_hBase = INVALID_HANDLE_VALUE;
     CEPROPID m_nPropTri = 0;
+    // The order of m_nPropTri ignores case.
+    bool m_bTriSansCasse = false;
     CEOID m_oidCourant = 0;
     BYTE* m_pBuffer = nullptr;
     WORD m_nNbProprietes = 0;

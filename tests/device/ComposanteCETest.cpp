@@ -625,6 +625,30 @@ TEST_F(CColonnesCETest, SearchesEqualAndStartsWith)
     EXPECT_EQ(nAppelle(u"cdbCancelSearch", {T(u"V"), T(u"Contacts")}), 1);
 }
 
+// On an order that ignores case, the starts-with stop ignores case too: the whole range the seek
+// enters is found, whatever the case of the prefix.
+TEST_F(CComposanteCETest, AStartsWithSearchOnACaseInsensitiveOrderFindsTheWholePrefixRange)
+{
+    std::vector<std::vector<CEPROPVAL>> tabNoms;
+    for (const char16_t* pszNom : {u"Martin", u"Dupont", u"dufour", u"Dubois", u"Ebert"})
+        tabNoms.push_back({ValeurTexte(PROP_NOM, pszNom)});
+    ASSERT_TRUE(bConstruitVolume(
+        u"\\noms.cdb",
+        {{u"Noms", {{u"Nom", PROP_NOM}}, tabNoms, PROP_NOM, CEDB_SORT_CASEINSENSITIVE}}));
+    ASSERT_EQ(nAppelle(u"cdbOpen", {T(u"V"), T(u"\\noms.cdb")}), 1);
+    for (const char16_t* pszPrefixe : {u"Du", u"du", u"DU"})
+    {
+        SCOPED_TRACE(PlatformVersUtf8(pszPrefixe));
+        std::vector<std::u16string> tabLus;
+        for (int64_t nLu =
+                 nAppelle(u"cdbReadSeek", {T(u"V"), T(u"Noms"), T(u"Nom"), T(pszPrefixe), E(512)});
+             nLu == 1; nLu = nAppelle(u"cdbReadNext", {T(u"V"), T(u"Noms")}))
+            tabLus.push_back(Appelle(u"cdbCol", {T(u"V"), T(u"Noms"), T(u"Nom")}).sTexte);
+        EXPECT_EQ(tabLus, (std::vector<std::u16string>{u"Dubois", u"dufour", u"Dupont"}));
+        EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410319u);
+    }
+}
+
 TEST_F(CColonnesCETest, ColumnTypeIdentifierAndNameAndColumnsByIdentifier)
 {
     constexpr int64_t PAR_IDENTIFIANT = 16;
