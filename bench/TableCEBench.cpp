@@ -231,6 +231,9 @@ public:
         std::printf("  store / volume file:  %.2fx, %.2fx\n",
                     nRapport("SurLeMagasin", "SurLeFichier", 0),
                     nRapport("SurLeMagasin", "SurLeFichier", 1));
+        // The aim: the component's scan within a small factor of SQLite's own (real time).
+        std::printf("component / bare SQLite scan: %.2f\n",
+                    nRapport("ParLeComposant", "SurLeFichier", 1));
     }
 
 private:

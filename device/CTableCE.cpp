@@ -19,6 +19,7 @@
 #include <platform/Text.h>
 
 #include <cstring>
+#include <string_view>
 
 namespace
 {
@@ -161,6 +162,20 @@ void CTableCE::VideColonnes()
     m_tabColonnes.Libere();
     m_tabColonnes.Init(sizeof(stColonneCE*), 10, 30);
     m_bColonnesConnues = false;
+    m_nIndiceResolu = -1;
+}
+
+bool CTableCE::bNomResolu(const char16_t* pszNom, bool bCopie) const
+{
+    if (!bCopie && m_nIndiceResolu < 0)
+        return false;
+    return std::u16string_view(m_sNomResolu.pszGet()) ==
+           std::u16string_view(pszNom != nullptr ? pszNom : u"");
+}
+
+bool CTableCE::bNomOID(const char16_t* pszNom) const
+{
+    return bNomResolu(pszNom) ? m_bNomResoluOID : bMemeNomCE(pszNom, u"OID");
 }
 
 void CTableCE::Ferme()
@@ -367,12 +382,22 @@ bool CTableCE::bResoutColonne(const stRefColonneCE& Ref, bool bEcriture, int32_t
     switch (Ref.nGenre)
     {
     case stRefColonneCE::NOM:
+        if (bNomResolu(Ref.pszNom))
+        {
+            nIndice = m_nIndiceResolu;
+            nPropId = Colonne(nIndice).nPropId;
+            return true;
+        }
         for (int32_t i = 0; m_bColonnesConnues && i < m_tabColonnes.nGetNombre(); ++i)
         {
             if (bMemeNomCE(Colonne(i).sNom, Ref.pszNom))
             {
                 nIndice = i;
                 nPropId = Colonne(i).nPropId;
+                // Kept only when the copy could be made.
+                m_sNomResolu = Ref.pszNom;
+                m_bNomResoluOID = bMemeNomCE(Ref.pszNom, u"OID");
+                m_nIndiceResolu = bNomResolu(Ref.pszNom, true) ? i : -1;
                 return true;
             }
         }
@@ -434,7 +459,7 @@ bool CTableCE::bColonne(const stRefColonneCE& Ref, uint32_t nOption, CXValeur& R
     if (!bVerifieOuverte())
         return false;
     const bool bNom = Ref.nGenre == stRefColonneCE::NOM;
-    if (bNom && bMemeNomCE(Ref.pszNom, u"OID"))
+    if (bNom && bNomOID(Ref.pszNom))
     {
         if (m_oidCourant == 0)
         {

@@ -98,6 +98,10 @@ private:
     // Reopens the handle sorted on a property unless it already is.
     bool bTrieSur(CEPROPID nPropId, int32_t nIndice);
     bool bCommencePar();
+    // Whether a column name names the record identifier ("OID", any case).
+    bool bNomOID(const char16_t* pszNom) const;
+    // Whether the name is the last one a column was found by (or, with bCopie, its copy holds it).
+    bool bNomResolu(const char16_t* pszNom, bool bCopie = false) const;
 
     CEGUID m_Guid;
     CEOID m_oidBase = 0;
@@ -111,6 +115,12 @@ private:
     DWORD m_nTailleBuffer = 0;
     CXTableau m_tabColonnes{sizeof(stColonneCE*), 10, 30};
     bool m_bColonnesConnues = false;
+    // The last name a column was found by, its column and whether it names the identifier:
+    // a walk reads the same columns by name at every record, and comparing names ignoring case
+    // and accents costs more than the read.
+    CXChaineW m_sNomResolu;
+    int32_t m_nIndiceResolu = -1;
+    bool m_bNomResoluOID = false;
     // The running search: its property (0 none), value and option.
     CEPROPVAL m_Recherche{};
     uint32_t m_nOptionRecherche = 0;

@@ -302,7 +302,7 @@ CVolumeSql* CVolumeSql::pOuvre(const std::string& sChemin, DWORD nDisposition)
     sqlite3_busy_handler(pBase, nAttente, pVolume);
     const bool bReglages = bExecute(pBase, "PRAGMA cell_size_check = ON") &&
                            bExecute(pBase, "PRAGMA mmap_size = 0") &&
-                           bExecute(pBase, "PRAGMA cache_size = -8192") &&
+                           bExecute(pBase, "PRAGMA cache_size = -32768") &&
                            bExecute(pBase, "PRAGMA synchronous = FULL");
     // The write-ahead log only once the file passed its checks, so that a refused file is left
     // as it was: with it, readers and the writer do not hold each other back.
