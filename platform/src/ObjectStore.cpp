@@ -45,6 +45,7 @@ struct stPropLue
 struct stProprietes
 {
     std::vector<stPropLue> tab;
+    std::vector<uint32_t> tabOrdre;
     size_t nNombre = 0;
     // A property the file holds under an unknown type is damage, not data.
     bool bAbimees = false;
@@ -56,15 +57,20 @@ struct stProprietes
     }
     // The property of the statement's row (property id, value and rank in columns n to n + 2).
     void Ajoute(sqlite3_stmt* p, int n);
-    // By rank: a record's few properties usually come in that order already.
+    // Puts them in the order of their ranks, through their indexes: a record has few properties.
     void Range()
     {
-        for (size_t i = 1; i < nNombre; ++i)
+        tabOrdre.resize(nNombre);
+        for (size_t i = 0; i < nNombre; ++i)
         {
-            for (size_t k = i; k > 0 && tab[k].nRang < tab[k - 1].nRang; --k)
-                std::swap(tab[k], tab[k - 1]);
+            size_t k = i;
+            for (; k > 0 && tab[tabOrdre[k - 1]].nRang > tab[i].nRang; --k)
+                tabOrdre[k] = tabOrdre[k - 1];
+            tabOrdre[k] = static_cast<uint32_t>(i);
         }
     }
+    // The i-th property by rank, once ranged.
+    const stPropLue& operator[](size_t i) const { return tab[tabOrdre[i]]; }
 };
 
 // Where a walk along the open order starts: the current record, or either end.
@@ -530,10 +536,21 @@ bool bLitValeur(sqlite3_stmt* p, int n, stPropLue& Prop)
     }
     case CEVT_LPWSTR:
     {
+        // Most texts are ASCII: widened here, without SQLite's conversion to UTF-16.
+        const unsigned char* pOctets = sqlite3_column_text(p, n);
+        const size_t nOctets = static_cast<size_t>(sqlite3_column_bytes(p, n));
+        size_t i = 0;
+        while (pOctets != nullptr && i < nOctets && pOctets[i] != 0 && pOctets[i] < 0x80)
+            ++i;
+        if (pOctets != nullptr && (i == nOctets || pOctets[i] == 0))
+        {
+            Prop.sTexte.assign(pOctets, pOctets + i);
+            return true;
+        }
         const auto* psz = static_cast<const char16_t*>(sqlite3_column_text16(p, n));
-        const size_t nOctets = static_cast<size_t>(sqlite3_column_bytes16(p, n));
+        const size_t nOctets16 = static_cast<size_t>(sqlite3_column_bytes16(p, n));
         if (psz != nullptr)
-            Prop.sTexte.assign(psz, nOctets / sizeof(char16_t));
+            Prop.sTexte.assign(psz, nOctets16 / sizeof(char16_t));
         // A text stops at its first terminator, as the device hands it.
         Prop.sTexte.resize(wcsnlen(Prop.sTexte.c_str(), Prop.sTexte.size()));
         return true;
@@ -846,7 +863,6 @@ CEOID CeReadRecordProps(HANDLE hBase, DWORD nDrapeaux, LPWORD pnProps, CEPROPID*
     }
     if (pLues->bAbimees)
         return Echec<CEOID>(ERROR_INVALID_DATA, 0);
-    const stPropLue* pTab = pLues->tab.data();
     size_t nLues = pLues->nNombre;
 
     // The properties asked for, in the order asked, those missing marked.
@@ -860,21 +876,23 @@ CEOID CeReadRecordProps(HANDLE hBase, DWORD nDrapeaux, LPWORD pnProps, CEPROPID*
             tabDemandees[i].Valeur.wFlags = CEDB_PROPNOTFOUND;
             for (size_t k = 0; k < nLues; ++k)
             {
-                if (pTab[k].Valeur.propid == pPropIds[i])
+                if ((*pLues)[k].Valeur.propid == pPropIds[i])
                 {
-                    tabDemandees[i] = pTab[k];
+                    tabDemandees[i] = (*pLues)[k];
                     break;
                 }
             }
         }
-        pTab = tabDemandees.data();
         nLues = tabDemandees.size();
     }
+    const auto Lue = [&](size_t i) -> const stPropLue& {
+        return pPropIds != nullptr ? tabDemandees[i] : (*pLues)[i];
+    };
 
     size_t nTaille = nAligne(nLues * sizeof(CEPROPVAL));
     for (size_t i = 0; i < nLues; ++i)
     {
-        const stPropLue& Prop = pTab[i];
+        const stPropLue& Prop = Lue(i);
         if (TypeFromPropID(Prop.Valeur.propid) == CEVT_LPWSTR &&
             (Prop.Valeur.wFlags & CEDB_PROPNOTFOUND) == 0)
             nTaille += nAligne((Prop.sTexte.size() + 1) * sizeof(char16_t));
@@ -903,11 +921,11 @@ CEOID CeReadRecordProps(HANDLE hBase, DWORD nDrapeaux, LPWORD pnProps, CEPROPID*
     size_t nDonnees = nAligne(nLues * sizeof(CEPROPVAL));
     for (size_t i = 0; i < nLues; ++i)
     {
-        CEPROPVAL Valeur = pTab[i].Valeur;
+        CEPROPVAL Valeur = Lue(i).Valeur;
         const bool bAbsente = (Valeur.wFlags & CEDB_PROPNOTFOUND) != 0;
         if (TypeFromPropID(Valeur.propid) == CEVT_LPWSTR && !bAbsente)
         {
-            const std::u16string& s = pTab[i].sTexte;
+            const std::u16string& s = Lue(i).sTexte;
             const size_t nOctets = (s.size() + 1) * sizeof(char16_t);
             std::memcpy(pBuffer + nDonnees, s.c_str(), nOctets);
             Valeur.val.lpwstr = reinterpret_cast<LPWSTR>(pBuffer + nDonnees);
@@ -915,7 +933,7 @@ CEOID CeReadRecordProps(HANDLE hBase, DWORD nDrapeaux, LPWORD pnProps, CEPROPID*
         }
         else if (TypeFromPropID(Valeur.propid) == CEVT_BLOB && !bAbsente)
         {
-            const std::vector<BYTE>& tab = pTab[i].tabOctets;
+            const std::vector<BYTE>& tab = Lue(i).tabOctets;
             if (!tab.empty())
                 std::memcpy(pBuffer + nDonnees, tab.data(), tab.size());
             Valeur.val.blob.dwCount = static_cast<DWORD>(tab.size());
