@@ -38,6 +38,18 @@ CEPROPVAL Entier(CEPROPID propid, int32_t n)
     return ValeurEntier(propid, n);
 }
 
+// In a child process: the database of a volume mounted anew, or the end of the child (status 2).
+HANDLE OuvreDansFils(const char16_t* pszVolume, CEOID oidBase)
+{
+    CEGUID Guid;
+    if (!CeMountDBVol(&Guid, const_cast<LPWSTR>(pszVolume), OPEN_EXISTING))
+        _exit(2);
+    HANDLE h = CeOpenDatabaseEx(&Guid, &oidBase, nullptr, 0, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        _exit(2);
+    return h;
+}
+
 class ObjectStoreTest : public ::testing::Test
 {
 protected:
@@ -534,11 +546,7 @@ TEST_F(ObjectStoreTest, AWriterKilledMidStreamLosesNoWrittenRecordAndLeavesNoneH
     if (pid == 0)
     {
         close(tabTube[0]);
-        CEGUID Guid;
-        if (!CeMountDBVol(&Guid, const_cast<LPWSTR>(u"\\tue.vol"), OPEN_EXISTING))
-            _exit(2);
-        CEOID oid = oidBase;
-        HANDLE h = CeOpenDatabaseEx(&Guid, &oid, nullptr, 0, 0, nullptr);
+        HANDLE h = OuvreDansFils(u"\\tue.vol", oidBase);
         for (int32_t n = 1;; ++n)
         {
             CEPROPVAL tab[10];
@@ -593,11 +601,7 @@ TEST_F(ObjectStoreTest, TwoWritingProcessesWaitForEachOtherAndLoseNothing)
         ASSERT_GE(pid, 0);
         if (pid == 0)
         {
-            CEGUID Guid;
-            if (!CeMountDBVol(&Guid, const_cast<LPWSTR>(u"\\deux.vol"), OPEN_EXISTING))
-                _exit(2);
-            CEOID oid = oidBase;
-            HANDLE hFils = CeOpenDatabaseEx(&Guid, &oid, nullptr, 0, 0, nullptr);
+            HANDLE hFils = OuvreDansFils(u"\\deux.vol", oidBase);
             for (int32_t n = 0; n < NOMBRE; ++n)
             {
                 CEPROPVAL tab[2] = {Entier(PROP_AGE, nFils), Entier((3 << 16) | CEVT_I4, n)};
@@ -650,11 +654,7 @@ TEST_F(ObjectStoreTest, AScanSeesAnotherProcessWritesAndDoesNotHoldItBack)
     ASSERT_GE(pid, 0);
     if (pid == 0)
     {
-        CEGUID Guid;
-        if (!CeMountDBVol(&Guid, const_cast<LPWSTR>(u"\\partage.vol"), OPEN_EXISTING))
-            _exit(2);
-        CEOID oid = oidBase;
-        HANDLE hAutre = CeOpenDatabaseEx(&Guid, &oid, nullptr, 0, 0, nullptr);
+        HANDLE hAutre = OuvreDansFils(u"\\partage.vol", oidBase);
         CEPROPVAL Renomme = Texte(PROP_NOM, u"Berthe");
         CEPROPVAL Nouveau = Texte(PROP_NOM, u"Claude");
         _exit(CeWriteRecordProps(hAutre, oidPremier, 1, &Renomme) != 0 &&
