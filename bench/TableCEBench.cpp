@@ -231,6 +231,14 @@ public:
         std::printf("  store / volume file:  %.2fx, %.2fx\n",
                     nRapport("SurLeMagasin", "SurLeFichier", 0),
                     nRapport("SurLeMagasin", "SurLeFichier", 1));
+        std::printf("  component / file:     %.2fx, %.2fx\n",
+                    nRapport("ParLeComposant", "SurLeFichier", 0),
+                    nRapport("ParLeComposant", "SurLeFichier", 1));
+        // The aim: the component's scan within a small factor of SQLite's own. CPU time: the
+        // scans are single-threaded and in memory, and on a shared machine the real time also
+        // counts the waits for a processor.
+        std::printf("component / bare SQLite scan: %.2f\n",
+                    nRapport("ParLeComposant", "SurLeFichier", 0));
     }
 
 private:

@@ -13,13 +13,13 @@ constexpr CEPROPID PROP_CHAMPS_NOM = 0x0001001F;
 constexpr CEPROPID PROP_CHAMPS_COLONNE = 0x00020003;
 constexpr CEPROPID PROP_CHAMPS_MOT = 0x00030002;
 
-CEOID nCreeBase(CEGUID& Guid, const char16_t* pszNom, CEPROPID nTri)
+CEOID nCreeBase(CEGUID& Guid, const char16_t* pszNom, CEPROPID nTri, DWORD nDrapeauxTri = 0)
 {
     CEDBASEINFO Info{};
     Info.dwFlags = CEDB_VALIDNAME | CEDB_VALIDSORTSPEC;
     std::u16string(pszNom).copy(Info.szDbaseName, CEDB_MAXDBASENAMELEN - 1);
     Info.wNumSortOrder = nTri != 0 ? 1 : 0;
-    Info.rgSortSpecs[0] = SORTORDERSPEC{nTri, 0};
+    Info.rgSortSpecs[0] = SORTORDERSPEC{nTri, nDrapeauxTri};
     return CeCreateDatabaseEx(&Guid, &Info);
 }
 
@@ -36,7 +36,7 @@ bool bEcrit(CEGUID& Guid, CEOID oidBase, std::vector<CEPROPVAL> tabValeurs)
 
 CEOID nCreeTable(CEGUID& Guid, const stTableEssai& Table)
 {
-    const CEOID oid = nCreeBase(Guid, Table.pszNom, Table.nTri);
+    const CEOID oid = nCreeBase(Guid, Table.pszNom, Table.nTri, Table.nDrapeauxTri);
     if (oid == 0)
         return 0;
     for (const std::vector<CEPROPVAL>& tabValeurs : Table.tabEnregistrements)

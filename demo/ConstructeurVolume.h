@@ -17,7 +17,8 @@ struct stTableEssai
     const char16_t* pszNom;
     std::vector<stColonneEssai> tabColonnes;
     std::vector<std::vector<CEPROPVAL>> tabEnregistrements;
-    CEPROPID nTri = 0; // the database's sort property, 0 for none
+    CEPROPID nTri = 0;      // the database's sort property, 0 for none
+    DWORD nDrapeauxTri = 0; // its flags (CEDB_SORT_...)
 };
 
 // Creates (or replaces) the volume file at a device path, its tables with their records and,

@@ -30,6 +30,8 @@ public:
     CTableBaseCE* pTable(CVolumeBaseCE& Volume, const char16_t* pszTable, bool bOuvre);
     // Takes the volume's error over.
     void PrendErreur(CVolumeBaseCE& Volume);
+    // The Pocket Outlook volume, opened when there is none; null with the error set.
+    CVolumeBaseCE* pVolumePOOM();
 
     CRepertoireSIM& RepertoireSIM() { return m_RepertoireSIM; }
 
@@ -37,8 +39,6 @@ private:
     ~CComposanteCE();
     // Error 410300 for a volume the resolution did not find.
     void VolumeAbsent(const char16_t* pszVolume);
-    // The Pocket Outlook volume, opened when there is none; null with the error set.
-    CVolumeBaseCE* pVolumePOOM();
 
     CListeVolumesCE* m_pListe;
     CVolumeBaseCE* m_pDernierVolume = nullptr;

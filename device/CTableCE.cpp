@@ -13,10 +13,13 @@
 #include <runtime/values/CXValeur.h>
 
 #include <platform/Error.h>
+#include <platform/Kernel.h>
+#include <platform/Locale.h>
 #include <platform/Memory.h>
 #include <platform/Text.h>
 
 #include <cstring>
+#include <string_view>
 
 namespace
 {
@@ -159,6 +162,20 @@ void CTableCE::VideColonnes()
     m_tabColonnes.Libere();
     m_tabColonnes.Init(sizeof(stColonneCE*), 10, 30);
     m_bColonnesConnues = false;
+    m_nIndiceResolu = -1;
+}
+
+bool CTableCE::bNomResolu(const char16_t* pszNom, bool bCopie) const
+{
+    if (!bCopie && m_nIndiceResolu < 0)
+        return false;
+    return std::u16string_view(m_sNomResolu.pszGet()) ==
+           std::u16string_view(pszNom != nullptr ? pszNom : u"");
+}
+
+bool CTableCE::bNomOID(const char16_t* pszNom) const
+{
+    return bNomResolu(pszNom) ? m_bNomResoluOID : bMemeNomCE(pszNom, u"OID");
 }
 
 void CTableCE::Ferme()
@@ -270,7 +287,30 @@ int32_t CTableCE::nNbEnr()
         m_pErreur->SetErreurSysteme(static_cast<int32_t>(GetLastError()));
         return -1;
     }
+    // The store counts in 16 bits and answers 65535 for any larger count, which must not pass
+    // for the count: a record after the 65535th makes it a failure.
+    if (Info.infDatabase.wNumRecords == UINT16_MAX && bPlusDe16Bits())
+    {
+        m_pErreur->SetErreur(ERREUR_CE_LECTURE, m_sNom.pszGet());
+        m_pErreur->SetErreurSysteme(ERROR_ARITHMETIC_OVERFLOW);
+        return -1;
+    }
     return Info.infDatabase.wNumRecords;
+}
+
+bool CTableCE::bPlusDe16Bits()
+{
+    // On a handle of its own, so that the table's position stays where it is.
+    CEOID oid = m_oidBase;
+    CEGUID Guid = m_Guid;
+    if (bGuidZero(Guid))
+        CREATE_SYSTEMGUID(&Guid);
+    HANDLE h = CeOpenDatabaseEx(&Guid, &oid, nullptr, 0, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return true;
+    const bool bPlus = CeSeekDatabase(h, CEDB_SEEK_BEGINNING, UINT16_MAX, nullptr) != 0;
+    CloseHandle(h);
+    return bPlus;
 }
 
 int32_t CTableCE::nNbCol()
@@ -342,12 +382,22 @@ bool CTableCE::bResoutColonne(const stRefColonneCE& Ref, bool bEcriture, int32_t
     switch (Ref.nGenre)
     {
     case stRefColonneCE::NOM:
+        if (bNomResolu(Ref.pszNom))
+        {
+            nIndice = m_nIndiceResolu;
+            nPropId = Colonne(nIndice).nPropId;
+            return true;
+        }
         for (int32_t i = 0; m_bColonnesConnues && i < m_tabColonnes.nGetNombre(); ++i)
         {
             if (bMemeNomCE(Colonne(i).sNom, Ref.pszNom))
             {
                 nIndice = i;
                 nPropId = Colonne(i).nPropId;
+                // Kept only when the copy could be made.
+                m_sNomResolu = Ref.pszNom;
+                m_bNomResoluOID = bMemeNomCE(Ref.pszNom, u"OID");
+                m_nIndiceResolu = bNomResolu(Ref.pszNom, true) ? i : -1;
                 return true;
             }
         }
@@ -409,7 +459,7 @@ bool CTableCE::bColonne(const stRefColonneCE& Ref, uint32_t nOption, CXValeur& R
     if (!bVerifieOuverte())
         return false;
     const bool bNom = Ref.nGenre == stRefColonneCE::NOM;
-    if (bNom && bMemeNomCE(Ref.pszNom, u"OID"))
+    if (bNom && bNomOID(Ref.pszNom))
     {
         if (m_oidCourant == 0)
         {
@@ -718,6 +768,22 @@ bool CTableCE::bTrieSur(CEPROPID nPropId, int32_t nIndice)
     CloseHandle(m_hBase);
     m_hBase = h;
     m_nPropTri = nPropId;
+    // Whether the order ignores case: a starts-with search then stops the same way.
+    m_bTriSansCasse = false;
+    CEOIDINFO Info{};
+    const BOOL bInfo = bSystemeObjets() ? CeOidGetInfo(m_oidBase, &Info)
+                                        : CeOidGetInfoEx(&m_Guid, m_oidBase, &Info);
+    for (WORD i = 0; bInfo && Info.wObjType == OBJTYPE_DATABASE &&
+                     i < Info.infDatabase.wNumSortOrder && i < CEDB_MAXSORTORDER;
+         ++i)
+    {
+        if (Info.infDatabase.rgSortSpecs[i].propid == nPropId)
+        {
+            m_bTriSansCasse =
+                (Info.infDatabase.rgSortSpecs[i].dwFlags & CEDB_SORT_CASEINSENSITIVE) != 0;
+            break;
+        }
+    }
     return true;
 }
 
@@ -729,7 +795,16 @@ bool CTableCE::bCommencePar()
                                     m_Recherche.propid);
     const char16_t* pszPrefixe = m_Recherche.val.lpwstr != nullptr ? m_Recherche.val.lpwstr : u"";
     const size_t n = wcslen(pszPrefixe);
-    if (p != nullptr && p->val.lpwstr != nullptr && wcsncmp(p->val.lpwstr, pszPrefixe, n) == 0)
+    // The first n characters compare as the order does: ignoring case when it does.
+    const bool bCommence =
+        p != nullptr && p->val.lpwstr != nullptr &&
+        (m_bTriSansCasse
+             ? wcsnlen(p->val.lpwstr, n) == n &&
+                   (n == 0 || CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, p->val.lpwstr,
+                                             static_cast<int>(n), pszPrefixe,
+                                             static_cast<int>(n)) == CSTR_EQUAL)
+             : wcsncmp(p->val.lpwstr, pszPrefixe, n) == 0);
+    if (bCommence)
         return true;
     m_oidCourant = 0;
     m_pErreur->SetErreur(ERREUR_CE_ENREGISTREMENT_INTROUVABLE, m_sNom.pszGet());

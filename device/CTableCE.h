@@ -42,6 +42,8 @@ public:
         return m_oidCourant != 0 ? static_cast<int32_t>(m_oidCourant) : -1;
     }
     int32_t nNbEnr() override;
+    // Whether the table holds more records than a 16-bit count.
+    bool bPlusDe16Bits();
     int32_t nNbCol() override;
     bool bAnnuleRecherche() override;
     bool bModifie(int32_t nIdentifiant) override;
@@ -96,17 +98,29 @@ private:
     // Reopens the handle sorted on a property unless it already is.
     bool bTrieSur(CEPROPID nPropId, int32_t nIndice);
     bool bCommencePar();
+    // Whether a column name names the record identifier ("OID", any case).
+    bool bNomOID(const char16_t* pszNom) const;
+    // Whether the name is the last one a column was found by (or, with bCopie, its copy holds it).
+    bool bNomResolu(const char16_t* pszNom, bool bCopie = false) const;
 
     CEGUID m_Guid;
     CEOID m_oidBase = 0;
     HANDLE m_hBase = INVALID_HANDLE_VALUE;
     CEPROPID m_nPropTri = 0;
+    // The order of m_nPropTri ignores case.
+    bool m_bTriSansCasse = false;
     CEOID m_oidCourant = 0;
     BYTE* m_pBuffer = nullptr;
     WORD m_nNbProprietes = 0;
     DWORD m_nTailleBuffer = 0;
     CXTableau m_tabColonnes{sizeof(stColonneCE*), 10, 30};
     bool m_bColonnesConnues = false;
+    // The last name a column was found by, its column and whether it names the identifier:
+    // a walk reads the same columns by name at every record, and comparing names ignoring case
+    // and accents costs more than the read.
+    CXChaineW m_sNomResolu;
+    int32_t m_nIndiceResolu = -1;
+    bool m_bNomResoluOID = false;
     // The running search: its property (0 none), value and option.
     CEPROPVAL m_Recherche{};
     uint32_t m_nOptionRecherche = 0;

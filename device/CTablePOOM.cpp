@@ -271,7 +271,9 @@ bool CTablePOOM::bLitPosition(int32_t nPosition)
     m_nPosition = nPosition;
     if (m_pColonneRecherche == nullptr || !(m_nOptionRecherche & OPTION_COMMENCE_PAR))
         return true;
-    // A starts-with search stops at the first item that does not start with its text.
+    // A starts-with search stops at the first item that does not start with its text, compared
+    // as the restriction and the sort compare (ignoring case), so that the stop falls where the
+    // sorted prefix range ends.
     VARIANT v;
     VariantInit(&v);
     const bool bLu = m_pCourant->GetProperty(m_pColonneRecherche->pszAccesseur(), &v) == S_OK &&
@@ -279,7 +281,9 @@ bool CTablePOOM::bLitPosition(int32_t nPosition)
     const size_t n = m_sRecherche.nLongueur();
     const bool bCommence =
         bLu && SysStringLen(v.bstrVal) >= n &&
-        std::char_traits<char16_t>::compare(v.bstrVal, m_sRecherche.pszGet(), n) == 0;
+        (n == 0 ||
+         CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, v.bstrVal, static_cast<int>(n),
+                        m_sRecherche.pszGet(), static_cast<int>(n)) == CSTR_EQUAL);
     VariantClear(&v);
     if (bCommence)
         return true;

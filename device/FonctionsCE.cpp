@@ -208,10 +208,15 @@ int32_t nColonne(stContexteAppel* pContexte, CXComposante* pComposante, void** p
                    : Table.bColonne(Ref, nOption & MASQUE_OPTIONS_VALEUR, Resultat);
     };
     stCible Cible;
-    if (bCible(C, ppParams, eAcces::OUVRE, Cible) && Cible.pTable != nullptr && !Lit(*Cible.pTable))
+    const bool bCibleTrouvee = bCible(C, ppParams, eAcces::OUVRE, Cible);
+    if (!bCibleTrouvee || Cible.pTable == nullptr || !Lit(*Cible.pTable))
     {
-        C.PrendErreur(*Cible.pVolume);
+        if (bCibleTrouvee && Cible.pTable != nullptr)
+            C.PrendErreur(*Cible.pVolume);
+        // Whatever failed, the answer is a null string.
         Resultat.Vide();
+        Resultat.SetChaine(u"");
+        Resultat.SetNull(true);
     }
     pContexte->pVM->SetRetour(pContexte->nNbParametres, &Resultat, TYPE_VALEUR);
     return 0;
@@ -374,9 +379,10 @@ int32_t EntreeCdbLitRechercheNom(stContexteAppel* pContexte, CXComposante* pComp
 
 int32_t EntreeCdbRAZ(stContexteAppel*, CXComposante* pComposante, void** ppParams)
 {
+    // Always the Pocket Outlook volume, whatever the name: the reset is that of its items, and the
+    // last volume stays what it was.
     CComposanteCE& C = Composante(pComposante);
-    C.EffaceErreur();
-    if (CVolumeBaseCE* pVolume = C.pResoutVolume(u"", pszTexte(ppParams, 0)); pVolume != nullptr)
+    if (CVolumeBaseCE* pVolume = C.pVolumePOOM(); pVolume != nullptr)
         pVolume->RAZTable(pszTexte(ppParams, 0));
     return 0;
 }

@@ -64,7 +64,9 @@ void LitTout(CEGUID& Guid, CEOID oidBase, CEPROPID propTri)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
 {
     const std::string sChemin = PlatformRacineDevice() + "/fuzz.vol";
-    std::remove((sChemin + "-journal").c_str());
+    // Nothing of the last input's file may be played into this one.
+    for (const char* pszSuffixe : {"-journal", "-wal", "-shm"})
+        std::remove((sChemin + pszSuffixe).c_str());
     FILE* pFichier = std::fopen(sChemin.c_str(), "wb");
     if (pFichier == nullptr)
         return 0;

@@ -141,12 +141,22 @@ void CVMHote::FinAppel()
 void CVMHote::VideStockage()
 {
     // Value records handed out are the host's: their payloads go through their own slot 0.
-    for (stStockage& Stockage : m_dqStockage)
+    for (size_t i = 0; i < m_nStockages; ++i)
     {
+        stStockage& Stockage = *m_tabStockages[i];
         if (Stockage.bValeur)
             LibereValeur(Stockage.tabValeur);
+        // Back to a fresh storage, the text keeping its room.
+        Stockage.n4 = 0;
+        Stockage.n8 = 0;
+        Stockage.nMot = 0;
+        Stockage.sTexte.clear();
+        Stockage.pszTexte = nullptr;
+        std::memset(Stockage.tabZone, 0, sizeof(Stockage.tabZone));
+        std::memset(Stockage.tabValeur, 0, sizeof(Stockage.tabValeur));
+        Stockage.bValeur = false;
     }
-    m_dqStockage.clear();
+    m_nStockages = 0;
 }
 
 stPivot PivotDe(const stValeurHote& Valeur)
@@ -189,7 +199,9 @@ int32_t nTypeNaturel(const stValeurHote& Valeur)
 
 void* CVMHote::pConvertit(const stValeurHote& Valeur, uint32_t nType, std::u16string& sErreur)
 {
-    stStockage& Stockage = m_dqStockage.emplace_back();
+    if (m_nStockages == m_tabStockages.size())
+        m_tabStockages.push_back(std::make_unique<stStockage>());
+    stStockage& Stockage = *m_tabStockages[m_nStockages++];
     int64_t n = Valeur.nEntier;
     const bool bTexteNombre = Valeur.nGenre == stValeurHote::TEXTE && bLitEntier(Valeur.sTexte, n);
     const bool bNombre =

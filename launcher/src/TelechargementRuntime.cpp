@@ -420,7 +420,7 @@ void RenommeComposants(const char16_t* pszNom)
     RenommeComposantsListe(Env.sRepertoireRuntime, pszNom, pListe, std::min(nTaille, nUtilise));
 }
 
-HMODULE hInstalleRuntime(const char16_t* pszLocal, const char16_t* pszNom,
+HMODULE bInstalleRuntime(const char16_t* pszLocal, const char16_t* pszNom,
                          const stReglagesTelechargement& Reglages)
 {
     CXChaineW sCabinet(pszLocal);
@@ -529,5 +529,5 @@ HMODULE hTelechargeRuntime(const char16_t* pszNom)
         DeleteFileW(Telechargement.sLocal);
         return nullptr;
     }
-    return hInstalleRuntime(Telechargement.sLocal, pszNom, Reglages);
+    return bInstalleRuntime(Telechargement.sLocal, pszNom, Reglages);
 }

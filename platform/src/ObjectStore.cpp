@@ -31,15 +31,91 @@ struct stVolume
 };
 using PVolume = std::shared_ptr<stVolume>;
 
+// One property as read, before it is laid out in the caller's buffer.
+struct stPropLue
+{
+    CEPROPVAL Valeur{};
+    int64_t nRang = 0;
+    std::u16string sTexte;
+    std::vector<BYTE> tabOctets;
+};
+
+// The properties of one record in the order of their ranks. The rows are kept from one record to
+// the next, so that reading a record allocates nothing once texts have their room.
+struct stProprietes
+{
+    std::vector<stPropLue> tab;
+    std::vector<uint32_t> tabOrdre;
+    size_t nNombre = 0;
+    // A property the file holds under an unknown type is damage, not data.
+    bool bAbimees = false;
+
+    void Vide()
+    {
+        nNombre = 0;
+        bAbimees = false;
+    }
+    // The property of the statement's row (property id, value and rank in columns n to n + 2).
+    void Ajoute(sqlite3_stmt* p, int n);
+    // Puts them in the order of their ranks, through their indexes: a record has few properties.
+    void Range()
+    {
+        tabOrdre.resize(nNombre);
+        for (size_t i = 0; i < nNombre; ++i)
+        {
+            size_t k = i;
+            for (; k > 0 && tab[tabOrdre[k - 1]].nRang > tab[i].nRang; --k)
+                tabOrdre[k] = tabOrdre[k - 1];
+            tabOrdre[k] = static_cast<uint32_t>(i);
+        }
+    }
+    // The i-th property by rank, once ranged.
+    const stPropLue& operator[](size_t i) const { return tab[tabOrdre[i]]; }
+};
+
+// Where a walk along the open order starts: the current record, or either end.
+enum class eDepart
+{
+    COURANT,
+    DEBUT,
+    FIN,
+};
+
+// A walk along the open order: one statement stepped record after record, kept while the
+// transaction it began in lasts, so that going on from the record it stands on costs one step
+// (and a walk of the whole order one pass) instead of a new search each time.
+struct stCurseur
+{
+    std::unique_ptr<CRequeteSql> pRequete;
+    uint64_t nTransaction = 0;
+    bool bMonte = true;
+    eDepart Depart = eDepart::COURANT;
+    // Records stepped since the start: from an end, the rank of the record it stands on, plus 1.
+    uint64_t nPris = 0;
+    // The record it stands on, with its properties: the rows of a record come with it, and the
+    // statement stands on the first row of the next record (bSuivant) or has ended (bFini).
+    CEOID oid = 0;
+    stProprietes Proprietes;
+    bool bSuivant = false;
+    bool bFini = false;
+};
+
 // The handles the store gives out are kernel handles: CloseHandle ends them.
 struct stBaseOuverte : CXObjetNoyau
 {
+    ~stBaseOuverte() override;
+
     PVolume pVolume;
     CEOID oidBase = 0;
     int nTri = 0; // 1 to 4: the sort order the handle follows; 0: record identifiers
     CEPROPID propTri = 0;
     DWORD nDrapeauxTri = 0;
     CEOID oidCourant = 0;
+    stCurseur Curseur;
+    // The record the last seek found, and in which transaction: it is the database's until the
+    // transaction ends.
+    CEOID oidTrouve = 0;
+    uint64_t nTransactionTrouve = 0;
 };
 
 struct stRechercheBases : CXObjetNoyau
@@ -53,6 +129,14 @@ std::recursive_mutex gVerrou;
 std::vector<PVolume> gtabVolumes;
 PVolume gpSysteme;
 DWORD gnNumeroVolume = 0;
+
+// A closed handle lets go of the volume's read transaction with its walk.
+stBaseOuverte::~stBaseOuverte()
+{
+    std::lock_guard<std::recursive_mutex> Verrou(gVerrou);
+    Curseur.pRequete.reset();
+    pVolume->pSql->FinLecture();
+}
 
 bool bGuidSysteme(const CEGUID& g)
 {
@@ -187,38 +271,19 @@ bool bTriTexteSansCasse(const stBaseOuverte& Base)
            TypeFromPropID(Base.propTri) == CEVT_LPWSTR;
 }
 
-// The record nDecalage places from the current one along the open order (backwards when
-// negative), or the first record after nSaut others from either end when there is no current
-// record to start from.
-enum class eDepart
-{
-    COURANT,
-    DEBUT,
-    FIN,
-};
-
-CEOID nCherche(stBaseOuverte& Base, eDepart Depart, int64_t nDecalage)
+// A new walk of the handle's cursor from Depart (after the current record for COURANT).
+bool bNouveauCurseur(stBaseOuverte& Base, eDepart Depart, bool bMonte)
 {
     CVolumeSql& Sql = *Base.pVolume->pSql;
-    const bool bDescendant = (Base.nDrapeauxTri & CEDB_SORT_DESCENDING) != 0;
-    bool bArriere = nDecalage < 0;
-    if (Depart == eDepart::FIN)
-        bArriere = true;
-    const uint64_t nSaut =
-        nDecalage < 0 ? 0 - static_cast<uint64_t>(nDecalage) : static_cast<uint64_t>(nDecalage);
-    // Ascending walk along the index, or descending.
-    const bool bMonte = bDescendant == bArriere;
+    stCurseur& Curseur = Base.Curseur;
+    Curseur.pRequete.reset();
     const char* pszCle = gtabCles[Base.nTri];
     const char* pszSens = bMonte ? "ASC" : "DESC";
-    std::string sSql = "SELECT oid FROM objets WHERE base = ?1";
-    uint64_t nOffset = nSaut;
+    // Each record with its properties, as one pass of the index and the properties' key.
+    std::string sSql = "SELECT oid, propid, valeur, rang FROM objets LEFT JOIN proprietes ON "
+                       "enreg = oid WHERE base = ?1";
     if (Depart == eDepart::COURANT)
     {
-        if (Base.oidCourant == 0)
-            return Echec<CEOID>(ERROR_SEEK, 0);
-        if (nSaut == 0)
-            return Base.oidCourant;
-        nOffset = nSaut - 1;
         const char* pszCmp = bMonte ? ">" : "<";
         if (Base.nTri == 0)
         {
@@ -233,7 +298,7 @@ CEOID nCherche(stBaseOuverte& Base, eDepart Depart, int64_t nDecalage)
                                   "WHERE oid = ?1"));
             Cle.Entier(1, Base.oidCourant);
             if (Cle.nPas() != SQLITE_ROW)
-                return Echec<CEOID>(ERROR_SEEK, 0);
+                return Echec(ERROR_SEEK, false);
             const std::string k = pszCle;
             const std::string sCle = "(SELECT " + k + " FROM objets WHERE oid = ?2)";
             if (Cle.nColonne(0) != 0)
@@ -248,17 +313,114 @@ CEOID nCherche(stBaseOuverte& Base, eDepart Depart, int64_t nDecalage)
         sSql += std::string(" ORDER BY oid ") + pszSens;
     else
         sSql += std::string(" ORDER BY ") + pszCle + " " + pszSens + ", oid " + pszSens;
-    sSql += " LIMIT 1 OFFSET ?3";
-    if (nOffset > INT64_MAX)
-        return Echec<CEOID>(ERROR_SEEK, 0);
-    CRequeteSql Requete(Sql, sSql);
-    Requete.Entier(1, Base.oidBase).Entier(3, static_cast<int64_t>(nOffset));
+    Curseur.pRequete.reset(new (std::nothrow) CRequeteSql(Sql, sSql));
+    if (!Curseur.pRequete || !Curseur.pRequete->bPrete())
+    {
+        Curseur.pRequete.reset();
+        return Echec(Sql.nErreur() != ERROR_SUCCESS ? Sql.nErreur() : ERROR_NOT_ENOUGH_MEMORY,
+                     false);
+    }
+    Curseur.pRequete->Entier(1, Base.oidBase);
     if (Depart == eDepart::COURANT)
-        Requete.Entier(2, Base.oidCourant);
-    const int nCode = Requete.nPas();
-    if (nCode == SQLITE_ROW)
-        return static_cast<CEOID>(Requete.nColonne(0));
-    return Echec<CEOID>(nCode == SQLITE_DONE ? ERROR_SEEK : nErreurSql(nCode), 0);
+        Curseur.pRequete->Entier(2, Base.oidCourant);
+    Curseur.nTransaction = Sql.nTransaction();
+    Curseur.bMonte = bMonte;
+    Curseur.Depart = Depart;
+    Curseur.nPris = 0;
+    Curseur.oid = 0;
+    Curseur.Proprietes.Vide();
+    Curseur.bSuivant = false;
+    Curseur.bFini = false;
+    return true;
+}
+
+// The cursor's next record, read with its properties: SQLITE_ROW, or SQLITE_DONE past the last.
+int nAvance(stCurseur& Curseur)
+{
+    if (Curseur.bFini)
+        return SQLITE_DONE;
+    sqlite3_stmt* p = **Curseur.pRequete;
+    if (!Curseur.bSuivant)
+    {
+        const int nCode = sqlite3_step(p);
+        if (nCode != SQLITE_ROW)
+            return nCode;
+    }
+    Curseur.bSuivant = false;
+    const CEOID oid = static_cast<CEOID>(sqlite3_column_int64(p, 0));
+    Curseur.oid = oid;
+    ++Curseur.nPris;
+    Curseur.Proprietes.Vide();
+    for (;;)
+    {
+        if (sqlite3_column_type(p, 1) != SQLITE_NULL)
+            Curseur.Proprietes.Ajoute(p, 1);
+        const int nCode = sqlite3_step(p);
+        if (nCode == SQLITE_DONE)
+        {
+            Curseur.bFini = true;
+            break;
+        }
+        if (nCode != SQLITE_ROW)
+        {
+            Curseur.oid = 0;
+            return nCode;
+        }
+        if (static_cast<CEOID>(sqlite3_column_int64(p, 0)) != oid)
+        {
+            Curseur.bSuivant = true;
+            break;
+        }
+    }
+    Curseur.Proprietes.Range();
+    return SQLITE_ROW;
+}
+
+// The record nDecalage places from the current one along the open order (backwards when
+// negative), or the first record after nSaut others from either end.
+CEOID nCherche(stBaseOuverte& Base, eDepart Depart, int64_t nDecalage)
+{
+    CVolumeSql& Sql = *Base.pVolume->pSql;
+    const bool bDescendant = (Base.nDrapeauxTri & CEDB_SORT_DESCENDING) != 0;
+    bool bArriere = nDecalage < 0;
+    if (Depart == eDepart::FIN)
+        bArriere = true;
+    const uint64_t nSaut =
+        nDecalage < 0 ? 0 - static_cast<uint64_t>(nDecalage) : static_cast<uint64_t>(nDecalage);
+    // Ascending walk along the index, or descending.
+    const bool bMonte = bDescendant == bArriere;
+    if (Depart == eDepart::COURANT)
+    {
+        if (Base.oidCourant == 0)
+            return Echec<CEOID>(ERROR_SEEK, 0);
+        if (nSaut == 0)
+            return Base.oidCourant;
+    }
+    // The cursor goes on when it still stands on the current record, walks the same way and,
+    // from an end, has not passed the record asked for.
+    stCurseur& Curseur = Base.Curseur;
+    const bool bSuite = Curseur.pRequete && Curseur.nTransaction == Sql.nTransaction() &&
+                        Curseur.bMonte == bMonte && Curseur.oid != 0 &&
+                        Curseur.oid == Base.oidCourant;
+    uint64_t nPas;
+    if (bSuite && Depart == eDepart::COURANT)
+        nPas = nSaut;
+    else if (bSuite && Depart == Curseur.Depart && Curseur.nPris <= nSaut + 1)
+        nPas = nSaut + 1 - Curseur.nPris;
+    else if (bNouveauCurseur(Base, Depart, bMonte))
+        nPas = Depart == eDepart::COURANT ? nSaut : nSaut + 1;
+    else
+        return 0;
+    for (; nPas > 0; --nPas)
+    {
+        const int nCode = nAvance(Curseur);
+        if (nCode != SQLITE_ROW)
+        {
+            Curseur.pRequete.reset();
+            return Echec<CEOID>(nCode == SQLITE_DONE ? ERROR_SEEK : nErreurSql(nCode), 0);
+        }
+    }
+    return Curseur.oid;
 }
 
 // A value seek on the open sort order.
@@ -342,14 +504,6 @@ bool bEnregistrementDe(const stBaseOuverte& Base, CEOID oid)
            static_cast<uint64_t>(Requete.nColonne(0)) == Base.oidBase;
 }
 
-// One property as read, before it is laid out in the caller's buffer.
-struct stPropLue
-{
-    CEPROPVAL Valeur{};
-    std::u16string sTexte;
-    std::vector<BYTE> tabOctets;
-};
-
 bool bLitValeur(sqlite3_stmt* p, int n, stPropLue& Prop)
 {
     CEVALUNION& v = Prop.Valeur.val;
@@ -382,10 +536,21 @@ bool bLitValeur(sqlite3_stmt* p, int n, stPropLue& Prop)
     }
     case CEVT_LPWSTR:
     {
+        // Most texts are ASCII: widened here, without SQLite's conversion to UTF-16.
+        const unsigned char* pOctets = sqlite3_column_text(p, n);
+        const size_t nOctets = static_cast<size_t>(sqlite3_column_bytes(p, n));
+        size_t i = 0;
+        while (pOctets != nullptr && i < nOctets && pOctets[i] != 0 && pOctets[i] < 0x80)
+            ++i;
+        if (pOctets != nullptr && (i == nOctets || pOctets[i] == 0))
+        {
+            Prop.sTexte.assign(pOctets, pOctets + i);
+            return true;
+        }
         const auto* psz = static_cast<const char16_t*>(sqlite3_column_text16(p, n));
-        const size_t nOctets = static_cast<size_t>(sqlite3_column_bytes16(p, n));
+        const size_t nOctets16 = static_cast<size_t>(sqlite3_column_bytes16(p, n));
         if (psz != nullptr)
-            Prop.sTexte.assign(psz, nOctets / sizeof(char16_t));
+            Prop.sTexte.assign(psz, nOctets16 / sizeof(char16_t));
         // A text stops at its first terminator, as the device hands it.
         Prop.sTexte.resize(wcsnlen(Prop.sTexte.c_str(), Prop.sTexte.size()));
         return true;
@@ -401,6 +566,26 @@ bool bLitValeur(sqlite3_stmt* p, int n, stPropLue& Prop)
     default:
         return false;
     }
+}
+
+void stProprietes::Ajoute(sqlite3_stmt* p, int n)
+{
+    if (nNombre > UINT16_MAX)
+    {
+        bAbimees = true;
+        return;
+    }
+    if (nNombre == tab.size())
+        tab.emplace_back();
+    stPropLue& Prop = tab[nNombre++];
+    Prop.Valeur = CEPROPVAL{};
+    Prop.sTexte.clear();
+    Prop.tabOctets.clear();
+    const sqlite3_int64 nPropId = sqlite3_column_int64(p, n);
+    Prop.Valeur.propid = static_cast<CEPROPID>(nPropId);
+    Prop.nRang = sqlite3_column_int64(p, n + 2);
+    if (static_cast<uint64_t>(nPropId) > UINT32_MAX || !bLitValeur(p, n + 1, Prop))
+        bAbimees = true;
 }
 
 constexpr size_t nAligne(size_t n)
@@ -557,6 +742,7 @@ HANDLE CeOpenDatabaseEx(PCEGUID pGuid, CEOID* pOid, LPWSTR pszNom, CEPROPID prop
     if (!p)
         return INVALID_HANDLE_VALUE;
     CVolumeSql& Sql = *p->pSql;
+    CLectureSql Lecture(Sql);
     const char* pszSql =
         "SELECT oid, tri1, drap1, tri2, drap2, tri3, drap3, tri4, drap4 FROM bases WHERE ";
     CRequeteSql Requete(Sql, (std::string(pszSql) + (*pOid != 0 ? "oid = ?1" : "nom_plie = ?2")));
@@ -634,6 +820,8 @@ CEOID CeSeekDatabase(HANDLE hBase, DWORD nGenre, DWORD_PTR nValeur, LPDWORD pInd
     if (oid == 0)
         return 0;
     Base.oidCourant = oid;
+    Base.oidTrouve = oid;
+    Base.nTransactionTrouve = Base.pVolume->pSql->nTransaction();
     if (pIndex != nullptr)
         *pIndex = nPosition(Base, oid);
     return oid;
@@ -650,50 +838,61 @@ CEOID CeReadRecordProps(HANDLE hBase, DWORD nDrapeaux, LPWORD pnProps, CEPROPID*
         (pPropIds != nullptr && *pnProps == 0))
         return Echec<CEOID>(ERROR_INVALID_PARAMETER, 0);
     stBaseOuverte& Base = *pBaseOuverte;
-    CLectureSql Lecture(*Base.pVolume->pSql);
-    if (!bEnregistrementDe(Base, Base.oidCourant))
-        return Echec<CEOID>(ERROR_NO_DATA, 0);
-
-    std::vector<stPropLue> tabLues;
-    CRequeteSql Requete(*Base.pVolume->pSql,
-                        "SELECT propid, valeur FROM proprietes WHERE enreg = ?1 ORDER BY rang");
-    Requete.Entier(1, Base.oidCourant);
-    int nCode;
-    while ((nCode = Requete.nPas()) == SQLITE_ROW)
+    CVolumeSql& Sql = *Base.pVolume->pSql;
+    CLectureSql Lecture(Sql);
+    // The record a walk just reached comes with its properties.
+    const stCurseur& Curseur = Base.Curseur;
+    const stProprietes* pLues = &Curseur.Proprietes;
+    stProprietes Lues;
+    if (Curseur.oid == 0 || Curseur.oid != Base.oidCourant ||
+        Curseur.nTransaction != Sql.nTransaction())
     {
-        stPropLue& Prop = tabLues.emplace_back();
-        Prop.Valeur.propid = static_cast<CEPROPID>(Requete.nColonne(0));
-        // A property the file holds under an unknown type is damage, not data.
-        if (static_cast<uint64_t>(Requete.nColonne(0)) > UINT32_MAX ||
-            !bLitValeur(*Requete, 1, Prop) || tabLues.size() > UINT16_MAX)
-            return Echec<CEOID>(ERROR_INVALID_DATA, 0);
+        const bool bTrouve =
+            Base.oidTrouve == Base.oidCourant && Base.nTransactionTrouve == Sql.nTransaction();
+        if (!bTrouve && !bEnregistrementDe(Base, Base.oidCourant))
+            return Echec<CEOID>(ERROR_NO_DATA, 0);
+        CRequeteSql Requete(Sql, "SELECT propid, valeur, rang FROM proprietes WHERE enreg = ?1");
+        Requete.Entier(1, Base.oidCourant);
+        int nCode;
+        while ((nCode = Requete.nPas()) == SQLITE_ROW)
+            Lues.Ajoute(*Requete, 0);
+        if (nCode != SQLITE_DONE)
+            return Echec<CEOID>(nErreurSql(nCode), 0);
+        Lues.Range();
+        pLues = &Lues;
     }
-    if (nCode != SQLITE_DONE)
-        return Echec<CEOID>(nErreurSql(nCode), 0);
+    if (pLues->bAbimees)
+        return Echec<CEOID>(ERROR_INVALID_DATA, 0);
+    size_t nLues = pLues->nNombre;
 
     // The properties asked for, in the order asked, those missing marked.
+    std::vector<stPropLue> tabDemandees;
     if (pPropIds != nullptr)
     {
-        std::vector<stPropLue> tabDemandees(*pnProps);
+        tabDemandees.resize(*pnProps);
         for (WORD i = 0; i < *pnProps; ++i)
         {
             tabDemandees[i].Valeur.propid = pPropIds[i];
             tabDemandees[i].Valeur.wFlags = CEDB_PROPNOTFOUND;
-            for (const stPropLue& Prop : tabLues)
+            for (size_t k = 0; k < nLues; ++k)
             {
-                if (Prop.Valeur.propid == pPropIds[i])
+                if ((*pLues)[k].Valeur.propid == pPropIds[i])
                 {
-                    tabDemandees[i] = Prop;
+                    tabDemandees[i] = (*pLues)[k];
                     break;
                 }
             }
         }
-        tabLues.swap(tabDemandees);
+        nLues = tabDemandees.size();
     }
+    const auto Lue = [&](size_t i) -> const stPropLue& {
+        return pPropIds != nullptr ? tabDemandees[i] : (*pLues)[i];
+    };
 
-    size_t nTaille = nAligne(tabLues.size() * sizeof(CEPROPVAL));
-    for (const stPropLue& Prop : tabLues)
+    size_t nTaille = nAligne(nLues * sizeof(CEPROPVAL));
+    for (size_t i = 0; i < nLues; ++i)
     {
+        const stPropLue& Prop = Lue(i);
         if (TypeFromPropID(Prop.Valeur.propid) == CEVT_LPWSTR &&
             (Prop.Valeur.wFlags & CEDB_PROPNOTFOUND) == 0)
             nTaille += nAligne((Prop.sTexte.size() + 1) * sizeof(char16_t));
@@ -719,14 +918,14 @@ CEOID CeReadRecordProps(HANDLE hBase, DWORD nDrapeaux, LPWORD pnProps, CEPROPID*
     }
 
     BYTE* pBuffer = *ppBuffer;
-    size_t nDonnees = nAligne(tabLues.size() * sizeof(CEPROPVAL));
-    for (size_t i = 0; i < tabLues.size(); ++i)
+    size_t nDonnees = nAligne(nLues * sizeof(CEPROPVAL));
+    for (size_t i = 0; i < nLues; ++i)
     {
-        CEPROPVAL Valeur = tabLues[i].Valeur;
+        CEPROPVAL Valeur = Lue(i).Valeur;
         const bool bAbsente = (Valeur.wFlags & CEDB_PROPNOTFOUND) != 0;
         if (TypeFromPropID(Valeur.propid) == CEVT_LPWSTR && !bAbsente)
         {
-            const std::u16string& s = tabLues[i].sTexte;
+            const std::u16string& s = Lue(i).sTexte;
             const size_t nOctets = (s.size() + 1) * sizeof(char16_t);
             std::memcpy(pBuffer + nDonnees, s.c_str(), nOctets);
             Valeur.val.lpwstr = reinterpret_cast<LPWSTR>(pBuffer + nDonnees);
@@ -734,7 +933,7 @@ CEOID CeReadRecordProps(HANDLE hBase, DWORD nDrapeaux, LPWORD pnProps, CEPROPID*
         }
         else if (TypeFromPropID(Valeur.propid) == CEVT_BLOB && !bAbsente)
         {
-            const std::vector<BYTE>& tab = tabLues[i].tabOctets;
+            const std::vector<BYTE>& tab = Lue(i).tabOctets;
             if (!tab.empty())
                 std::memcpy(pBuffer + nDonnees, tab.data(), tab.size());
             Valeur.val.blob.dwCount = static_cast<DWORD>(tab.size());
@@ -743,7 +942,7 @@ CEOID CeReadRecordProps(HANDLE hBase, DWORD nDrapeaux, LPWORD pnProps, CEPROPID*
         }
         std::memcpy(pBuffer + i * sizeof(CEPROPVAL), &Valeur, sizeof(Valeur));
     }
-    *pnProps = static_cast<WORD>(tabLues.size());
+    *pnProps = static_cast<WORD>(nLues);
     return Base.oidCourant;
 }
 
@@ -833,12 +1032,12 @@ BOOL CeDeleteRecord(HANDLE hBase, CEOID oid)
     if (pBaseOuverte == nullptr)
         return FALSE;
     stBaseOuverte& Base = *pBaseOuverte;
-    if (!bEnregistrementDe(Base, oid))
-        return Echec<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
     CVolumeSql& Sql = *Base.pVolume->pSql;
     CEcriture Ecriture(*Base.pVolume);
     if (!Ecriture.bOuverte())
         return Echec<BOOL>(Ecriture.nErreur(), FALSE);
+    if (!bEnregistrementDe(Base, oid))
+        return Echec<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
     CRequeteSql Proprietes(Sql, "DELETE FROM proprietes WHERE enreg = ?1");
     CRequeteSql Objet(Sql, "DELETE FROM objets WHERE oid = ?1");
     Proprietes.Entier(1, oid);
@@ -863,6 +1062,7 @@ HANDLE CeFindFirstDatabaseEx(PCEGUID pGuid, DWORD nType)
     std::shared_ptr<stRechercheBases> pRecherche(new (std::nothrow) stRechercheBases);
     if (!pRecherche)
         return Echec<HANDLE>(ERROR_NOT_ENOUGH_MEMORY, INVALID_HANDLE_VALUE);
+    CLectureSql Lecture(*p->pSql);
     CRequeteSql Requete(*p->pSql, "SELECT oid FROM bases WHERE ?1 = 0 OR type = ?1 ORDER BY oid");
     Requete.Entier(1, nType);
     int nCode;
@@ -959,12 +1159,17 @@ BOOL CeSetReplChangeBitsEx(PCEGUID pGuid, CEOID oid, DWORD nMasque)
     PVolume p = pVolume(pGuid);
     if (!p)
         return FALSE;
+    CEcriture Ecriture(*p);
+    if (!Ecriture.bOuverte())
+        return Echec<BOOL>(Ecriture.nErreur(), FALSE);
     CRequeteSql Requete(*p->pSql, "UPDATE objets SET bits = bits | ?1 WHERE oid = ?2");
     Requete.Entier(1, nMasque).Entier(2, oid);
     if (!Requete.bExecute())
-        return Echec<BOOL>(p->pSql->nErreur(), FALSE);
+        return Echec<BOOL>(Ecriture.nEchec(), FALSE);
     if (sqlite3_changes(p->pSql->pBase()) == 0)
         return Echec<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
+    if (!Ecriture.bValide())
+        return Echec<BOOL>(Ecriture.nErreur(), FALSE);
     return TRUE;
 }
 
@@ -976,6 +1181,7 @@ BOOL CeGetReplChangeBitsEx(PCEGUID pGuid, CEOID oid, LPDWORD pnBits)
     PVolume p = pVolume(pGuid);
     if (!p)
         return FALSE;
+    CLectureSql Lecture(*p->pSql);
     CRequeteSql Requete(*p->pSql, "SELECT bits FROM objets WHERE oid = ?1");
     Requete.Entier(1, oid);
     if (Requete.nPas() != SQLITE_ROW)

@@ -6,11 +6,15 @@
 #include "Interne.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <new>
 #include <system_error>
+#include <thread>
 #include <tuple>
 #include <vector>
+
+#include <time.h>
 
 namespace
 {
@@ -84,6 +88,19 @@ bool bExecute(sqlite3* pBase, const char* pszSql)
 {
     return sqlite3_exec(pBase, pszSql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
+
+// Writes this process committed, through any of its connections: a kept read transaction of
+// another connection must not hide them.
+uint64_t gnEcritures = 0;
+
+// The coarse clock: a few milliseconds of precision are plenty for the bounds it measures, and
+// it is read at every call.
+int64_t nMillisecondes()
+{
+    timespec Temps{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &Temps);
+    return static_cast<int64_t>(Temps.tv_sec) * 1000 + Temps.tv_nsec / 1000000;
+}
 } // namespace
 
 CRequeteSql::CRequeteSql(sqlite3* pBase, const char* pszSql)
@@ -126,21 +143,6 @@ CRequeteSql& CRequeteSql::Texte(int n, const std::u16string& sValeur)
 int CRequeteSql::nPas()
 {
     return m_pRequete == nullptr ? SQLITE_ERROR : sqlite3_step(m_pRequete);
-}
-
-CLectureSql::CLectureSql(CVolumeSql& Volume) : m_Volume(Volume)
-{
-    if (sqlite3_get_autocommit(m_Volume.pBase()) != 0)
-        m_bOuverte = CRequeteSql(m_Volume, "BEGIN DEFERRED").bExecute();
-}
-
-CLectureSql::~CLectureSql()
-{
-    // A failed read may have ended the transaction already.
-    if (!m_bOuverte || sqlite3_get_autocommit(m_Volume.pBase()) != 0)
-        return;
-    if (!CRequeteSql(m_Volume, "COMMIT").bExecute())
-        m_Volume.Annule();
 }
 
 DWORD nErreurSql(int nCode)
@@ -256,8 +258,9 @@ CVolumeSql* CVolumeSql::pOuvre(const std::string& sChemin, DWORD nDisposition)
     case CREATE_ALWAYS:
         if (bExiste && !fs::remove(chemin, ec))
             return Echec<CVolumeSql*>(ERROR_ACCESS_DENIED, nullptr);
-        // A journal left by the old file must not be played into the new one.
-        fs::remove(sChemin + "-journal", ec);
+        // A journal or log left by the old file must not be played into the new one.
+        for (const char* pszSuffixe : {"-journal", "-wal", "-shm"})
+            fs::remove(sChemin + pszSuffixe, ec);
         break;
     case OPEN_EXISTING:
         if (!bExiste)
@@ -272,10 +275,11 @@ CVolumeSql* CVolumeSql::pOuvre(const std::string& sChemin, DWORD nDisposition)
     const bool bNouveau = !fs::exists(chemin, ec) ||
                           (nDisposition != OPEN_EXISTING && fs::file_size(chemin, ec) == 0);
 
+    // No mutex of SQLite's own: the store's lock already serialises every use of a connection.
     sqlite3* pBase = nullptr;
     const int nCode = sqlite3_open_v2(sChemin.c_str(), &pBase,
                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                          SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW,
+                                          SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
                                       nullptr);
     if (nCode != SQLITE_OK)
     {
@@ -295,12 +299,15 @@ CVolumeSql* CVolumeSql::pOuvre(const std::string& sChemin, DWORD nDisposition)
     sqlite3_db_config(pBase, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
     sqlite3_limit(pBase, SQLITE_LIMIT_LENGTH, TAILLE_VALEUR_MAX);
     sqlite3_limit(pBase, SQLITE_LIMIT_ATTACHED, 0);
-    sqlite3_busy_timeout(pBase, 5000);
+    sqlite3_busy_handler(pBase, nAttente, pVolume);
     const bool bReglages = bExecute(pBase, "PRAGMA cell_size_check = ON") &&
                            bExecute(pBase, "PRAGMA mmap_size = 0") &&
-                           bExecute(pBase, "PRAGMA journal_mode = DELETE") &&
+                           bExecute(pBase, "PRAGMA cache_size = -32768") &&
                            bExecute(pBase, "PRAGMA synchronous = FULL");
-    const bool bPret = bReglages && (bNouveau ? pVolume->bCreeSchema() : pVolume->bVerifie());
+    // The write-ahead log only once the file passed its checks, so that a refused file is left
+    // as it was: with it, readers and the writer do not hold each other back.
+    const bool bPret = bReglages && (bNouveau ? pVolume->bCreeSchema() : pVolume->bVerifie()) &&
+                       pVolume->bJournalWal();
     if (!bPret)
     {
         delete pVolume;
@@ -334,9 +341,11 @@ bool CVolumeSql::bCreeSchema()
 
 bool CVolumeSql::bVerifie()
 {
-    // The integrity check reads every page once, so its cost is bounded by the file's size.
+    // The full check, which also compares every index with its table: an index that gives a
+    // record another key than its row would send a walk round in circles. Its cost grows with the
+    // file's size (times the depth of the indexes).
     {
-        CRequeteSql Controle(m_pBase, "PRAGMA quick_check(1)");
+        CRequeteSql Controle(m_pBase, "PRAGMA integrity_check(1)");
         if (Controle.nPas() != SQLITE_ROW || sTexteColonne(*Controle, 0) != "ok")
             return false;
     }
@@ -368,21 +377,87 @@ bool CVolumeSql::bVerifie()
     return Bornes.nPas() == SQLITE_ROW && Bornes.nColonne(0) == 0;
 }
 
+bool CVolumeSql::bJournalWal()
+{
+    CRequeteSql Mode(m_pBase, "PRAGMA journal_mode = WAL");
+    return Mode.nPas() == SQLITE_ROW && sTexteColonne(*Mode, 0) == "wal";
+}
+
+int CVolumeSql::nAttente(void* pVolume, int nEssais)
+{
+    auto& Volume = *static_cast<CVolumeSql*>(pVolume);
+    const int64_t nMaintenant = nMillisecondes();
+    if (nEssais == 0)
+        Volume.m_nDebutAttente = nMaintenant;
+    if (nMaintenant - Volume.m_nDebutAttente >= ATTENTE_ECRITURE_MS)
+        return 0;
+    // Short sleeps: the lock is held for one write, and the waiter takes it soon after.
+    std::this_thread::sleep_for(std::chrono::microseconds(nEssais < 50 ? 100 : 1000));
+    return 1;
+}
+
+void CVolumeSql::Lecture()
+{
+    if (sqlite3_get_autocommit(m_pBase) == 0)
+    {
+        if (!m_bLecture)
+            return;
+        if (m_nEcrituresVues == gnEcritures &&
+            nMillisecondes() - m_nDebutLecture < LECTURE_GARDEE_MS)
+            return;
+    }
+    FinLecture();
+    if (!bExecute(m_pBase, "BEGIN DEFERRED"))
+        return;
+    m_bLecture = true;
+    ++m_nTransaction;
+    m_nDebutLecture = nMillisecondes();
+    m_nEcrituresVues = gnEcritures;
+}
+
+void CVolumeSql::FinLecture()
+{
+    if (!m_bLecture)
+        return;
+    m_bLecture = false;
+    ++m_nTransaction;
+    // A statement still stepping would keep the transaction's snapshot past its end.
+    for (sqlite3_stmt* p = sqlite3_next_stmt(m_pBase, nullptr); p != nullptr;
+         p = sqlite3_next_stmt(m_pBase, p))
+    {
+        if (sqlite3_stmt_busy(p) != 0)
+            sqlite3_reset(p);
+    }
+    // A failed read may have ended the transaction already.
+    if (sqlite3_get_autocommit(m_pBase) == 0 && !bExecute(m_pBase, "COMMIT"))
+        Annule();
+}
+
 bool CVolumeSql::bDebut()
 {
-    return bExecute(m_pBase, "BEGIN IMMEDIATE");
+    FinLecture();
+    if (!bExecute(m_pBase, "BEGIN IMMEDIATE"))
+        return false;
+    ++m_nTransaction;
+    return true;
 }
 
 bool CVolumeSql::bValide()
 {
-    if (bExecute(m_pBase, "COMMIT"))
-        return true;
-    Annule();
-    return false;
+    if (!bExecute(m_pBase, "COMMIT"))
+    {
+        Annule();
+        return false;
+    }
+    ++gnEcritures;
+    ++m_nTransaction;
+    return true;
 }
 
 void CVolumeSql::Annule()
 {
     if (sqlite3_get_autocommit(m_pBase) == 0)
         bExecute(m_pBase, "ROLLBACK");
+    m_bLecture = false;
+    ++m_nTransaction;
 }

@@ -10,6 +10,13 @@
 #include <string>
 #include <unordered_map>
 
+// How long a read transaction is kept across calls; a write another process committed is seen
+// by every call begun that long after it.
+constexpr int64_t LECTURE_GARDEE_MS = 100;
+// How long a writer waits for another connection's write to end before it fails with a sharing
+// violation: only a stuck peer holds the write lock that long.
+constexpr int64_t ATTENTE_ECRITURE_MS = 60000;
+
 class CVolumeSql;
 
 // A prepared statement; every text that comes from outside is bound, never put in the SQL.
@@ -51,10 +58,20 @@ public:
     sqlite3* pBase() const { return m_pBase; }
     const std::string& sChemin() const { return m_sChemin; }
 
-    // A write is one immediate transaction: all of it or nothing reaches the file.
+    // A write is one immediate transaction: all of it or nothing reaches the file. It first gives
+    // up the kept read transaction, and waits while another connection writes.
     bool bDebut();
     bool bValide();
     void Annule();
+
+    // The read transaction the calls of this volume share: begun at the first read, kept across
+    // calls, and given up before a write, when this process wrote through another connection,
+    // and once it is LECTURE_GARDEE_MS old, so that other processes' writes are seen by then.
+    void Lecture();
+    void FinLecture();
+    // Changes whenever a transaction begins or ends: a statement left stepping across calls is
+    // reset by then and must be made again.
+    uint64_t nTransaction() const { return m_nTransaction; }
 
     // The device's error code of the connection's last failure.
     DWORD nErreur() const;
@@ -70,6 +87,9 @@ private:
     }
     bool bCreeSchema();
     bool bVerifie();
+    bool bJournalWal();
+    // SQLite's busy handler: true (1) to try again.
+    static int nAttente(void* pVolume, int nEssais);
 
     struct stGardee
     {
@@ -79,25 +99,26 @@ private:
 
     sqlite3* m_pBase;
     std::string m_sChemin;
+    uint64_t m_nTransaction = 0;
+    // The kept read transaction: when it began, and the process's write count then.
+    bool m_bLecture = false;
+    int64_t m_nDebutLecture = 0;
+    uint64_t m_nEcrituresVues = 0;
+    int64_t m_nDebutAttente = 0;
     // A record read or a step of a scan runs the same few statements every time: preparing them
     // once per volume is most of the cost of a read.
     std::unordered_map<std::string, stGardee> m_mapGardees;
 };
 
-// The reads of one call under one lock of the file, taken at the first read and let go at the
-// end: on its own, every statement takes and lets go the lock, and checks the file again, which
-// costs more than the read. Within a write's transaction it does nothing.
+// The reads of one call in the volume's kept read transaction: on its own, every statement takes
+// and lets go the file's lock and checks the file again, which costs more than the read. Within a
+// write's transaction it does nothing.
 class CLectureSql
 {
 public:
-    explicit CLectureSql(CVolumeSql& Volume);
-    ~CLectureSql();
+    explicit CLectureSql(CVolumeSql& Volume) { Volume.Lecture(); }
     CLectureSql(const CLectureSql&) = delete;
     CLectureSql& operator=(const CLectureSql&) = delete;
-
-private:
-    CVolumeSql& m_Volume;
-    bool m_bOuverte = false;
 };
 
 // The SQLite code as a device error code.

@@ -10,6 +10,8 @@
 #include <host/ObjetsHote.h>
 #include <host/Slots.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -295,6 +297,39 @@ TEST_F(CComposanteCETest, ReadsOnAMountedVolumeAndTheStateFunctions)
     EXPECT_EQ(Liste.sTexte, u"Clients\r\nProduits");
 }
 
+// The store counts records in 16 bits: 65535 is still a count, a table past it fails instead of
+// answering 65535.
+TEST_F(CComposanteCETest, ACountPast65535RecordsFailsInsteadOfPassingForTheCount)
+{
+    ASSERT_TRUE(bVolumeClients(u"\\clients.cdb"));
+    // Records added in one transaction straight in the file: a record at a time takes too long.
+    const auto Ajoute = [&](int nNombre) {
+        sqlite3* pBase = nullptr;
+        ASSERT_EQ(sqlite3_open((m_Racine / "clients.cdb").c_str(), &pBase), SQLITE_OK);
+        const std::string sSql = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                 "WHERE i < " +
+                                 std::to_string(nNombre) +
+                                 ") INSERT INTO objets(base) SELECT (SELECT oid FROM bases WHERE "
+                                 "nom = 'Clients') FROM n";
+        EXPECT_EQ(sqlite3_exec(pBase, sSql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(pBase);
+    };
+    Ajoute(65535 - 3);
+    ASSERT_EQ(nAppelle(u"cdbOpen", {T(u"B"), T(u"\\clients.cdb")}), 1);
+    ASSERT_EQ(nAppelle(u"cdbReadFirst", {T(u"B"), T(u"Clients")}), 1);
+    EXPECT_EQ(nAppelle(u"cdbNbRec", {T(u"B"), T(u"Clients")}), 65535);
+    SansErreur();
+    ASSERT_EQ(nAppelle(u"cdbClose", {T(u"B")}), 1);
+    Ajoute(70003 - 65535);
+    ASSERT_EQ(nAppelle(u"cdbOpen", {T(u"B"), T(u"\\clients.cdb")}), 1);
+    ASSERT_EQ(nAppelle(u"cdbReadFirst", {T(u"B"), T(u"Clients")}), 1);
+    EXPECT_EQ(nAppelle(u"cdbNbRec", {T(u"B"), T(u"Clients")}), -1);
+    EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410306u);
+    // The table's position did not move.
+    EXPECT_EQ(nAppelle(u"cdbReadNext", {T(u"B"), T(u"Clients")}), 1);
+    EXPECT_EQ(Appelle(u"cdbCol", {T(u"B"), T(u"Clients"), T(u"Nom")}).sTexte, u"Martin");
+}
+
 TEST_F(CComposanteCETest, ResolutionOfVolumeAndTableNames)
 {
     // Both names empty before any resolution.
@@ -410,6 +445,9 @@ constexpr CEPROPID PROP_NE = (4 << 16) | CEVT_FILETIME;
 constexpr uint16_t TYPE_VALEUR_ENTIER_4 = 8;
 constexpr uint16_t TYPE_VALEUR_NON_SIGNE_8 = 5;
 constexpr uint16_t MARQUE_VALEUR_NULLE = 0x100;
+constexpr uint16_t TYPE_VALEUR_CHAINE = 18;
+// What a failed cdbCol answers, whatever failed.
+constexpr uint16_t CHAINE_NULLE = TYPE_VALEUR_CHAINE | MARQUE_VALEUR_NULLE;
 
 // A table sorted on its names, with every column type the catalog may give.
 bool bVolumeContacts(const char16_t* pszChemin)
@@ -456,11 +494,11 @@ protected:
 TEST_F(CColonnesCETest, ColumnsByNameAndPositionWithTheirTypesAndErrors)
 {
     // Before any read: no current record, by name and by position.
-    Col(T(u"Nom"));
+    EXPECT_EQ(Col(T(u"Nom")).nTypeValeur, CHAINE_NULLE);
     VerifieErreur(410315, 2,
                   u"Il n'y a pas d'enregistrement courant. Impossible d'acc\u00e9der \u00e0 la "
                   u"colonne 'Nom'.");
-    Col(E(2));
+    EXPECT_EQ(Col(E(2)).nTypeValeur, CHAINE_NULLE);
     VerifieErreur(410314, 2,
                   u"Il n'y a pas d'enregistrement courant. Impossible d'acc\u00e9der \u00e0 la "
                   u"colonne 2.");
@@ -492,9 +530,13 @@ TEST_F(CColonnesCETest, ColumnsByNameAndPositionWithTheirTypesAndErrors)
     };
     for (const auto& Cas : tabCas)
     {
-        Col(Cas.Colonne);
+        EXPECT_EQ(Col(Cas.Colonne).nTypeValeur, CHAINE_NULLE);
         VerifieErreur(Cas.nId, 2, Cas.sMessage);
     }
+    // A volume nobody opened.
+    EXPECT_EQ(Appelle(u"cdbCol", {T(u"Autre"), T(u"Contacts"), T(u"Nom")}).nTypeValeur,
+              CHAINE_NULLE);
+    EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410300u);
 }
 
 TEST_F(CColonnesCETest, WritesAreLostByAReadAndSavedByModifyOrAdd)
@@ -581,6 +623,30 @@ TEST_F(CColonnesCETest, SearchesEqualAndStartsWith)
                   u"Impossible de commencer une recherche sur la colonne 'Age' du fichier "
                   u"'Contacts'.\nLa colonne n'est pas une cl\u00e9 du fichier.");
     EXPECT_EQ(nAppelle(u"cdbCancelSearch", {T(u"V"), T(u"Contacts")}), 1);
+}
+
+// On an order that ignores case, the starts-with stop ignores case too: the whole range the seek
+// enters is found, whatever the case of the prefix.
+TEST_F(CComposanteCETest, AStartsWithSearchOnACaseInsensitiveOrderFindsTheWholePrefixRange)
+{
+    std::vector<std::vector<CEPROPVAL>> tabNoms;
+    for (const char16_t* pszNom : {u"Martin", u"Dupont", u"dufour", u"Dubois", u"Ebert"})
+        tabNoms.push_back({ValeurTexte(PROP_NOM, pszNom)});
+    ASSERT_TRUE(bConstruitVolume(
+        u"\\noms.cdb",
+        {{u"Noms", {{u"Nom", PROP_NOM}}, tabNoms, PROP_NOM, CEDB_SORT_CASEINSENSITIVE}}));
+    ASSERT_EQ(nAppelle(u"cdbOpen", {T(u"V"), T(u"\\noms.cdb")}), 1);
+    for (const char16_t* pszPrefixe : {u"Du", u"du", u"DU"})
+    {
+        SCOPED_TRACE(PlatformVersUtf8(pszPrefixe));
+        std::vector<std::u16string> tabLus;
+        for (int64_t nLu =
+                 nAppelle(u"cdbReadSeek", {T(u"V"), T(u"Noms"), T(u"Nom"), T(pszPrefixe), E(512)});
+             nLu == 1; nLu = nAppelle(u"cdbReadNext", {T(u"V"), T(u"Noms")}))
+            tabLus.push_back(Appelle(u"cdbCol", {T(u"V"), T(u"Noms"), T(u"Nom")}).sTexte);
+        EXPECT_EQ(tabLus, (std::vector<std::u16string>{u"Dubois", u"dufour", u"Dupont"}));
+        EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410319u);
+    }
 }
 
 TEST_F(CColonnesCETest, ColumnTypeIdentifierAndNameAndColumnsByIdentifier)

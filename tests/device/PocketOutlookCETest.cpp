@@ -129,7 +129,8 @@ TEST_F(CPocketOutlookCETest, ContactsNavigatedModifiedAndDeleted)
 
     // Columns by name only; an unknown name is an error.
     ASSERT_EQ(nSur(u"cdbReadFirst", CONTACTS), 1);
-    Appelle(u"cdbCol", {T(u""), T(CONTACTS), E(1)});
+    // A failed read answers a null string (type 18 marked null).
+    EXPECT_EQ(Appelle(u"cdbCol", {T(u""), T(CONTACTS), E(1)}).nTypeValeur, 18 | 0x100);
     VerifieErreur(410327, 2,
                   u"Le fichier 'Contacts Database' ne g\u00e8re pas les colonnes "
                   u"num\u00e9rot\u00e9es.");
@@ -190,6 +191,40 @@ TEST_F(CPocketOutlookCETest, ContactsNavigatedModifiedAndDeleted)
     VerifieErreur(410318, 2,
                   u"Aucune description des colonnes du fichier 'Contacts Database' est "
                   u"disponible.");
+}
+
+// cdbReset works on the Pocket Outlook volume whatever name it is given, and leaves the volume
+// that calls without names use as it was.
+TEST_F(CPocketOutlookCETest, AResetWithAnotherNameKeepsTheLastVolume)
+{
+    ASSERT_TRUE(bAjoute(CONTACTS, {{u"LastName", u"Dubois"}}));
+    ASSERT_TRUE(bAjoute(CONTACTS, {{u"LastName", u"Martin"}}));
+    ASSERT_EQ(nSur(u"cdbReadFirst", CONTACTS), 1);
+    Appelle(u"cdbReset", {T(u"Clients")});
+    SansErreur();
+    // Still the contacts, and their current item.
+    EXPECT_EQ(nAppelle(u"cdbNbRec", {T(u""), T(u"")}), 2);
+    EXPECT_EQ(sCol(u"", u"LastName"), u"Dubois");
+    // The contacts' own name drops their current item.
+    Appelle(u"cdbReset", {T(CONTACTS)});
+    EXPECT_EQ(nAppelle(u"cdbOut", {T(u""), T(u"")}), 1);
+}
+
+// The stop at the end of the prefix ignores case, as the restriction and the sort do.
+TEST_F(CPocketOutlookCETest, AStartsWithSearchOnMixedCaseNamesFindsTheWholePrefixRange)
+{
+    for (const char16_t* pszNom : {u"Martin", u"Dupont", u"dufour", u"Dubois", u"Ebert"})
+        ASSERT_TRUE(bAjoute(CONTACTS, {{u"LastName", pszNom}}));
+    for (const char16_t* pszPrefixe : {u"Du", u"du", u"DU"})
+    {
+        SCOPED_TRACE(PlatformVersUtf8(pszPrefixe));
+        std::vector<std::u16string> tabLus;
+        for (int64_t nLu = nSur(u"cdbReadSeek", CONTACTS, {T(u"LastName"), T(pszPrefixe), E(512)});
+             nLu == 1; nLu = nSur(u"cdbReadNext", CONTACTS))
+            tabLus.push_back(sCol(CONTACTS, u"LastName"));
+        EXPECT_EQ(tabLus, (std::vector<std::u16string>{u"Dubois", u"dufour", u"Dupont"}));
+        EXPECT_EQ(m_Composante.LitErreur().nIdErreur, 410319u);
+    }
 }
 
 TEST_F(CPocketOutlookCETest, SearchesRestrictSortAndStopAtTheFirstOtherPrefix)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,18 @@ CEPROPVAL Texte(CEPROPID propid, const char16_t* psz)
 CEPROPVAL Entier(CEPROPID propid, int32_t n)
 {
     return ValeurEntier(propid, n);
+}
+
+// In a child process: the database of a volume mounted anew, or the end of the child (status 2).
+HANDLE OuvreDansFils(const char16_t* pszVolume, CEOID oidBase)
+{
+    CEGUID Guid;
+    if (!CeMountDBVol(&Guid, const_cast<LPWSTR>(pszVolume), OPEN_EXISTING))
+        _exit(2);
+    HANDLE h = CeOpenDatabaseEx(&Guid, &oidBase, nullptr, 0, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        _exit(2);
+    return h;
 }
 
 class ObjectStoreTest : public ::testing::Test
@@ -375,12 +388,45 @@ TEST_F(ObjectStoreTest, MountRefusesWhatIsNotAVolume)
         f.seekp(1000);
         f << std::string(3000, 'Z');
     }
+    // A sound file whose sort index gives a record another key than its row holds.
+    Monte(u"\\index.vol");
+    {
+        HANDLE h = Ouvre(Cree(u"Clients", {{PROP_NOM, 0}}));
+        for (const char16_t* pszNom : {u"Dubois", u"Martin", u"Durand"})
+        {
+            CEPROPVAL v = Texte(PROP_NOM, pszNom);
+            ASSERT_NE(CeWriteRecordProps(h, 0, 1, &v), 0u);
+        }
+        CloseHandle(h);
+        m_tabHandles.clear();
+    }
+    CeUnmountDBVol(&m_Guid);
+    {
+        sqlite3* pBase = nullptr;
+        ASSERT_EQ(sqlite3_open((m_Racine / "index.vol").c_str(), &pBase), SQLITE_OK);
+        sqlite3_stmt* pRacine = nullptr;
+        sqlite3_prepare_v2(pBase, "SELECT rootpage FROM sqlite_schema WHERE name = 'objets_tri1'",
+                           -1, &pRacine, nullptr);
+        ASSERT_EQ(sqlite3_step(pRacine), SQLITE_ROW);
+        const auto nPage = sqlite3_column_int64(pRacine, 0);
+        sqlite3_finalize(pRacine);
+        sqlite3_close(pBase);
+        std::fstream f(m_Racine / "index.vol", std::ios::in | std::ios::out | std::ios::binary);
+        std::string sPage(1024, '\0');
+        f.seekg((nPage - 1) * 1024);
+        f.read(sPage.data(), 1024);
+        const size_t n = sPage.find("Martin");
+        ASSERT_NE(n, std::string::npos);
+        f.seekp((nPage - 1) * 1024 + static_cast<std::streamoff>(n));
+        f << "Aartin";
+    }
     const struct
     {
         const char16_t* pszVolume;
         DWORD nDisposition;
         DWORD nErreur;
     } tabCas[] = {
+        {u"\\index.vol", OPEN_EXISTING, ERROR_BAD_FORMAT},
         {u"\\texte.vol", OPEN_EXISTING, ERROR_BAD_FORMAT},
         {u"\\vide.vol", OPEN_EXISTING, ERROR_BAD_FORMAT},
         {u"\\autre.vol", OPEN_EXISTING, ERROR_BAD_FORMAT},
@@ -500,11 +546,7 @@ TEST_F(ObjectStoreTest, AWriterKilledMidStreamLosesNoWrittenRecordAndLeavesNoneH
     if (pid == 0)
     {
         close(tabTube[0]);
-        CEGUID Guid;
-        if (!CeMountDBVol(&Guid, const_cast<LPWSTR>(u"\\tue.vol"), OPEN_EXISTING))
-            _exit(2);
-        CEOID oid = oidBase;
-        HANDLE h = CeOpenDatabaseEx(&Guid, &oid, nullptr, 0, 0, nullptr);
+        HANDLE h = OuvreDansFils(u"\\tue.vol", oidBase);
         for (int32_t n = 1;; ++n)
         {
             CEPROPVAL tab[10];
@@ -541,8 +583,61 @@ TEST_F(ObjectStoreTest, AWriterKilledMidStreamLosesNoWrittenRecordAndLeavesNoneH
     }
     EXPECT_GE(nAttendu - 1, nDernier);
 }
-// A handle in the middle of a scan keeps no lock on the file between calls: another process
-// writes at once, and the scan's next seek and read see what it wrote.
+// Two processes add records to one database at the same time: each writer waits while the other
+// writes, so that none fails and every record is there.
+TEST_F(ObjectStoreTest, TwoWritingProcessesWaitForEachOtherAndLoseNothing)
+{
+    constexpr int32_t NOMBRE = 1000;
+    Monte(u"\\deux.vol");
+    const CEOID oidBase = Cree(u"Ecritures");
+    ASSERT_NE(oidBase, 0u);
+    // No connection of the parent's crosses the fork.
+    CeUnmountDBVol(&m_Guid);
+    m_bMonte = false;
+    std::vector<pid_t> tabFils;
+    for (int32_t nFils = 1; nFils <= 2; ++nFils)
+    {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+        {
+            HANDLE hFils = OuvreDansFils(u"\\deux.vol", oidBase);
+            for (int32_t n = 0; n < NOMBRE; ++n)
+            {
+                CEPROPVAL tab[2] = {Entier(PROP_AGE, nFils), Entier((3 << 16) | CEVT_I4, n)};
+                if (CeWriteRecordProps(hFils, 0, 2, tab) == 0)
+                    _exit(10 + static_cast<int>(GetLastError() % 100));
+            }
+            _exit(0);
+        }
+        tabFils.push_back(pid);
+    }
+    for (pid_t pid : tabFils)
+    {
+        int nStatut = 0;
+        waitpid(pid, &nStatut, 0);
+        EXPECT_TRUE(WIFEXITED(nStatut) && WEXITSTATUS(nStatut) == 0) << nStatut;
+    }
+    // Every record of each writer, once.
+    std::vector<std::vector<int>> tabVus(3, std::vector<int>(NOMBRE, 0));
+    Monte(u"\\deux.vol", OPEN_EXISTING);
+    HANDLE h = Ouvre(oidBase);
+    for (CEOID oid = CeSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, nullptr); oid != 0;
+         oid = CeSeekDatabase(h, CEDB_SEEK_CURRENT, 1, nullptr))
+    {
+        const std::vector<CEPROPVAL> tab = Lit(h);
+        ASSERT_EQ(tab.size(), 2u);
+        ASSERT_TRUE(tab[0].val.lVal >= 1 && tab[0].val.lVal <= 2 && tab[1].val.lVal >= 0 &&
+                    tab[1].val.lVal < NOMBRE);
+        ++tabVus[tab[0].val.lVal][tab[1].val.lVal];
+    }
+    for (int32_t nFils = 1; nFils <= 2; ++nFils)
+        EXPECT_EQ(std::count(tabVus[nFils].begin(), tabVus[nFils].end(), 1), NOMBRE) << nFils;
+}
+
+// A handle in the middle of a scan keeps its read transaction between calls, which holds no
+// writer back: another process writes at once, and the scan's calls see what it wrote once the
+// kept transaction has reached its age bound (100 ms).
 TEST_F(ObjectStoreTest, AScanSeesAnotherProcessWritesAndDoesNotHoldItBack)
 {
     Monte(u"\\partage.vol");
@@ -559,11 +654,7 @@ TEST_F(ObjectStoreTest, AScanSeesAnotherProcessWritesAndDoesNotHoldItBack)
     ASSERT_GE(pid, 0);
     if (pid == 0)
     {
-        CEGUID Guid;
-        if (!CeMountDBVol(&Guid, const_cast<LPWSTR>(u"\\partage.vol"), OPEN_EXISTING))
-            _exit(2);
-        CEOID oid = oidBase;
-        HANDLE hAutre = CeOpenDatabaseEx(&Guid, &oid, nullptr, 0, 0, nullptr);
+        HANDLE hAutre = OuvreDansFils(u"\\partage.vol", oidBase);
         CEPROPVAL Renomme = Texte(PROP_NOM, u"Berthe");
         CEPROPVAL Nouveau = Texte(PROP_NOM, u"Claude");
         _exit(CeWriteRecordProps(hAutre, oidPremier, 1, &Renomme) != 0 &&
@@ -574,6 +665,7 @@ TEST_F(ObjectStoreTest, AScanSeesAnotherProcessWritesAndDoesNotHoldItBack)
     int nStatut = 0;
     waitpid(pid, &nStatut, 0);
     ASSERT_TRUE(WIFEXITED(nStatut) && WEXITSTATUS(nStatut) == 0) << nStatut;
+    usleep(150 * 1000);
 
     const std::vector<CEPROPVAL> tab = Lit(h);
     ASSERT_EQ(tab.size(), 1u);

@@ -5,7 +5,7 @@
 #include "host/InterfaceBinaire.h"
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -147,7 +147,10 @@ private:
     stResultatHote m_Resultat;
     std::vector<std::string> m_tabJournal;
     const std::vector<stValeurHote>* m_pArguments = nullptr;
-    std::deque<stStockage> m_dqStockage; // stable addresses for the whole call
+    // Stable addresses for the whole call; kept from call to call, so that a call allocates
+    // nothing once the storages it needs are there.
+    std::vector<std::unique_ptr<stStockage>> m_tabStockages;
+    size_t m_nStockages = 0;
 };
 
 // Copies a payload of the type (a result handed to IXVM slot 149, a property's storage) into

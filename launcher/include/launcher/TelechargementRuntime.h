@@ -85,7 +85,7 @@ LRESULT ProcedureFenetreTelechargement(HWND hFenetre, UINT nMessage, WPARAM wPar
 // The worker: 0 when the file was received, CODE_ECHEC_TELECHARGEMENT otherwise.
 DWORD nThreadTelechargement(LPVOID pTelechargement);
 // Checks, opens and waits for the cabinet; loads the library from the runtime directory.
-HMODULE hInstalleRuntime(const char16_t* pszLocal, const char16_t* pszNom,
+HMODULE bInstalleRuntime(const char16_t* pszLocal, const char16_t* pszNom,
                          const stReglagesTelechargement& Reglages);
 // The runtime directory's files renamed after the component list (INFOEXE 125 of the launcher).
 void RenommeComposants(const char16_t* pszNom);

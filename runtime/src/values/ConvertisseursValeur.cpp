@@ -618,81 +618,89 @@ template <typename T> const stTableConvertisseur* pTableFixe()
 
 const stTableConvertisseur* pTableConvertisseur(uint8_t nCode)
 {
-    // Tables live as long as the module: values of any age point at them.
-    static const stTableConvertisseur Base = TableBase();
-    static const stTableConvertisseur Booleen = stFixe<uint32_t>::Table();
-    static const stTableConvertisseur N1 = TableEntier<uint8_t, &nPasNonSigne<uint8_t>>(false);
-    static const stTableConvertisseur N2 = TableEntier<uint16_t, &nPasNonSigne<uint16_t>>(false);
-    static const stTableConvertisseur N4 = TableEntier<uint32_t, &nPasNonSigne<uint32_t>>(false);
-    static const stTableConvertisseur N8 = TableEntier<uint64_t, &nPasNonSigne<uint64_t>>(false);
-    static const stTableConvertisseur E1 = TableEntier<int8_t, &nPasSigne<int8_t>>(true);
-    static const stTableConvertisseur E2 = TableEntier<int16_t, &nPasSigne<int16_t>>(true);
-    static const stTableConvertisseur E4 = TableEntier<int32_t, &nPasSigne<int32_t>>(true);
-    static const stTableConvertisseur E8 = TableEntier<int64_t, &nPasSigne<int64_t>>(true);
-    static const stTableConvertisseur T14 = TableEntier<int32_t, &nPasSigne<int32_t>>(false);
-    static const stTableConvertisseur Monetaire = [] {
-        stTableConvertisseur t = stFixe<MONETAIRE>::Table();
-        t.pfnIncremente = [](CXConvValeur* p) { return nPasMonetaire(p, 1.0); };
-        t.pfnDecremente = [](CXConvValeur* p) { return nPasMonetaire(p, -1.0); };
-        t.pfnEstPositif = [](CXConvValeur* p) { return (p->m_tabCharge[9] & 0x80) == 0 ? 1 : 0; };
-        return t;
-    }();
-    static const stTableConvertisseur R4 = [] {
-        stTableConvertisseur t = stFixe<float>::Table();
-        t.pfnIncremente = [](CXConvValeur* p) { return nPasReel4(p, 1.0); };
-        t.pfnDecremente = [](CXConvValeur* p) { return nPasReel4(p, -1.0); };
-        t.pfnEstPositif = [](CXConvValeur* p) { return LitCharge<float>(p) >= 0.0f ? 1 : 0; };
-        return t;
-    }();
-    static const stTableConvertisseur R8 = [] {
-        stTableConvertisseur t = stFixe<double>::Table();
-        t.pfnIncremente = [](CXConvValeur* p) {
-            EcritCharge<double>(p, LitCharge<double>(p) + 1.0);
-            return 0;
-        };
-        t.pfnDecremente = [](CXConvValeur* p) {
-            EcritCharge<double>(p, LitCharge<double>(p) - 1.0);
-            return 0;
-        };
-        t.pfnEstPositif = [](CXConvValeur* p) { return LitCharge<double>(p) >= 0.0 ? 1 : 0; };
-        return t;
-    }();
-    static const stTableConvertisseur Numerique = TableNumerique();
-    static const stTableConvertisseur Zone = TableZone();
-    static const stTableConvertisseur Objet = TableObjet();
-    static const stTableConvertisseur TableauValeurs = TableTableauValeurs();
+    // Tables live as long as the module: values of any age point at them. One object holds them
+    // all, so that a call checks one initialisation, not one per table: values ask at every
+    // copy.
+    struct stTables
+    {
+        stTableConvertisseur Base = TableBase();
+        stTableConvertisseur Booleen = stFixe<uint32_t>::Table();
+        stTableConvertisseur N1 = TableEntier<uint8_t, &nPasNonSigne<uint8_t>>(false);
+        stTableConvertisseur N2 = TableEntier<uint16_t, &nPasNonSigne<uint16_t>>(false);
+        stTableConvertisseur N4 = TableEntier<uint32_t, &nPasNonSigne<uint32_t>>(false);
+        stTableConvertisseur N8 = TableEntier<uint64_t, &nPasNonSigne<uint64_t>>(false);
+        stTableConvertisseur E1 = TableEntier<int8_t, &nPasSigne<int8_t>>(true);
+        stTableConvertisseur E2 = TableEntier<int16_t, &nPasSigne<int16_t>>(true);
+        stTableConvertisseur E4 = TableEntier<int32_t, &nPasSigne<int32_t>>(true);
+        stTableConvertisseur E8 = TableEntier<int64_t, &nPasSigne<int64_t>>(true);
+        stTableConvertisseur T14 = TableEntier<int32_t, &nPasSigne<int32_t>>(false);
+        stTableConvertisseur Monetaire = [] {
+            stTableConvertisseur t = stFixe<MONETAIRE>::Table();
+            t.pfnIncremente = [](CXConvValeur* p) { return nPasMonetaire(p, 1.0); };
+            t.pfnDecremente = [](CXConvValeur* p) { return nPasMonetaire(p, -1.0); };
+            t.pfnEstPositif = [](CXConvValeur* p) {
+                return (p->m_tabCharge[9] & 0x80) == 0 ? 1 : 0;
+            };
+            return t;
+        }();
+        stTableConvertisseur R4 = [] {
+            stTableConvertisseur t = stFixe<float>::Table();
+            t.pfnIncremente = [](CXConvValeur* p) { return nPasReel4(p, 1.0); };
+            t.pfnDecremente = [](CXConvValeur* p) { return nPasReel4(p, -1.0); };
+            t.pfnEstPositif = [](CXConvValeur* p) { return LitCharge<float>(p) >= 0.0f ? 1 : 0; };
+            return t;
+        }();
+        stTableConvertisseur R8 = [] {
+            stTableConvertisseur t = stFixe<double>::Table();
+            t.pfnIncremente = [](CXConvValeur* p) {
+                EcritCharge<double>(p, LitCharge<double>(p) + 1.0);
+                return 0;
+            };
+            t.pfnDecremente = [](CXConvValeur* p) {
+                EcritCharge<double>(p, LitCharge<double>(p) - 1.0);
+                return 0;
+            };
+            t.pfnEstPositif = [](CXConvValeur* p) { return LitCharge<double>(p) >= 0.0 ? 1 : 0; };
+            return t;
+        }();
+        stTableConvertisseur Numerique = TableNumerique();
+        stTableConvertisseur Zone = TableZone();
+        stTableConvertisseur Objet = TableObjet();
+        stTableConvertisseur TableauValeurs = TableTableauValeurs();
+    };
+    static const stTables T;
 
     switch (nCode)
     {
     case TYPE_BOOLEEN:
-        return &Booleen;
+        return &T.Booleen;
     case TYPE_ENTIER_SANS_SIGNE_1:
-        return &N1;
+        return &T.N1;
     case TYPE_ENTIER_SANS_SIGNE_2:
-        return &N2;
+        return &T.N2;
     case TYPE_ENTIER_SANS_SIGNE_4:
-        return &N4;
+        return &T.N4;
     case TYPE_ENTIER_SANS_SIGNE_8:
-        return &N8;
+        return &T.N8;
     case TYPE_ENTIER_1:
-        return &E1;
+        return &T.E1;
     case TYPE_ENTIER_2:
-        return &E2;
+        return &T.E2;
     case TYPE_ENTIER_4:
     case TYPE_ENTIER_4_BIS:
-        return &E4;
+        return &T.E4;
     case TYPE_ENTIER_8:
-        return &E8;
+        return &T.E8;
     case TYPE_MONETAIRE:
-        return &Monetaire;
+        return &T.Monetaire;
     case TYPE_REEL_4:
-        return &R4;
+        return &T.R4;
     case TYPE_REEL_8:
-        return &R8;
+        return &T.R8;
     case TYPE_NUMERIQUE:
-        return gstProfilComposante.bSansTypeNumerique ? &Base : &Numerique;
+        return gstProfilComposante.bSansTypeNumerique ? &T.Base : &T.Numerique;
     case TYPE_14:
-        return &T14;
+        return &T.T14;
     case TYPE_CHAINEVM_ANSI:
     case TYPE_CHAINEVM:
         return pTableChaineVM(nCode);
@@ -710,15 +718,15 @@ const stTableConvertisseur* pTableConvertisseur(uint8_t nCode)
     case TYPE_CHAINE_BINAIRE:
         return pTableChaineBinaire();
     case TYPE_ZONE_MEMOIRE:
-        return &Zone;
+        return &T.Zone;
     case TYPE_30:
     case TYPE_TABLEAU:
     case TYPE_65:
-        return &Objet;
+        return &T.Objet;
     case TYPE_TABLEAU_VALEURS:
-        return &TableauValeurs;
+        return &T.TableauValeurs;
     default:
-        return &Base;
+        return &T.Base;
     }
 }
 
