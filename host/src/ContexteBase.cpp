@@ -1062,9 +1062,10 @@ bool bInfoMemoDepuisBloc(const uint8_t* p, size_t nTaille, std::u16string& sText
     };
     auto Texte = [&](size_t& i, size_t nFin, std::u16string& s) {
         s.clear();
-        while (i < nFin && p[i] != 0)
+        // A TAB of its own would shift the fields of the text.
+        while (i < nFin && p[i] != 0 && p[i] != '\t')
             s += static_cast<char16_t>(p[i++]);
-        if (i >= nFin)
+        if (i >= nFin || p[i] != 0)
             return false;
         ++i;
         return true;

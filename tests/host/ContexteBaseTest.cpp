@@ -226,6 +226,12 @@ TEST_F(CContexteTest, MemosAndTheirInformation)
                     static_cast<uint32_t>(nCoupe)),
                   0)
             << nCoupe;
+    std::vector<uint8_t> tabTabulation(tabBloc);
+    tabTabulation[5] = '\t';
+    EXPECT_EQ(C(382, u"Client", 1, static_cast<const void*>(tabTabulation.data()),
+                static_cast<uint32_t>(tabTabulation.size())),
+              0)
+        << "a TAB in the name would shift the fields";
     std::vector<uint8_t> tabSansFin(tabBloc);
     tabSansFin.back() = 'x';
     EXPECT_EQ(C(382, u"Client", 1, static_cast<const void*>(tabSansFin.data()),

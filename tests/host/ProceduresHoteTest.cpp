@@ -163,6 +163,33 @@ TEST_F(CVMBaseTest, AScriptProcedureCallsTheComponentAgain)
     Composante.Decharge();
 }
 
+TEST_F(CVMBaseTest, AScriptOpensADatabaseBelowTheDeviceRootAndSetsTheFolder)
+{
+    CHoteComposante Composante;
+    ASSERT_TRUE(Composante.bCharge(sChemin("QZEssai.so"))) << Composante.sGetErreur();
+    const std::string sSchema = PlatformCheminNatif(u"\\schema.txt");
+    std::FILE* pFichier = std::fopen(sSchema.c_str(), "wb");
+    ASSERT_NE(pFichier, nullptr);
+    std::fputs(SCHEMA_ESSAI, pFichier);
+    std::fclose(pFichier);
+    {
+        CScriptHote Script(Composante);
+        EXPECT_EQ(Script.sExecute("database \"\\\\schema.txt\", \"\\\\donnees.db\"\n"
+                                  "database \"\\\\absent.txt\", \"\\\\d.db\"\n"
+                                  "database \"/etc/passwd\", \"\\\\d.db\"\n"
+                                  "database 1, 2\n"
+                                  "folder \"\\\\Rep\"\n"),
+                  "database open\ndatabase: cannot read \\absent.txt\n"
+                  "database: device paths expected\nline 4: syntax error\nfolder \"\\\\Rep\"\n");
+    }
+    EXPECT_TRUE(CBaseHote::Instance().bOuverte());
+    EXPECT_EQ(VM().Config().sRepertoire, u"\\Rep");
+    CBaseHote::Instance().Ferme();
+    std::remove(PlatformCheminNatif(u"\\donnees.db").c_str());
+    std::remove(sSchema.c_str());
+    Composante.Decharge();
+}
+
 TEST_F(CVMBaseTest, TheHostsErrorObjectsAnswerTheErrorSlots)
 {
     void* pErreur = pCreeErreurHote();
