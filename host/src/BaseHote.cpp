@@ -261,6 +261,7 @@ void CBaseHote::Ferme()
     m_pErreur = nullptr;
     m_tabPannes.clear();
     m_tabSlotsAppeles.clear();
+    m_bSuitSlots = false;
     m_tabCompte432.clear();
     m_bErreurLecture = m_bDoublon = m_bIntegrite = false;
     m_nParcours = 0;
@@ -279,7 +280,8 @@ void CBaseHote::DesarmePannes()
 
 int32_t CBaseHote::nSlot(int nSlot)
 {
-    m_tabSlotsAppeles.push_back(nSlot);
+    if (m_bSuitSlots)
+        m_tabSlotsAppeles.push_back(nSlot);
     const auto it = m_tabPannes.find(nSlot);
     if (it == m_tabPannes.end())
         return 0;

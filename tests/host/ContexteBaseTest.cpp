@@ -496,8 +496,10 @@ TEST_F(CContexteTest, EverySlotOfAnAddFailsCleanly)
                C(12, u"Client", u"Photo", static_cast<const void*>(tabPhoto), uint32_t{3}) != 0 &&
                C(16, u"Client", 1024) != 0;
     };
+    Base().SuitSlots(true);
     ASSERT_TRUE(Ajout());
     const std::vector<int> tabSlots = Base().SlotsAppeles();
+    Base().SuitSlots(false);
     ASSERT_EQ(tabSlots, (std::vector<int>{110, 260, 1008, 12, 16}));
     C(128, u"Client", uintptr_t{0}, 0);
     for (size_t i = 0; i < tabSlots.size(); ++i)
