@@ -145,6 +145,8 @@ private:
     CBaseHote() = default;
     ~CBaseHote() { Ferme(); }
     bool bExecute(const std::string& sSql, std::string& sErreur);
+    // Sets a column of the host's own (state, stamp) in the current record's row.
+    bool bChangeEnregistrement(stNomBase& Nom, const char* pszColonne, int64_t nValeur);
     static stCellule CelluleVide(eStockage nGenre);
 
     sqlite3* m_pBase = nullptr;
