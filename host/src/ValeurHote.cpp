@@ -3,6 +3,7 @@
 
 #include "host/ObjetsHote.h"
 #include "host/Slots.h"
+#include "host/VMHote.h"
 
 #include <cstring>
 #include <new>
@@ -37,36 +38,65 @@ char16_t* pszTexte(uint8_t* pConvertisseur)
     std::memcpy(&psz, pCharge(pConvertisseur), sizeof(psz));
     return psz;
 }
-// Shared strings (16, 19): the payload holds a host string, which keeps a terminator like the
-// owned text of type 18; the three read alike.
-bool bPartagee(const uint8_t* pConvertisseur)
-{
-    return nCode(pConvertisseur) == TYPE_CHAINEVM_ANSI || nCode(pConvertisseur) == TYPE_CHAINEVM;
-}
-bool bTexte(const uint8_t* pConvertisseur)
-{
-    return nCode(pConvertisseur) == TYPE_TEXTE || bPartagee(pConvertisseur);
-}
 
 uint32_t nTailleType(uint8_t nType)
 {
     switch (nType)
     {
+    case TYPE_NAT1:
+    case TYPE_ENT1:
+        return 1;
+    case TYPE_NAT2:
+    case TYPE_ENT2:
+        return 2;
     case TYPE_BOOLEEN:
+    case TYPE_NAT4:
     case TYPE_ENTIER4:
+    case TYPE_REEL4:
         return 4;
+    case TYPE_NAT8:
     case TYPE_ENTIER8:
     case TYPE_REEL8:
     case TYPE_DATEHEURE:
         return 8;
+    case TYPE_DATE:
+        return 16; // eight UTF-16 digits; the buffer form adds the terminator
     case TYPE_TEXTE:
     case TYPE_CHAINEVM_ANSI:
     case TYPE_CHAINEVM:
+    case TYPE_OCTETS:
         return sizeof(void*);
     default:
         return 0;
     }
 }
+
+// Types whose payload is the holder of a reference-counted string.
+bool bDetenteur(uint8_t nType)
+{
+    return nType == TYPE_CHAINEVM_ANSI || nType == TYPE_CHAINEVM || nType == TYPE_OCTETS;
+}
+bool bTexteVM(uint8_t nType)
+{
+    return nType == TYPE_CHAINEVM_ANSI || nType == TYPE_CHAINEVM;
+}
+void* pDetenu(uint8_t* pConvertisseur)
+{
+    void* p;
+    std::memcpy(&p, pCharge(pConvertisseur), sizeof(p));
+    return p;
+}
+uint32_t nLongueurDetenue(uint8_t* pConvertisseur)
+{
+    const void* p = pDetenu(pConvertisseur);
+    if (p == nullptr)
+        return 0;
+    stEnteteChaineVM Entete;
+    std::memcpy(&Entete, static_cast<const uint8_t*>(p) - sizeof(Entete), sizeof(Entete));
+    return Entete.nLongueur;
+}
+// Replaces the holder's string by a new host block: a text (16, 19) or bytes (28).
+int32_t nSetDetenu(uint8_t* c, const void* p, size_t nOctets);
 
 const char16_t* pszOuVide(const char16_t* psz)
 {
@@ -76,13 +106,34 @@ const char16_t* pszOuVide(const char16_t* psz)
 // Slots of the host's converters (the converter is the first argument).
 void Detruit(uint8_t* c)
 {
-    if (bPartagee(c))
-        LibereChaineHote(pszTexte(c));
-    else if (nCode(c) == TYPE_TEXTE)
+    if (nCode(c) == TYPE_TEXTE)
+    {
         delete[] pszTexte(c);
-    else
-        return;
-    std::memset(pCharge(c), 0, sizeof(void*));
+        std::memset(pCharge(c), 0, sizeof(void*));
+    }
+    else if (bDetenteur(nCode(c)))
+    {
+        LibereChaineHote(pDetenu(c));
+        std::memset(pCharge(c), 0, sizeof(void*));
+    }
+}
+
+int32_t nSetDetenu(uint8_t* c, const void* p, size_t nOctets)
+{
+    void* pNouveau = nullptr;
+    if (nOctets != 0 || nCode(c) != TYPE_OCTETS)
+    {
+        pNouveau =
+            nCode(c) == TYPE_OCTETS
+                ? pOctetsHote(static_cast<const uint8_t*>(p), nOctets)
+                : pChaineHote(std::u16string_view(static_cast<const char16_t*>(p), nOctets / 2),
+                              nGenreChaineHote(nCode(c)));
+        if (pNouveau == nullptr)
+            return STATUT_MEMOIRE;
+    }
+    Detruit(c);
+    std::memcpy(pCharge(c), &pNouveau, sizeof(pNouveau));
+    return 0;
 }
 
 int32_t nTailleValeur(uint8_t* c, uint32_t* pn)
@@ -101,14 +152,29 @@ int32_t nGetValeur(uint8_t* c, void* pSortie)
     if (n == 0)
         return STATUT_SANS_FORME;
     std::memcpy(pSortie, pCharge(c), n);
-    // A shared string's value form is one more reference.
-    if (bPartagee(c))
-        PartageChaineHote(pszTexte(c));
+    // A holder handed out carries one more reference.
+    if (bDetenteur(nCode(c)))
+        PrendChaineHote(pDetenu(c));
     return 0;
 }
 int32_t nTailleBuffer(uint8_t* c, uint32_t* pn)
 {
-    if (!bTexte(c))
+    if (bTexteVM(nCode(c)))
+    {
+        *pn = (nLongueurDetenue(c) + 1) * 2;
+        return 0;
+    }
+    if (nCode(c) == TYPE_OCTETS)
+    {
+        *pn = nLongueurDetenue(c);
+        return 0;
+    }
+    if (nCode(c) == TYPE_DATE)
+    {
+        *pn = 18;
+        return 0;
+    }
+    if (nCode(c) != TYPE_TEXTE)
         return nTailleValeur(c, pn);
     *pn =
         static_cast<uint32_t>((std::char_traits<char16_t>::length(pszOuVide(pszTexte(c))) + 1) * 2);
@@ -117,13 +183,20 @@ int32_t nTailleBuffer(uint8_t* c, uint32_t* pn)
 int32_t nTailleBrute(uint8_t* c, uint32_t* pn)
 {
     const int32_t nStatut = nTailleBuffer(c, pn);
-    if (nStatut == 0 && bTexte(c))
+    if (nStatut == 0 && (nCode(c) == TYPE_TEXTE || bTexteVM(nCode(c)) || nCode(c) == TYPE_DATE))
         *pn -= 2;
     return nStatut;
 }
 int32_t nAdresseBuffer(uint8_t* c, void** pp)
 {
-    if (!bTexte(c))
+    if (bDetenteur(nCode(c)))
+    {
+        static const char16_t szVide[1] = {0};
+        void* p = pDetenu(c);
+        *pp = p != nullptr ? p : const_cast<char16_t*>(szVide);
+        return 0;
+    }
+    if (nCode(c) != TYPE_TEXTE)
         return nAdresseValeur(c, pp);
     *pp = const_cast<char16_t*>(pszOuVide(pszTexte(c)));
     return 0;
@@ -148,18 +221,8 @@ int32_t nGetBrut(uint8_t* c, void* pSortie)
 }
 int32_t nSetTexte(uint8_t* c, const char16_t* psz, size_t n)
 {
-    void* pNouveau = nullptr;
-    if (bPartagee(c) && psz != nullptr && n != 0)
-    {
-        pNouveau = pChaineHote(std::u16string_view(psz, n), nCode(c) == TYPE_CHAINEVM ? 2 : 4);
-        if (pNouveau == nullptr)
-            return STATUT_MEMOIRE;
-        Detruit(c);
-        std::memcpy(pCharge(c), &pNouveau, sizeof(pNouveau));
-        return 0;
-    }
     char16_t* pszNouveau = nullptr;
-    if (!bPartagee(c) && psz != nullptr && n != 0)
+    if (psz != nullptr && n != 0)
     {
         pszNouveau = new (std::nothrow) char16_t[n + 1];
         if (pszNouveau == nullptr)
@@ -180,7 +243,17 @@ size_t nLongueurBornee(const char16_t* psz, size_t nMax)
 }
 int32_t nSetBufferTaille(uint8_t* c, const void* p, uint32_t nTaille)
 {
-    if (bTexte(c))
+    if (bDetenteur(nCode(c)))
+    {
+        if (p == nullptr && nTaille != 0)
+            return STATUT_INDISPONIBLE;
+        size_t n = nTaille;
+        // A text stops at its terminator.
+        if (bTexteVM(nCode(c)))
+            n = nLongueurBornee(static_cast<const char16_t*>(p), nTaille / 2) * 2;
+        return nSetDetenu(c, p, n);
+    }
+    if (nCode(c) == TYPE_TEXTE)
         return nSetTexte(c, static_cast<const char16_t*>(p),
                          nLongueurBornee(static_cast<const char16_t*>(p), nTaille / 2));
     const uint32_t n = nTailleType(nCode(c));
@@ -192,13 +265,14 @@ int32_t nSetBufferTaille(uint8_t* c, const void* p, uint32_t nTaille)
 }
 int32_t nSetBuffer(uint8_t* c, const void* p)
 {
-    if (bPartagee(c))
+    if (bDetenteur(nCode(c)))
     {
-        // The address of a holder: its string is shared, one more reference.
-        void* pTexte = nullptr;
-        if (p != nullptr)
-            std::memcpy(&pTexte, p, sizeof(pTexte));
-        PartageChaineHote(pTexte);
+        // The address of a holder: the record shares its string.
+        if (p == nullptr)
+            return STATUT_INDISPONIBLE;
+        void* pTexte;
+        std::memcpy(&pTexte, p, sizeof(pTexte));
+        PrendChaineHote(pTexte);
         Detruit(c);
         std::memcpy(pCharge(c), &pTexte, sizeof(pTexte));
         return 0;
@@ -210,14 +284,25 @@ int32_t nSetBuffer(uint8_t* c, const void* p)
 }
 int32_t nTexte(uint8_t* c, const char16_t** ppsz)
 {
-    if (!bTexte(c))
+    if (bTexteVM(nCode(c)))
+    {
+        const void* p = pDetenu(c);
+        *ppsz = p != nullptr ? static_cast<const char16_t*>(p) : u"";
+        return 0;
+    }
+    if (nCode(c) != TYPE_TEXTE)
         return STATUT_INDISPONIBLE;
     *ppsz = pszOuVide(pszTexte(c));
     return 0;
 }
 int32_t nLongueur(uint8_t* c, uint32_t* pn)
 {
-    if (!bTexte(c))
+    if (bTexteVM(nCode(c)))
+    {
+        *pn = nLongueurDetenue(c);
+        return 0;
+    }
+    if (nCode(c) != TYPE_TEXTE)
         return STATUT_INDISPONIBLE;
     *pn = static_cast<uint32_t>(std::char_traits<char16_t>::length(pszOuVide(pszTexte(c))));
     return 0;
@@ -226,7 +311,8 @@ int32_t bPositif(uint8_t* c)
 {
     stPivot v;
     const uint8_t t = nCode(c);
-    if (bTexte(c) || nTailleType(t) == 0 || nLitPayload(pCharge(c), t, v) != 0)
+    if (t == TYPE_TEXTE || bDetenteur(t) || t == TYPE_DATE || nTailleType(t) == 0 ||
+        nLitPayload(pCharge(c), t, v) != 0)
         return 1;
     return (v.nGenre == stPivot::REEL ? v.d >= 0 : v.nMillioniemes >= 0) ? 1 : 0;
 }
@@ -236,7 +322,10 @@ int32_t nIndisponible(uint8_t*)
 }
 int32_t nTexteUnicodeTaille(uint8_t* c, const char16_t* psz, uint32_t n)
 {
-    return bTexte(c) ? nSetTexte(c, psz, nLongueurBornee(psz, n)) : STATUT_INDISPONIBLE;
+    if (bTexteVM(nCode(c)))
+        return nSetDetenu(c, psz, nLongueurBornee(psz, n) * 2);
+    return nCode(c) == TYPE_TEXTE ? nSetTexte(c, psz, nLongueurBornee(psz, n))
+                                  : STATUT_INDISPONIBLE;
 }
 int32_t nTexteUnicode(uint8_t* c, const char16_t* psz)
 {
@@ -316,8 +405,8 @@ void CopieVers(uint8_t* c, void* pDestination)
     else
     {
         std::memcpy(pCharge(d), pCharge(c), 20);
-        if (bPartagee(c))
-            PartageChaineHote(pszTexte(c));
+        if (bDetenteur(nCode(c)))
+            PrendChaineHote(pDetenu(c));
     }
 }
 } // namespace
@@ -341,27 +430,81 @@ bool bPoseValeur(void* pValeur, const stPivot& Valeur, int32_t nType, int32_t& n
         nStatut = STATUT_MAUVAIS_TYPE;
         return false;
     }
-    // Shared strings are made from the text the pivot converts to.
-    const bool bTexteType =
-        nCodeType == TYPE_TEXTE || nCodeType == TYPE_CHAINEVM_ANSI || nCodeType == TYPE_CHAINEVM;
-    const int32_t nTypeZone = bTexteType ? int32_t{TYPE_TEXTE} : nCodeType;
+    if (bDetenteur(nCodeType))
+    {
+        // The record keeps a string of its own, not the conversion's.
+        uint8_t tabZone[20] = {};
+        nStatut = nEcritPayload(Valeur, nCodeType, tabZone);
+        if (nStatut != STATUT_OK)
+            return false;
+        void* pTexte;
+        std::memcpy(&pTexte, tabZone, sizeof(pTexte));
+        LibereValeur(pValeur);
+        Installe(pValeur, static_cast<uint16_t>(nType));
+        std::memcpy(pCharge(pConv(pValeur)), &pTexte, sizeof(pTexte));
+        --CVMHote::Instance().Compteurs().nTextesConversion;
+        return true;
+    }
     uint8_t tabZone[20] = {};
-    nStatut = nEcritPayload(Valeur, nTypeZone, tabZone);
+    nStatut = nEcritPayload(Valeur, nCodeType, tabZone);
     if (nStatut != STATUT_OK)
         return false;
     LibereValeur(pValeur);
     Installe(pValeur, static_cast<uint16_t>(nType));
     uint8_t* c = pConv(pValeur);
-    if (bTexteType)
+    if (nCodeType == TYPE_TEXTE)
     {
         // The area's text belongs to the conversion; the record keeps its own copy.
         const char16_t* psz;
         std::memcpy(&psz, tabZone, sizeof(psz));
         nStatut = nSetTexte(c, psz, nLongueurBornee(psz, SIZE_MAX));
-        LibereResultat(tabZone, nTypeZone);
+        LibereResultat(tabZone, nCodeType);
         return nStatut == STATUT_OK;
     }
     std::memcpy(pCharge(c), tabZone, 20);
+    return true;
+}
+
+bool bPoseVide(void* pValeur, int32_t nType)
+{
+    if (nTailleType(static_cast<uint8_t>(nType)) == 0)
+        return false;
+    LibereValeur(pValeur);
+    Installe(pValeur, static_cast<uint16_t>(nType));
+    return true;
+}
+
+bool bPoseDetenu(void* pValeur, int32_t nType, const void* p, size_t nOctets)
+{
+    if (!bDetenteur(static_cast<uint8_t>(nType)))
+        return false;
+    void* pNouveau =
+        nType == TYPE_OCTETS
+            ? pOctetsHote(static_cast<const uint8_t*>(p), nOctets)
+            : pChaineHote(std::u16string_view(static_cast<const char16_t*>(p), nOctets / 2),
+                          nGenreChaineHote(nType));
+    if (pNouveau == nullptr)
+        return false;
+    LibereValeur(pValeur);
+    Installe(pValeur, static_cast<uint16_t>(nType));
+    std::memcpy(pCharge(pConv(pValeur)), &pNouveau, sizeof(pNouveau));
+    return true;
+}
+
+bool bLitOctetsValeur(const void* pValeur, std::vector<uint8_t>& tabOctets)
+{
+    auto* c = pConv(const_cast<void*>(pValeur));
+    tabOctets.clear();
+    if (nCode(c) == 0)
+        return true;
+    uint32_t n = 0;
+    if (nAppelleSlot<int32_t>(c, 13, &n) != 0)
+        return false;
+    tabOctets.resize(n);
+    if (n == 0)
+        return true;
+    if (nAppelleSlot<int32_t>(c, 14, tabOctets.data()) != 0)
+        return false;
     return true;
 }
 

@@ -52,18 +52,26 @@ constexpr int32_t ID_MESSAGE_HOTE = 9001;
 const char16_t* pszMessageHote(int32_t nId);
 
 // Strings the host makes and drops itself: a text of host allocator 1 of a kind (flag bits 2 for
-// type 19, 4 for type 16; null when memory runs out); one more reference; one reference dropped,
-// the last through slot 7 of the block's allocator; an append to the string of a holder, copying a
+// type 19, 4 for type 16; null when memory runs out); one reference dropped, the last through
+// slot 7 of the block's allocator; an append to the string of a holder, copying a
 // shared block first and growing an unshared one through slot 6 of its own allocator (status 0 or
 // 100).
 void* pChaineHote(std::u16string_view sTexte, uint32_t nGenre = 2);
-void PartageChaineHote(void* pTexte);
+constexpr uint32_t nGenreChaineHote(int32_t nType)
+{
+    return nType == TYPE_CHAINEVM ? 2 : 4;
+}
 void LibereChaineHote(void* pTexte);
 int32_t nAjouteChaineHote(void* pDetenteur, std::u16string_view sAjout);
 
 // The text of a reference-counted string whose holder is at pDetenteur (may be unaligned);
 // false when the block looks wrong.
 bool bLitChaineVM(const void* pDetenteur, std::u16string& sTexte);
+// A byte string (kind 8) of host allocator 1, null when memory runs out; one more reference to
+// a block; the bytes of a string whose holder is at pDetenteur (a text gives its UTF-16 bytes).
+void* pOctetsHote(const uint8_t* pOctets, size_t nTaille);
+void PrendChaineHote(void* pTexte);
+bool bLitOctetsVM(const void* pDetenteur, std::vector<uint8_t>& tabOctets);
 
 // A string array of the host with its own five slots and memory (null when memory runs out),
 // holding host strings of the texts; its texts read back (false when one looks wrong); the

@@ -58,6 +58,7 @@ struct stConfigurationHote
     bool bServiceHote = true;        // host value 9: the service object, else null
     uintptr_t nReponseParametre = 1; // IXVM slot 142's answer
     void* hFenetre = nullptr;        // IXVM slot 140's answer: the application's window
+    std::u16string sRepertoire;      // IXVM slot 21's answer: the application's folder
 };
 
 struct stCompteursHote
@@ -148,9 +149,17 @@ private:
     std::vector<std::string> m_tabJournal;
     const std::vector<stValeurHote>* m_pArguments = nullptr;
     // Stable addresses for the whole call; kept from call to call, so that a call allocates
-    // nothing once the storages it needs are there.
+    // nothing once the storages it needs are there. A call's own storages start at its base.
     std::vector<std::unique_ptr<stStockage>> m_tabStockages;
     size_t m_nStockages = 0;
+    size_t m_nBaseStockages = 0;
+    struct stAppelEnCours
+    {
+        const std::vector<stValeurHote>* pArguments;
+        size_t nBaseStockages;
+        stResultatHote Resultat;
+    };
+    std::vector<stAppelEnCours> m_tabAppelsEnCours; // outer calls of a procedure's calls
 };
 
 // Copies a payload of the type (a result handed to IXVM slot 149, a property's storage) into
