@@ -236,8 +236,11 @@ bool bEnvoie(stConnexion& connexion, const std::string& sCommande)
     return true;
 }
 
+// The whole reply within the time-out: a server sending it a byte at a time cannot hold the
+// exchange longer than one wait.
 bool bLitReponse(stConnexion& connexion, DWORD nDelai, stReponseFtp& reponse)
 {
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(nDelai);
     for (;;)
     {
         const long nPris =
@@ -251,7 +254,11 @@ bool bLitReponse(stConnexion& connexion, DWORD nDelai, stReponseFtp& reponse)
         }
         if (connexion.bFermee)
             return Echec(ERROR_INTERNET_OPERATION_CANCELLED, false);
-        const int nPret = nAttend(connexion.nSocket, POLLIN, nDelai);
+        const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(
+            limite - std::chrono::steady_clock::now());
+        const int nPret = reste.count() <= 0 ? 0
+                                             : nAttend(connexion.nSocket, POLLIN,
+                                                       static_cast<DWORD>(reste.count()));
         if (nPret <= 0)
             return Echec(nPret == 0 ? ERROR_INTERNET_TIMEOUT : nErreurCoupure(connexion), false);
         char ac[4096];

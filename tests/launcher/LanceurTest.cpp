@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -165,6 +166,8 @@ protected:
     {
         std::vector<std::string> env = {"QZ_DEVICE_ROOT=" + m_sRacine,
                                         "QZ_HOST_JOURNAL=" + m_sJournal};
+        if (m_bJournalLanceur)
+            env.push_back("QZ_DEBUG_OUTPUT=" + m_sJournal);
         if (!sPause.empty())
             env.push_back("QZ_HOST_PAUSE=" + sPause);
         if (!sReponses.empty())
@@ -172,9 +175,10 @@ protected:
         return env;
     }
 
-    // The download settings: the loopback server and the trusted key.
+    // The download settings: the loopback server and the trusted key, and DWORD values.
     void Reglages(uint16_t nPort, const std::vector<uint8_t>& cle,
-                  const std::u16string& sMotDePasse)
+                  const std::u16string& sMotDePasse,
+                  const std::vector<std::pair<std::u16string, DWORD>>& mots = {})
     {
         HKEY hCle = nullptr;
         ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE,
@@ -192,6 +196,9 @@ protected:
                        sizeof(nPortMot));
         RegSetValueExW(hCle, u"CLE_PUBLIQUE", 0, REG_BINARY, cle.data(),
                        static_cast<DWORD>(cle.size()));
+        for (const auto& [sNom, nValeur] : mots)
+            RegSetValueExW(hCle, sNom.c_str(), 0, REG_DWORD,
+                           reinterpret_cast<const BYTE*>(&nValeur), sizeof(nValeur));
         RegCloseKey(hCle);
     }
 
@@ -245,8 +252,22 @@ protected:
         return textes;
     }
 
+    // Every file below a folder of the device root with its bytes.
+    std::map<std::string, std::vector<uint8_t>> Arbre(const std::string& sDossier) const
+    {
+        std::map<std::string, std::vector<uint8_t>> arbre;
+        std::error_code ec;
+        for (const auto& entree : fs::recursive_directory_iterator(m_sRacine + "/" + sDossier, ec))
+            arbre[fs::relative(entree.path(), m_sRacine).string()] =
+                entree.is_regular_file() ? Contenu(entree.path().string())
+                                         : std::vector<uint8_t>{'/'};
+        return arbre;
+    }
+
     std::string m_sRacine;
     std::string m_sJournal;
+    // The launcher's own lines go to the journal too.
+    bool m_bJournalLanceur = false;
 };
 
 TEST_F(LanceurTest, RuntimeFoundRunsTheApplicationThroughEveryCallInOrder)
@@ -492,6 +513,56 @@ TEST_F(LanceurTest, CancellingTheDownloadStopsTheWorker)
     EXPECT_FALSE(fs::exists(m_sRacine + "/Windows/KESTRAL"));
     EXPECT_TRUE(Telecharges().empty());
 }
+// Servers that send for ever, more than their listing said, or a byte at a time: each download
+// ends well within the limits the settings give, the cause in the journal, nothing left behind,
+// and the old runtime is as it was.
+TEST_F(LanceurTest, HostileServersEndTheDownloadWithinItsLimits)
+{
+    m_bJournalLanceur = true;
+    InstalleRuntime();
+    const auto avant = Arbre("Windows");
+    const CCleEssai cle;
+    struct stCas
+    {
+        const char* pszMode;
+        size_t nTaille;
+        const char* pszCause;
+    };
+    const stCas cas[] = {
+        {"endless", 0, "brought more than announced or allowed"},
+        {"lying-size", 2200000, "brought more than announced or allowed"},
+        {"trickle-list", 0, "download too slow"},
+        {"trickle-retr", 5000000, "download too slow"},
+    };
+    const std::string sLanceur =
+        Emballe("Essai", "TestAdd(2, 3)\n", {"--required", "###06F140022a"});
+    for (const stCas& c : cas)
+    {
+        SCOPED_TRACE(c.pszMode);
+        fs::remove(m_sJournal);
+        CServeurFtp serveur(CServeurFtp::stHostile{c.pszMode, c.nTaille});
+        ASSERT_NE(serveur.nPort(), 0);
+        Reglages(serveur.nPort(), cle.Publique(), u"zivazavad",
+                 {{u"DELAI", 1}, {u"DEBIT_MIN", 100000}, {u"TAILLE_MAX", 1u << 20}});
+        const auto debut = std::chrono::steady_clock::now();
+        CXProcessus Lanceur({sLanceur}, Env("", "6"));
+        EXPECT_EQ(Lanceur.Tout(), "");
+        EXPECT_EQ(Lanceur.nAttend(), 255);
+        EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(6));
+        bool bCause = false;
+        for (const std::string& sLigne : Journal())
+            bCause = bCause || sLigne.find(c.pszCause) != std::string::npos;
+        EXPECT_TRUE(bCause) << c.pszCause;
+        EXPECT_TRUE(Telecharges().empty());
+        EXPECT_TRUE(Arbre("Windows") == avant);
+    }
+    // The old runtime still runs what does not ask for more.
+    const std::string sSansExigence = Emballe("Autre", "TestAdd(2, 3)\n");
+    CXProcessus Autre({sSansExigence}, Env());
+    EXPECT_EQ(Autre.Tout(), "TestAdd(2, 3) = 5\n");
+    EXPECT_EQ(Autre.nAttend(), 0);
+}
+
 TEST_F(LanceurTest, ARuntimeTooOldBesideTheLauncherIsReplacedByTheRequiredVersion)
 {
     // Beside the launcher the remote file carries the version, language 9 adds "/US", and the
