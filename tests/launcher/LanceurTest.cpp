@@ -25,7 +25,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -250,18 +249,6 @@ protected:
         for (const stMessageBoxAffichee& Boite : PlatformMessageBoxesAffichees())
             textes.push_back(PlatformVersUtf8(Boite.sTexte));
         return textes;
-    }
-
-    // Every file below a folder of the device root with its bytes.
-    std::map<std::string, std::vector<uint8_t>> Arbre(const std::string& sDossier) const
-    {
-        std::map<std::string, std::vector<uint8_t>> arbre;
-        std::error_code ec;
-        for (const auto& entree : fs::recursive_directory_iterator(m_sRacine + "/" + sDossier, ec))
-            arbre[fs::relative(entree.path(), m_sRacine).string()] =
-                entree.is_regular_file() ? Contenu(entree.path().string())
-                                         : std::vector<uint8_t>{'/'};
-        return arbre;
     }
 
     std::string m_sRacine;
@@ -520,7 +507,7 @@ TEST_F(LanceurTest, HostileServersEndTheDownloadWithinItsLimits)
 {
     m_bJournalLanceur = true;
     InstalleRuntime();
-    const auto avant = Arbre("Windows");
+    const auto avant = Arbre(m_sRacine + "/Windows");
     const CCleEssai cle;
     struct stCas
     {
@@ -554,7 +541,7 @@ TEST_F(LanceurTest, HostileServersEndTheDownloadWithinItsLimits)
             bCause = bCause || sLigne.find(c.pszCause) != std::string::npos;
         EXPECT_TRUE(bCause) << c.pszCause;
         EXPECT_TRUE(Telecharges().empty());
-        EXPECT_TRUE(Arbre("Windows") == avant);
+        EXPECT_TRUE(Arbre(m_sRacine + "/Windows") == avant);
     }
     // The old runtime still runs what does not ask for more.
     const std::string sSansExigence = Emballe("Autre", "TestAdd(2, 3)\n");

@@ -22,7 +22,7 @@ PAS_GOUTTE = 0.1
 
 def ligne_liste(nom, taille):
     faits = "type=file;" + ("" if taille is None else "size=%d;" % taille)
-    return ("%s modify=20260101000000; %s\r\n" % (faits, nom)).encode()
+    return ("%smodify=20260101000000; %s\r\n" % (faits, nom)).encode()
 
 
 class Session(threading.Thread):
