@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -205,7 +206,8 @@ protected:
     // transfer longer.
     void PublieRuntime(const CCleEssai* pCle, size_t nRemplissage = 0,
                        const std::string& sPlace = "Windows\\KESTRAL\\QZ14.0\\",
-                       const std::string& sDistant = "DLL/14.0/InstallFramework_ARM.cab")
+                       const std::string& sDistant = "DLL/14.0/InstallFramework_ARM.cab",
+                       const tabMembres& autres = {})
     {
         tabMembres membres;
         for (const char* pszFichier : {"ZN140VM.so", "ZN140VM.res", "QZEssai.so"})
@@ -219,6 +221,7 @@ protected:
             membres.emplace_back(sPlace + "Remplissage.bin", octets);
         }
         membres.emplace_back(sPlace + "ZN140ZIP.DLL", std::vector<uint8_t>{'1'});
+        membres.insert(membres.end(), autres.begin(), autres.end());
         fs::create_directories(fs::path(m_sRacine + "/.serveur/" + sDistant).parent_path());
         ASSERT_TRUE(bEcritCabinet(m_sRacine + "/.serveur/" + sDistant,
                                   pCle != nullptr ? MembresSignes(membres, *pCle) : membres));
@@ -410,6 +413,11 @@ TEST_F(LanceurTest, DownloadInstallsASignedRuntimeThenRunsTheApplication)
     CServeurFtp serveur(m_sRacine + "/.serveur", "zivazavad", "zivazavad");
     ASSERT_NE(serveur.nPort(), 0);
     Reglages(serveur.nPort(), cle.Publique(), u"zivazavad");
+    // What a killed download left goes; the cabinet of an earlier installation stays.
+    const std::string sDossier = m_sRacine + "/KESTRAL/Telechargement/";
+    fs::create_directories(sDossier);
+    std::ofstream(sDossier + "FWK1A2B.tmp") << "partial";
+    std::ofstream(sDossier + "FWK0001.tmp.cab") << "earlier";
     const std::string sLanceur = Emballe("Essai", "TestAdd(2, 3)\n");
     CXProcessus Lanceur({sLanceur}, Env("", "6"));
     EXPECT_EQ(Lanceur.Tout(), "TestAdd(2, 3) = 5\n");
@@ -422,9 +430,11 @@ TEST_F(LanceurTest, DownloadInstallsASignedRuntimeThenRunsTheApplication)
     ASSERT_FALSE(Journal().empty());
     EXPECT_EQ(Journal()[0], "QK_ListeDLL \\windows\\KESTRAL\\QZ14.0 QZEssai.dll");
     // The cabinet stays in the download folder; its signature is not installed.
-    const std::vector<std::string> telecharges = Telecharges();
-    ASSERT_EQ(telecharges.size(), 1u);
-    EXPECT_EQ(fs::path(telecharges[0]).extension(), ".cab");
+    std::vector<std::string> telecharges = Telecharges();
+    std::sort(telecharges.begin(), telecharges.end());
+    ASSERT_EQ(telecharges.size(), 2u);
+    EXPECT_EQ(telecharges[0], "FWK0001.tmp.cab");
+    EXPECT_EQ(fs::path(telecharges[1]).extension(), ".cab");
     EXPECT_FALSE(fs::exists(m_sRacine + "/Windows/KESTRAL/QZ14.0/SIGNATURE.ED25519"));
 }
 
@@ -439,6 +449,7 @@ TEST_F(LanceurTest, RefusedOrFailedDownloadsInstallNothing)
         std::u16string sMotDePasse;
         std::vector<std::string> options;
         std::string sReponses;
+        tabMembres autres = {};
     };
     const stCas cas[] = {
         {"declined", &cle, u"zivazavad", {}, "7"},
@@ -446,13 +457,18 @@ TEST_F(LanceurTest, RefusedOrFailedDownloadsInstallNothing)
         {"other key", &autre, u"zivazavad", {}, "6"},
         {"login refused", &cle, u"autre", {}, "6"},
         {"dropped mid-transfer", &cle, u"zivazavad", {"--drop-after", "200000"}, "6"},
+        // The last member's folder cannot be made (a file has its name): the shell installs
+        // nothing, and the cabinet goes.
+        {"installation fails", &cle, u"zivazavad", {}, "6", {{"Bloque\\x.txt", {'x'}}}},
     };
+    std::ofstream(m_sRacine + "/Bloque") << "file";
     const std::string sLanceur = Emballe("Essai", "TestAdd(2, 3)\n");
     for (const stCas& c : cas)
     {
         SCOPED_TRACE(c.pszNom);
         fs::remove_all(m_sRacine + "/.platform/messagebox");
-        PublieRuntime(c.pSigne);
+        PublieRuntime(c.pSigne, 0, "Windows\\KESTRAL\\QZ14.0\\",
+                      "DLL/14.0/InstallFramework_ARM.cab", c.autres);
         CServeurFtp serveur(m_sRacine + "/.serveur", "zivazavad", "zivazavad", c.options);
         ASSERT_NE(serveur.nPort(), 0);
         Reglages(serveur.nPort(), cle.Publique(), c.sMotDePasse);
