@@ -154,8 +154,10 @@ bool CApplicationExe::bDemarre(int32_t* pnCodeSortie)
         return Echec(gpszErreurInfoExe, false);
     const CXChaineW sNomVM =
         sDepuisPage(m_InfoExe.sTexte(INFOEXE_NOM_VM, TAILLE_TEXTE_INFOEXE), 1252);
-    const CXChaineW sRequise =
+    CXChaineW sRequise =
         sDepuisPage(m_InfoExe.sTexte(INFOEXE_VERSION_REQUISE, TAILLE_VERSION_INFOEXE), 1252);
+    if (sRequise.bEstVide() || sRequise.pszGet()[0] == u'x' || sRequise.pszGet()[0] == u'X')
+        sRequise = u"none";
     JournalLanceur(
         u"settings: project %s, virtual machine %s, runtime required %s, list %u "
         u"bytes, trailer %u bytes, %s",
