@@ -45,12 +45,12 @@ premier="$QZ_DEVICE_ROOT/premier.txt"
 rm -f "$journal" "$premier"
 QZ_HOST_PAUSE=after "$applications/Essai" > "$premier" &
 pid_premier=$!
-for _ in $(seq 100); do
+for _ in $(seq 300); do
     grep -q '^pause$' "$premier" 2>/dev/null && break
     sleep 0.1
 done
 code=0
-QZ_HOST_JOURNAL="$journal" QZ_DEBUG_OUTPUT="$journal" "$applications/Essai" || code=$?
+QZ_HOST_JOURNAL="$journal" QZ_DEBUG_OUTPUT="$journal" "$applications/Essai" > /dev/null || code=$?
 kill "$pid_premier" 2>/dev/null || true
 wait "$pid_premier" 2>/dev/null || true
 {

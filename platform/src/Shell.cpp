@@ -144,6 +144,18 @@ bool bInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier)
     std::u16string sDossier = pszDossier != nullptr && *pszDossier != 0 ? pszDossier : u"\\";
     if (!PlatformEstSeparateur(sDossier.back()))
         sDossier += u'\\';
+    // The installation's own names stay its own: a member of such a name would be taken for a
+    // file it set aside.
+    for (const stMembreCabinet& membre : membres)
+    {
+        const std::u16string sPlie = PlatformPlie(PlatformDepuisUtf8(membre.sNom));
+        for (const std::u16string_view sSuffixe : {u".~cab", u".~old"})
+        {
+            if (sPlie.size() >= sSuffixe.size() &&
+                sPlie.compare(sPlie.size() - sSuffixe.size(), sSuffixe.size(), sSuffixe) == 0)
+                return Echec(ERROR_BAD_FORMAT, false);
+        }
+    }
 
     std::vector<stPlace> places;
     std::vector<std::u16string> crees;

@@ -354,6 +354,12 @@ TEST_F(TelechargementTest, TheShellInstallsEveryMemberOrNone)
     execution.lpFile = u"\\mauvais.cab";
     EXPECT_FALSE(ShellExecuteEx(&execution));
     EXPECT_FALSE(fs::exists(m_sRacine + "/Autre"));
+    // Nor one named as what the installation sets aside.
+    ASSERT_TRUE(bEcritCabinet(m_sRacine + "/mauvais.cab",
+                              {{"Autre\\C.txt", {'c'}}, {"Autre\\C.txt.~OLD", {'d'}}}));
+    EXPECT_FALSE(ShellExecuteEx(&execution));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FORMAT));
+    EXPECT_FALSE(fs::exists(m_sRacine + "/Autre"));
 
     // The second member cannot be moved in (a folder holds its place): the first, already in,
     // goes back to what it was, and no staging file, set-aside file or new folder stays.
