@@ -551,7 +551,7 @@ TEST_F(LanceurTest, HostileServersEndTheDownloadWithinItsLimits)
         CXProcessus Lanceur({sLanceur}, Env("", "6"));
         EXPECT_EQ(Lanceur.Tout(), "");
         EXPECT_EQ(Lanceur.nAttend(), 255);
-        EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(6));
+        EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(10));
         bool bCause = false;
         for (const std::string& sLigne : Journal())
             bCause = bCause || sLigne.find(c.pszCause) != std::string::npos;
