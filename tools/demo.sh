@@ -4,7 +4,12 @@
 # component QZEssai driven by demo/essai.qzs, then the device access component over a volume file
 # by demo/cdb.qzs and over the Pocket Outlook contacts by demo/outlook.qzs. The first shows a
 # splash picture (demo/splash.png) while the runtime starts; the picture of its window is saved
-# under the device folder. Usage: tools/demo.sh <bin dir>; exits with the last application's code.
+# under the device folder. What the launcher did for the first application (its settings, the
+# single-instance check, where the runtime was found and its version, the hand-over to the
+# virtual machine) is printed from the journal its debug output and the host share, and a second
+# start of it while it runs shows the single-instance rule; both go to the standard error, the
+# applications' output alone to the standard output.
+# Usage: tools/demo.sh <bin dir>; exits with the last application's code.
 set -euo pipefail
 bin="${1:?usage: tools/demo.sh <bin dir>}"
 racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -25,7 +30,32 @@ cp -f "$bin/ZN140VM.so" "$bin/ZN140VM.res" "$bin/QZEssai.so" "$bin/ZN140CE.so" "
 rm -f "$QZ_DEVICE_ROOT/.objectstore" "$QZ_DEVICE_ROOT/.objectstore-journal"
 images="$QZ_DEVICE_ROOT/pictures"
 mkdir -p "$images"
-QZ_HOST_PICTURES="$images" "$applications/Essai"
-echo "splash window as it was shown: $images/QZEXEWnd.png" >&2
+journal="$QZ_DEVICE_ROOT/journal.txt"
+rm -f "$journal"
+QZ_HOST_JOURNAL="$journal" QZ_DEBUG_OUTPUT="$journal" QZ_HOST_PICTURES="$images" \
+    "$applications/Essai"
+{
+    echo "splash window as it was shown: $images/QZEXEWnd.png"
+    echo "what the launcher did for Essai (its own lines, QZExe:, among the calls the host received):"
+    sed 's/^/  /' "$journal"
+} >&2
+
+# The same application started again while it runs: the first one waits with its window up.
+premier="$QZ_DEVICE_ROOT/premier.txt"
+rm -f "$journal" "$premier"
+QZ_HOST_PAUSE=after "$applications/Essai" > "$premier" &
+pid_premier=$!
+for _ in $(seq 300); do
+    grep -q '^pause$' "$premier" 2>/dev/null && break
+    sleep 0.1
+done
+code=0
+QZ_HOST_JOURNAL="$journal" QZ_DEBUG_OUTPUT="$journal" "$applications/Essai" > /dev/null || code=$?
+kill "$pid_premier" 2>/dev/null || true
+wait "$pid_premier" 2>/dev/null || true
+{
+    echo "a second start of Essai while the first runs (exit code $code):"
+    sed 's/^/  /' "$journal"
+} >&2
 "$applications/Cdb"
 exec "$applications/Outlook"

@@ -154,10 +154,25 @@ bool CApplicationExe::bDemarre(int32_t* pnCodeSortie)
         return Echec(gpszErreurInfoExe, false);
     const CXChaineW sNomVM =
         sDepuisPage(m_InfoExe.sTexte(INFOEXE_NOM_VM, TAILLE_TEXTE_INFOEXE), 1252);
+    CXChaineW sRequise =
+        sDepuisPage(m_InfoExe.sTexte(INFOEXE_VERSION_REQUISE, TAILLE_VERSION_INFOEXE), 1252);
+    if (sRequise.bEstVide() || sRequise.pszGet()[0] == u'x' || sRequise.pszGet()[0] == u'X')
+        sRequise = u"none";
+    JournalLanceur(
+        u"settings: project %s, virtual machine %s, runtime required %s, list %u "
+        u"bytes, trailer %u bytes, %s",
+        sDepuisPage(m_InfoExe.sTexte(INFOEXE_PROJET, TAILLE_TEXTE_INFOEXE), 1252).pszGet(),
+        sNomVM.pszGet(), sRequise.pszGet(), m_InfoExe.nLit32(INFOEXE_TAILLE_LISTE),
+        m_InfoExe.nLit32(INFOEXE_TAILLE_FIN),
+        m_InfoExe.nLit32(INFOEXE_PLUSIEURS) == 0 ? u"one instance at a time"
+                                                 : u"any number of instances");
 
     // An update accepted by the user replaces this start.
     if (bVerifieMiseAJour(*this))
+    {
+        JournalLanceur(u"update tool started instead of the application");
         return Echec(nullptr, false);
+    }
 
     if (m_InfoExe.nLit32(INFOEXE_PLUSIEURS) == 0 && !bInstanceUnique(pnCodeSortie))
         return false;
@@ -183,7 +198,11 @@ bool CApplicationExe::bDemarre(int32_t* pnCodeSortie)
 
     m_hModuleVM = hChargeVM(sNomVM);
     if (m_hModuleVM == nullptr)
+    {
+        JournalLanceur(u"no usable runtime: start ends");
         return Echec(gpszErreurVMAbsente, true);
+    }
+    JournalLanceur(u"hand-over to the virtual machine");
 
     m_bPointsEntreeLies = bLiePointsEntreeVM(m_hModuleVM);
     const char16_t* pszRepertoire = gstEnvironnementExe.sRepertoireRuntime.bEstVide()
@@ -254,6 +273,7 @@ bool CApplicationExe::bInstanceUnique(int32_t* pnCodeSortie)
             std::memcpy(m_pMemoire, &nProcessus, 4);
             ReleaseMutex(m_hMutex);
         }
+        JournalLanceur(u"single instance: first of %s", sNom.pszGet());
         return true;
     }
 
@@ -277,6 +297,9 @@ bool CApplicationExe::bInstanceUnique(int32_t* pnCodeSortie)
     *pnCodeSortie = -1;
     if (hFenetre != nullptr)
     {
+        JournalLanceur(u"single instance: %s already runs, its window brought forward; this start "
+                       u"ends",
+                       sNom.pszGet());
         SetForegroundWindow(hFenetre);
         SetWindowPos(hFenetre, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
         ShowWindow(hFenetre, SW_RESTORE);
@@ -287,6 +310,8 @@ bool CApplicationExe::bInstanceUnique(int32_t* pnCodeSortie)
         CloseHandle(m_hMutex);
         m_hMutex = nullptr;
     }
+    JournalLanceur(u"single instance: %s already runs, no window of it yet; this start ends",
+                   sNom.pszGet());
     AfficheErreur(gpszErreurPlusieursInstances);
     return false;
 }

@@ -10,12 +10,12 @@
 #include <platform/Memory.h>
 #include <platform/Text.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
 namespace
 {
-constexpr uint32_t TAILLE_TAMPON = 64000;
 constexpr char16_t AGENT[] = u"Orvane 14.0";
 
 struct stEtatClient
@@ -374,14 +374,21 @@ bool CClientFTP::bRecupereFichier(int32_t nConnexion, const char16_t* pszNom,
     Initialise();
     if (pszNom == nullptr || pszLocal == nullptr || bContientJoker(pszNom))
         return false;
-    auto* pTampon = static_cast<uint8_t*>(LocalAlloc(LMEM_FIXED, TAILLE_TAMPON));
+    auto* pTampon = static_cast<uint8_t*>(LocalAlloc(LMEM_FIXED, TAILLE_TAMPON_FTP));
     if (pTampon == nullptr)
         return false;
     m_bSucces = false;
     m_nRecus = 0;
     m_nTaille = 0;
+    // The size the listing gave bounds a binary transfer (an ASCII one may change its line ends).
+    uint32_t nLimite = m_nPlafond;
     if (bChercheFichier(nConnexion, pszNom))
+    {
         m_nTaille = m_Donnees.nFileSizeHigh != 0 ? 0xFFFFFFFF : m_Donnees.nFileSizeLow;
+        if (nType != 1 && m_Donnees.nFileSizeHigh == 0 &&
+            (m_Donnees.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            nLimite = std::min(nLimite, m_nTaille);
+    }
     const HINTERNET h = hConnexion(nConnexion);
     HINTERNET hFichier =
         h != nullptr
@@ -396,22 +403,27 @@ bool CClientFTP::bRecupereFichier(int32_t nConnexion, const char16_t* pszNom,
         return false;
     }
     CXStream Flux;
-    bool bOuvert =
+    const bool bOuvert =
         Flux.bOuvre(pszLocal, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     OPEN_ALWAYS, FILE_FLAG_RANDOM_ACCESS, nullptr) != 0;
     // What an earlier file held there is not part of this one.
-    bOuvert = bOuvert && Flux.bSetTaille(0, FILE_BEGIN);
-    bool bSucces = bOuvert;
+    bool bSucces = bOuvert && Flux.bSetTaille(0, FILE_BEGIN);
     while (bSucces)
     {
         DWORD nLus = 0;
-        if (!InternetReadFile(hFichier, pTampon, TAILLE_TAMPON, &nLus))
+        if (!InternetReadFile(hFichier, pTampon, TAILLE_TAMPON_FTP, &nLus))
         {
             bSucces = false;
             break;
         }
         if (nLus == 0)
             break;
+        if (nLus > nLimite - m_nRecus)
+        {
+            SetLastError(ERROR_FILE_TOO_LARGE);
+            bSucces = false;
+            break;
+        }
         uint32_t nEcrits = 0;
         if (!Flux.bEcrit(pTampon, nLus, &nEcrits) || nEcrits != nLus)
         {

@@ -6,12 +6,25 @@
 
 #include <platform/Error.h>
 #include <platform/File.h>
+#include <platform/Module.h>
 #include <platform/Text.h>
 
+#include <cstdarg>
 #include <string>
 #include <vector>
 
 stEnvironnementExe gstEnvironnementExe;
+
+void JournalLanceur(const char16_t* pszFormat, ...)
+{
+    va_list Arguments;
+    va_start(Arguments, pszFormat);
+    const CXChaineW sTexte(pszFormat, Arguments);
+    va_end(Arguments);
+    CXChaineW sLigne(u"QZExe: ");
+    sLigne.Ajoute(sTexte);
+    OutputDebugStringW(sLigne);
+}
 
 CXChaineW sDossierDe(const char16_t* pszChemin)
 {

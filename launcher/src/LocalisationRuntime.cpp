@@ -208,6 +208,23 @@ bool bRuntimeTropAncien(const char16_t* pszNom)
     return sProposee.bEstVide() || _wcsicmp(sProposee, sRequise) != 0;
 }
 
+namespace
+{
+const char16_t* const gtabModes[] = {u"beside the launcher", u"found by the system's search",
+                                     u"in the runtime directory"};
+
+void JournalRuntime(const char16_t* pszNom)
+{
+    const stEnvironnementExe& Env = gstEnvironnementExe;
+    const CXChaineW sChemin = sJoint(Env.sRepertoireRuntime, pszNom);
+    CXChaineW sVersion;
+    if (!bLitVersionVI(sChemin, sVersion, CAPACITE_VERSION_VI))
+        sVersion = u"unknown";
+    JournalLanceur(u"runtime: %s, %s, version %s", sChemin.pszGet(),
+                   gtabModes[Env.nModeLocalisation], sVersion.pszGet());
+}
+} // namespace
+
 HMODULE hChargeVM(const char16_t* pszNom)
 {
     stEnvironnementExe& Env = gstEnvironnementExe;
@@ -246,15 +263,19 @@ HMODULE hChargeVM(const char16_t* pszNom)
                 GetModuleFileNameW(hModule, acChemin, CAPACITE_REPERTOIRE + 1);
                 Env.sRepertoireRuntime = sDossierDe(acChemin);
                 Env.nModeLocalisation = LOCALISATION_SYSTEME;
+                JournalRuntime(pszNom);
                 return hModule;
             }
         }
     }
+    if (hModule != nullptr)
+        JournalRuntime(pszNom);
     if (hModule != nullptr && !bRuntimeTropAncien(pszNom))
         return hModule;
     // Too old: the old library is unloaded before a new runtime is installed over it.
     if (hModule != nullptr)
     {
+        JournalLanceur(u"runtime older than the application requires");
         FreeLibrary(hModule);
         return hTelechargeRuntime(pszNom);
     }
@@ -270,5 +291,6 @@ HMODULE hChargeVM(const char16_t* pszNom)
         Env.sRepertoireRuntime = Env.sDossierExe;
         Env.nModeLocalisation = LOCALISATION_A_COTE;
     }
+    JournalLanceur(u"runtime: %s found nowhere", pszNom);
     return hTelechargeRuntime(pszNom);
 }

@@ -39,13 +39,6 @@ CXChaineW sNomProjet(const CApplicationExe& Application)
     return sNomSansExtension(sProjet);
 }
 
-// A number as the device's _wtol reads it (white space, sign, digits), held to 32 bits.
-int32_t nLitLong(const char16_t* psz)
-{
-    const int64_t n = nTexteVersEntier8(psz);
-    return n > INT32_MAX ? INT32_MAX : n < INT32_MIN ? INT32_MIN : static_cast<int32_t>(n);
-}
-
 bool bJourExiste(int32_t nJour, int32_t nMois, int32_t nAnnee)
 {
     if (nAnnee < 1 || nAnnee > 9999 || nMois < 1 || nMois > 12 || nJour < 1 ||
@@ -55,6 +48,12 @@ bool bJourExiste(int32_t nJour, int32_t nMois, int32_t nAnnee)
     return !(nAnnee == 1582 && nMois == 11 && nJour >= 5 && nJour <= 14);
 }
 } // namespace
+
+int32_t nLitLong(const char16_t* psz)
+{
+    const int64_t n = nTexteVersEntier8(psz);
+    return n > INT32_MAX ? INT32_MAX : n < INT32_MIN ? INT32_MIN : static_cast<int32_t>(n);
+}
 
 bool bDateValide(const char16_t* pszDate, int32_t& nJour, int32_t& nMois, int32_t& nAnnee)
 {

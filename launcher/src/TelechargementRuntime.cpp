@@ -12,6 +12,7 @@
 
 #include <platform/Cabinet.h>
 #include <platform/CommCtrl.h>
+#include <platform/Error.h>
 #include <platform/File.h>
 #include <platform/Gdi.h>
 #include <platform/Kernel.h>
@@ -21,6 +22,7 @@
 #include <platform/Shell.h>
 #include <platform/Text.h>
 #include <platform/Thread.h>
+#include <platform/Time.h>
 #include <platform/Version.h>
 
 #include <cstring>
@@ -139,7 +141,67 @@ bool bNomDeLaListe(const std::string& sNom)
 {
     return !sNom.empty() && bNomFichierNu(sNom);
 }
+
+// The worker is asked to stop, and a read it waits on ends with its connection.
+void ArreteTravail(HWND hFenetre, CTelechargementRuntime& Telechargement)
+{
+    KillTimer(hFenetre, MINUTERIE_PROGRESSION);
+    Telechargement.bArret = true;
+    const int32_t nConnexion = Telechargement.nConnexion;
+    if (nConnexion >= 0)
+        CClientFTP().bDeconnecte(nConnexion);
+}
+
+// Files of a download that was killed before it ended; cabinets of earlier installations stay.
+void SupprimeRestes()
+{
+    CXChaineW sMotif = sJoint(DOSSIER_TELECHARGEMENT, u"FWK*.tmp");
+    WIN32_FIND_DATAW Donnees{};
+    HANDLE hRecherche = FindFirstFileW(sMotif, &Donnees);
+    if (hRecherche == INVALID_HANDLE_VALUE)
+        return;
+    do
+    {
+        const size_t nLongueur = wcslen(Donnees.cFileName);
+        if ((Donnees.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && nLongueur > 4 &&
+            _wcsicmp(Donnees.cFileName + nLongueur - 4, u".tmp") == 0)
+            DeleteFileW(sJoint(DOSSIER_TELECHARGEMENT, Donnees.cFileName));
+    } while (FindNextFileW(hRecherche, &Donnees));
+    FindClose(hRecherche);
+}
+
+// Why a download that was answered Yes did not bring a file.
+void JournalEchec(const CTelechargementRuntime& Telechargement)
+{
+    const DWORD nSecondes = (GetTickCount() - Telechargement.nDebut) / 1000;
+    if (Telechargement.bTropLent)
+        JournalLanceur(u"download too slow: %u bytes in %u s, stopped",
+                       static_cast<uint32_t>(Telechargement.nRecus), nSecondes);
+    else if (Telechargement.bArret)
+        JournalLanceur(u"download cancelled");
+    else if (Telechargement.nEtape == ETAPE_CONNEXION)
+        JournalLanceur(u"download: connection to %s failed (error %u)",
+                       Telechargement.sServeur.pszGet(), Telechargement.nErreur);
+    else if (Telechargement.nEtape == ETAPE_DOSSIER)
+        JournalLanceur(u"download: folder %s refused (error %u)", Telechargement.sDossier.pszGet(),
+                       Telechargement.nErreur);
+    else if (Telechargement.nErreur == ERROR_FILE_TOO_LARGE)
+        JournalLanceur(u"download: %s brought more than announced or allowed, stopped",
+                       Telechargement.sFichier.pszGet());
+    else
+        JournalLanceur(u"download: transfer of %s failed (error %u)",
+                       Telechargement.sFichier.pszGet(), Telechargement.nErreur);
+}
 } // namespace
+
+bool bTelechargementTropLent(uint32_t nRecus, DWORD nEcouleMs, uint32_t nDelai, uint32_t nDebitMin)
+{
+    if (nDebitMin == 0)
+        return false;
+    const uint64_t nPermis =
+        uint64_t{nDelai} * 1000 + (uint64_t{nRecus} + TAILLE_TAMPON_FTP) * 1000 / nDebitMin;
+    return nEcouleMs > nPermis;
+}
 
 LRESULT ProcedureFenetreTelechargement(HWND hFenetre, UINT nMessage, WPARAM wParam, LPARAM lParam)
 {
@@ -184,6 +246,7 @@ LRESULT ProcedureFenetreTelechargement(HWND hFenetre, UINT nMessage, WPARAM wPar
             SendMessageW(pTelechargement->hProgression, PBM_SETPOS, 1, 0);
             pTelechargement->nMinuterie = SetTimer(hFenetre, MINUTERIE_PROGRESSION, 10, nullptr);
             pTelechargement->bEnCours = true;
+            pTelechargement->nDebut = GetTickCount();
             pTelechargement->sTexteCourant = pTelechargement->sIntroduction;
             InvalidateRect(hFenetre, nullptr, FALSE);
             ResumeThread(pTelechargement->hThread);
@@ -191,19 +254,25 @@ LRESULT ProcedureFenetreTelechargement(HWND hFenetre, UINT nMessage, WPARAM wPar
         else if (bEstBouton(wParam, lParam, pTelechargement->hAnnuler, IDCANCEL))
         {
             if (pTelechargement->bEnCours)
-            {
-                // The worker is asked to stop, and a read it waits on ends with its connection.
-                KillTimer(hFenetre, MINUTERIE_PROGRESSION);
-                pTelechargement->bArret = true;
-                const int32_t nConnexion = pTelechargement->nConnexion;
-                if (nConnexion >= 0)
-                    CClientFTP().bDeconnecte(nConnexion);
-            }
+                ArreteTravail(hFenetre, *pTelechargement);
             SendMessageW(hFenetre, WM_CLOSE, 0, 0);
         }
         return 0;
     case WM_TIMER:
-        if (pTelechargement != nullptr && pTelechargement->nTaille != 0)
+        if (pTelechargement == nullptr)
+            return 0;
+        // The buttons are hidden: a server that trickles is stopped here, as "Annuler" would.
+        if (pTelechargement->bEnCours && !pTelechargement->bArret &&
+            bTelechargementTropLent(pTelechargement->nRecus,
+                                    GetTickCount() - pTelechargement->nDebut,
+                                    pTelechargement->nDelai, pTelechargement->nDebitMin))
+        {
+            pTelechargement->bTropLent = true;
+            ArreteTravail(hFenetre, *pTelechargement);
+            SendMessageW(hFenetre, WM_CLOSE, 0, 0);
+            return 0;
+        }
+        if (pTelechargement->nTaille != 0)
         {
             const uint32_t nPourcent = static_cast<uint32_t>(uint64_t{pTelechargement->nRecus} *
                                                              100 / pTelechargement->nTaille);
@@ -254,6 +323,10 @@ stReglagesTelechargement LitReglagesTelechargement()
         Reglages.nPort = static_cast<uint16_t>(nValeur);
     if (bLitMot(hCle, u"DELAI", nValeur) && nValeur > 0 && nValeur <= 3600)
         Reglages.nDelai = nValeur;
+    if (bLitMot(hCle, u"TAILLE_MAX", nValeur) && nValeur > 0)
+        Reglages.nTailleMax = nValeur;
+    if (bLitMot(hCle, u"DEBIT_MIN", nValeur) && nValeur > 0)
+        Reglages.nDebitMin = nValeur;
     DWORD nType = 0;
     DWORD nTaille = sizeof(Reglages.abCle);
     Reglages.bCle = RegQueryValueExW(hCle, u"CLE_PUBLIQUE", nullptr, &nType, Reglages.abCle,
@@ -292,23 +365,32 @@ DWORD nThreadTelechargement(LPVOID pObjet)
 {
     auto& Telechargement = *static_cast<CTelechargementRuntime*>(pObjet);
     CClientFTP Client;
+    Client.DefinitPlafond(Telechargement.nTailleMax);
     DWORD nCode = CODE_ECHEC_TELECHARGEMENT;
+    Telechargement.nEtape = ETAPE_CONNEXION;
     const int32_t nConnexion =
         Telechargement.bArret
             ? -1
             : Client.nConnecte(Telechargement.sServeur, Telechargement.sUtilisateur,
                                Telechargement.sMotDePasse, Telechargement.nPort, true,
                                Telechargement.nDelai);
+    Telechargement.nErreur = GetLastError();
     if (nConnexion >= 0)
     {
         Telechargement.nConnexion = nConnexion;
+        Telechargement.nEtape = ETAPE_DOSSIER;
         const bool bDossier = Telechargement.sDossier.bEstVide() ||
                               (!Telechargement.bArret &&
                                Client.bChangeRepertoire(nConnexion, Telechargement.sDossier));
-        if (bDossier && !Telechargement.bArret &&
-            Client.bRecupereFichier(nConnexion, Telechargement.sFichier, Telechargement.sLocal,
-                                    nProgression, 2, &Telechargement))
-            nCode = 0;
+        Telechargement.nErreur = GetLastError();
+        if (bDossier && !Telechargement.bArret)
+        {
+            Telechargement.nEtape = ETAPE_TRANSFERT;
+            if (Client.bRecupereFichier(nConnexion, Telechargement.sFichier, Telechargement.sLocal,
+                                        nProgression, 2, &Telechargement))
+                nCode = 0;
+            Telechargement.nErreur = GetLastError();
+        }
         Telechargement.nConnexion = -1;
         // Only this connection: "Annuler" may be closing it from the window's thread at the same
         // moment, and closing the whole client would pull the client lock from under that call.
@@ -427,13 +509,22 @@ HMODULE bInstalleRuntime(const char16_t* pszLocal, const char16_t* pszNom,
     sCabinet.Ajoute(u".cab");
     if (!MoveFileExW(pszLocal, sCabinet, MOVEFILE_REPLACE_EXISTING))
     {
+        JournalLanceur(u"download: the received file cannot be named %s (error %u)",
+                       sCabinet.pszGet(), GetLastError());
         DeleteFileW(pszLocal);
         return nullptr;
     }
     // Downloaded code runs only once its signature verifies with the trusted key.
-    if (!Reglages.bCle ||
-        !VerifieSignatureCabinet(sCabinet, Reglages.abCle, sizeof(Reglages.abCle)))
+    if (!Reglages.bCle)
     {
+        JournalLanceur(u"cabinet refused: no trusted key in the settings");
+        DeleteFileW(sCabinet);
+        return nullptr;
+    }
+    if (!VerifieSignatureCabinet(sCabinet, Reglages.abCle, sizeof(Reglages.abCle)))
+    {
+        JournalLanceur(u"cabinet refused: its signature does not verify (error 0x%08X)",
+                       GetLastError());
         DeleteFileW(sCabinet);
         return nullptr;
     }
@@ -444,14 +535,28 @@ HMODULE bInstalleRuntime(const char16_t* pszLocal, const char16_t* pszNom,
     Execution.lpDirectory = u"\\";
     Execution.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteEx(&Execution))
+    {
+        JournalLanceur(u"installation failed (error %u)", GetLastError());
+        DeleteFileW(sCabinet);
         return nullptr;
+    }
     const CXChaineW& sRepertoire = gstEnvironnementExe.sRepertoireRuntime;
     const CXChaineW sFin = sJoint(sRepertoire, FICHIER_FIN_INSTALLATION);
     for (uint32_t i = 0; i < ATTENTES_INSTALLATION && !bExiste(sFin); ++i)
         Sleep(1000);
     if (_wcsicmp(pszNom, NOM_VM_STANDARD) != 0)
         RenommeComposants(pszNom);
-    return LoadLibraryW(sJoint(sRepertoire, pszNom));
+    const CXChaineW sBibliotheque = sJoint(sRepertoire, pszNom);
+    HMODULE hModule = LoadLibraryW(sBibliotheque);
+    if (hModule == nullptr)
+    {
+        JournalLanceur(u"installed, but %s cannot be loaded (error %u)", sBibliotheque.pszGet(),
+                       GetLastError());
+        DeleteFileW(sCabinet);
+        return nullptr;
+    }
+    JournalLanceur(u"runtime installed into %s", sRepertoire.pszGet());
+    return hModule;
 }
 
 HMODULE hTelechargeRuntime(const char16_t* pszNom)
@@ -480,6 +585,7 @@ HMODULE hTelechargeRuntime(const char16_t* pszNom)
     // The cabinet is received where nothing else writes.
     CreateDirectoryW(u"\\KESTRAL", nullptr);
     CreateDirectoryW(DOSSIER_TELECHARGEMENT, nullptr);
+    SupprimeRestes();
     char16_t acLocal[MAX_PATH + 1] = {};
     if (GetTempFileNameW(DOSSIER_TELECHARGEMENT, u"FWK", 0, acLocal) == 0)
         return nullptr;
@@ -492,6 +598,8 @@ HMODULE hTelechargeRuntime(const char16_t* pszNom)
     Telechargement.sMotDePasse = Reglages.sMotDePasse;
     Telechargement.nPort = Reglages.nPort;
     Telechargement.nDelai = Reglages.nDelai;
+    Telechargement.nTailleMax = Reglages.nTailleMax;
+    Telechargement.nDebitMin = Reglages.nDebitMin;
     if (Env.nModeLocalisation == LOCALISATION_A_COTE)
     {
         const std::string_view sChamp =
@@ -522,12 +630,21 @@ HMODULE hTelechargeRuntime(const char16_t* pszNom)
     if (static_cast<int32_t>(pInfo->nLit32(INFOEXE_LANGUE)) == 9)
         Telechargement.sDossier.Ajoute(u"/US");
 
+    JournalLanceur(u"download offered: %s%s%s from %s", Telechargement.sDossier.pszGet(), u"/",
+                   Telechargement.sFichier.pszGet(), Telechargement.sServeur.pszGet());
     const int32_t nFenetre = nFenetreTelechargement(Telechargement);
     // Refused, cancelled or failed: nothing of it stays.
     if (nFenetre < 0 || Telechargement.nCodeThread != 0)
     {
+        if (nFenetre < 0)
+            JournalLanceur(u"download window could not be made (error 0x%08X)", nFenetre);
+        else if (!Telechargement.bEnCours)
+            JournalLanceur(u"download declined");
+        else
+            JournalEchec(Telechargement);
         DeleteFileW(Telechargement.sLocal);
         return nullptr;
     }
+    JournalLanceur(u"download received: %u bytes", static_cast<uint32_t>(Telechargement.nRecus));
     return bInstalleRuntime(Telechargement.sLocal, pszNom, Reglages);
 }

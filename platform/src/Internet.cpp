@@ -30,8 +30,6 @@
 namespace
 {
 constexpr DWORD DELAI_DEFAUT = 60000;
-// A listing is read whole; a server sending more than this is refused.
-constexpr size_t TAILLE_MAX_LISTE = 16u << 20;
 // Replies "1xx" accepted before the greeting.
 constexpr int REPONSES_PRELIMINAIRES_MAX = 8;
 
@@ -236,8 +234,11 @@ bool bEnvoie(stConnexion& connexion, const std::string& sCommande)
     return true;
 }
 
+// The whole reply within the time-out: a server sending it a byte at a time cannot hold the
+// exchange longer than one wait.
 bool bLitReponse(stConnexion& connexion, DWORD nDelai, stReponseFtp& reponse)
 {
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(nDelai);
     for (;;)
     {
         const long nPris =
@@ -251,7 +252,11 @@ bool bLitReponse(stConnexion& connexion, DWORD nDelai, stReponseFtp& reponse)
         }
         if (connexion.bFermee)
             return Echec(ERROR_INTERNET_OPERATION_CANCELLED, false);
-        const int nPret = nAttend(connexion.nSocket, POLLIN, nDelai);
+        const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(
+            limite - std::chrono::steady_clock::now());
+        const int nPret = reste.count() <= 0 ? 0
+                                             : nAttend(connexion.nSocket, POLLIN,
+                                                       static_cast<DWORD>(reste.count()));
         if (nPret <= 0)
             return Echec(nPret == 0 ? ERROR_INTERNET_TIMEOUT : nErreurCoupure(connexion), false);
         char ac[4096];
@@ -627,7 +632,13 @@ HINTERNET FtpFindFirstFileW(HINTERNET hConnexion, LPCWSTR pszMotif, WIN32_FIND_D
         if (sMotif.empty())
             sMotif.push_back(u'*');
 
-        std::string sListe;
+        auto pRecherche = std::make_shared<stRecherche>();
+        CLecteurListeFtp lecteur([&pRecherche, &sMotif](const stEntreeListe& entree) {
+            const std::u16string sNom = PlatformDepuisUtf8(entree.sNom);
+            if (!sNom.empty() && sNom.size() < MAX_PATH &&
+                PlatformCorrespondMotif(sMotif, sNom, true))
+                pRecherche->entrees.push_back(DonneesEntree(entree, sNom));
+        });
         {
             std::lock_guard verrou(pConnexion->verrou);
             if (pConnexion->bTransfert)
@@ -639,8 +650,7 @@ HINTERNET FtpFindFirstFileW(HINTERNET hConnexion, LPCWSTR pszMotif, WIN32_FIND_D
             ssize_t n;
             while ((n = nRecoit(*pConnexion, nSocket, ac, sizeof(ac))) > 0)
             {
-                sListe.append(ac, static_cast<size_t>(n));
-                if (sListe.size() > TAILLE_MAX_LISTE)
+                if (!lecteur.bAjoute(ac, static_cast<size_t>(n)))
                 {
                     n = -1;
                     SetLastError(ERROR_INTERNET_EXTENDED_ERROR);
@@ -659,24 +669,7 @@ HINTERNET FtpFindFirstFileW(HINTERNET hConnexion, LPCWSTR pszMotif, WIN32_FIND_D
             if (!bFinTransfert(*pConnexion, nSocket))
                 return nullptr;
         }
-
-        auto pRecherche = std::make_shared<stRecherche>();
-        size_t nDebut = 0;
-        while (nDebut < sListe.size())
-        {
-            size_t nFin = sListe.find('\n', nDebut);
-            if (nFin == std::string::npos)
-                nFin = sListe.size();
-            stEntreeListe entree;
-            if (bAnalyseLigneListe(std::string_view(sListe).substr(nDebut, nFin - nDebut), entree))
-            {
-                const std::u16string sNom = PlatformDepuisUtf8(entree.sNom);
-                if (!sNom.empty() && sNom.size() < MAX_PATH &&
-                    PlatformCorrespondMotif(sMotif, sNom, true))
-                    pRecherche->entrees.push_back(DonneesEntree(entree, sNom));
-            }
-            nDebut = nFin + 1;
-        }
+        lecteur.Termine();
         if (pRecherche->entrees.empty())
             return Echec(ERROR_NO_MORE_FILES, HINTERNET{});
         *pDonnees = pRecherche->entrees[0];

@@ -7,6 +7,7 @@
 #include "platform/Testing.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -524,10 +526,39 @@ void DeclareEntreeModule(PFN_ENTREE_MODULE pfnEntree)
 
 void OutputDebugStringW(LPCWSTR pszTexte)
 {
+    if (pszTexte == nullptr)
+    {
+        return;
+    }
     PFN_TRACE_PLATEFORME pfnTrace = gpfnTrace.load();
-    if (pfnTrace != nullptr && pszTexte != nullptr)
+    if (pfnTrace != nullptr)
     {
         pfnTrace("debug", pszTexte);
+    }
+    // The device shows these texts in its debugger; here a file of this machine gets them.
+    const char* pszFichier = std::getenv("QZ_DEBUG_OUTPUT");
+    if (pszFichier == nullptr || *pszFichier == 0)
+    {
+        return;
+    }
+    try
+    {
+        std::string sLigne = PlatformVersUtf8(pszTexte);
+        while (!sLigne.empty() && (sLigne.back() == '\n' || sLigne.back() == '\r'))
+        {
+            sLigne.pop_back();
+        }
+        sLigne += '\n';
+        const int fd = open(pszFichier, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (fd >= 0)
+        {
+            // One write: lines of processes sharing the file do not mix.
+            [[maybe_unused]] const ssize_t n = write(fd, sLigne.data(), sLigne.size());
+            close(fd);
+        }
+    }
+    catch (...)
+    {
     }
 }
 

@@ -218,3 +218,41 @@ bool bAnalysePassifEtendu(std::string_view sTexte, uint16_t& nPort)
     nPort = static_cast<uint16_t>(n);
     return true;
 }
+
+bool CLecteurListeFtp::bAjoute(const char* pOctets, size_t nTaille)
+{
+    if (nTaille > TAILLE_MAX_LISTE_FTP - m_nTotal)
+        return false;
+    m_nTotal += nTaille;
+    std::string_view sMorceau(pOctets, nTaille);
+    for (size_t nFin; (nFin = sMorceau.find('\n')) != std::string_view::npos;)
+    {
+        if (m_sLigne.empty())
+        {
+            Ligne(sMorceau.substr(0, nFin));
+        }
+        else
+        {
+            m_sLigne.append(sMorceau.substr(0, nFin));
+            Ligne(m_sLigne);
+            m_sLigne.clear();
+        }
+        sMorceau.remove_prefix(nFin + 1);
+    }
+    m_sLigne.append(sMorceau);
+    return true;
+}
+
+void CLecteurListeFtp::Termine()
+{
+    if (!m_sLigne.empty())
+        Ligne(m_sLigne);
+    m_sLigne.clear();
+}
+
+void CLecteurListeFtp::Ligne(std::string_view sLigne)
+{
+    stEntreeListe entree;
+    if (bAnalyseLigneListe(sLigne, entree))
+        m_pfnEntree(entree);
+}

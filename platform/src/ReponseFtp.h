@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // A reply: its three-digit code and its text lines, joined by '\n' without their codes.
 struct stReponseFtp
@@ -39,6 +41,31 @@ struct stEntreeListe
     uint16_t anDate[6] = {};
 };
 bool bAnalyseLigneListe(std::string_view sLigne, stEntreeListe& entree);
+
+// A listing larger than this is refused.
+constexpr size_t TAILLE_MAX_LISTE_FTP = 16u << 20;
+
+// A machine listing as its data connection delivers it, in pieces cut anywhere: each line is read
+// as soon as its end has come, and the entry it gives handed on; only the line under way is kept.
+class CLecteurListeFtp
+{
+public:
+    explicit CLecteurListeFtp(std::function<void(const stEntreeListe&)> pfnEntree)
+        : m_pfnEntree(std::move(pfnEntree))
+    {
+    }
+    // False once the listing passes TAILLE_MAX_LISTE_FTP in all.
+    bool bAjoute(const char* pOctets, size_t nTaille);
+    // At the end of the listing: its last line, when no line end closed it.
+    void Termine();
+
+private:
+    void Ligne(std::string_view sLigne);
+
+    std::function<void(const stEntreeListe&)> m_pfnEntree;
+    std::string m_sLigne;
+    size_t m_nTotal = 0;
+};
 
 // The port of a 229 reply's "(|||port|)"; false when it is not there.
 bool bAnalysePassifEtendu(std::string_view sTexte, uint16_t& nPort);

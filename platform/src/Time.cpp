@@ -163,6 +163,13 @@ int64_t nBiaisMinutes(const TIME_ZONE_INFORMATION& z, int64_t nUTC)
 }
 } // namespace
 
+DWORD GetTickCount()
+{
+    const auto nDepuis = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<DWORD>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(nDepuis).count());
+}
+
 void GetSystemTime(SYSTEMTIME* pHeure)
 {
     if (pHeure != nullptr)

@@ -7,7 +7,9 @@
 #include <openssl/evp.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,4 +121,16 @@ inline std::vector<uint8_t> Contenu(const std::string& sChemin)
     std::ifstream f(sChemin, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)),
                                 std::istreambuf_iterator<char>());
+}
+
+// Every file and folder below a folder, by its path from there, with the file's bytes ("/" for a
+// folder): two installations compare byte for byte.
+inline std::map<std::string, std::vector<uint8_t>> Arbre(const std::string& sDossier)
+{
+    std::map<std::string, std::vector<uint8_t>> arbre;
+    std::error_code ec;
+    for (const auto& entree : std::filesystem::recursive_directory_iterator(sDossier, ec))
+        arbre[std::filesystem::relative(entree.path(), sDossier).string()] =
+            entree.is_regular_file() ? Contenu(entree.path().string()) : std::vector<uint8_t>{'/'};
+    return arbre;
 }

@@ -1,5 +1,5 @@
-// A loopback FTP server for tests: the Debian Python's pyftpdlib serving a folder, started on a
-// free port and stopped with the object. Every wait is bounded.
+// A loopback FTP server for tests: the Debian Python's pyftpdlib serving a folder, or a server
+// that misbehaves, started on a free port and stopped with the object. Every wait is bounded.
 #pragma once
 
 #include <fcntl.h>
@@ -23,13 +23,53 @@ public:
     CServeurFtp(const std::string& sDossier, const std::string& sUtilisateur,
                 const std::string& sMotDePasse, std::vector<std::string> options = {})
     {
+        std::vector<std::string> arguments = {"ServeurFtp.py", sDossier, sUtilisateur, sMotDePasse};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        Lance(arguments);
+    }
+
+    // A server that misbehaves: "endless", "lying-size", "trickle-list" or "trickle-retr" with
+    // the size the transfer or the listing gives (ServeurHostile.py).
+    struct stHostile
+    {
+        std::string sMode;
+        size_t nTaille = 0;
+    };
+    explicit CServeurFtp(const stHostile& hostile)
+    {
+        Lance({"ServeurHostile.py", hostile.sMode, std::to_string(hostile.nTaille)});
+    }
+
+    ~CServeurFtp()
+    {
+        if (m_nPid <= 0)
+            return;
+        kill(m_nPid, SIGTERM);
+        for (int i = 0; i < 100; ++i)
+        {
+            if (waitpid(m_nPid, nullptr, WNOHANG) == m_nPid)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        kill(m_nPid, SIGKILL);
+        waitpid(m_nPid, nullptr, 0);
+    }
+
+    CServeurFtp(const CServeurFtp&) = delete;
+    CServeurFtp& operator=(const CServeurFtp&) = delete;
+
+    // 0 when the server did not start.
+    uint16_t nPort() const { return m_nPort; }
+
+private:
+    // The script of tests/launcher and its arguments.
+    void Lance(std::vector<std::string> arguments)
+    {
         int anTube[2];
         if (pipe2(anTube, O_CLOEXEC) != 0)
             return;
-        std::vector<std::string> arguments = {"/usr/bin/python3",
-                                              QZ_SOURCE_DIR "/tests/launcher/ServeurFtp.py",
-                                              sDossier, sUtilisateur, sMotDePasse};
-        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments[0] = QZ_SOURCE_DIR "/tests/launcher/" + arguments[0];
+        arguments.insert(arguments.begin(), "/usr/bin/python3");
         std::vector<char*> argv;
         for (std::string& s : arguments)
             argv.push_back(s.data());
@@ -56,28 +96,6 @@ public:
         m_nPort = sLigne.empty() ? 0 : static_cast<uint16_t>(std::stoi(sLigne));
     }
 
-    ~CServeurFtp()
-    {
-        if (m_nPid <= 0)
-            return;
-        kill(m_nPid, SIGTERM);
-        for (int i = 0; i < 100; ++i)
-        {
-            if (waitpid(m_nPid, nullptr, WNOHANG) == m_nPid)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        kill(m_nPid, SIGKILL);
-        waitpid(m_nPid, nullptr, 0);
-    }
-
-    CServeurFtp(const CServeurFtp&) = delete;
-    CServeurFtp& operator=(const CServeurFtp&) = delete;
-
-    // 0 when the server did not start.
-    uint16_t nPort() const { return m_nPort; }
-
-private:
     pid_t m_nPid = -1;
     uint16_t m_nPort = 0;
 };

@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -165,6 +166,8 @@ protected:
     {
         std::vector<std::string> env = {"QZ_DEVICE_ROOT=" + m_sRacine,
                                         "QZ_HOST_JOURNAL=" + m_sJournal};
+        if (m_bJournalLanceur)
+            env.push_back("QZ_DEBUG_OUTPUT=" + m_sJournal);
         if (!sPause.empty())
             env.push_back("QZ_HOST_PAUSE=" + sPause);
         if (!sReponses.empty())
@@ -172,9 +175,10 @@ protected:
         return env;
     }
 
-    // The download settings: the loopback server and the trusted key.
+    // The download settings: the loopback server and the trusted key, and DWORD values.
     void Reglages(uint16_t nPort, const std::vector<uint8_t>& cle,
-                  const std::u16string& sMotDePasse)
+                  const std::u16string& sMotDePasse,
+                  const std::vector<std::pair<std::u16string, DWORD>>& mots = {})
     {
         HKEY hCle = nullptr;
         ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE,
@@ -192,6 +196,9 @@ protected:
                        sizeof(nPortMot));
         RegSetValueExW(hCle, u"CLE_PUBLIQUE", 0, REG_BINARY, cle.data(),
                        static_cast<DWORD>(cle.size()));
+        for (const auto& [sNom, nValeur] : mots)
+            RegSetValueExW(hCle, sNom.c_str(), 0, REG_DWORD,
+                           reinterpret_cast<const BYTE*>(&nValeur), sizeof(nValeur));
         RegCloseKey(hCle);
     }
 
@@ -199,7 +206,8 @@ protected:
     // transfer longer.
     void PublieRuntime(const CCleEssai* pCle, size_t nRemplissage = 0,
                        const std::string& sPlace = "Windows\\KESTRAL\\QZ14.0\\",
-                       const std::string& sDistant = "DLL/14.0/InstallFramework_ARM.cab")
+                       const std::string& sDistant = "DLL/14.0/InstallFramework_ARM.cab",
+                       const tabMembres& autres = {})
     {
         tabMembres membres;
         for (const char* pszFichier : {"ZN140VM.so", "ZN140VM.res", "QZEssai.so"})
@@ -213,6 +221,7 @@ protected:
             membres.emplace_back(sPlace + "Remplissage.bin", octets);
         }
         membres.emplace_back(sPlace + "ZN140ZIP.DLL", std::vector<uint8_t>{'1'});
+        membres.insert(membres.end(), autres.begin(), autres.end());
         fs::create_directories(fs::path(m_sRacine + "/.serveur/" + sDistant).parent_path());
         ASSERT_TRUE(bEcritCabinet(m_sRacine + "/.serveur/" + sDistant,
                                   pCle != nullptr ? MembresSignes(membres, *pCle) : membres));
@@ -247,6 +256,8 @@ protected:
 
     std::string m_sRacine;
     std::string m_sJournal;
+    // The launcher's own lines go to the journal too.
+    bool m_bJournalLanceur = false;
 };
 
 TEST_F(LanceurTest, RuntimeFoundRunsTheApplicationThroughEveryCallInOrder)
@@ -402,6 +413,11 @@ TEST_F(LanceurTest, DownloadInstallsASignedRuntimeThenRunsTheApplication)
     CServeurFtp serveur(m_sRacine + "/.serveur", "zivazavad", "zivazavad");
     ASSERT_NE(serveur.nPort(), 0);
     Reglages(serveur.nPort(), cle.Publique(), u"zivazavad");
+    // What a killed download left goes; the cabinet of an earlier installation stays.
+    const std::string sDossier = m_sRacine + "/KESTRAL/Telechargement/";
+    fs::create_directories(sDossier);
+    std::ofstream(sDossier + "FWK1A2B.tmp") << "partial";
+    std::ofstream(sDossier + "FWK0001.tmp.cab") << "earlier";
     const std::string sLanceur = Emballe("Essai", "TestAdd(2, 3)\n");
     CXProcessus Lanceur({sLanceur}, Env("", "6"));
     EXPECT_EQ(Lanceur.Tout(), "TestAdd(2, 3) = 5\n");
@@ -414,9 +430,11 @@ TEST_F(LanceurTest, DownloadInstallsASignedRuntimeThenRunsTheApplication)
     ASSERT_FALSE(Journal().empty());
     EXPECT_EQ(Journal()[0], "QK_ListeDLL \\windows\\KESTRAL\\QZ14.0 QZEssai.dll");
     // The cabinet stays in the download folder; its signature is not installed.
-    const std::vector<std::string> telecharges = Telecharges();
-    ASSERT_EQ(telecharges.size(), 1u);
-    EXPECT_EQ(fs::path(telecharges[0]).extension(), ".cab");
+    std::vector<std::string> telecharges = Telecharges();
+    std::sort(telecharges.begin(), telecharges.end());
+    ASSERT_EQ(telecharges.size(), 2u);
+    EXPECT_EQ(telecharges[0], "FWK0001.tmp.cab");
+    EXPECT_EQ(fs::path(telecharges[1]).extension(), ".cab");
     EXPECT_FALSE(fs::exists(m_sRacine + "/Windows/KESTRAL/QZ14.0/SIGNATURE.ED25519"));
 }
 
@@ -431,6 +449,7 @@ TEST_F(LanceurTest, RefusedOrFailedDownloadsInstallNothing)
         std::u16string sMotDePasse;
         std::vector<std::string> options;
         std::string sReponses;
+        tabMembres autres = {};
     };
     const stCas cas[] = {
         {"declined", &cle, u"zivazavad", {}, "7"},
@@ -438,13 +457,18 @@ TEST_F(LanceurTest, RefusedOrFailedDownloadsInstallNothing)
         {"other key", &autre, u"zivazavad", {}, "6"},
         {"login refused", &cle, u"autre", {}, "6"},
         {"dropped mid-transfer", &cle, u"zivazavad", {"--drop-after", "200000"}, "6"},
+        // The last member's folder cannot be made (a file has its name): the shell installs
+        // nothing, and the cabinet goes.
+        {"installation fails", &cle, u"zivazavad", {}, "6", {{"Bloque\\x.txt", {'x'}}}},
     };
+    std::ofstream(m_sRacine + "/Bloque") << "file";
     const std::string sLanceur = Emballe("Essai", "TestAdd(2, 3)\n");
     for (const stCas& c : cas)
     {
         SCOPED_TRACE(c.pszNom);
         fs::remove_all(m_sRacine + "/.platform/messagebox");
-        PublieRuntime(c.pSigne);
+        PublieRuntime(c.pSigne, 0, "Windows\\KESTRAL\\QZ14.0\\",
+                      "DLL/14.0/InstallFramework_ARM.cab", c.autres);
         CServeurFtp serveur(m_sRacine + "/.serveur", "zivazavad", "zivazavad", c.options);
         ASSERT_NE(serveur.nPort(), 0);
         Reglages(serveur.nPort(), cle.Publique(), c.sMotDePasse);
@@ -492,6 +516,56 @@ TEST_F(LanceurTest, CancellingTheDownloadStopsTheWorker)
     EXPECT_FALSE(fs::exists(m_sRacine + "/Windows/KESTRAL"));
     EXPECT_TRUE(Telecharges().empty());
 }
+// Servers that send for ever, more than their listing said, or a byte at a time: each download
+// ends well within the limits the settings give, the cause in the journal, nothing left behind,
+// and the old runtime is as it was.
+TEST_F(LanceurTest, HostileServersEndTheDownloadWithinItsLimits)
+{
+    m_bJournalLanceur = true;
+    InstalleRuntime();
+    const auto avant = Arbre(m_sRacine + "/Windows");
+    const CCleEssai cle;
+    struct stCas
+    {
+        const char* pszMode;
+        size_t nTaille;
+        const char* pszCause;
+    };
+    const stCas cas[] = {
+        {"endless", 0, "brought more than announced or allowed"},
+        {"lying-size", 2200000, "brought more than announced or allowed"},
+        {"trickle-list", 0, "download too slow"},
+        {"trickle-retr", 5000000, "download too slow"},
+    };
+    const std::string sLanceur =
+        Emballe("Essai", "TestAdd(2, 3)\n", {"--required", "###06F140022a"});
+    for (const stCas& c : cas)
+    {
+        SCOPED_TRACE(c.pszMode);
+        fs::remove(m_sJournal);
+        CServeurFtp serveur(CServeurFtp::stHostile{c.pszMode, c.nTaille});
+        ASSERT_NE(serveur.nPort(), 0);
+        Reglages(serveur.nPort(), cle.Publique(), u"zivazavad",
+                 {{u"DELAI", 1}, {u"DEBIT_MIN", 100000}, {u"TAILLE_MAX", 1u << 20}});
+        const auto debut = std::chrono::steady_clock::now();
+        CXProcessus Lanceur({sLanceur}, Env("", "6"));
+        EXPECT_EQ(Lanceur.Tout(), "");
+        EXPECT_EQ(Lanceur.nAttend(), 255);
+        EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(10));
+        bool bCause = false;
+        for (const std::string& sLigne : Journal())
+            bCause = bCause || sLigne.find(c.pszCause) != std::string::npos;
+        EXPECT_TRUE(bCause) << c.pszCause;
+        EXPECT_TRUE(Telecharges().empty());
+        EXPECT_TRUE(Arbre(m_sRacine + "/Windows") == avant);
+    }
+    // The old runtime still runs what does not ask for more.
+    const std::string sSansExigence = Emballe("Autre", "TestAdd(2, 3)\n");
+    CXProcessus Autre({sSansExigence}, Env());
+    EXPECT_EQ(Autre.Tout(), "TestAdd(2, 3) = 5\n");
+    EXPECT_EQ(Autre.nAttend(), 0);
+}
+
 TEST_F(LanceurTest, ARuntimeTooOldBesideTheLauncherIsReplacedByTheRequiredVersion)
 {
     // Beside the launcher the remote file carries the version, language 9 adds "/US", and the

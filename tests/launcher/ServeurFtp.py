@@ -1,12 +1,15 @@
 """FTP server of the download tests, on loopback and a free port.
 
 ServeurFtp.py <folder> <user> <password> [--rate BYTES_PER_S] [--drop-after BYTES]
-Prints the port on its first line, then serves until stopped. --rate slows every transfer down;
---drop-after ends the whole session once that many bytes of a file were sent.
+Prints the port on its first line, then serves until stopped, until the process that started it
+is gone, or for two minutes at most. --rate slows every transfer down; --drop-after ends the
+whole session once that many bytes of a file were sent.
 """
 import argparse
 import logging
+import os
 import sys
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
@@ -51,8 +54,11 @@ def main():
     Commandes.banner = "ready"
     server = FTPServer(("127.0.0.1", 0), Commandes)
     print(server.address[1], flush=True)
+    parent = os.getppid()
+    fin = time.monotonic() + 120
     try:
-        server.serve_forever(timeout=0.2, handle_exit=True)
+        while time.monotonic() < fin and os.getppid() == parent:
+            server.serve_forever(timeout=0.2, blocking=False, handle_exit=True)
     finally:
         server.close_all()
 

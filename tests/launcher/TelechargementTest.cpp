@@ -1,6 +1,7 @@
 // The download's pieces in the test program: the FTP client against a loopback server, the
 // cabinet signature check and the shell's installation, and the renaming after an installation.
 #include <common/Cabinets.h>
+#include <common/Pannes.h>
 #include <common/ServeurFtp.h>
 
 #include "launcher/ClientFTP.h"
@@ -215,6 +216,79 @@ TEST_F(TelechargementTest, FailedTransfersLeaveNoLocalFile)
     }
 }
 
+// A write fault at each write of a transfer in turn, the very first (the local file emptied)
+// included: the transfer fails and leaves no local file, or it succeeds whole.
+TEST_F(TelechargementTest, AWriteFaultAnywhereInATransferLeavesNoFile)
+{
+    CServeurFtp serveur(m_sServeur, "zivazavad", "secret");
+    ASSERT_NE(serveur.nPort(), 0);
+    CClientFTP client;
+    const int32_t n =
+        client.nConnecte(u"127.0.0.1/DLL/14.0", u"zivazavad", u"secret", serveur.nPort(), true, 5);
+    ASSERT_GE(n, 0);
+    const long nEchecs = ParcoursPannes(PANNE_ECRITURE, [&] {
+        fs::remove(m_sRacine + "/recu.bin");
+        if (!client.bRecupereFichier(n, u"fichier.bin", u"\\recu.bin", nullptr, 2, nullptr))
+        {
+            EXPECT_FALSE(fs::exists(m_sRacine + "/recu.bin"));
+            return false;
+        }
+        EXPECT_EQ(Contenu(m_sRacine + "/recu.bin"), m_Fichier);
+        return true;
+    });
+    EXPECT_GT(nEchecs, 0);
+}
+
+// A server that sends more than its listing said, or more than the ceiling: the transfer stops
+// there and leaves no file.
+TEST_F(TelechargementTest, ATransferStopsWhereItPassesItsSizeOrTheCeiling)
+{
+    CServeurFtp menteur(CServeurFtp::stHostile{"lying-size", 300000});
+    ASSERT_NE(menteur.nPort(), 0);
+    CClientFTP client;
+    int32_t n = client.nConnecte(u"127.0.0.1", u"u", u"p", menteur.nPort(), true, 5);
+    ASSERT_GE(n, 0);
+    EXPECT_FALSE(client.bRecupereFichier(n, u"InstallFramework_ARM.cab", u"\\trop.bin", nullptr, 2,
+                                         nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_TOO_LARGE));
+    EXPECT_EQ(client.nRecus(), 0u);
+    EXPECT_FALSE(fs::exists(m_sRacine + "/trop.bin"));
+    EXPECT_TRUE(client.bFerme());
+
+    // No size listed: the ceiling bounds a transfer that never ends.
+    CServeurFtp infini(CServeurFtp::stHostile{"endless", 0});
+    ASSERT_NE(infini.nPort(), 0);
+    CClientFTP borne;
+    borne.DefinitPlafond(200000);
+    n = borne.nConnecte(u"127.0.0.1", u"u", u"p", infini.nPort(), true, 5);
+    ASSERT_GE(n, 0);
+    EXPECT_FALSE(borne.bRecupereFichier(n, u"InstallFramework_ARM.cab", u"\\infini.bin", nullptr, 2,
+                                        nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_TOO_LARGE));
+    EXPECT_LE(borne.nRecus(), 200000u);
+    EXPECT_FALSE(fs::exists(m_sRacine + "/infini.bin"));
+}
+
+// The rate rule of the waiting window: after DELAI seconds, DEBIT_MIN bytes per second on
+// average, one transfer buffer of grace.
+TEST(TelechargementRegle, ADownloadIsTooSlowOnceItFallsBelowTheMinimumRate)
+{
+    struct stCas
+    {
+        uint32_t nRecus;
+        DWORD nEcouleMs;
+        bool bTropLent;
+    };
+    // DELAI 5 s, 1,000 bytes per second: 5 s plus 64 s for the first buffer.
+    const stCas cas[] = {
+        {0, 69000, false},     {0, 69001, true},          {64000, 133000, false},
+        {64000, 133001, true}, {4000000, 4069000, false}, {0xFFFFFFFF, 0xFFFFFFFF, false},
+    };
+    for (const stCas& c : cas)
+        EXPECT_EQ(bTelechargementTropLent(c.nRecus, c.nEcouleMs, 5, 1000), c.bTropLent)
+            << c.nRecus << " bytes in " << c.nEcouleMs << " ms";
+}
+
 TEST_F(TelechargementTest, OnlyCabinetsSignedWithTheTrustedKeyVerify)
 {
     const CCleEssai cle;
@@ -280,6 +354,61 @@ TEST_F(TelechargementTest, TheShellInstallsEveryMemberOrNone)
     execution.lpFile = u"\\mauvais.cab";
     EXPECT_FALSE(ShellExecuteEx(&execution));
     EXPECT_FALSE(fs::exists(m_sRacine + "/Autre"));
+    // Nor one named as what the installation sets aside.
+    ASSERT_TRUE(bEcritCabinet(m_sRacine + "/mauvais.cab",
+                              {{"Autre\\C.txt", {'c'}}, {"Autre\\C.txt.~OLD", {'d'}}}));
+    EXPECT_FALSE(ShellExecuteEx(&execution));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FORMAT));
+    EXPECT_FALSE(fs::exists(m_sRacine + "/Autre"));
+
+    // The second member cannot be moved in (a folder holds its place): the first, already in,
+    // goes back to what it was, and no staging file, set-aside file or new folder stays.
+    Ecrit(m_sRacine + "/Runtime/B.txt/garde", {'g'});
+    const auto avant = Arbre(m_sRacine);
+    ASSERT_TRUE(bEcritCabinet(m_sRacine + "/refuse.cab", {{"Runtime\\A.DLL", {'n', 'e', 'w'}},
+                                                          {"Runtime\\B.txt", {'b'}},
+                                                          {"Runtime\\Neuf\\C.txt", {'c'}}}));
+    execution.lpFile = u"\\refuse.cab";
+    EXPECT_FALSE(ShellExecuteEx(&execution));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    auto apres = Arbre(m_sRacine);
+    apres.erase("refuse.cab");
+    EXPECT_TRUE(apres == avant);
+}
+
+// A write fault at each write of an installation in turn: the installation fails and finds the
+// old runtime whole, with nothing of the cabinet left, or it succeeds whole.
+TEST_F(TelechargementTest, AWriteFaultAnywhereInAnInstallationLeavesTheOldRuntime)
+{
+    const tabMembres membres = {{"Runtime\\A.DLL", Aleatoire(70000)},
+                                {"Runtime\\Sous\\B.txt", std::vector<uint8_t>(3000, 'b')},
+                                {"Runtime\\C.txt", {'c'}}};
+    fs::create_directories(m_sRacine + "/.cabinets");
+    ASSERT_TRUE(bEcritCabinet(m_sRacine + "/.cabinets/bon.cab", membres));
+    const auto Ancien = [this] {
+        fs::remove_all(m_sRacine + "/Runtime");
+        Ecrit(m_sRacine + "/Runtime/A.DLL", {'a'});
+        Ecrit(m_sRacine + "/Runtime/C.txt", {'o', 'l', 'd'});
+    };
+    Ancien();
+    const auto avant = Arbre(m_sRacine + "/Runtime");
+    SHELLEXECUTEINFO execution{};
+    execution.cbSize = sizeof(execution);
+    execution.lpFile = u"\\.cabinets\\bon.cab";
+    execution.lpDirectory = u"\\";
+    const long nEchecs = ParcoursPannes(PANNE_ECRITURE, [&] {
+        Ancien();
+        if (!ShellExecuteEx(&execution))
+        {
+            EXPECT_TRUE(Arbre(m_sRacine + "/Runtime") == avant);
+            return false;
+        }
+        EXPECT_EQ(Contenu(m_sRacine + "/Runtime/A.DLL"), membres[0].second);
+        EXPECT_EQ(Contenu(m_sRacine + "/Runtime/Sous/B.txt"), membres[1].second);
+        EXPECT_EQ(Arbre(m_sRacine + "/Runtime").size(), 4u);
+        return true;
+    });
+    EXPECT_GT(nEchecs, 0);
 }
 
 TEST_F(TelechargementTest, RenamingTakesBareNamesFromTheList)

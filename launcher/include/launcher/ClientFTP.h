@@ -43,6 +43,9 @@ private:
     int32_t m_nUtilises = 0;
 };
 
+// What one read of a transfer asks for.
+constexpr uint32_t TAILLE_TAMPON_FTP = 64000;
+
 // Answer 0 to stop the transfer.
 using PFN_PROGRESSION_FTP = int32_t (*)(uint32_t nRecus, uint32_t nTaille, void* pObjet);
 
@@ -64,9 +67,14 @@ public:
     // Names holding '*' or '?' are refused before anything is sent.
     bool bChercheFichier(int32_t nConnexion, const char16_t* pszNom);
     // nType 1: ASCII transfer, else binary. A transfer that fails or is stopped leaves no local
-    // file.
+    // file. A binary transfer passing the size the listing gave, or any transfer passing the
+    // ceiling, fails with ERROR_FILE_TOO_LARGE.
     bool bRecupereFichier(int32_t nConnexion, const char16_t* pszNom, const char16_t* pszLocal,
                           PFN_PROGRESSION_FTP pfnProgression, int32_t nType, void* pObjet);
+
+    // The most bytes a transfer of this client may bring (every transfer: the whole 32-bit
+    // count).
+    void DefinitPlafond(uint32_t nOctets) { m_nPlafond = nOctets; }
 
     const WIN32_FIND_DATAW& DonneesRecherche() const { return m_Donnees; }
     uint32_t nRecus() const { return m_nRecus; }
@@ -80,4 +88,5 @@ private:
     bool m_bSucces = false;
     uint32_t m_nRecus = 0;
     uint32_t m_nTaille = 0;
+    uint32_t m_nPlafond = 0xFFFFFFFF;
 };

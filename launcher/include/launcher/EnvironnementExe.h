@@ -31,6 +31,9 @@ struct stEnvironnementExe
 
 extern stEnvironnementExe gstEnvironnementExe;
 
+// A line of what the launcher did, on the device's debug output, "QZExe: " before it; printf
+// style, texts as %s.
+void JournalLanceur(const char16_t* pszFormat, ...);
 // The folder part of a path (before its last separator), empty when it has none.
 CXChaineW sDossierDe(const char16_t* pszChemin);
 // An 8-bit text of the settings in UTF-16.

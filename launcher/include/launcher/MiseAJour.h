@@ -23,6 +23,9 @@ uint32_t nJoursDepuisMiseAJour(const SYSTEMTIME& Aujourdhui, const char16_t* psz
 bool bProposeMiseAJour(const CApplicationExe& Application, HKEY hCle, uint32_t nJours,
                        int32_t nFrequence);
 
+// A number text of the registry as the device's _wtol reads it (white space, sign, digits), held
+// to 32 bits.
+int32_t nLitLong(const char16_t* psz);
 // A date text of exactly 8 digits YYYYMMDD naming a day of the calendar (the days 5 to 14 of
 // November 1582 do not exist).
 bool bDateValide(const char16_t* pszDate, int32_t& nJour, int32_t& nMois, int32_t& nAnnee);

@@ -17,6 +17,10 @@
 // Download settings: registry values under HKEY_LOCAL_MACHINE CLE_TELECHARGEMENT, each with its
 // default. Without a trusted key no cabinet is accepted.
 constexpr char16_t CLE_TELECHARGEMENT[] = u"Software\\KESTRAL\\Orvane Mobile\\14.0\\Telechargement";
+// The installer's own limit on what a cabinet unpacks to.
+constexpr uint32_t TAILLE_MAX_TELECHARGEMENT = 512u << 20;
+// Bytes per second on average: a slow GPRS link still gives more.
+constexpr uint32_t DEBIT_MIN_TELECHARGEMENT = 500;
 struct stReglagesTelechargement
 {
     CXChaineW sServeur;     // "SERVEUR"
@@ -26,6 +30,8 @@ struct stReglagesTelechargement
     CXChaineW sMotDePasse;  // "MOT_DE_PASSE"
     uint16_t nPort = 21;    // "PORT"
     uint32_t nDelai = 5;    // "DELAI", seconds
+    uint32_t nTailleMax = TAILLE_MAX_TELECHARGEMENT; // "TAILLE_MAX", bytes a download may bring
+    uint32_t nDebitMin = DEBIT_MIN_TELECHARGEMENT;   // "DEBIT_MIN", bytes per second
     uint8_t abCle[32] = {}; // "CLE_PUBLIQUE", the Ed25519 key cabinets are signed for
     bool bCle = false;
 };
@@ -37,6 +43,18 @@ constexpr char16_t DOSSIER_TELECHARGEMENT[] = u"\\KESTRAL\\Telechargement";
 constexpr char16_t FICHIER_FIN_INSTALLATION[] = u"ZN140ZIP.DLL";
 constexpr uint32_t ATTENTES_INSTALLATION = 60;
 constexpr uint32_t CODE_ECHEC_TELECHARGEMENT = 0x80010001;
+
+// How far the worker came: where a failed download stopped.
+enum eEtapeTelechargement : int32_t
+{
+    ETAPE_CONNEXION,
+    ETAPE_DOSSIER,
+    ETAPE_TRANSFERT,
+};
+
+// A download is too slow once, after DELAI seconds, it has not kept DEBIT_MIN bytes per second
+// on average, one transfer buffer still on its way.
+bool bTelechargementTropLent(uint32_t nRecus, DWORD nEcouleMs, uint32_t nDelai, uint32_t nDebitMin);
 
 // One download: shared by the waiting window's thread and the worker.
 struct CTelechargementRuntime
@@ -52,7 +70,13 @@ struct CTelechargementRuntime
     // Set by "Annuler": the worker stops at its next step.
     std::atomic<bool> bArret{false};
     std::atomic<int32_t> nConnexion{-1};
+    // Set by the window's timer when the download is too slow; the worker is then stopped.
+    std::atomic<bool> bTropLent{false};
+    DWORD nDebut = 0;
     uint32_t nCodeThread = CODE_ECHEC_TELECHARGEMENT;
+    // Where the worker stopped and the last error it had there.
+    eEtapeTelechargement nEtape = ETAPE_CONNEXION;
+    DWORD nErreur = 0;
     CXChaineW sTitre;
     CXChaineW sQuestion;
     CXChaineW sIntroduction;
@@ -64,6 +88,8 @@ struct CTelechargementRuntime
     CXChaineW sMotDePasse;
     uint16_t nPort = 21;
     uint32_t nDelai = 5;
+    uint32_t nTailleMax = TAILLE_MAX_TELECHARGEMENT;
+    uint32_t nDebitMin = DEBIT_MIN_TELECHARGEMENT;
     CXChaineW sLocal;
     CXChaineW sVersion;
     HWND hOK = nullptr;
@@ -79,12 +105,13 @@ HMODULE hTelechargeRuntime(const char16_t* pszNom);
 // 0 once the window closed, a negative value when the class, window or thread could not be made.
 int32_t nFenetreTelechargement(CTelechargementRuntime& Telechargement);
 // The waiting window's procedure: the progress bar and hidden buttons made on WM_CREATE, "OK" and
-// "Annuler" start and stop the worker, the timer moves the bar, and the paint shows the current
-// text above the bar on light grey.
+// "Annuler" start and stop the worker, the timer moves the bar and stops a download that is too
+// slow, and the paint shows the current text above the bar on light grey.
 LRESULT ProcedureFenetreTelechargement(HWND hFenetre, UINT nMessage, WPARAM wParam, LPARAM lParam);
 // The worker: 0 when the file was received, CODE_ECHEC_TELECHARGEMENT otherwise.
 DWORD nThreadTelechargement(LPVOID pTelechargement);
-// Checks, opens and waits for the cabinet; loads the library from the runtime directory.
+// Checks, opens and waits for the cabinet; loads the library from the runtime directory. A
+// cabinet that does not end in a loaded library is deleted.
 HMODULE bInstalleRuntime(const char16_t* pszLocal, const char16_t* pszNom,
                          const stReglagesTelechargement& Reglages);
 // The runtime directory's files renamed after the component list (INFOEXE 125 of the launcher).

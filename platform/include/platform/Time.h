@@ -46,6 +46,9 @@ static_assert(sizeof(TIME_ZONE_INFORMATION) == 172);
 
 extern "C"
 {
+// Milliseconds since the machine started, wrapping after 49.7 days; the fixed clock of tests
+// does not stop it.
+PLATFORM_API DWORD GetTickCount();
 PLATFORM_API void GetSystemTime(SYSTEMTIME* pHeure);
 // The system time moved into the current zone, daylight saving applied.
 PLATFORM_API void GetLocalTime(SYSTEMTIME* pHeure);
