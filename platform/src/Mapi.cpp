@@ -203,7 +203,7 @@ ULONG MAPIFreeBuffer(LPVOID pBloc)
     if (pBloc == nullptr)
         return S_OK;
     stEnTeteMapi* p = EnTete(pBloc);
-    // A block freed twice, or memory of another allocator, is refused rather than freed.
+    // A block whose mark is not a live block's is left alone rather than freed again.
     if (p->nMarque != MARQUE_BLOC)
         return static_cast<ULONG>(MAPI_E_INVALID_PARAMETER);
     while (p != nullptr)
