@@ -142,16 +142,18 @@ std::optional<stValeurHote> LitValeur(std::string_view& s)
     return Valeur;
 }
 
-std::optional<std::vector<stValeurHote>> LitArguments(std::string_view s)
+// A list of items separated by commas, each read from the front of the text by LitUn.
+template <typename T, typename F>
+std::optional<std::vector<T>> LitListe(std::string_view s, F LitUn)
 {
-    std::vector<stValeurHote> tabValeurs;
+    std::vector<T> tab;
     s = sSansEspaces(s);
     while (!s.empty())
     {
-        auto Valeur = LitValeur(s);
-        if (!Valeur)
+        std::optional<T> Element = LitUn(s);
+        if (!Element)
             return std::nullopt;
-        tabValeurs.push_back(std::move(*Valeur));
+        tab.push_back(std::move(*Element));
         s = sSansEspaces(s);
         if (s.empty())
             break;
@@ -161,7 +163,12 @@ std::optional<std::vector<stValeurHote>> LitArguments(std::string_view s)
         if (s.empty())
             return std::nullopt;
     }
-    return tabValeurs;
+    return tab;
+}
+
+std::optional<std::vector<stValeurHote>> LitArguments(std::string_view s)
+{
+    return LitListe<stValeurHote>(s, [](std::string_view& sReste) { return LitValeur(sReste); });
 }
 
 // One argument of a slot line: a value, an out text ("out") or the error object ("err").
@@ -181,37 +188,26 @@ constexpr size_t ARGUMENTS_SLOT_MAX = 8;
 
 std::optional<std::vector<stArgumentSlot>> LitArgumentsSlot(std::string_view s)
 {
-    std::vector<stArgumentSlot> tab;
-    s = sSansEspaces(s);
-    while (!s.empty())
-    {
-        stArgumentSlot Argument;
-        const size_t nNom = nLongueurNom(s);
-        if (nNom == 3 && (s.substr(0, 3) == "out" || s.substr(0, 3) == "err"))
-        {
-            Argument.nGenre = s[0] == 'o' ? stArgumentSlot::SORTIE : stArgumentSlot::ERREUR;
-            s.remove_prefix(3);
-        }
-        else
-        {
-            auto Valeur = LitValeur(s);
+    auto tab =
+        LitListe<stArgumentSlot>(s, [](std::string_view& sReste) -> std::optional<stArgumentSlot> {
+            stArgumentSlot Argument;
+            if (nLongueurNom(sReste) == 3 &&
+                (sReste.substr(0, 3) == "out" || sReste.substr(0, 3) == "err"))
+            {
+                Argument.nGenre =
+                    sReste[0] == 'o' ? stArgumentSlot::SORTIE : stArgumentSlot::ERREUR;
+                sReste.remove_prefix(3);
+                return Argument;
+            }
+            auto Valeur = LitValeur(sReste);
             // Reals have no slot form.
             if (!Valeur || Valeur->nGenre == stValeurHote::REEL)
                 return std::nullopt;
             Argument.Valeur = std::move(*Valeur);
-        }
-        tab.push_back(std::move(Argument));
-        if (tab.size() > ARGUMENTS_SLOT_MAX)
-            return std::nullopt;
-        s = sSansEspaces(s);
-        if (s.empty())
-            break;
-        if (s[0] != ',')
-            return std::nullopt;
-        s = sSansEspaces(s.substr(1));
-        if (s.empty())
-            return std::nullopt;
-    }
+            return Argument;
+        });
+    if (tab && tab->size() > ARGUMENTS_SLOT_MAX)
+        return std::nullopt;
     return tab;
 }
 

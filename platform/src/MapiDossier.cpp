@@ -9,34 +9,19 @@ namespace
 {
 constexpr int PROFONDEUR_MAX = 64;
 
-stValeurMapi Nombre(ULONG nType, int64_t n)
-{
-    stValeurMapi v;
-    v.nType = nType;
-    v.n = n;
-    return v;
-}
-
-stValeurMapi Octets(OctetsMapi o)
-{
-    stValeurMapi v;
-    v.nType = PT_BINARY;
-    v.o = std::move(o);
-    return v;
-}
-
 // The properties a folder computes, for the folder and for its rows in hierarchy tables.
 void CalculeesDossier(CMagasinSql& Magasin, int64_t nObjet, int64_t nParent, ProprietesMapi& Props)
 {
-    Props[PROP_ID(PR_ENTRYID)] = Octets(Magasin.Entree(nObjet));
+    Props[PROP_ID(PR_ENTRYID)] = ValeurOctets(Magasin.Entree(nObjet));
     // The root's parent is the root itself.
-    Props[PROP_ID(PR_PARENT_ENTRYID)] = Octets(Magasin.Entree(nParent != 0 ? nParent : nObjet));
-    Props[PROP_ID(PR_STORE_ENTRYID)] = Octets(Magasin.Entree(OBJET_MAGASIN));
-    Props[PROP_ID(PR_OBJECT_TYPE)] = Nombre(PT_LONG, MAPI_FOLDER);
-    Props[PROP_ID(PR_DISPLAY_TYPE)] = Nombre(PT_LONG, DT_FOLDER);
+    Props[PROP_ID(PR_PARENT_ENTRYID)] =
+        ValeurOctets(Magasin.Entree(nParent != 0 ? nParent : nObjet));
+    Props[PROP_ID(PR_STORE_ENTRYID)] = ValeurOctets(Magasin.Entree(OBJET_MAGASIN));
+    Props[PROP_ID(PR_OBJECT_TYPE)] = ValeurNombre(PT_LONG, MAPI_FOLDER);
+    Props[PROP_ID(PR_DISPLAY_TYPE)] = ValeurNombre(PT_LONG, DT_FOLDER);
     std::vector<int64_t> tab;
-    Props[PROP_ID(PR_SUBFOLDERS)] =
-        Nombre(PT_BOOLEAN, Magasin.bEnfants(nObjet, GENRE_DOSSIER, tab) && !tab.empty() ? 1 : 0);
+    Props[PROP_ID(PR_SUBFOLDERS)] = ValeurNombre(
+        PT_BOOLEAN, Magasin.bEnfants(nObjet, GENRE_DOSSIER, tab) && !tab.empty() ? 1 : 0);
 }
 
 std::u16string sNomDossier(CMagasinSql& Magasin, int64_t nDossier)
@@ -149,10 +134,11 @@ HRESULT CDossierMapi::GetContentsTable(ULONG nDrapeaux, IMAPITable** ppTable)
             return Echec(MAPI_E_CORRUPT_DATA, u"GetContentsTable: a message cannot be read");
         stLigneMapi Ligne;
         Ligne.Proprietes = std::move(Contenu.Proprietes);
-        Ligne.Proprietes[PROP_ID(PR_ENTRYID)] = Octets(m_pMagasin->Entree(n));
-        Ligne.Proprietes[PROP_ID(PR_PARENT_ENTRYID)] = Octets(m_pMagasin->Entree(m_nObjet));
-        Ligne.Proprietes[PROP_ID(PR_STORE_ENTRYID)] = Octets(m_pMagasin->Entree(OBJET_MAGASIN));
-        Ligne.Proprietes[PROP_ID(PR_OBJECT_TYPE)] = Nombre(PT_LONG, MAPI_MESSAGE);
+        Ligne.Proprietes[PROP_ID(PR_ENTRYID)] = ValeurOctets(m_pMagasin->Entree(n));
+        Ligne.Proprietes[PROP_ID(PR_PARENT_ENTRYID)] = ValeurOctets(m_pMagasin->Entree(m_nObjet));
+        Ligne.Proprietes[PROP_ID(PR_STORE_ENTRYID)] =
+            ValeurOctets(m_pMagasin->Entree(OBJET_MAGASIN));
+        Ligne.Proprietes[PROP_ID(PR_OBJECT_TYPE)] = ValeurNombre(PT_LONG, MAPI_MESSAGE);
         for (stSousObjet& Destinataire : Contenu.tabDestinataires)
             Ligne.tabDestinataires.push_back(std::move(Destinataire.Proprietes));
         tabLignes.push_back(std::move(Ligne));
@@ -194,7 +180,7 @@ HRESULT CDossierMapi::GetHierarchyTable(ULONG nDrapeaux, IMAPITable** ppTable)
             stObjetSql Objet;
             m_pMagasin->bLitObjet(Courant.nDossier, Objet);
             CalculeesDossier(*m_pMagasin, Courant.nDossier, Objet.nParent, Ligne.Proprietes);
-            Ligne.Proprietes[PROP_ID(PR_DEPTH)] = Nombre(PT_LONG, Courant.nProfondeur);
+            Ligne.Proprietes[PROP_ID(PR_DEPTH)] = ValeurNombre(PT_LONG, Courant.nProfondeur);
             tabLignes.push_back(std::move(Ligne));
         }
         const bool bDescend = Courant.nProfondeur < 0 || (nDrapeaux & CONVENIENT_DEPTH) != 0;
@@ -216,11 +202,8 @@ HRESULT CDossierMapi::GetHierarchyTable(ULONG nDrapeaux, IMAPITable** ppTable)
 HRESULT CDossierMapi::OpenEntry(ULONG cb, LPENTRYID pEntree, const IID* pIid, ULONG, ULONG* pnType,
                                 IUnknown** ppObjet)
 {
-    if (ppObjet == nullptr)
+    if (!bSortiesOuverture(pnType, ppObjet))
         return MAPI_E_INVALID_PARAMETER;
-    *ppObjet = nullptr;
-    if (pnType != nullptr)
-        *pnType = 0;
     HRESULT hr;
     if (bPanne(hr))
         return hr;
@@ -294,13 +277,8 @@ HRESULT CDossierMapi::CopyMessages(LPENTRYLIST pListe, const IID*, LPVOID pDesti
     bool bPartiel = false;
     for (ULONG i = 0; i < pListe->cValues; ++i)
     {
-        UidMagasin Uid;
-        int64_t n;
-        stObjetSql Objet;
-        const SBinary& Entree = pListe->lpbin[i];
-        if (!bLitEntree(Entree.cb, Entree.lpb, Uid, n) || Uid != m_pMagasin->Uid() ||
-            !m_pMagasin->bLitObjet(n, Objet) || Objet.nGenre != GENRE_MESSAGE ||
-            Objet.nParent != m_nObjet || (Objet.nEtat != ETAT_NORMAL && Objet.nEtat != ETAT_SOUMIS))
+        const int64_t n = nMessage(pListe->lpbin[i]);
+        if (n == 0)
         {
             bPartiel = true;
             continue;
@@ -333,13 +311,8 @@ HRESULT CDossierMapi::DeleteMessages(LPENTRYLIST pListe, ULONG, LPMAPIPROGRESS, 
     bool bPartiel = false;
     for (ULONG i = 0; i < pListe->cValues; ++i)
     {
-        UidMagasin Uid;
-        int64_t n;
-        stObjetSql Objet;
-        const SBinary& Entree = pListe->lpbin[i];
-        if (!bLitEntree(Entree.cb, Entree.lpb, Uid, n) || Uid != m_pMagasin->Uid() ||
-            !m_pMagasin->bLitObjet(n, Objet) || Objet.nGenre != GENRE_MESSAGE ||
-            Objet.nParent != m_nObjet || (Objet.nEtat != ETAT_NORMAL && Objet.nEtat != ETAT_SOUMIS))
+        const int64_t n = nMessage(pListe->lpbin[i]);
+        if (n == 0)
         {
             bPartiel = true;
             continue;
@@ -393,6 +366,18 @@ HRESULT CDossierMapi::CreateFolder(ULONG nType, LPWSTR pszNom, LPWSTR, const IID
         return Echec(hr, u"CreateFolder: the new folder cannot be opened");
     *ppDossier = static_cast<IMAPIFolder*>(pObjet);
     return S_OK;
+}
+
+int64_t CDossierMapi::nMessage(const SBinary& Entree)
+{
+    UidMagasin Uid;
+    int64_t n;
+    stObjetSql Objet;
+    if (!bLitEntree(Entree.cb, Entree.lpb, Uid, n) || Uid != m_pMagasin->Uid() ||
+        !m_pMagasin->bLitObjet(n, Objet) || Objet.nGenre != GENRE_MESSAGE ||
+        Objet.nParent != m_nObjet || (Objet.nEtat != ETAT_NORMAL && Objet.nEtat != ETAT_SOUMIS))
+        return 0;
+    return n;
 }
 
 bool CDossierMapi::bEstStandard(int64_t nDossier)

@@ -7,30 +7,6 @@
 
 namespace
 {
-stValeurMapi Nombre(ULONG nType, int64_t n)
-{
-    stValeurMapi v;
-    v.nType = nType;
-    v.n = n;
-    return v;
-}
-
-stValeurMapi Octets(OctetsMapi o)
-{
-    stValeurMapi v;
-    v.nType = PT_BINARY;
-    v.o = std::move(o);
-    return v;
-}
-
-stValeurMapi Texte(std::u16string_view s)
-{
-    stValeurMapi v;
-    v.nType = PT_UNICODE;
-    v.s = s;
-    return v;
-}
-
 // The stores of the device; the default one is made when there is none, as a device always has
 // one.
 std::vector<std::shared_ptr<CMagasinSql>> Magasins()
@@ -92,7 +68,8 @@ bool bEnvoie(CMagasinSql& Magasin)
         if (nVers == 0)
             nVers = nEnvoyes;
         stValeurMapi& Drapeaux = Props[PROP_ID(PR_MESSAGE_FLAGS)];
-        Drapeaux = Nombre(PT_LONG, (Drapeaux.nType == PT_LONG ? Drapeaux.n : 0) | MSGFLAG_READ);
+        Drapeaux =
+            ValeurNombre(PT_LONG, (Drapeaux.nType == PT_LONG ? Drapeaux.n : 0) | MSGFLAG_READ);
         // Without a folder to keep it, a sent message is not kept.
         if (nVers == 0
                 ? !Magasin.bSupprime(n)
@@ -119,7 +96,7 @@ bool bRecoit(CMagasinSql& Magasin)
         ProprietesMapi Props;
         if (!Magasin.bLitProprietes(n, Props))
             return false;
-        Props[PROP_ID(PR_MESSAGE_DELIVERY_TIME)] = Nombre(
+        Props[PROP_ID(PR_MESSAGE_DELIVERY_TIME)] = ValeurNombre(
             PT_SYSTIME, static_cast<int64_t>((static_cast<uint64_t>(Heure.dwHighDateTime) << 32) |
                                              Heure.dwLowDateTime));
         if (!Magasin.bEcritProprietes(n, Props) ||
@@ -177,10 +154,10 @@ HRESULT CSessionMapi::GetMsgStoresTable(ULONG nDrapeaux, IMAPITable** ppTable)
     {
         stLigneMapi Ligne;
         Ligne.Proprietes = {
-            {PROP_ID(PR_ENTRYID), Octets(pMagasin->Entree(OBJET_MAGASIN))},
-            {PROP_ID(PR_DISPLAY_NAME_W), Texte(pMagasin->sNom())},
-            {PROP_ID(PR_DEFAULT_STORE), Nombre(PT_BOOLEAN, pMagasin->bDefaut() ? 1 : 0)},
-            {PROP_ID(PR_OBJECT_TYPE), Nombre(PT_LONG, MAPI_STORE)},
+            {PROP_ID(PR_ENTRYID), ValeurOctets(pMagasin->Entree(OBJET_MAGASIN))},
+            {PROP_ID(PR_DISPLAY_NAME_W), ValeurTexte(pMagasin->sNom())},
+            {PROP_ID(PR_DEFAULT_STORE), ValeurNombre(PT_BOOLEAN, pMagasin->bDefaut() ? 1 : 0)},
+            {PROP_ID(PR_OBJECT_TYPE), ValeurNombre(PT_LONG, MAPI_STORE)},
         };
         tabLignes.push_back(std::move(Ligne));
     }
@@ -231,18 +208,8 @@ HRESULT CSessionMapi::GetStatusTable(ULONG nDrapeaux, IMAPITable** ppTable)
     if (bFermee(hr))
         return hr;
     std::vector<stLigneMapi> tabLignes(2);
-    tabLignes[0].Proprietes = {
-        {PROP_ID(PR_ENTRYID), Octets(EntreeDe(UID_STATUT, STATUT_MAGASINS))},
-        {PROP_ID(PR_DISPLAY_NAME_W), Texte(u"Message stores")},
-        {PROP_ID(PR_RESOURCE_TYPE), Nombre(PT_LONG, MAPI_STORE_PROVIDER)},
-        {PROP_ID(PR_OBJECT_TYPE), Nombre(PT_LONG, MAPI_STATUS)},
-    };
-    tabLignes[1].Proprietes = {
-        {PROP_ID(PR_ENTRYID), Octets(EntreeDe(UID_STATUT, STATUT_SPOOLER))},
-        {PROP_ID(PR_DISPLAY_NAME_W), Texte(u"Spooler")},
-        {PROP_ID(PR_RESOURCE_TYPE), Nombre(PT_LONG, MAPI_SPOOLER)},
-        {PROP_ID(PR_OBJECT_TYPE), Nombre(PT_LONG, MAPI_STATUS)},
-    };
+    tabLignes[0].Proprietes = ProprietesStatut(STATUT_MAGASINS);
+    tabLignes[1].Proprietes = ProprietesStatut(STATUT_SPOOLER);
     *ppTable = pNouvelleTable(std::move(tabLignes),
                               {PR_ENTRYID, PR_DISPLAY_NAME_W, PR_RESOURCE_TYPE}, false);
     return *ppTable != nullptr ? S_OK : Echec(MAPI_E_NOT_ENOUGH_MEMORY, u"out of memory");
@@ -251,11 +218,8 @@ HRESULT CSessionMapi::GetStatusTable(ULONG nDrapeaux, IMAPITable** ppTable)
 HRESULT CSessionMapi::OpenEntry(ULONG cb, LPENTRYID pEntree, const IID* pIid, ULONG, ULONG* pnType,
                                 IUnknown** ppObjet)
 {
-    if (ppObjet == nullptr)
+    if (!bSortiesOuverture(pnType, ppObjet))
         return MAPI_E_INVALID_PARAMETER;
-    *ppObjet = nullptr;
-    if (pnType != nullptr)
-        *pnType = 0;
     HRESULT hr;
     if (bFermee(hr))
         return hr;
@@ -372,14 +336,21 @@ HRESULT hrOuvreSessionMapi(ULONG, LPMAPISESSION* ppSession)
     return S_OK;
 }
 
+ProprietesMapi ProprietesStatut(int64_t nStatut)
+{
+    const bool bSpooler = nStatut == STATUT_SPOOLER;
+    return {
+        {PROP_ID(PR_ENTRYID), ValeurOctets(EntreeDe(UID_STATUT, nStatut))},
+        {PROP_ID(PR_DISPLAY_NAME_W), ValeurTexte(bSpooler ? u"Spooler" : u"Message stores")},
+        {PROP_ID(PR_RESOURCE_TYPE),
+         ValeurNombre(PT_LONG, bSpooler ? MAPI_SPOOLER : MAPI_STORE_PROVIDER)},
+        {PROP_ID(PR_OBJECT_TYPE), ValeurNombre(PT_LONG, MAPI_STATUS)},
+    };
+}
+
 CStatutMapi::CStatutMapi() : TProprietesMapi(nullptr)
 {
-    m_Proprietes = {
-        {PROP_ID(PR_ENTRYID), Octets(EntreeDe(UID_STATUT, STATUT_SPOOLER))},
-        {PROP_ID(PR_DISPLAY_NAME_W), Texte(u"Spooler")},
-        {PROP_ID(PR_RESOURCE_TYPE), Nombre(PT_LONG, MAPI_SPOOLER)},
-        {PROP_ID(PR_OBJECT_TYPE), Nombre(PT_LONG, MAPI_STATUS)},
-    };
+    m_Proprietes = ProprietesStatut(STATUT_SPOOLER);
 }
 
 HRESULT CStatutMapi::FlushQueues(ULONG, ULONG, LPENTRYID, ULONG nDrapeaux)
