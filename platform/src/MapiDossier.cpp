@@ -4,6 +4,7 @@
 #include "MapiObjets.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace
 {
@@ -115,13 +116,8 @@ HRESULT CDossierMapi::hrEnregistre()
 
 HRESULT CDossierMapi::GetContentsTable(ULONG nDrapeaux, IMAPITable** ppTable)
 {
-    if (ppTable == nullptr)
-        return MAPI_E_INVALID_PARAMETER;
-    *ppTable = nullptr;
-    if ((nDrapeaux & ~MAPI_UNICODE) != 0)
-        return Echec(MAPI_E_UNKNOWN_FLAGS, u"GetContentsTable: unknown flags");
     HRESULT hr;
-    if (bPanne(hr))
+    if (!bDebutSortie(ppTable, nDrapeaux, MAPI_UNICODE, hr))
         return hr;
     std::vector<int64_t> tabMessages;
     if (!m_pMagasin->bEnfants(m_nObjet, GENRE_MESSAGE, tabMessages))
@@ -152,13 +148,8 @@ HRESULT CDossierMapi::GetContentsTable(ULONG nDrapeaux, IMAPITable** ppTable)
 
 HRESULT CDossierMapi::GetHierarchyTable(ULONG nDrapeaux, IMAPITable** ppTable)
 {
-    if (ppTable == nullptr)
-        return MAPI_E_INVALID_PARAMETER;
-    *ppTable = nullptr;
-    if ((nDrapeaux & ~(MAPI_UNICODE | CONVENIENT_DEPTH)) != 0)
-        return Echec(MAPI_E_UNKNOWN_FLAGS, u"GetHierarchyTable: unknown flags");
     HRESULT hr;
-    if (bPanne(hr))
+    if (!bDebutSortie(ppTable, nDrapeaux, MAPI_UNICODE | CONVENIENT_DEPTH, hr))
         return hr;
     // Children in order, each followed by its own when the whole depth is asked for.
     std::vector<stLigneMapi> tabLignes;
@@ -274,27 +265,11 @@ HRESULT CDossierMapi::CopyMessages(LPENTRYLIST pListe, const IID*, LPVOID pDesti
         m_pMagasin->Annule();
         return Echec(MAPI_E_OBJECT_DELETED, u"CopyMessages: the destination was deleted");
     }
-    bool bPartiel = false;
-    for (ULONG i = 0; i < pListe->cValues; ++i)
-    {
-        const int64_t n = nMessage(pListe->lpbin[i]);
-        if (n == 0)
-        {
-            bPartiel = true;
-            continue;
-        }
-        const bool bFait = (nDrapeaux & MESSAGE_MOVE) != 0
-                               ? m_pMagasin->bDeplace(n, pVers->m_nObjet, ETAT_NORMAL)
-                               : m_pMagasin->nCopie(n, pVers->m_nObjet, false) != 0;
-        if (!bFait)
-        {
-            m_pMagasin->Annule();
-            return Echec(MAPI_E_CALL_FAILED, u"CopyMessages: the store cannot be written");
-        }
-    }
-    if (!m_pMagasin->bValide())
-        return Echec(MAPI_E_CALL_FAILED, u"CopyMessages: the store cannot be written");
-    return bPartiel ? MAPI_W_PARTIAL_COMPLETION : S_OK;
+    const bool bDeplace = (nDrapeaux & MESSAGE_MOVE) != 0;
+    return hrMessages(pListe, u"CopyMessages: the store cannot be written", [&](int64_t n) {
+        return bDeplace ? m_pMagasin->bDeplace(n, pVers->m_nObjet, ETAT_NORMAL)
+                        : m_pMagasin->nCopie(n, pVers->m_nObjet, false) != 0;
+    });
 }
 
 HRESULT CDossierMapi::DeleteMessages(LPENTRYLIST pListe, ULONG, LPMAPIPROGRESS, ULONG nDrapeaux)
@@ -308,23 +283,27 @@ HRESULT CDossierMapi::DeleteMessages(LPENTRYLIST pListe, ULONG, LPMAPIPROGRESS, 
         return hr;
     if (!m_pMagasin->bDebut())
         return Echec(MAPI_E_CALL_FAILED, u"DeleteMessages: the store is busy");
+    return hrMessages(pListe, u"DeleteMessages: the store cannot be written",
+                      [&](int64_t n) { return m_pMagasin->bSupprime(n); });
+}
+
+HRESULT CDossierMapi::hrMessages(LPENTRYLIST pListe, const char16_t* pszEchec,
+                                 const std::function<bool(int64_t)>& Action)
+{
     bool bPartiel = false;
     for (ULONG i = 0; i < pListe->cValues; ++i)
     {
         const int64_t n = nMessage(pListe->lpbin[i]);
         if (n == 0)
-        {
             bPartiel = true;
-            continue;
-        }
-        if (!m_pMagasin->bSupprime(n))
+        else if (!Action(n))
         {
             m_pMagasin->Annule();
-            return Echec(MAPI_E_CALL_FAILED, u"DeleteMessages: the store cannot be written");
+            return Echec(MAPI_E_CALL_FAILED, pszEchec);
         }
     }
     if (!m_pMagasin->bValide())
-        return Echec(MAPI_E_CALL_FAILED, u"DeleteMessages: the store cannot be written");
+        return Echec(MAPI_E_CALL_FAILED, pszEchec);
     return bPartiel ? MAPI_W_PARTIAL_COMPLETION : S_OK;
 }
 

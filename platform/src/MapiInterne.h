@@ -221,6 +221,23 @@ protected:
     // An injected failure: true with its result kept.
     bool bPanne(HRESULT& hr);
     HRESULT hrDerniereErreur(HRESULT hr, ULONG nDrapeaux, LPMAPIERROR* ppErreur);
+    // The start of a call that hands out an object: its out argument emptied, its flags among
+    // those allowed, no injected failure; false with the result to answer.
+    template <typename T> bool bDebutSortie(T** pp, ULONG nDrapeaux, ULONG nPermis, HRESULT& hr)
+    {
+        if (pp == nullptr)
+        {
+            hr = MAPI_E_INVALID_PARAMETER;
+            return false;
+        }
+        *pp = nullptr;
+        if ((nDrapeaux & ~nPermis) != 0)
+        {
+            hr = Echec(MAPI_E_UNKNOWN_FLAGS, u"unknown flags");
+            return false;
+        }
+        return !bPanne(hr);
+    }
 
 private:
     HRESULT m_hrDernier = S_OK;

@@ -219,13 +219,8 @@ HRESULT CMessageMapi::SubmitMessage(ULONG)
 
 HRESULT CMessageMapi::GetRecipientTable(ULONG nDrapeaux, IMAPITable** ppTable)
 {
-    if (ppTable == nullptr)
-        return MAPI_E_INVALID_PARAMETER;
-    *ppTable = nullptr;
-    if ((nDrapeaux & ~MAPI_UNICODE) != 0)
-        return Echec(MAPI_E_UNKNOWN_FLAGS, u"GetRecipientTable: unknown flags");
     HRESULT hr;
-    if (bPanne(hr))
+    if (!bDebutSortie(ppTable, nDrapeaux, MAPI_UNICODE, hr))
         return hr;
     std::vector<stLigneMapi> tabLignes;
     for (const stSousObjet& Destinataire : m_tabDestinataires)
@@ -284,13 +279,8 @@ HRESULT CMessageMapi::ModifyRecipients(ULONG nDrapeaux, LPADRLIST pListe)
 
 HRESULT CMessageMapi::GetAttachmentTable(ULONG nDrapeaux, IMAPITable** ppTable)
 {
-    if (ppTable == nullptr)
-        return MAPI_E_INVALID_PARAMETER;
-    *ppTable = nullptr;
-    if ((nDrapeaux & ~MAPI_UNICODE) != 0)
-        return Echec(MAPI_E_UNKNOWN_FLAGS, u"GetAttachmentTable: unknown flags");
     HRESULT hr;
-    if (bPanne(hr))
+    if (!bDebutSortie(ppTable, nDrapeaux, MAPI_UNICODE, hr))
         return hr;
     std::vector<stLigneMapi> tabLignes;
     for (const stSousObjet& Piece : m_tabPieces)

@@ -6,6 +6,7 @@
 #include "Interne.h"
 #include "MapiInterne.h"
 
+#include <functional>
 #include <memory>
 
 // A name of a named property: not null, at most 255 characters.
@@ -139,6 +140,10 @@ protected:
 private:
     // The folder of a destination argument when it is one of this store's.
     CDossierMapi* pDestination(LPVOID p) const;
+    // Acts on each message of the list that lies in this folder, in one transaction begun by
+    // the caller; MAPI_W_PARTIAL_COMPLETION when some did not.
+    HRESULT hrMessages(LPENTRYLIST pListe, const char16_t* pszEchec,
+                       const std::function<bool(int64_t)>& Action);
     // A saved or waiting message of this folder named by an entry identifier; 0 when there is
     // none.
     int64_t nMessage(const SBinary& Entree);

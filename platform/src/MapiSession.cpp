@@ -35,6 +35,20 @@ bool bInterface(const IID* pIid, std::initializer_list<const IID*> tab)
     return false;
 }
 
+// An object just made, loaded from its store and handed out as interface I.
+template <typename I, typename C> HRESULT hrCharge(C* p, IUnknown** ppObjet)
+{
+    if (p == nullptr)
+        return MAPI_E_NOT_ENOUGH_MEMORY;
+    if (!p->bCharge())
+    {
+        p->Release();
+        return MAPI_E_CORRUPT_DATA;
+    }
+    *ppObjet = static_cast<I*>(p);
+    return S_OK;
+}
+
 // The folder a property of the store's object names.
 int64_t nDossierDe(CMagasinSql& Magasin, const ProprietesMapi& Props, ULONG nTag)
 {
@@ -274,54 +288,36 @@ HRESULT hrOuvreObjetMapi(const std::shared_ptr<CMagasinSql>& pMagasin, int64_t n
     stObjetSql Objet;
     if (!pMagasin->bLitObjet(nObjet, Objet))
         return MAPI_E_NOT_FOUND;
+    HRESULT hr = S_OK;
     switch (Objet.nGenre)
     {
     case GENRE_DOSSIER:
-    {
         if (!bInterface(pIid, {&IID_IMAPIFolder, &IID_IMAPIContainer, &IID_IMAPIProp}))
             return MAPI_E_INTERFACE_NOT_SUPPORTED;
-        auto* p = new (std::nothrow) CDossierMapi(pMagasin, nObjet);
-        if (p == nullptr)
-            return MAPI_E_NOT_ENOUGH_MEMORY;
-        if (!p->bCharge())
-        {
-            p->Release();
-            return MAPI_E_CORRUPT_DATA;
-        }
-        *ppObjet = static_cast<IMAPIFolder*>(p);
+        hr = hrCharge<IMAPIFolder>(new (std::nothrow) CDossierMapi(pMagasin, nObjet), ppObjet);
         break;
-    }
     case GENRE_MESSAGE:
-    {
         if (Objet.nEtat != ETAT_NORMAL && Objet.nEtat != ETAT_SOUMIS)
             return MAPI_E_NOT_FOUND;
         if (!bInterface(pIid, {&IID_IMessage, &IID_IMAPIProp}))
             return MAPI_E_INTERFACE_NOT_SUPPORTED;
-        auto* p = new (std::nothrow) CMessageMapi(pMagasin, nObjet, Objet.nParent, false);
-        if (p == nullptr)
-            return MAPI_E_NOT_ENOUGH_MEMORY;
-        if (!p->bCharge())
-        {
-            p->Release();
-            return MAPI_E_CORRUPT_DATA;
-        }
-        *ppObjet = static_cast<IMessage*>(p);
+        hr = hrCharge<IMessage>(
+            new (std::nothrow) CMessageMapi(pMagasin, nObjet, Objet.nParent, false), ppObjet);
         break;
-    }
     case GENRE_MAGASIN:
     {
         if (!bInterface(pIid, {&IID_IMsgStore, &IID_IMAPIProp}))
             return MAPI_E_INTERFACE_NOT_SUPPORTED;
         IMsgStore* p = nullptr;
-        const HRESULT hr = CMagasinMapi::hrOuvre(pMagasin, &p);
-        if (FAILED(hr))
-            return hr;
+        hr = CMagasinMapi::hrOuvre(pMagasin, &p);
         *ppObjet = p;
         break;
     }
     default:
         return MAPI_E_NOT_FOUND;
     }
+    if (FAILED(hr))
+        return hr;
     if (pnType != nullptr)
         *pnType = static_cast<ULONG>(Objet.nGenre);
     return S_OK;
