@@ -121,5 +121,12 @@ public:
     CLectureSql& operator=(const CLectureSql&) = delete;
 };
 
+// The defensive settings of every file the stand-in keeps on SQLite (no trigger, view or foreign
+// definition ever runs; durable writes); with them, a rollback journal and a 5 s busy wait.
+bool bReglagesDefensifsSql(sqlite3* pBase);
+bool bReglagesSql(sqlite3* pBase);
+// Whether a file passes the integrity check and holds exactly the schema these statements make.
+bool bSchemaSqlConforme(sqlite3* pBase, const char* const* tabSchema, size_t nSchema);
+
 // The SQLite code as a device error code.
 DWORD nErreurSql(int nCode);
