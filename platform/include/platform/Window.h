@@ -94,6 +94,8 @@ struct CREATESTRUCTW
 #define WM_LBUTTONUP 0x0202
 #define WM_USER 0x0400
 
+#define MAKEINTATOM(n) (reinterpret_cast<LPCWSTR>(static_cast<uintptr_t>(static_cast<WORD>(n))))
+
 #define WS_EX_TOOLWINDOW 0x00000080
 
 #define CS_DBLCLKS 0x0008
@@ -286,4 +288,30 @@ PLATFORM_API BOOL EnableWindow(HWND hFenetre, BOOL bActive);
 PLATFORM_API BOOL UpdateWindow(HWND hFenetre);
 // Raises a top-level window to the top of the z-order, as SetWindowPos(HWND_TOP) does.
 PLATFORM_API BOOL BringWindowToTop(HWND hFenetre);
+
+// Global atoms: names (ignoring case, 1 to 255 characters) counted by their users, numbered from
+// 0xC000; "#n" with n below 0xC000 is the integer atom n, never counted. The table is the
+// process's (the device's is the system's). 0 on failure (ERROR_INVALID_PARAMETER).
+PLATFORM_API ATOM GlobalAddAtomW(LPCWSTR pszNom);
+// One user less; the atom goes with its last one. 0 on success, the atom back when unknown.
+PLATFORM_API ATOM GlobalDeleteAtom(ATOM nAtome);
+PLATFORM_API ATOM GlobalFindAtomW(LPCWSTR pszNom);
+// Characters copied without the terminator, 0 for an unknown atom.
+PLATFORM_API UINT GlobalGetAtomNameW(ATOM nAtome, LPWSTR pszNom, int nCapacite);
+
+// Window properties of this process's windows, named by a text (ignoring case) or by an atom as
+// MAKEINTATOM; they go with the window. SetPropW answers FALSE for another window
+// (ERROR_INVALID_WINDOW_HANDLE) or an atom that names nothing (ERROR_INVALID_PARAMETER).
+PLATFORM_API BOOL SetPropW(HWND hFenetre, LPCWSTR pszNom, HANDLE hDonnee);
+// Null when the window has no such property.
+PLATFORM_API HANDLE GetPropW(HWND hFenetre, LPCWSTR pszNom);
+// The value taken off, null when there was none.
+PLATFORM_API HANDLE RemovePropW(HWND hFenetre, LPCWSTR pszNom);
+
+// The message number of a name (ignoring case): the same for every caller, from 0xC000; 0 for an
+// empty or null name.
+PLATFORM_API UINT RegisterWindowMessageW(LPCWSTR pszNom);
+
+// The stand-in's own: global atoms in use.
+PLATFORM_API unsigned long PlatformAtomesVivants();
 }
