@@ -210,6 +210,7 @@ void Detruit(HWND hFenetre)
     }
     PlatformOublieBarres(hFenetre);
     PlatformOublieSurface(hFenetre);
+    PlatformOublieProprietes(hFenetre);
     bool bEnfant = false;
     {
         stEtat& etat = Etat();

@@ -143,13 +143,8 @@ using DISPID = LONG;
 #define VT_TYPEMASK 0x0FFF
 
 // Currency: a 64-bit count of ten-thousandths.
-union CY
+struct CY
 {
-    struct
-    {
-        ULONG Lo;
-        LONG Hi;
-    };
     int64_t int64;
 };
 

@@ -47,23 +47,14 @@ struct POINTF
     float y;
 };
 
-union LARGE_INTEGER
+// 64-bit offsets and sizes of streams.
+struct LARGE_INTEGER
 {
-    struct
-    {
-        DWORD LowPart;
-        LONG HighPart;
-    };
     int64_t QuadPart;
 };
 
-union ULARGE_INTEGER
+struct ULARGE_INTEGER
 {
-    struct
-    {
-        DWORD LowPart;
-        DWORD HighPart;
-    };
     uint64_t QuadPart;
 };
 
