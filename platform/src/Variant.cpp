@@ -78,6 +78,11 @@ HRESULT LitNombre(const VARIANT& v, stNombre& nombre)
     const bool bRef = (v.vt & VT_BYREF) != 0;
     if ((v.vt & VT_ARRAY) != 0 || (bRef && v.byref == nullptr))
         return DISP_E_TYPEMISMATCH;
+    // One level of reference to a VARIANT holding the number.
+    if (v.vt == (VT_BYREF | VT_VARIANT))
+        return (v.pvarVal->vt & VT_BYREF) != 0 && v.pvarVal->vt == v.vt
+                   ? DISP_E_TYPEMISMATCH
+                   : LitNombre(*v.pvarVal, nombre);
     const void* p = bRef ? v.byref : &v.llVal;
     auto lit = [p](auto& valeur) { std::memcpy(&valeur, p, sizeof(valeur)); };
     switch (v.vt & VT_TYPEMASK)
