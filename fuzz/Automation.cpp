@@ -195,7 +195,8 @@ void Tableaux(CLecteur& lecteur)
     {
         LONG tabIndices[4] = {};
         for (UINT i = 0; i < nDimensions; ++i)
-            tabIndices[i] = tabBornes[i].lLbound + static_cast<int8_t>(lecteur.nOctet()) % 6;
+            tabIndices[i] = static_cast<LONG>(static_cast<int64_t>(tabBornes[i].lLbound) +
+                                              static_cast<int8_t>(lecteur.nOctet()) % 6);
         void* pElement = nullptr;
         if (FAILED(SafeArrayPtrOfIndex(p, tabIndices, &pElement)))
             continue;
