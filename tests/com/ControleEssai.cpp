@@ -403,6 +403,13 @@ public:
     HRESULT GetIDsOfNames(REFIID, LPWSTR* tabNoms, UINT nNoms, LCID,
                           DISPID* tabIdentifiants) override
     {
+        std::string sNom;
+        for (const char16_t* p =
+                 nNoms > 0 && tabNoms != nullptr && tabNoms[0] != nullptr ? tabNoms[0] : u"";
+             *p != 0; ++p)
+            sNom += static_cast<char>(*p < 0x80 ? *p : '?');
+        if (const HRESULT hr = Entree(u"GetIDsOfNames", sNom); hr != S_OK)
+            return hr;
         ITypeInfo* pInfo = nullptr;
         HRESULT hr = m_pBibliotheque->GetTypeInfo(0, &pInfo);
         if (FAILED(hr))

@@ -905,4 +905,132 @@ TEST_F(CComTest, ControlRaisesEventsAndNoticesAndJournalsItsCalls)
     EXPECT_EQ(pControle->Release(), 0u);
     FreeLibrary(hModule);
 }
+
+// The smallest container side of in-place activation: a client site that is also the in-place
+// site, on one parent window; it notes the calls the control makes.
+class CSiteEnPlace final : public IOleClientSite, public IOleInPlaceSite
+{
+public:
+    explicit CSiteEnPlace(HWND hParent) : m_hParent(hParent) {}
+
+    HRESULT QueryInterface(REFIID iid, void** ppObjet) override
+    {
+        *ppObjet = nullptr;
+        if (iid == IID_IUnknown || iid == IID_IOleClientSite)
+            *ppObjet = static_cast<IOleClientSite*>(this);
+        else if (iid == IID_IOleInPlaceSite || iid == IID_IOleWindow)
+            *ppObjet = static_cast<IOleInPlaceSite*>(this);
+        else
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++nReferences; }
+    ULONG Release() override { return --nReferences; }
+    HRESULT SaveObject() override { return E_NOTIMPL; }
+    HRESULT GetMoniker(DWORD, DWORD, IMoniker** pp) override
+    {
+        *pp = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT GetContainer(IOleContainer** pp) override
+    {
+        *pp = nullptr;
+        return E_NOINTERFACE;
+    }
+    HRESULT ShowObject() override { return Note("ShowObject"); }
+    HRESULT OnShowWindow(BOOL) override { return S_OK; }
+    HRESULT RequestNewObjectLayout() override { return E_NOTIMPL; }
+    HRESULT GetWindow(HWND* ph) override
+    {
+        *ph = m_hParent;
+        return S_OK;
+    }
+    HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+    HRESULT CanInPlaceActivate() override { return Note("CanInPlaceActivate"); }
+    HRESULT OnInPlaceActivate() override { return Note("OnInPlaceActivate"); }
+    HRESULT OnUIActivate() override { return Note("OnUIActivate"); }
+    HRESULT GetWindowContext(IOleInPlaceFrame** ppCadre, IOleInPlaceUIWindow** ppDocument,
+                             RECT* pPosition, RECT* pDecoupe, OLEINPLACEFRAMEINFO*) override
+    {
+        *ppCadre = nullptr;
+        *ppDocument = nullptr;
+        *pPosition = RECT{5, 5, 45, 25};
+        *pDecoupe = RECT{0, 0, 100, 100};
+        return Note("GetWindowContext");
+    }
+    HRESULT Scroll(SIZEL) override { return S_FALSE; }
+    HRESULT OnUIDeactivate(BOOL) override { return S_OK; }
+    HRESULT OnInPlaceDeactivate() override { return Note("OnInPlaceDeactivate"); }
+    HRESULT DiscardUndoState() override { return S_OK; }
+    HRESULT DeactivateAndUndo() override { return S_OK; }
+    HRESULT OnPosRectChange(const RECT*) override { return S_OK; }
+
+    std::vector<std::string> appels;
+    ULONG nReferences = 1;
+
+private:
+    HRESULT Note(const char* psz)
+    {
+        appels.emplace_back(psz);
+        return S_OK;
+    }
+
+    HWND m_hParent;
+};
+
+TEST_F(CComTest, ControlActivatesInPlaceInItsOwnWindowAndDrawsItself)
+{
+    WNDCLASSW classe{};
+    classe.lpfnWndProc = DefWindowProcW;
+    classe.lpszClassName = u"CadreEssai";
+    ASSERT_NE(RegisterClassW(&classe), 0);
+    HWND hCadre = CreateWindowExW(0, u"CadreEssai", u"", WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                                  nullptr, nullptr, nullptr);
+    ASSERT_NE(hCadre, nullptr);
+    CSiteEnPlace site(hCadre);
+    auto* pControle = Cree<IOleObject>(CLSID_ControleEssai, IID_IOleObject);
+    ASSERT_NE(pControle, nullptr);
+    ASSERT_EQ(pControle->SetClientSite(&site), S_OK);
+    const RECT rect{10, 20, 50, 40};
+    ASSERT_EQ(pControle->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &site, 0, hCadre, &rect), S_OK);
+    EXPECT_EQ(site.appels, (std::vector<std::string>{"CanInPlaceActivate", "OnInPlaceActivate",
+                                                     "GetWindowContext", "ShowObject"}));
+    IOleInPlaceObject* pEnPlace = nullptr;
+    ASSERT_EQ(pControle->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&pEnPlace)),
+              S_OK);
+    HWND hControle = nullptr;
+    ASSERT_EQ(pEnPlace->GetWindow(&hControle), S_OK);
+    EXPECT_EQ(GetWindow(hCadre, GW_CHILD), hControle);
+    EXPECT_TRUE(IsWindowVisible(hControle));
+    RECT position{};
+    GetWindowRect(hControle, &position);
+    EXPECT_EQ(position.right - position.left, 40);
+    const RECT nouvelle{0, 0, 30, 10};
+    EXPECT_EQ(pEnPlace->SetObjectRects(&nouvelle, &nouvelle), S_OK);
+    GetClientRect(hControle, &position);
+    EXPECT_EQ(position.right, 30);
+    EXPECT_EQ(position.bottom, 10);
+    // The control paints its window white when its turn comes.
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+    {
+        DispatchMessageW(&message);
+    }
+    const DWORD* pPixels = PlatformPixelsBitmap(PlatformSurfaceFenetre(hControle));
+    ASSERT_NE(pPixels, nullptr);
+    EXPECT_EQ(pPixels[0] & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(pControle->DoVerb(OLEIVERB_HIDE, nullptr, &site, 0, hCadre, &rect), S_OK);
+    EXPECT_FALSE(IsWindowVisible(hControle));
+    EXPECT_EQ(pEnPlace->InPlaceDeactivate(), S_OK);
+    EXPECT_FALSE(IsWindow(hControle));
+    EXPECT_EQ(site.appels.back(), "OnInPlaceDeactivate");
+    EXPECT_EQ(pEnPlace->GetWindow(&hControle), E_FAIL);
+    pEnPlace->Release();
+    EXPECT_EQ(pControle->SetClientSite(nullptr), S_OK);
+    EXPECT_EQ(site.nReferences, 1u);
+    EXPECT_EQ(pControle->Release(), 0u);
+    DestroyWindow(hCadre);
+    UnregisterClassW(u"CadreEssai", nullptr);
+}
 } // namespace
