@@ -22,6 +22,18 @@ inline constexpr const char16_t* gszModuleControle = u"ControleEssai.dll";
 inline constexpr const char16_t* gszProgIDControle = u"QZEssai.Controle.1";
 inline constexpr const char16_t* gszProgIDControleCourant = u"QZEssai.Controle";
 
+// What the control does: it answers IOleObject, IOleInPlaceObject (IOleWindow), IViewObject,
+// IDispatch, IPersistStreamInit, IProvideClassInfo and IConnectionPointContainer. DoVerb with
+// OLEIVERB_INPLACEACTIVATE, OLEIVERB_SHOW, OLEIVERB_UIACTIVATE or OLEIVERB_PRIMARY activates it in
+// place through the site's IOleInPlaceSite (CanInPlaceActivate, OnInPlaceActivate,
+// GetWindowContext, OnUIActivate for OLEIVERB_UIACTIVATE, then the client site's ShowObject) in a
+// visible child window of the window given (else the in-place site's) at the rectangle given (else
+// the one GetWindowContext answers); OLEIVERB_HIDE hides that window; InPlaceDeactivate and Close
+// destroy it. SetObjectRects moves it; it paints white with its caption centred and a black
+// border when BorderStyle is 1, in its window and through IViewObject::Draw. Its stock
+// properties: Enabled (VT_BOOL), Caption and Text (VT_BSTR, caption "Essai" at creation),
+// BorderStyle (0 or 1). Its saved state (IPersistStreamInit Load and Save) is the caption: a
+// 32-bit little-endian count of characters (at most 4096), then as many UTF-16 characters.
 // The control's own property (an array of 10 VARIANTs, indexes 0 to 9): "Element"(index).
 #define DISPID_ELEMENT_CONTROLE 1
 // Its events: "Clic"() and "Modification"(Texte as BSTR, Valeur as I4, Annule as BOOL by
