@@ -79,11 +79,43 @@ std::u16string NomPropriete(LPCWSTR pszNom)
     if (nAtome == 0)
         return {};
     if (nAtome < gnPremierAtome)
-        return u"#" + std::u16string(std::to_string(nAtome).begin(), std::to_string(nAtome).end());
+    {
+        const std::string sNumero = std::to_string(nAtome);
+        return u"#" + std::u16string(sNumero.begin(), sNumero.end());
+    }
     stAtomes& atomes = Atomes();
     std::lock_guard verrou(atomes.verrou);
     const auto it = atomes.parNumero.find(nAtome);
     return it == atomes.parNumero.end() ? std::u16string() : PlatformPlie(it->second.sNom);
+}
+
+// The value of a window's property, taken off when bRetire; null when there is none.
+HANDLE Propriete(HWND hFenetre, LPCWSTR pszNom, bool bRetire)
+{
+    try
+    {
+        const std::u16string sNom = NomPropriete(pszNom);
+        stAtomes& atomes = Atomes();
+        std::lock_guard verrou(atomes.verrou);
+        const auto it = atomes.proprietes.find(hFenetre);
+        if (sNom.empty() || it == atomes.proprietes.end())
+            return nullptr;
+        const auto itPropriete = it->second.find(sNom);
+        if (itPropriete == it->second.end())
+            return nullptr;
+        HANDLE hDonnee = itPropriete->second;
+        if (bRetire)
+        {
+            it->second.erase(itPropriete);
+            if (it->second.empty())
+                atomes.proprietes.erase(it);
+        }
+        return hDonnee;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return Echec(ERROR_NOT_ENOUGH_MEMORY, HANDLE{});
+    }
 }
 
 bool FenetreDuProcessus(HWND hFenetre)
@@ -232,46 +264,12 @@ BOOL SetPropW(HWND hFenetre, LPCWSTR pszNom, HANDLE hDonnee)
 
 HANDLE GetPropW(HWND hFenetre, LPCWSTR pszNom)
 {
-    try
-    {
-        const std::u16string sNom = NomPropriete(pszNom);
-        stAtomes& atomes = Atomes();
-        std::lock_guard verrou(atomes.verrou);
-        const auto it = atomes.proprietes.find(hFenetre);
-        if (sNom.empty() || it == atomes.proprietes.end())
-            return nullptr;
-        const auto itPropriete = it->second.find(sNom);
-        return itPropriete == it->second.end() ? nullptr : itPropriete->second;
-    }
-    catch (const std::bad_alloc&)
-    {
-        return Echec(ERROR_NOT_ENOUGH_MEMORY, HANDLE{});
-    }
+    return Propriete(hFenetre, pszNom, false);
 }
 
 HANDLE RemovePropW(HWND hFenetre, LPCWSTR pszNom)
 {
-    try
-    {
-        const std::u16string sNom = NomPropriete(pszNom);
-        stAtomes& atomes = Atomes();
-        std::lock_guard verrou(atomes.verrou);
-        const auto it = atomes.proprietes.find(hFenetre);
-        if (sNom.empty() || it == atomes.proprietes.end())
-            return nullptr;
-        const auto itPropriete = it->second.find(sNom);
-        if (itPropriete == it->second.end())
-            return nullptr;
-        HANDLE hDonnee = itPropriete->second;
-        it->second.erase(itPropriete);
-        if (it->second.empty())
-            atomes.proprietes.erase(it);
-        return hDonnee;
-    }
-    catch (const std::bad_alloc&)
-    {
-        return Echec(ERROR_NOT_ENOUGH_MEMORY, HANDLE{});
-    }
+    return Propriete(hFenetre, pszNom, true);
 }
 
 void PlatformOublieProprietes(HWND hFenetre)

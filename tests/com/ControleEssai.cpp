@@ -497,19 +497,9 @@ public:
     // What the test asks of the control.
     HRESULT Evenement(DISPID nIdentifiant, UINT nArgs, VARIANT* tabArgs, VARIANT* pResultat)
     {
-        IUnknown* tabPuits[16] = {};
-        const UINT n =
-            PlatformPuitsConnectes(m_pPoints, DIID_EvenementsControleEssai, tabPuits, 16);
         DISPPARAMS parametres{tabArgs, nullptr, nArgs, 0};
-        HRESULT hr = S_FALSE;
-        for (UINT i = 0; i < n && i < 16; ++i)
-        {
-            hr = static_cast<IDispatch*>(tabPuits[i])
-                     ->Invoke(nIdentifiant, IID_NULL, 0, DISPATCH_METHOD, &parametres, pResultat,
-                              nullptr, nullptr);
-            tabPuits[i]->Release();
-        }
-        return hr;
+        return Declenche(m_pPoints, DIID_EvenementsControleEssai, nIdentifiant, parametres,
+                         pResultat);
     }
     HRESULT Notification(DISPID nIdentifiant)
     {

@@ -2,7 +2,7 @@
 // of its one class, and its two exports. Included once by the module's source.
 #pragma once
 
-#include <platform/Com.h>
+#include <platform/Automation.h>
 
 #include <atomic>
 #include <new>
@@ -74,6 +74,27 @@ HRESULT ObjetClasse(CFabrique<T>& fabrique, REFCLSID clsidServi, REFCLSID clsid,
     if (!(clsid == clsidServi))
         return CLASS_E_CLASSNOTAVAILABLE;
     return fabrique.QueryInterface(iid, ppObjet);
+}
+
+// Invoke(nIdentifiant) as a method on every sink connected to the point of iid, in the order of
+// their connection: the last sink's answer, S_FALSE when none is connected; *pnPuits receives
+// how many were called.
+inline HRESULT Declenche(IConnectionPointContainer* pPoints, REFIID iid, DISPID nIdentifiant,
+                         DISPPARAMS& parametres, VARIANT* pResultat, UINT* pnPuits = nullptr)
+{
+    IUnknown* tabPuits[16] = {};
+    const UINT n = PlatformPuitsConnectes(pPoints, iid, tabPuits, 16);
+    HRESULT hr = S_FALSE;
+    for (UINT i = 0; i < n && i < 16; ++i)
+    {
+        hr = static_cast<IDispatch*>(tabPuits[i])
+                 ->Invoke(nIdentifiant, IID_NULL, 0, DISPATCH_METHOD, &parametres, pResultat,
+                          nullptr, nullptr);
+        tabPuits[i]->Release();
+    }
+    if (pnPuits != nullptr)
+        *pnPuits = n < 16 ? n : 16;
+    return hr;
 }
 
 inline HRESULT PeutDecharger()

@@ -558,16 +558,10 @@ private:
         VariantInit(&argument);
         if (const HRESULT hr = VariantCopy(&argument, &Valeur(Argument(parametres, 1))); FAILED(hr))
             return hr;
-        IUnknown* tabPuits[16] = {};
-        const UINT n = PlatformPuitsConnectes(m_pPoints, DIID_EvenementsServeurEssai, tabPuits, 16);
         DISPPARAMS appel{&argument, nullptr, 1, 0};
-        for (UINT i = 0; i < n && i < 16; ++i)
-        {
-            static_cast<IDispatch*>(tabPuits[i])
-                ->Invoke(evenement.lVal, IID_NULL, 0, DISPATCH_METHOD, &appel, nullptr, nullptr,
-                         nullptr);
-            tabPuits[i]->Release();
-        }
+        UINT n = 0;
+        module_com::Declenche(m_pPoints, DIID_EvenementsServeurEssai, evenement.lVal, appel,
+                              nullptr, &n);
         VariantClear(&argument);
         resultat.vt = VT_I4;
         resultat.lVal = static_cast<LONG>(n);

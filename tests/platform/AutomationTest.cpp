@@ -396,7 +396,7 @@ TEST(ClasseTest, TaskBlocksShareTheHeapWithLocalBlocks)
 
 TEST(AtomeTest, AtomsAreCountedAndPropertiesFollowTheirNames)
 {
-    const unsigned long nAtomes = PlatformAtomesVivants();
+    unsigned long nAtomes = PlatformAtomesVivants();
     const ATOM nAtome = GlobalAddAtomW(u"QZContainer");
     ASSERT_GE(nAtome, 0xC000);
     EXPECT_EQ(GlobalAddAtomW(u"qzcontainer"), nAtome);
@@ -422,6 +422,8 @@ TEST(AtomeTest, AtomsAreCountedAndPropertiesFollowTheirNames)
     EXPECT_EQ(GetPropW(hFenetre, u"QZOCX"), nullptr);
     EXPECT_FALSE(SetPropW(hFenetre, MAKEINTATOM(0xFFFE), &nValeur));
     EXPECT_FALSE(SetPropW(reinterpret_cast<HWND>(0x12345), u"QZOCX", &nValeur));
+    EXPECT_TRUE(SetPropW(hFenetre, MAKEINTATOM(12), &nAtomes));
+    EXPECT_EQ(GetPropW(hFenetre, u"#12"), &nAtomes);
     EXPECT_EQ(RemovePropW(hFenetre, u"QZContainer"), &nValeur);
     EXPECT_EQ(RemovePropW(hFenetre, u"QZContainer"), nullptr);
     // Properties go with their window.
