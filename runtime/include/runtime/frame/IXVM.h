@@ -71,7 +71,8 @@ public:
     QZ_SLOT_RESERVE(55)
     QZ_SLOT_RESERVE(56)
     QZ_SLOT_RESERVE(57)
-    QZ_SLOT_RESERVE(58)
+    // 58: the value record that receives the return value of the next procedure call.
+    virtual void SetReceveurRetour(CXValeur* pValeur) = 0;
     QZ_SLOT_RESERVE(59)
     QZ_SLOT_RESERVE(60)
     QZ_SLOT_RESERVE(61)
@@ -89,8 +90,14 @@ public:
     QZ_SLOT_RESERVE(73)
     QZ_SLOT_RESERVE(74)
     QZ_SLOT_RESERVE(75)
-    QZ_SLOT_RESERVE(76)
-    QZ_SLOT_RESERVE(77)
+    // 76: finds a procedure by name: non-zero when the lookup ran; *pbTrouve tells whether the
+    // procedure exists and *pnProcedure is its handle.
+    virtual int32_t bTrouveProcedure(const char16_t* pszNom, int32_t nZero, uintptr_t* pnProcedure,
+                                     CXError* pErreur, int32_t* pbTrouve) = 0;
+    // 77: runs a procedure with nNbArguments arguments pushed before (0: none, its return value
+    // going to slot 58's receiver); non-zero when it ran.
+    virtual int32_t bAppelleProcedure(uintptr_t nProcedure, CXError* pErreur,
+                                      int32_t nNbArguments, int32_t* pnMot) = 0;
     QZ_SLOT_RESERVE(78)
     QZ_SLOT_RESERVE(79)
     QZ_SLOT_RESERVE(80)
@@ -211,7 +218,8 @@ public:
     QZ_SLOT_RESERVE(188)
     QZ_SLOT_RESERVE(189)
     QZ_SLOT_RESERVE(190)
-    QZ_SLOT_RESERVE(191)
+    // 191: the database context of the application, null with the error filled.
+    virtual void* pGetContexteTQ(CXError* pErreur) = 0;
 
 protected:
     IXVM() = default;
