@@ -6,6 +6,7 @@
 
 class CXError;
 class CXValeur;
+class IXContexteTQ;
 
 #define QZ_SLOT_RESERVE(n) virtual void Reserve_##n() = 0;
 
@@ -34,7 +35,8 @@ public:
     QZ_SLOT_RESERVE(18)
     QZ_SLOT_RESERVE(19)
     QZ_SLOT_RESERVE(20)
-    QZ_SLOT_RESERVE(21)
+    // 21: the application's default folder into a buffer of 262 characters; 0 when none.
+    virtual int32_t GetRepertoire(char16_t* pszBuffer, int32_t nGenre, int32_t nZero) = 0;
     QZ_SLOT_RESERVE(22)
     QZ_SLOT_RESERVE(23)
     QZ_SLOT_RESERVE(24)
@@ -71,8 +73,8 @@ public:
     QZ_SLOT_RESERVE(55)
     QZ_SLOT_RESERVE(56)
     QZ_SLOT_RESERVE(57)
-    // 58: the value record that receives the return value of the next procedure call.
-    virtual void SetReceveurRetour(CXValeur* pValeur) = 0;
+    // 58: the record receiving the result of the next procedure run without arguments.
+    virtual void SetReceveurRetour(CXValeur* pReceveur) = 0;
     QZ_SLOT_RESERVE(59)
     QZ_SLOT_RESERVE(60)
     QZ_SLOT_RESERVE(61)
@@ -90,14 +92,13 @@ public:
     QZ_SLOT_RESERVE(73)
     QZ_SLOT_RESERVE(74)
     QZ_SLOT_RESERVE(75)
-    // 76: finds a procedure by name: non-zero when the lookup ran; *pbTrouve tells whether the
-    // procedure exists and *pnProcedure is its handle.
-    virtual int32_t bTrouveProcedure(const char16_t* pszNom, int32_t nZero, uintptr_t* pnProcedure,
+    // 76: a procedure by name: non-zero when the search ran, the found flag and the handle.
+    virtual int32_t bTrouveProcedure(const char16_t* pszNom, int32_t nZero, uintptr_t* phProcedure,
                                      CXError* pErreur, int32_t* pbTrouve) = 0;
-    // 77: runs a procedure with nNbArguments arguments pushed before (0: none, its return value
-    // going to slot 58's receiver); non-zero when it ran.
-    virtual int32_t bAppelleProcedure(uintptr_t nProcedure, CXError* pErreur,
-                                      int32_t nNbArguments, int32_t* pnMot) = 0;
+    // 77: runs a procedure; with no arguments its result goes to slot 58's receiver, and the out
+    // word (may be null) says whether it returned a value.
+    virtual int32_t bAppelleProcedure(uintptr_t hProcedure, CXError* pErreur, int32_t nNbArguments,
+                                      int32_t* pnMot) = 0;
     QZ_SLOT_RESERVE(78)
     QZ_SLOT_RESERVE(79)
     QZ_SLOT_RESERVE(80)
@@ -178,7 +179,8 @@ public:
     // 149: the call's result; the host copies it.
     virtual void SetRetour(int32_t nNbParametres, const void* pResultat, int32_t nType) = 0;
     QZ_SLOT_RESERVE(150)
-    QZ_SLOT_RESERVE(151)
+    // 151: the open database context, null when none.
+    virtual IXContexteTQ* pGetContexteTQ() = 0;
     QZ_SLOT_RESERVE(152)
     QZ_SLOT_RESERVE(153)
     QZ_SLOT_RESERVE(154)
@@ -218,8 +220,8 @@ public:
     QZ_SLOT_RESERVE(188)
     QZ_SLOT_RESERVE(189)
     QZ_SLOT_RESERVE(190)
-    // 191: the database context of the application, null with the error filled.
-    virtual void* pGetContexteTQ(CXError* pErreur) = 0;
+    // 191: the open database context; null with the error object filled.
+    virtual IXContexteTQ* pGetContexteTQ(CXError* pErreur) = 0;
 
 protected:
     IXVM() = default;
