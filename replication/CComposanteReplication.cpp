@@ -76,7 +76,7 @@ IXContexteTQ* CComposanteReplication::pGetContexteTQ()
     IXVM* pHote = pVM();
     if (pHote == nullptr)
         return nullptr;
-    return static_cast<IXContexteTQ*>(pHote->pGetContexteTQ(m_pErreur));
+    return pHote->pGetContexteTQ(m_pErreur);
 }
 
 bool CComposanteReplication::bRefuseDansFiltre()
@@ -321,7 +321,7 @@ CXError* CComposanteReplication::pDerniereErreurContexte()
         if (pRefus == nullptr)
             return nullptr;
         pRefus->AjouteReference();
-        pContexte = static_cast<IXContexteTQ*>(pHote->pGetContexteTQ(pRefus));
+        pContexte = pHote->pGetContexteTQ(pRefus);
         pRefus->Libere();
     }
     return pContexte != nullptr ? pContexte->pGetDerniereErreur() : nullptr;

@@ -81,8 +81,8 @@ public:
     QZ_SLOT_TQ(6)
     QZ_SLOT_TQ(7)
     QZ_SLOT_TQ(8)
-    // 9: releases the item object.
-    virtual void Libere() = 0;
+    // 9: one reference less; the new count.
+    virtual int32_t nLibere() = 0;
     QZ_SLOT_TQ(10)
     QZ_SLOT_TQ(11)
     QZ_SLOT_TQ(12)
@@ -165,9 +165,9 @@ public:
     QZ_SLOT_TQ(5)
     QZ_SLOT_TQ(6)
     QZ_SLOT_TQ(7)
-    // 8, 9: one reference more, one less.
-    virtual void AjouteReference() = 0;
-    virtual void Libere() = 0;
+    // 8, 9: one reference more, one less; the new count.
+    virtual int32_t nAjouteReference() = 0;
+    virtual int32_t nLibere() = 0;
     QZ_SLOT_TQ(10)
     QZ_SLOT_TQ(11)
     QZ_SLOT_TQ(12)
@@ -224,8 +224,8 @@ public:
     QZ_SLOT_TQ(59)
     QZ_SLOT_TQ(60)
     QZ_SLOT_TQ(61)
-    // 62: a value the engine gives an alias of the file.
-    virtual uintptr_t nGetValeurAlias() = 0;
+    // 62: the text an alias of the file takes as its first value; null when none.
+    virtual const char16_t* pszGetValeurAlias() = 0;
     QZ_SLOT_TQ(63)
     QZ_SLOT_TQ(64)
     QZ_SLOT_TQ(65)
@@ -271,7 +271,7 @@ public:
     QZ_SLOT_TQ(4)
     QZ_SLOT_TQ(5)
     // 6: ends a record walk started with slot 151.
-    virtual void FinParcours() = 0;
+    virtual int32_t bFinParcours() = 0;
     QZ_SLOT_TQ(7)
     QZ_SLOT_TQ(8)
     QZ_SLOT_TQ(9)
@@ -302,19 +302,19 @@ public:
     QZ_SLOT_TQ(24)
     QZ_SLOT_TQ(25)
     // 26, 27: two values of an alias taken from its file.
-    virtual int32_t bSetValeurAlias1(const char16_t* pszAlias, uintptr_t nValeur) = 0;
-    virtual int32_t bSetValeurAlias2(const char16_t* pszAlias, uintptr_t nValeur) = 0;
+    virtual int32_t bSetValeurAlias1(const char16_t* pszAlias, const char16_t* pszValeur) = 0;
+    virtual int32_t bSetValeurAlias2(const char16_t* pszAlias, const char16_t* pszValeur) = 0;
     QZ_SLOT_TQ(28)
     QZ_SLOT_TQ(29)
     // 30: copies the source's record into the destination's.
     virtual int32_t bCopieEnreg(const char16_t* pszDestination, const char16_t* pszSource,
-                                int32_t nZero1, int32_t nZero2, int32_t nOptions) = 0;
+                                uintptr_t nZero1, uintptr_t nZero2, int32_t nOptions) = 0;
     QZ_SLOT_TQ(31)
     QZ_SLOT_TQ(32)
     QZ_SLOT_TQ(33)
     // 34: a temporary view over items of a file.
     virtual int32_t bCreeVue(const char16_t* pszVue, const char16_t* pszFichier,
-                             const char16_t* pszRubriques, int32_t nZero1, int32_t nZero2,
+                             const char16_t* pszRubriques, uintptr_t nZero1, uintptr_t nZero2,
                              int32_t nMode, int32_t nZero3) = 0;
     QZ_SLOT_TQ(35)
     QZ_SLOT_TQ(36)
@@ -340,8 +340,8 @@ public:
     QZ_SLOT_TQ(51)
     QZ_SLOT_TQ(52)
     // 53: the record's state (preset to 1 by the caller).
-    virtual int32_t bEtatEnreg(int32_t* pnEtat, const char16_t* pszFichier, int32_t nZero1,
-                               int32_t nZero2) = 0;
+    virtual int32_t bEtatEnreg(int32_t* pnEtat, const char16_t* pszFichier, uintptr_t nZero1,
+                               uintptr_t nZero2) = 0;
     QZ_SLOT_TQ(54)
     QZ_SLOT_TQ(55)
     QZ_SLOT_TQ(56)
@@ -395,10 +395,10 @@ public:
                                 int32_t nOptions) = 0;
     QZ_SLOT_TQ(96)
     // 97: modifies the record.
-    virtual int32_t bModifie(const char16_t* pszFichier, int32_t nZero1, int32_t nZero2,
+    virtual int32_t bModifie(const char16_t* pszFichier, uintptr_t nZero1, uintptr_t nZero2,
                              int32_t nOptions) = 0;
     // 98: the number of records of the file.
-    virtual int32_t bNbEnreg(int64_t* pnNombre, const char16_t* pszFichier, int32_t nOptions) = 0;
+    virtual int32_t bNbEnreg(int32_t* pnNombre, const char16_t* pszFichier, int32_t nOptions) = 0;
     // 99: the automatic identifier of the record.
     virtual int32_t bGetIdentifiant(int64_t* pnIdentifiant, const char16_t* pszFichier) = 0;
     QZ_SLOT_TQ(100)
@@ -411,7 +411,7 @@ public:
     QZ_SLOT_TQ(107)
     QZ_SLOT_TQ(108)
     // 109: applied after a record of state 2 is written.
-    virtual int32_t bApresEtat(const char16_t* pszFichier, int32_t nZero1, int32_t nZero2,
+    virtual int32_t bApresEtat(const char16_t* pszFichier, uintptr_t nZero1, uintptr_t nZero2,
                                int32_t nOptions) = 0;
     // 110: clears the record's items.
     virtual int32_t bRAZ(const char16_t* pszFichier, const char16_t* pszRubriques) = 0;
@@ -432,10 +432,10 @@ public:
     QZ_SLOT_TQ(125)
     QZ_SLOT_TQ(126)
     // 127: the next record of a search.
-    virtual int32_t bRechercheSuivant(const char16_t* pszFichier, int32_t nZero,
+    virtual int32_t bRechercheSuivant(const char16_t* pszFichier, const char16_t* pszRubrique,
                                       int32_t nOptions) = 0;
     // 128: deletes the record.
-    virtual int32_t bSupprime(const char16_t* pszFichier, int32_t nZero1, int32_t nZero2) = 0;
+    virtual int32_t bSupprime(const char16_t* pszFichier, uintptr_t nZero1, int32_t nZero2) = 0;
     QZ_SLOT_TQ(129)
     // 130: whether the last read or search positioned on a record.
     virtual int32_t bTrouve(int32_t* pbTrouve, const char16_t* pszFichier) = 0;
@@ -733,8 +733,8 @@ public:
     QZ_SLOT_TQ(401)
     QZ_SLOT_TQ(402)
     // 403: mode 0 gives the record's 4-byte stamp; mode 1 sets it and hands back the one kept.
-    virtual int32_t bEstampille(const char16_t* pszFichier, int32_t nZero1, int32_t nZero2,
-                                int32_t nZero3, uint32_t* pnEstampille, int32_t nMode) = 0;
+    virtual int32_t bEstampille(const char16_t* pszFichier, uintptr_t nZero1, uintptr_t nZero2,
+                                uintptr_t nZero3, int32_t* pnEstampille, int32_t nMode) = 0;
     // 404: the composite key value made of its component values.
     virtual int32_t bValeurComposee(CXValeur* pResultat, const char16_t* pszFichier,
                                     const char16_t* pszRubrique, int32_t nNombre,
@@ -767,7 +767,7 @@ public:
     QZ_SLOT_TQ(430)
     QZ_SLOT_TQ(431)
     // 432: the count for walks over files of kind 79; gives the previous one.
-    virtual int32_t bNombreParcours(int32_t nUn, const char16_t* pszFichier, int32_t nZero,
+    virtual int32_t bNombreParcours(int32_t nUn, const char16_t* pszFichier, uintptr_t nZero,
                                     int32_t nNombre, int32_t* pnPrecedent) = 0;
 
 protected:
