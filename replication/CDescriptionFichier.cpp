@@ -465,10 +465,8 @@ bool CDescriptionFichier::bLit(CXTamponMemoire& Tampon)
         m_pComposante->Echec(u"FD122", ERREUR_RPL_ENTETE);
         return false;
     }
-    int32_t nLongueur = 0;
-    const int32_t nDebut = Tampon.nGetCurseur();
-    const int32_t nFin = Tampon.nLitLongueurBloc(&nLongueur);
-    if (nLongueur < 4 || nFin != nDebut + nLongueur)
+    const int32_t nFin = nLitFinBloc(Tampon);
+    if (nFin < 0)
         return Incoherent(u"FD124");
 
     VideRubriques();
@@ -511,14 +509,12 @@ bool CDescriptionFichier::bLit(CXTamponMemoire& Tampon)
     // Records of the first version end before the settings.
     if (Tampon.nGetCurseur() < nFin)
     {
-        int32_t nTailleReglages = 0;
         const int32_t nDebutReglages = Tampon.nGetCurseur();
-        const int32_t nFinReglages = Tampon.nLitLongueurBloc(&nTailleReglages);
+        const int32_t nFinReglages = nLitFinBloc(Tampon);
         int32_t nUn = 0;
-        if (nTailleReglages < 4 || nFinReglages != nDebutReglages + nTailleReglages ||
-            nFinReglages > nFin)
+        if (nFinReglages < 0 || nFinReglages > nFin)
             return Incoherent(u"FD111");
-        if (nTailleReglages >= TAILLE_REGLAGES &&
+        if (nFinReglages - nDebutReglages >= TAILLE_REGLAGES &&
             (!bLitEntier32(Tampon, nUn) || !bLitEntier32(Tampon, m_nPolitique) ||
              !bLitEntier32(Tampon, m_nSens)))
             return Incoherent(u"FD111");

@@ -10,7 +10,9 @@
 class CXError;
 class CXValeur;
 
-#define QZ_SLOT_TQ(n) virtual void Reserve_##n() = 0;
+// Reserved slots do nothing: the engine never calls them, and a test double need not.
+#define QZ_SLOT_TQ(n)                                                                              \
+    virtual void Reserve_##n() {}
 
 // Options of the context's reads and writes, as the engine passes them.
 constexpr int32_t TQ_OPTION_LECTURE = 128;

@@ -25,6 +25,18 @@ inline bool bLitEntier64(CXTamponMemoire& Tampon, int64_t& n)
     return true;
 }
 
+// A length-prefixed block whose length counts its own word: where it ends, or -1 when the
+// length is shorter than its word or runs past the buffer's data.
+inline int32_t nLitFinBloc(CXTamponMemoire& Tampon)
+{
+    const int32_t nDebut = Tampon.nGetCurseur();
+    int32_t nLongueur = 0;
+    if (!bLitEntier32(Tampon, nLongueur) || nLongueur < 4 ||
+        nLongueur > Tampon.nGetTailleBrute() - nDebut)
+        return -1;
+    return nDebut + nLongueur;
+}
+
 inline bool bEcritEntier64(CXTamponMemoire& Tampon, int64_t n)
 {
     const auto u = static_cast<uint64_t>(n);
