@@ -314,6 +314,44 @@ void* pChaineHote(std::u16string_view sTexte)
     return pTexte;
 }
 
+void* pOctetsHote(const uint8_t* pOctets, size_t nTaille)
+{
+    void* pTexte = nullptr;
+    if (nTaille >= LONGUEUR_MAX || nAlloue(static_cast<stObjetHote*>(pAllocateurHote(0)), &pTexte,
+                                           static_cast<uint32_t>(nTaille)) != STATUT_OK)
+        return nullptr;
+    if (nTaille != 0)
+        std::memcpy(pTexte, pOctets, nTaille);
+    pEnteteDe(pTexte)->nDrapeaux = 8;
+    pEnteteDe(pTexte)->nLongueur = static_cast<uint32_t>(nTaille);
+    return pTexte;
+}
+
+void PrendChaineHote(void* pTexte)
+{
+    if (pTexte != nullptr)
+        ++pEnteteDe(pTexte)->nCompteur;
+}
+
+bool bLitOctetsVM(const void* pDetenteur, std::vector<uint8_t>& tabOctets)
+{
+    tabOctets.clear();
+    void* pTexte = pLitDetenteur(pDetenteur);
+    if (pTexte == nullptr)
+        return true;
+    stEnteteChaineVM Entete;
+    std::memcpy(&Entete, pBlocDe(pTexte), sizeof(Entete));
+    // A text block counts characters, a byte block bytes.
+    const uint64_t nOctets = (Entete.nDrapeaux & 8) != 0 && (Entete.nDrapeaux & 6) == 0
+                                 ? uint64_t{Entete.nLongueur}
+                                 : uint64_t{Entete.nLongueur} * 2;
+    if (Entete.nLongueur >= LONGUEUR_MAX || nOctets > Entete.nCapacite)
+        return false;
+    tabOctets.assign(static_cast<const uint8_t*>(pTexte),
+                     static_cast<const uint8_t*>(pTexte) + nOctets);
+    return true;
+}
+
 void LibereChaineHote(void* pTexte)
 {
     if (pTexte == nullptr)

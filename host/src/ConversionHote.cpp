@@ -12,6 +12,7 @@
 #include <limits>
 #include <new>
 #include <set>
+#include <vector>
 
 namespace hote
 {
@@ -528,6 +529,34 @@ int32_t nEcritPayload(const stPivot& Valeur, int32_t nType, void* pResultat)
     }
     case TYPE_TEXTE:
         return nEcritTexte(sTextePivot(Valeur), pResultat);
+    case TYPE_CHAINEVM_ANSI:
+    case TYPE_CHAINEVM:
+    case TYPE_OCTETS:
+    {
+        // A new string of the host's allocator; the holder goes in the area.
+        const std::u16string sTexte = sTextePivot(Valeur);
+        void* pTexte = nullptr;
+        if (nType == TYPE_OCTETS)
+        {
+            // Bytes of the code-page-1252 range, one per character.
+            std::vector<uint8_t> tabOctets;
+            for (char16_t c : sTexte)
+            {
+                if (c > 0xff)
+                    return STATUT_INDISPONIBLE;
+                tabOctets.push_back(static_cast<uint8_t>(c));
+            }
+            pTexte = pOctetsHote(tabOctets.data(), tabOctets.size());
+        }
+        else
+            pTexte = pChaineHote(sTexte);
+        if (pTexte == nullptr)
+            return STATUT_MEMOIRE;
+        std::memset(pResultat, 0, 20);
+        Ecrit<void*>(pResultat, pTexte);
+        ++CVMHote::Instance().Compteurs().nTextesConversion;
+        return STATUT_OK;
+    }
     case TYPE_DATE:
     case TYPE_HEURE:
     case TYPE_DATEHEURE:
@@ -600,6 +629,17 @@ void LibereResultat(void* pResultat, int32_t nType)
     if (nType == TYPE_NUMERIQUE)
     {
         LibereNumeriqueHote(Lit<void*>(pResultat));
+        return;
+    }
+    if (nType == TYPE_CHAINEVM || nType == TYPE_CHAINEVM_ANSI || nType == TYPE_OCTETS)
+    {
+        // The caller took its own reference when it loaded the result.
+        void* pTexte = Lit<void*>(pResultat);
+        if (pTexte == nullptr)
+            return;
+        LibereChaineHote(pTexte);
+        Ecrit<void*>(pResultat, nullptr);
+        --VM.Compteurs().nTextesConversion;
         return;
     }
     if (nType != TYPE_TEXTE)

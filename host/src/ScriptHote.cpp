@@ -2,7 +2,9 @@
 // never fatal.
 #include "host/ScriptHote.h"
 
+#include "host/BaseHote.h"
 #include "host/ConversionHote.h"
+#include "host/ProceduresHote.h"
 #include "host/TexteEntier.h"
 
 #include <platform/DeviceRoot.h>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace hote
@@ -206,17 +209,106 @@ std::string sFormateResultat(const stResultatHote& Resultat)
     }
 }
 
+CScriptHote::~CScriptHote()
+{
+    for (const std::u16string& sNom : m_tabProcedures)
+        RetireProcedure(sNom);
+}
+
 std::string CScriptHote::sExecute(std::string_view sScript)
 {
     std::string sSortie;
     int nLigne = 0;
-    while (!sScript.empty())
-    {
+    auto LigneSuivante = [&](std::string_view& sLigne) {
+        if (sScript.empty())
+            return false;
         const size_t nFin = sScript.find('\n');
-        sSortie += sExecuteLigne(sScript.substr(0, nFin), ++nLigne);
+        sLigne = sScript.substr(0, nFin);
         sScript.remove_prefix(nFin == std::string_view::npos ? sScript.size() : nFin + 1);
+        ++nLigne;
+        return true;
+    };
+    std::string_view sLigne;
+    while (LigneSuivante(sLigne))
+    {
+        const std::string_view sPropre = sSansEspaces(sLigne);
+        if (sPropre.substr(0, 10) == "procedure ")
+        {
+            // The procedure's lines run when a component runs it.
+            const std::string sNom(sSansEspaces(sPropre.substr(10)));
+            const int nDebut = nLigne;
+            std::vector<std::string> tabLignes;
+            bool bFin = false;
+            while (!bFin && LigneSuivante(sLigne))
+            {
+                bFin = sSansEspaces(sLigne) == "end";
+                if (!bFin)
+                    tabLignes.emplace_back(sSansEspaces(sLigne));
+            }
+            if (sNom.empty() || nLongueurNom(sNom) != sNom.size() || !bFin)
+            {
+                sSortie += "line " + std::to_string(nDebut) + ": syntax error\n";
+                continue;
+            }
+            const std::u16string sLarge = PlatformDepuisUtf8(sNom);
+            DeclareProcedure(sLarge, [this, tabLignes](const std::vector<stValeurHote>&,
+                                                       std::optional<stValeurHote>& Retour,
+                                                       std::u16string& sErreur) {
+                return bExecuteProcedure(tabLignes, Retour, sErreur);
+            });
+            m_tabProcedures.push_back(sLarge);
+            sSortie += "procedure " + sNom + "\n";
+            continue;
+        }
+        sSortie += sExecuteLigne(sLigne, nLigne);
     }
     return sSortie;
+}
+
+bool CScriptHote::bExecuteProcedure(const std::vector<std::string>& tabLignes,
+                                    std::optional<stValeurHote>& Retour, std::u16string& sErreur)
+{
+    int nLigne = 0;
+    for (const std::string& sLigne : tabLignes)
+    {
+        ++nLigne;
+        if (sLigne.substr(0, 7) == "return ")
+        {
+            std::string_view s = sSansEspaces(std::string_view(sLigne).substr(7));
+            auto Valeur = LitValeur(s);
+            if (!Valeur || !sSansEspaces(s).empty())
+            {
+                sErreur = u"line " + PlatformDepuisUtf8(std::to_string(nLigne)) + u": bad return";
+                return false;
+            }
+            Retour = *Valeur;
+            return true;
+        }
+        m_sSortieProcedures += "  " + sExecuteLigne(sLigne, nLigne);
+    }
+    return true;
+}
+
+std::string CScriptHote::sBase(std::string_view sArguments)
+{
+    const auto tabArguments = LitArguments(sArguments);
+    if (!tabArguments || tabArguments->size() != 2 ||
+        (*tabArguments)[0].nGenre != stValeurHote::TEXTE ||
+        (*tabArguments)[1].nGenre != stValeurHote::TEXTE)
+        return {};
+    const std::string sSchema = PlatformVersUtf8((*tabArguments)[0].sTexte);
+    std::FILE* pFichier = std::fopen(sSchema.c_str(), "rb");
+    if (pFichier == nullptr)
+        return "database: cannot read " + sSchema + "\n";
+    std::string sTexte;
+    char tab[4096];
+    for (size_t n; (n = std::fread(tab, 1, sizeof(tab), pFichier)) > 0;)
+        sTexte.append(tab, n);
+    std::fclose(pFichier);
+    std::string sErreur;
+    if (!CBaseHote::Instance().bOuvre(sTexte, PlatformVersUtf8((*tabArguments)[1].sTexte), sErreur))
+        return "database: " + sErreur + "\n";
+    return "database open\n";
 }
 
 std::string CScriptHote::sExecuteLigne(std::string_view sLigne, int nLigne)
@@ -236,6 +328,20 @@ std::string CScriptHote::sExecuteLigne(std::string_view sLigne, int nLigne)
         for (CHoteComposante* pComposante : m_tabComposantes)
             pComposante->SetLangue(sReste == "en" ? 1 : 0);
         return "language " + std::string(sReste) + "\n";
+    }
+    if (sNom == "database" && !sReste.empty() && sReste[0] != '=' && sReste[0] != '(')
+    {
+        std::string sSortie = sBase(sReste);
+        return sSortie.empty() ? sErreurSyntaxe : sSortie;
+    }
+    if (sNom == "folder" && !sReste.empty() && sReste[0] == '"')
+    {
+        std::string_view s = sReste;
+        const auto Valeur = LitValeur(s);
+        if (!Valeur || !sSansEspaces(s).empty())
+            return sErreurSyntaxe;
+        CVMHote::Instance().Config().sRepertoire = Valeur->sTexte;
+        return "folder " + sCite(Valeur->sTexte) + "\n";
     }
     if (sNom == "message" && !sReste.empty() && sReste[0] != '=' && sReste[0] != '(')
     {
@@ -303,8 +409,9 @@ std::string CScriptHote::sAppel(const std::string& sNom, std::string_view sArgum
     if (!pComposante->bAppelle(*pFonction, *tabArguments, Resultat, sErreur))
         return sEntete + ": " + sErreur + "\n";
     if (!Resultat.bRecu)
-        return sEntete + "\n";
-    std::string sSortie = sEntete + " = " + sFormateResultat(Resultat) + "\n";
+        return std::exchange(m_sSortieProcedures, {}) + sEntete + "\n";
+    std::string sSortie = std::exchange(m_sSortieProcedures, {}) + sEntete + " = " +
+                          sFormateResultat(Resultat) + "\n";
     if (Resultat.nType == TYPE_BOOLEEN && Resultat.nEntier == 0)
         sSortie += sLigneErreur();
     return sSortie;

@@ -1,8 +1,10 @@
 // The host's state and its IXVM object: arguments of the call in progress and results.
 #include "host/VMHote.h"
 
+#include "host/BaseHote.h"
 #include "host/ConversionHote.h"
 #include "host/ObjetsHote.h"
+#include "host/ProceduresHote.h"
 #include "host/Slots.h"
 #include "host/TexteEntier.h"
 #include "host/ValeurHote.h"
@@ -79,6 +81,19 @@ void* pGetParametreType(stObjetHote*, int32_t n, int32_t nNbParametres, int32_t 
     return p;
 }
 
+void* pGetContexteTQ(stObjetHote*)
+{
+    return CBaseHote::Instance().pContexte();
+}
+
+void* pGetContexteTQErreur(stObjetHote*, void* pErreur)
+{
+    void* p = CBaseHote::Instance().pContexte();
+    if (p == nullptr)
+        RenseigneErreur(pErreur, 3, u"No database is open.");
+    return p;
+}
+
 void SetRetour(stObjetHote*, int32_t nNbParametres, const void* pResultat, int32_t nType)
 {
     CVMHote& VM = CVMHote::Instance();
@@ -112,6 +127,9 @@ void CVMHote::Reinitialise()
     m_LibShop = stDemandeLibShop{};
     m_Resultat = stResultatHote{};
     m_tabJournal.clear();
+    VideProcedures();
+    while (!m_tabAppelsEnCours.empty())
+        FinAppel();
     FinAppel();
 }
 
@@ -127,7 +145,10 @@ void CVMHote::Journalise(std::string sEvenement)
 
 void CVMHote::DebutAppel(const std::vector<stValeurHote>& tabArguments)
 {
-    VideStockage();
+    // A procedure run during a call may call a component again: the outer call's arguments,
+    // storage and result wait until the inner call ends.
+    m_tabAppelsEnCours.push_back({m_pArguments, std::move(m_dqStockage), m_Resultat});
+    m_dqStockage.clear();
     m_pArguments = &tabArguments;
     m_Resultat = stResultatHote{};
 }
@@ -136,6 +157,13 @@ void CVMHote::FinAppel()
 {
     m_pArguments = nullptr;
     VideStockage();
+    if (m_tabAppelsEnCours.empty())
+        return;
+    stAppelEnCours& Appel = m_tabAppelsEnCours.back();
+    m_pArguments = Appel.pArguments;
+    m_dqStockage = std::move(Appel.dqStockage);
+    m_Resultat = Appel.Resultat;
+    m_tabAppelsEnCours.pop_back();
 }
 
 void CVMHote::VideStockage()
@@ -347,7 +375,13 @@ void* pObjetVM()
             .Pose(SLOT_VM_PARAMETRE, pfnSlot(&pGetParametre))
             .Pose(SLOT_VM_LIT_PARAMETRE, pfnSlot(&bLitParametre))
             .Pose(SLOT_VM_PARAMETRE_TYPE, pfnSlot(&pGetParametreType))
-            .Pose(SLOT_VM_SET_RETOUR, pfnSlot(&SetRetour));
+            .Pose(SLOT_VM_SET_RETOUR, pfnSlot(&SetRetour))
+            .Pose(SLOT_VM_REPERTOIRE, pfnSlot(&nRepertoireVM))
+            .Pose(SLOT_VM_RECEVEUR_RETOUR, pfnSlot(&SetReceveurRetour))
+            .Pose(SLOT_VM_TROUVE_PROCEDURE, pfnSlot(&bTrouveProcedure))
+            .Pose(SLOT_VM_APPELLE_PROCEDURE, pfnSlot(&bAppelleProcedure))
+            .Pose(SLOT_VM_CONTEXTE, pfnSlot(&pGetContexteTQ))
+            .Pose(SLOT_VM_CONTEXTE_ERREUR, pfnSlot(&pGetContexteTQErreur));
         return t;
     }();
     static stObjetHote Objet{Table.pGet(), "IXVM"};

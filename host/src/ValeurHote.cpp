@@ -1,7 +1,9 @@
 // The host's own value converters and the reading of any value record through its slots.
 #include "host/ValeurHote.h"
 
+#include "host/ObjetsHote.h"
 #include "host/Slots.h"
+#include "host/VMHote.h"
 
 #include <cstring>
 #include <new>
@@ -41,19 +43,60 @@ uint32_t nTailleType(uint8_t nType)
 {
     switch (nType)
     {
+    case TYPE_NAT1:
+    case TYPE_ENT1:
+        return 1;
+    case TYPE_NAT2:
+    case TYPE_ENT2:
+        return 2;
     case TYPE_BOOLEEN:
+    case TYPE_NAT4:
     case TYPE_ENTIER4:
+    case TYPE_REEL4:
         return 4;
+    case TYPE_NAT8:
     case TYPE_ENTIER8:
     case TYPE_REEL8:
     case TYPE_DATEHEURE:
         return 8;
+    case TYPE_DATE:
+        return 16; // eight UTF-16 digits; the buffer form adds the terminator
     case TYPE_TEXTE:
+    case TYPE_CHAINEVM_ANSI:
+    case TYPE_CHAINEVM:
+    case TYPE_OCTETS:
         return sizeof(void*);
     default:
         return 0;
     }
 }
+
+// Types whose payload is the holder of a reference-counted string.
+bool bDetenteur(uint8_t nType)
+{
+    return nType == TYPE_CHAINEVM_ANSI || nType == TYPE_CHAINEVM || nType == TYPE_OCTETS;
+}
+bool bTexteVM(uint8_t nType)
+{
+    return nType == TYPE_CHAINEVM_ANSI || nType == TYPE_CHAINEVM;
+}
+void* pDetenu(uint8_t* pConvertisseur)
+{
+    void* p;
+    std::memcpy(&p, pCharge(pConvertisseur), sizeof(p));
+    return p;
+}
+uint32_t nLongueurDetenue(uint8_t* pConvertisseur)
+{
+    const void* p = pDetenu(pConvertisseur);
+    if (p == nullptr)
+        return 0;
+    stEnteteChaineVM Entete;
+    std::memcpy(&Entete, static_cast<const uint8_t*>(p) - sizeof(Entete), sizeof(Entete));
+    return Entete.nLongueur;
+}
+// Replaces the holder's string by a new host block: a text (16, 19) or bytes (28).
+int32_t nSetDetenu(uint8_t* c, const void* p, size_t nOctets);
 
 const char16_t* pszOuVide(const char16_t* psz)
 {
@@ -68,6 +111,28 @@ void Detruit(uint8_t* c)
         delete[] pszTexte(c);
         std::memset(pCharge(c), 0, sizeof(void*));
     }
+    else if (bDetenteur(nCode(c)))
+    {
+        LibereChaineHote(pDetenu(c));
+        std::memset(pCharge(c), 0, sizeof(void*));
+    }
+}
+
+int32_t nSetDetenu(uint8_t* c, const void* p, size_t nOctets)
+{
+    void* pNouveau = nullptr;
+    if (nOctets != 0 || nCode(c) != TYPE_OCTETS)
+    {
+        pNouveau =
+            nCode(c) == TYPE_OCTETS
+                ? pOctetsHote(static_cast<const uint8_t*>(p), nOctets)
+                : pChaineHote(std::u16string_view(static_cast<const char16_t*>(p), nOctets / 2));
+        if (pNouveau == nullptr)
+            return STATUT_MEMOIRE;
+    }
+    Detruit(c);
+    std::memcpy(pCharge(c), &pNouveau, sizeof(pNouveau));
+    return 0;
 }
 
 int32_t nTailleValeur(uint8_t* c, uint32_t* pn)
@@ -86,10 +151,28 @@ int32_t nGetValeur(uint8_t* c, void* pSortie)
     if (n == 0)
         return STATUT_SANS_FORME;
     std::memcpy(pSortie, pCharge(c), n);
+    // A holder handed out carries one more reference.
+    if (bDetenteur(nCode(c)))
+        PrendChaineHote(pDetenu(c));
     return 0;
 }
 int32_t nTailleBuffer(uint8_t* c, uint32_t* pn)
 {
+    if (bTexteVM(nCode(c)))
+    {
+        *pn = (nLongueurDetenue(c) + 1) * 2;
+        return 0;
+    }
+    if (nCode(c) == TYPE_OCTETS)
+    {
+        *pn = nLongueurDetenue(c);
+        return 0;
+    }
+    if (nCode(c) == TYPE_DATE)
+    {
+        *pn = 18;
+        return 0;
+    }
     if (nCode(c) != TYPE_TEXTE)
         return nTailleValeur(c, pn);
     *pn =
@@ -99,12 +182,19 @@ int32_t nTailleBuffer(uint8_t* c, uint32_t* pn)
 int32_t nTailleBrute(uint8_t* c, uint32_t* pn)
 {
     const int32_t nStatut = nTailleBuffer(c, pn);
-    if (nStatut == 0 && nCode(c) == TYPE_TEXTE)
+    if (nStatut == 0 && (nCode(c) == TYPE_TEXTE || bTexteVM(nCode(c)) || nCode(c) == TYPE_DATE))
         *pn -= 2;
     return nStatut;
 }
 int32_t nAdresseBuffer(uint8_t* c, void** pp)
 {
+    if (bDetenteur(nCode(c)))
+    {
+        static const char16_t szVide[1] = {0};
+        void* p = pDetenu(c);
+        *pp = p != nullptr ? p : const_cast<char16_t*>(szVide);
+        return 0;
+    }
     if (nCode(c) != TYPE_TEXTE)
         return nAdresseValeur(c, pp);
     *pp = const_cast<char16_t*>(pszOuVide(pszTexte(c)));
@@ -152,6 +242,16 @@ size_t nLongueurBornee(const char16_t* psz, size_t nMax)
 }
 int32_t nSetBufferTaille(uint8_t* c, const void* p, uint32_t nTaille)
 {
+    if (bDetenteur(nCode(c)))
+    {
+        if (p == nullptr && nTaille != 0)
+            return STATUT_INDISPONIBLE;
+        size_t n = nTaille;
+        // A text stops at its terminator.
+        if (bTexteVM(nCode(c)))
+            n = nLongueurBornee(static_cast<const char16_t*>(p), nTaille / 2) * 2;
+        return nSetDetenu(c, p, n);
+    }
     if (nCode(c) == TYPE_TEXTE)
         return nSetTexte(c, static_cast<const char16_t*>(p),
                          nLongueurBornee(static_cast<const char16_t*>(p), nTaille / 2));
@@ -164,6 +264,18 @@ int32_t nSetBufferTaille(uint8_t* c, const void* p, uint32_t nTaille)
 }
 int32_t nSetBuffer(uint8_t* c, const void* p)
 {
+    if (bDetenteur(nCode(c)))
+    {
+        // The address of a holder: the record shares its string.
+        if (p == nullptr)
+            return STATUT_INDISPONIBLE;
+        void* pTexte;
+        std::memcpy(&pTexte, p, sizeof(pTexte));
+        PrendChaineHote(pTexte);
+        Detruit(c);
+        std::memcpy(pCharge(c), &pTexte, sizeof(pTexte));
+        return 0;
+    }
     if (nCode(c) == TYPE_TEXTE)
         return nSetTexte(c, static_cast<const char16_t*>(p),
                          nLongueurBornee(static_cast<const char16_t*>(p), SIZE_MAX));
@@ -171,6 +283,12 @@ int32_t nSetBuffer(uint8_t* c, const void* p)
 }
 int32_t nTexte(uint8_t* c, const char16_t** ppsz)
 {
+    if (bTexteVM(nCode(c)))
+    {
+        const void* p = pDetenu(c);
+        *ppsz = p != nullptr ? static_cast<const char16_t*>(p) : u"";
+        return 0;
+    }
     if (nCode(c) != TYPE_TEXTE)
         return STATUT_INDISPONIBLE;
     *ppsz = pszOuVide(pszTexte(c));
@@ -178,6 +296,11 @@ int32_t nTexte(uint8_t* c, const char16_t** ppsz)
 }
 int32_t nLongueur(uint8_t* c, uint32_t* pn)
 {
+    if (bTexteVM(nCode(c)))
+    {
+        *pn = nLongueurDetenue(c);
+        return 0;
+    }
     if (nCode(c) != TYPE_TEXTE)
         return STATUT_INDISPONIBLE;
     *pn = static_cast<uint32_t>(std::char_traits<char16_t>::length(pszOuVide(pszTexte(c))));
@@ -187,7 +310,8 @@ int32_t bPositif(uint8_t* c)
 {
     stPivot v;
     const uint8_t t = nCode(c);
-    if (t == TYPE_TEXTE || nTailleType(t) == 0 || nLitPayload(pCharge(c), t, v) != 0)
+    if (t == TYPE_TEXTE || bDetenteur(t) || t == TYPE_DATE || nTailleType(t) == 0 ||
+        nLitPayload(pCharge(c), t, v) != 0)
         return 1;
     return (v.nGenre == stPivot::REEL ? v.d >= 0 : v.nMillioniemes >= 0) ? 1 : 0;
 }
@@ -197,6 +321,8 @@ int32_t nIndisponible(uint8_t*)
 }
 int32_t nTexteUnicodeTaille(uint8_t* c, const char16_t* psz, uint32_t n)
 {
+    if (bTexteVM(nCode(c)))
+        return nSetDetenu(c, psz, nLongueurBornee(psz, n) * 2);
     return nCode(c) == TYPE_TEXTE ? nSetTexte(c, psz, nLongueurBornee(psz, n))
                                   : STATUT_INDISPONIBLE;
 }
@@ -276,7 +402,11 @@ void CopieVers(uint8_t* c, void* pDestination)
         nSetTexte(d, psz, nLongueurBornee(psz, SIZE_MAX));
     }
     else
+    {
         std::memcpy(pCharge(d), pCharge(c), 20);
+        if (bDetenteur(nCode(c)))
+            PrendChaineHote(pDetenu(c));
+    }
 }
 } // namespace
 
@@ -298,6 +428,21 @@ bool bPoseValeur(void* pValeur, const stPivot& Valeur, int32_t nType, int32_t& n
         nStatut = STATUT_MAUVAIS_TYPE;
         return false;
     }
+    if (bDetenteur(static_cast<uint8_t>(nType)))
+    {
+        // The record keeps a string of its own, not the conversion's.
+        uint8_t tabZone[20] = {};
+        nStatut = nEcritPayload(Valeur, nType, tabZone);
+        if (nStatut != STATUT_OK)
+            return false;
+        void* pTexte;
+        std::memcpy(&pTexte, tabZone, sizeof(pTexte));
+        LibereValeur(pValeur);
+        Installe(pValeur, static_cast<uint16_t>(nType));
+        std::memcpy(pCharge(pConv(pValeur)), &pTexte, sizeof(pTexte));
+        --CVMHote::Instance().Compteurs().nTextesConversion;
+        return true;
+    }
     uint8_t tabZone[20] = {};
     nStatut = nEcritPayload(Valeur, nType, tabZone);
     if (nStatut != STATUT_OK)
@@ -315,6 +460,48 @@ bool bPoseValeur(void* pValeur, const stPivot& Valeur, int32_t nType, int32_t& n
         return nStatut == STATUT_OK;
     }
     std::memcpy(pCharge(c), tabZone, 20);
+    return true;
+}
+
+bool bPoseVide(void* pValeur, int32_t nType)
+{
+    if (nTailleType(static_cast<uint8_t>(nType)) == 0)
+        return false;
+    LibereValeur(pValeur);
+    Installe(pValeur, static_cast<uint16_t>(nType));
+    return true;
+}
+
+bool bPoseDetenu(void* pValeur, int32_t nType, const void* p, size_t nOctets)
+{
+    if (!bDetenteur(static_cast<uint8_t>(nType)))
+        return false;
+    void* pNouveau =
+        nType == TYPE_OCTETS
+            ? pOctetsHote(static_cast<const uint8_t*>(p), nOctets)
+            : pChaineHote(std::u16string_view(static_cast<const char16_t*>(p), nOctets / 2));
+    if (pNouveau == nullptr)
+        return false;
+    LibereValeur(pValeur);
+    Installe(pValeur, static_cast<uint16_t>(nType));
+    std::memcpy(pCharge(pConv(pValeur)), &pNouveau, sizeof(pNouveau));
+    return true;
+}
+
+bool bLitOctetsValeur(const void* pValeur, std::vector<uint8_t>& tabOctets)
+{
+    auto* c = pConv(const_cast<void*>(pValeur));
+    tabOctets.clear();
+    if (nCode(c) == 0)
+        return true;
+    uint32_t n = 0;
+    if (nAppelleSlot<int32_t>(c, 13, &n) != 0)
+        return false;
+    tabOctets.resize(n);
+    if (n == 0)
+        return true;
+    if (nAppelleSlot<int32_t>(c, 14, tabOctets.data()) != 0)
+        return false;
     return true;
 }
 

@@ -62,6 +62,11 @@ int32_t nAjouteChaineHote(void* pDetenteur, std::u16string_view sAjout);
 // The text of a reference-counted string whose holder is at pDetenteur (may be unaligned);
 // false when the block looks wrong.
 bool bLitChaineVM(const void* pDetenteur, std::u16string& sTexte);
+// A byte string (kind 8) of host allocator 1, null when memory runs out; one more reference to
+// a block; the bytes of a string whose holder is at pDetenteur (a text gives its UTF-16 bytes).
+void* pOctetsHote(const uint8_t* pOctets, size_t nTaille);
+void PrendChaineHote(void* pTexte);
+bool bLitOctetsVM(const void* pDetenteur, std::vector<uint8_t>& tabOctets);
 
 // A string array of the host with its own five slots and memory (null when memory runs out),
 // holding host strings of the texts; its texts read back (false when one looks wrong); the

@@ -4,6 +4,7 @@
 
 #include "host/HoteComposante.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +25,15 @@ public:
         : m_tabComposantes(std::move(tabComposantes)), m_pCourante(m_tabComposantes.front())
     {
     }
+    // The procedures the script declared are withdrawn with it.
+    ~CScriptHote();
+    CScriptHote(const CScriptHote&) = delete;
+    CScriptHote& operator=(const CScriptHote&) = delete;
 
-    // The output of every line (UTF-8), in order.
+    // The output of every line (UTF-8), in order. Besides calls and properties a script has:
+    // "procedure NAME" ... "end" (a procedure components can run: its lines, and "return VALUE"
+    // for its result), "database "schema", "file"" (opens the host's database from a schema
+    // file in an SQLite file) and "folder "path"" (the application's folder).
     std::string sExecute(std::string_view sScript);
     // The output of one line (nLigne counts from 1); empty for blank lines and comments.
     std::string sExecuteLigne(std::string_view sLigne, int nLigne);
@@ -35,6 +43,9 @@ private:
     std::string sLecture(const std::string& sNom);
     std::string sEcriture(const std::string& sNom, std::string_view sValeur);
     std::string sLigneErreur() const;
+    std::string sBase(std::string_view sArguments);
+    bool bExecuteProcedure(const std::vector<std::string>& tabLignes,
+                           std::optional<stValeurHote>& Retour, std::u16string& sErreur);
 
     // The first component with the function (bFonction) or property of that name; it becomes
     // the current one.
@@ -42,6 +53,8 @@ private:
 
     std::vector<CHoteComposante*> m_tabComposantes;
     CHoteComposante* m_pCourante;
+    std::vector<std::u16string> m_tabProcedures;
+    std::string m_sSortieProcedures; // what procedures printed while a line ran
 };
 
 // A result as the script prints it: true/false, integers, quoted texts.

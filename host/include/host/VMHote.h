@@ -54,6 +54,7 @@ struct stConfigurationHote
     bool bServiceHote = true;        // host value 9: the service object, else null
     uintptr_t nReponseParametre = 1; // IXVM slot 142's answer
     void* hFenetre = nullptr;        // IXVM slot 140's answer: the application's window
+    std::u16string sRepertoire;      // IXVM slot 21's answer: the application's folder
 };
 
 struct stCompteursHote
@@ -144,6 +145,13 @@ private:
     std::vector<std::string> m_tabJournal;
     const std::vector<stValeurHote>* m_pArguments = nullptr;
     std::deque<stStockage> m_dqStockage; // stable addresses for the whole call
+    struct stAppelEnCours
+    {
+        const std::vector<stValeurHote>* pArguments;
+        std::deque<stStockage> dqStockage;
+        stResultatHote Resultat;
+    };
+    std::vector<stAppelEnCours> m_tabAppelsEnCours; // outer calls of a procedure's calls
 };
 
 // Copies a payload of the type (a result handed to IXVM slot 149, a property's storage) into

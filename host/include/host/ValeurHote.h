@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace hote
 {
@@ -21,9 +22,9 @@ constexpr int SLOT_DETRUIT = 0;
 constexpr int SLOT_ADRESSE_VALEUR = 3;
 } // namespace valeur
 
-// The pivot as a value of type nType (1, 8, 9, 12, 18 or 26) in a record: what the record held is
-// released through its own slot 0 first, then the host's converter is installed. False for
-// another type or a pivot that does not convert (nStatut then says why).
+// The pivot as a value of type nType (1 to 9, 11, 12, 16, 18, 19, 24 or 26) in a record: what the
+// record held is released through its own slot 0 first, then the host's converter is installed.
+// False for another type or a pivot that does not convert (nStatut then says why).
 bool bPoseValeur(void* pValeur, const stPivot& Valeur, int32_t nType, int32_t& nStatut);
 // A fresh record holding nothing (type 0, the host's converter).
 void InitialiseValeur(void* pValeur);
@@ -32,5 +33,13 @@ void LibereValeur(void* pValeur);
 // The type word and the value of any record, through its slots; false when its payload is not
 // one the host reads.
 bool bLitValeur(const void* pValeur, uint16_t& nTypeMot, stPivot& Valeur);
+// The type's default value (zero payload: 0, the empty text, the empty date) in a record.
+bool bPoseVide(void* pValeur, int32_t nType);
+// A string (16 or 19: nOctets bytes of UTF-16) or byte string (28) of a new host block in a
+// record; false for another type or when memory runs out.
+bool bPoseDetenu(void* pValeur, int32_t nType, const void* p, size_t nOctets);
+// The raw form of any record (its slots 13 and 14): a text without its terminator, the bytes of
+// a byte string, a number's bytes; false when the record has none.
+bool bLitOctetsValeur(const void* pValeur, std::vector<uint8_t>& tabOctets);
 
 } // namespace hote

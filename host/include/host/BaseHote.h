@@ -1,0 +1,157 @@
+// The host's database engine as components reach it: the database context (IXContexteTQ) over
+// data files that a schema declares and SQLite tables hold, with a current record per file,
+// alias and view, automatic identifiers, engine stamps and the file, item and accessor objects.
+#pragma once
+
+#include "host/SchemaBase.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace hote
+{
+
+// One value of a column.
+struct stCellule
+{
+    eStockage nGenre = eStockage::ENTIER;
+    int64_t n = 0;
+    double d = 0;
+    std::u16string s;
+    std::vector<uint8_t> o;
+};
+
+// A name over a file's records (the file's own, an alias, a temporary view) and its current
+// record.
+struct stNomBase
+{
+    enum eGenre
+    {
+        FICHIER,
+        ALIAS,
+        VUE,
+    };
+    std::u16string sNom;
+    eGenre nGenre = FICHIER;
+    int nFichier = 0;
+    int64_t nPosition = 0; // record id, 0: none
+    bool bTrouve = false;
+    std::vector<stCellule> tabValeurs;
+    int32_t nEtat = 1;
+    int32_t nTampon = 0;
+    std::u16string sValeur1, sValeur2, sTexte; // alias values (slots 26, 27, 215)
+    // The search slots 95 (item null) and 127 continue.
+    bool bRecherche = false;
+    int nRubriqueRecherche = -1;
+    std::vector<stCellule> tabCles;
+    std::vector<uint8_t> tabMemoSortie; // what slot 13 answered last
+};
+
+// The composite value of cells: each part's text followed by U+0001.
+std::u16string sValeurComposite(const std::vector<stCellule>& tabCellules);
+// A value as the host's pivot into a column of the item; false with a reason.
+struct stPivot;
+bool bCelluleDePivot(const stRubriqueSchema& Rubrique, const stPivot& v, stCellule& c,
+                     std::u16string& sErreur);
+// A memo information block (slot 382) as the text slot 73 answers; false when malformed.
+bool bInfoMemoDepuisBloc(const uint8_t* p, size_t nTaille, std::u16string& sTexte);
+
+class CBaseHote
+{
+public:
+    static CBaseHote& Instance();
+
+    // Opens the database a schema describes in an SQLite file (created when missing, its
+    // tables kept when present); false with a reason. An open database is closed first.
+    bool bOuvre(std::string_view sSchema, const std::string& sChemin, std::string& sErreur);
+    void Ferme();
+    bool bOuverte() const { return m_pBase != nullptr; }
+    const stSchema& Schema() const { return m_Schema; }
+
+    // The context object (IXVM slots 151 and 191), null when closed; its last error (slot 265).
+    void* pContexte();
+    void* pDerniereErreur() const { return m_pErreur; }
+
+    // Failure countdown: the slot's nEtape-th call from now fails (and every later one when
+    // bPersistante); a read slot fails as on an I/O error. Disarmed by DesarmePannes.
+    void ArmePanne(int nSlot, long nEtape, bool bPersistante);
+    void DesarmePannes();
+    // Slots called since the database was opened, in order (for walks over a sequence).
+    const std::vector<int>& SlotsAppeles() const { return m_tabSlotsAppeles; }
+
+    // What tests check: calls of slot 8, walks in progress, live file/item/accessor objects.
+    int nAppelsSlot8() const { return m_nAppelsSlot8; }
+    int nParcours() const { return m_nParcours; }
+    int nObjetsVivants() const { return m_nObjetsVivants; }
+    // The current time for stamps, seconds since 1970 UTC.
+    static int64_t nMaintenant();
+
+    // --- slots of the context (docs/binary-interface.md) ---
+    int32_t nSlot(int nSlot); // true when the countdown makes this call fail
+    void Echec(const std::u16string& sMessage);
+    stNomBase* pNom(const char16_t* pszNom);
+    stNomBase* pNomConnu(const char16_t* pszNom, int nSlot); // fills the error when unknown
+    stFichierSchema& Fichier(const stNomBase& Nom)
+    {
+        return m_Schema.tabFichiers[static_cast<size_t>(Nom.nFichier)];
+    }
+    const stRubriqueSchema* pRubrique(const stNomBase& Nom, const char16_t* pszRubrique);
+
+    bool bLit(stNomBase& Nom, const std::string& sConditions,
+              const std::vector<stCellule>& tabLiens, const std::string& sOrdre);
+    bool bLitPremier(stNomBase& Nom, const stRubriqueSchema& Rubrique);
+    bool bLitSuivant(stNomBase& Nom, const stRubriqueSchema& Rubrique);
+    // A new search (the item and its value), or the search in progress continued (bSuite).
+    bool bCherche(stNomBase& Nom, const stRubriqueSchema* pRubrique, const void* pValeur,
+                  bool bSuite);
+    bool bEcrit(stNomBase& Nom, bool bAjout, int32_t nOptions);
+    bool bSupprime(stNomBase& Nom);
+    void Vide(stNomBase& Nom);
+    bool bCompte(const stNomBase& Nom, int32_t& n);
+    bool bFixePlage(int nFichier, int64_t nBas, int64_t nHaut);
+    bool bFixeTampon(stNomBase& Nom, int32_t nTampon);
+    bool bMarque(stNomBase& Nom);
+    bool bDeclareNom(const char16_t* pszFichier, const char16_t* pszNom, stNomBase::eGenre nGenre);
+    bool bRetireNom(const char16_t* pszNom, stNomBase::eGenre nGenre);
+
+    // Values between cells and value records.
+    bool bValeurVersCellule(const stRubriqueSchema& Rubrique, const void* pValeur, stCellule& c,
+                            std::u16string& sErreur);
+    bool bCelluleVersValeur(const stRubriqueSchema& Rubrique, const stCellule& c, void* pValeur);
+    // A composite key's cells from its value (texts ended by U+0001).
+    bool bClesComposite(const stFichierSchema& Fichier, const stRubriqueSchema& Rubrique,
+                        const void* pValeur, std::vector<stCellule>& tabCles);
+
+    bool m_bErreurLecture = false;
+    bool m_bDoublon = false;
+    bool m_bIntegrite = false;
+    int m_nParcours = 0;
+    int m_nAppelsSlot8 = 0;
+    int m_nObjetsVivants = 0;
+    std::map<int, int32_t> m_tabCompte432;
+
+private:
+    CBaseHote() = default;
+    bool bExecute(const std::string& sSql, std::string& sErreur);
+    static stCellule CelluleVide(eStockage nGenre);
+
+    sqlite3* m_pBase = nullptr;
+    stSchema m_Schema;
+    std::vector<std::unique_ptr<stNomBase>> m_tabNoms;
+    void* m_pErreur = nullptr;
+    struct stPanne
+    {
+        long nEtape;
+        bool bPersistante;
+        long nAppels;
+    };
+    std::map<int, stPanne> m_tabPannes;
+    std::vector<int> m_tabSlotsAppeles;
+};
+
+} // namespace hote

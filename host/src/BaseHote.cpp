@@ -1,0 +1,768 @@
+// The host's database engine: schema tables in SQLite, names with their current records, reads,
+// searches and writes, automatic identifiers and stamps. The slots that reach it are in
+// ContexteBase.cpp.
+#include "host/BaseHote.h"
+
+#include "host/ConversionHote.h"
+#include "host/ErreurHote.h"
+#include "host/VMHote.h"
+#include "host/ValeurHote.h"
+
+#include <platform/DeviceRoot.h>
+#include <platform/Time.h>
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace hote
+{
+
+namespace
+{
+std::string sTable(int nFichier)
+{
+    return "t" + std::to_string(nFichier);
+}
+std::string sColonne(int nColonne)
+{
+    return "c" + std::to_string(nColonne);
+}
+
+const char* pszDeclaration(eStockage n)
+{
+    switch (n)
+    {
+    case eStockage::REEL:
+        return "REAL";
+    case eStockage::TEXTE:
+        return "TEXT";
+    case eStockage::OCTETS:
+        return "BLOB";
+    default:
+        return "INTEGER";
+    }
+}
+
+// A prepared statement, finalised on every path.
+class CRequete
+{
+public:
+    CRequete(sqlite3* pBase, const std::string& sSql)
+    {
+        m_nStatut = sqlite3_prepare_v2(pBase, sSql.c_str(), -1, &m_pRequete, nullptr);
+    }
+    ~CRequete() { sqlite3_finalize(m_pRequete); }
+    CRequete(const CRequete&) = delete;
+    CRequete& operator=(const CRequete&) = delete;
+    bool bPrete() const { return m_nStatut == SQLITE_OK && m_pRequete != nullptr; }
+    sqlite3_stmt* p() const { return m_pRequete; }
+    void Lie(int n, const stCellule& c)
+    {
+        switch (c.nGenre)
+        {
+        case eStockage::ENTIER:
+            sqlite3_bind_int64(m_pRequete, n, c.n);
+            break;
+        case eStockage::REEL:
+            sqlite3_bind_double(m_pRequete, n, c.d);
+            break;
+        case eStockage::TEXTE:
+            sqlite3_bind_text16(m_pRequete, n, c.s.data(), static_cast<int>(c.s.size() * 2),
+                                SQLITE_TRANSIENT);
+            break;
+        case eStockage::OCTETS:
+            // An empty blob, never NULL: columns are NOT NULL.
+            if (c.o.empty())
+                sqlite3_bind_zeroblob(m_pRequete, n, 0);
+            else
+                sqlite3_bind_blob(m_pRequete, n, c.o.data(), static_cast<int>(c.o.size()),
+                                  SQLITE_TRANSIENT);
+            break;
+        }
+    }
+    void Lie(int n, int64_t v) { sqlite3_bind_int64(m_pRequete, n, v); }
+    void Lie(int n, const std::u16string& s)
+    {
+        sqlite3_bind_text16(m_pRequete, n, s.data(), static_cast<int>(s.size() * 2),
+                            SQLITE_TRANSIENT);
+    }
+    stCellule Colonne(int n, eStockage nGenre) const
+    {
+        stCellule c;
+        c.nGenre = nGenre;
+        switch (nGenre)
+        {
+        case eStockage::ENTIER:
+            c.n = sqlite3_column_int64(m_pRequete, n);
+            break;
+        case eStockage::REEL:
+            c.d = sqlite3_column_double(m_pRequete, n);
+            break;
+        case eStockage::TEXTE:
+        {
+            const auto* p = static_cast<const char16_t*>(sqlite3_column_text16(m_pRequete, n));
+            const int nOctets = sqlite3_column_bytes16(m_pRequete, n);
+            if (p != nullptr)
+                c.s.assign(p, static_cast<size_t>(nOctets) / 2);
+            break;
+        }
+        case eStockage::OCTETS:
+        {
+            const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(m_pRequete, n));
+            const int nOctets = sqlite3_column_bytes(m_pRequete, n);
+            if (p != nullptr && nOctets > 0)
+                c.o.assign(p, p + nOctets);
+            break;
+        }
+        }
+        return c;
+    }
+
+private:
+    sqlite3_stmt* m_pRequete = nullptr;
+    int m_nStatut = SQLITE_ERROR;
+};
+
+std::u16string sMessageBase(sqlite3* pBase)
+{
+    return PlatformDepuisUtf8(sqlite3_errmsg(pBase));
+}
+
+// Days since 1970-01-01 of a civil date.
+int64_t nJours(int64_t a, int64_t m, int64_t j)
+{
+    a -= m <= 2 ? 1 : 0;
+    const int64_t nEre = (a >= 0 ? a : a - 399) / 400;
+    const int64_t nAnEre = a - nEre * 400;
+    const int64_t nJourAn = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + j - 1;
+    const int64_t nJourEre = nAnEre * 365 + nAnEre / 4 - nAnEre / 100 + nJourAn;
+    return nEre * 146097 + nJourEre - 719468;
+}
+} // namespace
+
+CBaseHote& CBaseHote::Instance()
+{
+    static CBaseHote Base;
+    return Base;
+}
+
+int64_t CBaseHote::nMaintenant()
+{
+    SYSTEMTIME t{};
+    GetSystemTime(&t);
+    return nJours(t.wYear, t.wMonth, t.wDay) * 86400 + t.wHour * 3600 + t.wMinute * 60 + t.wSecond;
+}
+
+stCellule CBaseHote::CelluleVide(eStockage nGenre)
+{
+    stCellule c;
+    c.nGenre = nGenre;
+    return c;
+}
+
+bool CBaseHote::bExecute(const std::string& sSql, std::string& sErreur)
+{
+    char* pszErreur = nullptr;
+    if (sqlite3_exec(m_pBase, sSql.c_str(), nullptr, nullptr, &pszErreur) == SQLITE_OK)
+        return true;
+    sErreur = pszErreur != nullptr ? pszErreur : "SQLite failure";
+    sqlite3_free(pszErreur);
+    return false;
+}
+
+bool CBaseHote::bOuvre(std::string_view sSchema, const std::string& sChemin, std::string& sErreur)
+{
+    Ferme();
+    stSchema Schema;
+    if (!bLitSchema(sSchema, Schema, sErreur))
+        return false;
+    if (sqlite3_open_v2(sChemin.c_str(), &m_pBase, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK)
+    {
+        sErreur = "cannot open " + sChemin + ": " + sqlite3_errmsg(m_pBase);
+        Ferme();
+        return false;
+    }
+    m_Schema = std::move(Schema);
+    // Table and column names are made by the host, never from the schema's names.
+    std::string sSql = "PRAGMA foreign_keys = ON; CREATE TABLE IF NOT EXISTS _plages (fichier "
+                       "TEXT PRIMARY KEY, bas INTEGER NOT NULL, haut INTEGER NOT NULL);";
+    for (size_t f = 0; f < m_Schema.tabFichiers.size(); ++f)
+    {
+        const stFichierSchema& Fichier = m_Schema.tabFichiers[f];
+        sSql += "CREATE TABLE IF NOT EXISTS " + sTable(static_cast<int>(f)) +
+                " (_id INTEGER PRIMARY KEY, _etat INTEGER NOT NULL DEFAULT 1, _tampon INTEGER "
+                "NOT NULL DEFAULT 0";
+        for (size_t c = 0; c < Fichier.tabColonnes.size(); ++c)
+            sSql += ", " + sColonne(static_cast<int>(c)) + " " +
+                    pszDeclaration(Fichier.tabColonnes[c]) + " NOT NULL";
+        for (const stRubriqueSchema& Rubrique : Fichier.tabRubriques)
+        {
+            if (!Rubrique.bUnique)
+                continue;
+            sSql += ", UNIQUE(";
+            if (Rubrique.bComposite)
+            {
+                for (size_t i = 0; i < Rubrique.tabSousRubriques.size(); ++i)
+                    sSql +=
+                        (i == 0 ? "" : ", ") +
+                        sColonne(
+                            Fichier.tabRubriques[static_cast<size_t>(Rubrique.tabSousRubriques[i])]
+                                .nColonne);
+            }
+            else
+                sSql += sColonne(Rubrique.nColonne);
+            sSql += ")";
+        }
+        for (const stRubriqueSchema& Rubrique : Fichier.tabRubriques)
+        {
+            if (Rubrique.nLienFichier < 0)
+                continue;
+            const stRubriqueSchema& Cible =
+                m_Schema.tabFichiers[static_cast<size_t>(Rubrique.nLienFichier)]
+                    .tabRubriques[static_cast<size_t>(Rubrique.nLienRubrique)];
+            sSql += ", FOREIGN KEY(" + sColonne(Rubrique.nColonne) + ") REFERENCES " +
+                    sTable(Rubrique.nLienFichier) + "(" + sColonne(Cible.nColonne) + ")";
+        }
+        sSql += ");";
+    }
+    if (!bExecute(sSql, sErreur))
+    {
+        Ferme();
+        return false;
+    }
+    m_pErreur = pCreeErreurHote();
+    if (m_pErreur == nullptr)
+    {
+        sErreur = "out of memory";
+        Ferme();
+        return false;
+    }
+    for (size_t f = 0; f < m_Schema.tabFichiers.size(); ++f)
+    {
+        auto pNom = std::make_unique<stNomBase>();
+        pNom->sNom = m_Schema.tabFichiers[f].sNom;
+        pNom->nFichier = static_cast<int>(f);
+        Vide(*pNom);
+        m_tabNoms.push_back(std::move(pNom));
+    }
+    return true;
+}
+
+void CBaseHote::Ferme()
+{
+    if (m_pBase != nullptr)
+        sqlite3_close_v2(m_pBase);
+    m_pBase = nullptr;
+    m_tabNoms.clear();
+    m_Schema = stSchema{};
+    LibereErreurHote(m_pErreur);
+    m_pErreur = nullptr;
+    m_tabPannes.clear();
+    m_tabSlotsAppeles.clear();
+    m_tabCompte432.clear();
+    m_bErreurLecture = m_bDoublon = m_bIntegrite = false;
+    m_nParcours = 0;
+    m_nAppelsSlot8 = 0;
+}
+
+void CBaseHote::ArmePanne(int nSlot, long nEtape, bool bPersistante)
+{
+    m_tabPannes[nSlot] = stPanne{nEtape, bPersistante, 0};
+}
+
+void CBaseHote::DesarmePannes()
+{
+    m_tabPannes.clear();
+}
+
+int32_t CBaseHote::nSlot(int nSlot)
+{
+    m_tabSlotsAppeles.push_back(nSlot);
+    const auto it = m_tabPannes.find(nSlot);
+    if (it == m_tabPannes.end())
+        return 0;
+    stPanne& Panne = it->second;
+    ++Panne.nAppels;
+    if (Panne.nAppels == Panne.nEtape || (Panne.bPersistante && Panne.nAppels > Panne.nEtape))
+    {
+        m_bErreurLecture = true;
+        Echec(u"slot " + PlatformDepuisUtf8(std::to_string(nSlot)) + u": injected I/O failure");
+        return 1;
+    }
+    return 0;
+}
+
+void CBaseHote::Echec(const std::u16string& sMessage)
+{
+    if (m_pErreur == nullptr)
+        return;
+    VideErreurHote(m_pErreur);
+    RenseigneErreur(m_pErreur, 3, sMessage);
+    CVMHote::Instance().Journalise("database: " + PlatformVersUtf8(sMessage));
+}
+
+stNomBase* CBaseHote::pNom(const char16_t* pszNom)
+{
+    if (pszNom == nullptr)
+        return nullptr;
+    for (auto& pNom : m_tabNoms)
+    {
+        if (bMemeNom(pNom->sNom, pszNom))
+            return pNom.get();
+    }
+    return nullptr;
+}
+
+stNomBase* CBaseHote::pNomConnu(const char16_t* pszNom, int nSlot)
+{
+    stNomBase* p = pNom(pszNom);
+    if (p == nullptr)
+        Echec(u"slot " + PlatformDepuisUtf8(std::to_string(nSlot)) + u": unknown file \"" +
+              (pszNom != nullptr ? std::u16string(pszNom) : u"") + u"\"");
+    return p;
+}
+
+const stRubriqueSchema* CBaseHote::pRubrique(const stNomBase& Nom, const char16_t* pszRubrique)
+{
+    const stFichierSchema& F = Fichier(Nom);
+    const int n = pszRubrique != nullptr ? F.nRubrique(pszRubrique) : -1;
+    if (n < 0)
+    {
+        Echec(u"unknown item \"" + (pszRubrique != nullptr ? std::u16string(pszRubrique) : u"") +
+              u"\" of " + F.sNom);
+        return nullptr;
+    }
+    return &F.tabRubriques[static_cast<size_t>(n)];
+}
+
+void CBaseHote::Vide(stNomBase& Nom)
+{
+    const stFichierSchema& F = Fichier(Nom);
+    Nom.tabValeurs.clear();
+    for (eStockage n : F.tabColonnes)
+        Nom.tabValeurs.push_back(CelluleVide(n));
+    Nom.nEtat = 1;
+    Nom.nTampon = 0;
+}
+
+bool CBaseHote::bLit(stNomBase& Nom, const std::string& sConditions,
+                     const std::vector<stCellule>& tabLiens, const std::string& sOrdre)
+{
+    const stFichierSchema& F = Fichier(Nom);
+    m_bErreurLecture = false;
+    std::string sSql = "SELECT _id, _etat, _tampon";
+    for (size_t c = 0; c < F.tabColonnes.size(); ++c)
+        sSql += ", " + sColonne(static_cast<int>(c));
+    sSql += " FROM " + sTable(Nom.nFichier) + " WHERE " + sConditions + " ORDER BY " + sOrdre +
+            " LIMIT 1";
+    CRequete Requete(m_pBase, sSql);
+    if (!Requete.bPrete())
+    {
+        m_bErreurLecture = true;
+        Nom.bTrouve = false;
+        Echec(sMessageBase(m_pBase));
+        return false;
+    }
+    for (size_t i = 0; i < tabLiens.size(); ++i)
+        Requete.Lie(static_cast<int>(i) + 1, tabLiens[i]);
+    const int nStatut = sqlite3_step(Requete.p());
+    if (nStatut == SQLITE_ROW)
+    {
+        Nom.nPosition = sqlite3_column_int64(Requete.p(), 0);
+        Nom.nEtat = sqlite3_column_int(Requete.p(), 1);
+        Nom.nTampon = sqlite3_column_int(Requete.p(), 2);
+        for (size_t c = 0; c < F.tabColonnes.size(); ++c)
+            Nom.tabValeurs[c] = Requete.Colonne(static_cast<int>(c) + 3, F.tabColonnes[c]);
+        Nom.bTrouve = true;
+        return true;
+    }
+    Nom.bTrouve = false;
+    Nom.nPosition = 0;
+    if (nStatut != SQLITE_DONE)
+    {
+        m_bErreurLecture = true;
+        Echec(sMessageBase(m_pBase));
+    }
+    return false;
+}
+
+namespace
+{
+// The columns that order a file by an item: the item's own (a composite's sub-items), then the
+// record's creation order.
+std::vector<int> ColonnesOrdre(const stFichierSchema& F, const stRubriqueSchema& Rubrique)
+{
+    std::vector<int> tab;
+    if (Rubrique.bComposite)
+    {
+        for (int n : Rubrique.tabSousRubriques)
+            tab.push_back(F.tabRubriques[static_cast<size_t>(n)].nColonne);
+    }
+    else
+        tab.push_back(Rubrique.nColonne);
+    return tab;
+}
+std::string sListe(const std::vector<int>& tab)
+{
+    std::string s;
+    for (int n : tab)
+        s += sColonne(n) + ", ";
+    return s + "_id";
+}
+} // namespace
+
+bool CBaseHote::bLitPremier(stNomBase& Nom, const stRubriqueSchema& Rubrique)
+{
+    Nom.bRecherche = false;
+    if (Rubrique.bMemo)
+    {
+        Echec(u"a memo orders no read");
+        return false;
+    }
+    return bLit(Nom, "1", {}, sListe(ColonnesOrdre(Fichier(Nom), Rubrique)));
+}
+
+bool CBaseHote::bLitSuivant(stNomBase& Nom, const stRubriqueSchema& Rubrique)
+{
+    if (Nom.nPosition == 0 || Rubrique.bMemo)
+    {
+        m_bErreurLecture = false;
+        Nom.bTrouve = false;
+        return false;
+    }
+    const std::string sCles = sListe(ColonnesOrdre(Fichier(Nom), Rubrique));
+    stCellule Position;
+    Position.n = Nom.nPosition;
+    return bLit(Nom,
+                "(" + sCles + ") > (SELECT " + sCles + " FROM " + sTable(Nom.nFichier) +
+                    " WHERE _id = ?1)",
+                {Position}, sCles);
+}
+
+bool CBaseHote::bCherche(stNomBase& Nom, const stRubriqueSchema* pRubrique, const void* pValeur,
+                         bool bSuite)
+{
+    const stFichierSchema& F = Fichier(Nom);
+    if (!bSuite && pRubrique != nullptr)
+    {
+        const stRubriqueSchema& Rubrique = *pRubrique;
+        Nom.bRecherche = false;
+        std::vector<stCellule> tabCles;
+        if (Rubrique.bComposite)
+        {
+            if (!bClesComposite(F, Rubrique, pValeur, tabCles))
+                return false;
+        }
+        else
+        {
+            std::u16string sErreur;
+            stCellule c;
+            if (Rubrique.bMemo || !bValeurVersCellule(Rubrique, pValeur, c, sErreur))
+            {
+                Echec(Rubrique.bMemo ? u"a memo is not searched" : sErreur);
+                return false;
+            }
+            tabCles.push_back(c);
+        }
+        Nom.bRecherche = true;
+        Nom.nRubriqueRecherche = F.nRubrique(Rubrique.sNom);
+        Nom.tabCles = tabCles;
+        Nom.nPosition = 0;
+    }
+    else if (!Nom.bRecherche)
+    {
+        Echec(u"no search to continue");
+        return false;
+    }
+    const stRubriqueSchema& Cherchee = F.tabRubriques[static_cast<size_t>(Nom.nRubriqueRecherche)];
+    const std::vector<int> tabColonnes = ColonnesOrdre(F, Cherchee);
+    std::string sConditions;
+    std::vector<stCellule> tabLiens = Nom.tabCles;
+    for (size_t i = 0; i < tabColonnes.size(); ++i)
+        sConditions +=
+            (i == 0 ? "" : " AND ") + sColonne(tabColonnes[i]) + " = ?" + std::to_string(i + 1);
+    if (bSuite)
+    {
+        stCellule Position;
+        Position.n = Nom.nPosition;
+        tabLiens.push_back(Position);
+        sConditions += " AND _id > ?" + std::to_string(tabLiens.size());
+    }
+    const int64_t nAvant = Nom.nPosition;
+    const bool bTrouve = bLit(Nom, sConditions, tabLiens, "_id");
+    // The search goes on from where it was, even past a record that is gone.
+    if (!bTrouve && bSuite)
+        Nom.nPosition = nAvant;
+    return bTrouve;
+}
+
+bool CBaseHote::bEcrit(stNomBase& Nom, bool bAjout, int32_t nOptions)
+{
+    const stFichierSchema& F = Fichier(Nom);
+    m_bDoublon = m_bIntegrite = false;
+    if (!bAjout && Nom.nPosition == 0)
+    {
+        Echec(u"no current record of " + F.sNom + u" to modify");
+        return false;
+    }
+    std::vector<stCellule> tabValeurs = Nom.tabValeurs;
+    if (bAjout)
+    {
+        for (const stRubriqueSchema& Rubrique : F.tabRubriques)
+        {
+            if (!Rubrique.bIdentifiant())
+                continue;
+            stCellule& c = tabValeurs[static_cast<size_t>(Rubrique.nColonne)];
+            if (c.n != 0 && (nOptions & 256) == 0)
+                continue;
+            // The next identifier of the file's range, or after the largest.
+            const std::string sCol = sColonne(Rubrique.nColonne);
+            CRequete Plage(m_pBase, "SELECT bas, haut FROM _plages WHERE fichier = ?1");
+            bool bPlage = false;
+            int64_t nBas = 1, nHaut = INT64_MAX;
+            if (Plage.bPrete())
+            {
+                Plage.Lie(1, F.sNom);
+                if (sqlite3_step(Plage.p()) == SQLITE_ROW)
+                {
+                    bPlage = true;
+                    nBas = sqlite3_column_int64(Plage.p(), 0);
+                    nHaut = sqlite3_column_int64(Plage.p(), 1);
+                }
+            }
+            CRequete Max(m_pBase, "SELECT max(" + sCol + ") FROM " + sTable(Nom.nFichier) +
+                                      " WHERE " + sCol + " >= ?1 AND " + sCol + " < ?2");
+            if (!Max.bPrete())
+            {
+                Echec(sMessageBase(m_pBase));
+                return false;
+            }
+            Max.Lie(1, bPlage ? nBas : INT64_MIN);
+            Max.Lie(2, nHaut);
+            if (sqlite3_step(Max.p()) != SQLITE_ROW)
+            {
+                Echec(sMessageBase(m_pBase));
+                return false;
+            }
+            int64_t nSuivant = nBas;
+            if (sqlite3_column_type(Max.p(), 0) != SQLITE_NULL)
+            {
+                const int64_t nMax = sqlite3_column_int64(Max.p(), 0);
+                nSuivant = nMax >= nBas ? nMax + 1 : nBas;
+            }
+            if (nSuivant >= nHaut || nSuivant < nBas)
+            {
+                Echec(u"the automatic identifiers of " + F.sNom + u" are used up");
+                return false;
+            }
+            c.n = nSuivant;
+        }
+    }
+    const int32_t nTampon = F.bTampon() ? static_cast<int32_t>(nMaintenant()) : Nom.nTampon;
+    std::string sSql;
+    if (bAjout)
+    {
+        sSql = "INSERT INTO " + sTable(Nom.nFichier) + " (_etat, _tampon";
+        std::string sValeurs = "1, ?1";
+        for (size_t c = 0; c < tabValeurs.size(); ++c)
+        {
+            sSql += ", " + sColonne(static_cast<int>(c));
+            sValeurs += ", ?" + std::to_string(c + 2);
+        }
+        sSql += ") VALUES (" + sValeurs + ")";
+    }
+    else
+    {
+        sSql = "UPDATE " + sTable(Nom.nFichier) + " SET _etat = 1, _tampon = ?1";
+        for (size_t c = 0; c < tabValeurs.size(); ++c)
+            sSql += ", " + sColonne(static_cast<int>(c)) + " = ?" + std::to_string(c + 2);
+        sSql += " WHERE _id = ?" + std::to_string(tabValeurs.size() + 2);
+    }
+    CRequete Requete(m_pBase, sSql);
+    if (!Requete.bPrete())
+    {
+        Echec(sMessageBase(m_pBase));
+        return false;
+    }
+    Requete.Lie(1, int64_t{nTampon});
+    for (size_t c = 0; c < tabValeurs.size(); ++c)
+        Requete.Lie(static_cast<int>(c) + 2, tabValeurs[c]);
+    if (!bAjout)
+        Requete.Lie(static_cast<int>(tabValeurs.size()) + 2, Nom.nPosition);
+    const int nStatut = sqlite3_step(Requete.p());
+    if (nStatut != SQLITE_DONE)
+    {
+        // A unique key would be duplicated, or another rule refused the record.
+        const int nEtendu = sqlite3_extended_errcode(m_pBase);
+        if ((nStatut & 0xff) == SQLITE_CONSTRAINT)
+        {
+            m_bDoublon =
+                nEtendu == SQLITE_CONSTRAINT_UNIQUE || nEtendu == SQLITE_CONSTRAINT_PRIMARYKEY;
+            m_bIntegrite = !m_bDoublon;
+        }
+        Echec(sMessageBase(m_pBase));
+        return false;
+    }
+    if (bAjout)
+        Nom.nPosition = sqlite3_last_insert_rowid(m_pBase);
+    Nom.tabValeurs = std::move(tabValeurs);
+    Nom.nTampon = nTampon;
+    Nom.nEtat = 1;
+    Nom.bTrouve = true;
+    return true;
+}
+
+bool CBaseHote::bSupprime(stNomBase& Nom)
+{
+    m_bDoublon = m_bIntegrite = false;
+    if (Nom.nPosition == 0)
+    {
+        Echec(u"no current record of " + Fichier(Nom).sNom + u" to delete");
+        return false;
+    }
+    CRequete Requete(m_pBase, "DELETE FROM " + sTable(Nom.nFichier) + " WHERE _id = ?1");
+    if (!Requete.bPrete())
+    {
+        Echec(sMessageBase(m_pBase));
+        return false;
+    }
+    Requete.Lie(1, Nom.nPosition);
+    if (sqlite3_step(Requete.p()) != SQLITE_DONE)
+    {
+        m_bIntegrite = (sqlite3_extended_errcode(m_pBase) & 0xff) == SQLITE_CONSTRAINT;
+        Echec(sMessageBase(m_pBase));
+        return false;
+    }
+    Nom.nPosition = 0;
+    Nom.bTrouve = false;
+    return true;
+}
+
+bool CBaseHote::bCompte(const stNomBase& Nom, int32_t& n)
+{
+    CRequete Requete(m_pBase, "SELECT count(*) FROM " + sTable(Nom.nFichier));
+    if (!Requete.bPrete() || sqlite3_step(Requete.p()) != SQLITE_ROW)
+    {
+        Echec(sMessageBase(m_pBase));
+        return false;
+    }
+    n = sqlite3_column_int(Requete.p(), 0);
+    return true;
+}
+
+bool CBaseHote::bFixePlage(int nFichier, int64_t nBas, int64_t nHaut)
+{
+    if (nBas >= nHaut)
+    {
+        Echec(u"an empty range of identifiers");
+        return false;
+    }
+    CRequete Requete(m_pBase, "INSERT OR REPLACE INTO _plages (fichier, bas, haut) VALUES (?1, "
+                              "?2, ?3)");
+    if (!Requete.bPrete())
+    {
+        Echec(sMessageBase(m_pBase));
+        return false;
+    }
+    Requete.Lie(1, m_Schema.tabFichiers[static_cast<size_t>(nFichier)].sNom);
+    Requete.Lie(2, nBas);
+    Requete.Lie(3, nHaut);
+    if (sqlite3_step(Requete.p()) != SQLITE_DONE)
+    {
+        Echec(sMessageBase(m_pBase));
+        return false;
+    }
+    return true;
+}
+
+bool CBaseHote::bFixeTampon(stNomBase& Nom, int32_t nTampon)
+{
+    if (Nom.nPosition == 0)
+    {
+        Echec(u"no current record of " + Fichier(Nom).sNom);
+        return false;
+    }
+    CRequete Requete(m_pBase,
+                     "UPDATE " + sTable(Nom.nFichier) + " SET _tampon = ?1 WHERE _id = ?2");
+    if (!Requete.bPrete())
+    {
+        Echec(sMessageBase(m_pBase));
+        return false;
+    }
+    Requete.Lie(1, int64_t{nTampon});
+    Requete.Lie(2, Nom.nPosition);
+    if (sqlite3_step(Requete.p()) != SQLITE_DONE)
+    {
+        Echec(sMessageBase(m_pBase));
+        return false;
+    }
+    Nom.nTampon = nTampon;
+    return true;
+}
+
+bool CBaseHote::bMarque(stNomBase& Nom)
+{
+    if (Nom.nPosition == 0)
+    {
+        Echec(u"no current record of " + Fichier(Nom).sNom);
+        return false;
+    }
+    CRequete Requete(m_pBase, "UPDATE " + sTable(Nom.nFichier) + " SET _etat = 2 WHERE _id = ?1");
+    if (!Requete.bPrete())
+    {
+        Echec(sMessageBase(m_pBase));
+        return false;
+    }
+    Requete.Lie(1, Nom.nPosition);
+    if (sqlite3_step(Requete.p()) != SQLITE_DONE)
+    {
+        Echec(sMessageBase(m_pBase));
+        return false;
+    }
+    Nom.nEtat = 2;
+    return true;
+}
+
+bool CBaseHote::bDeclareNom(const char16_t* pszFichier, const char16_t* pszNom,
+                            stNomBase::eGenre nGenre)
+{
+    const stNomBase* pFichier = pNom(pszFichier);
+    if (pFichier == nullptr || pFichier->nGenre != stNomBase::FICHIER)
+    {
+        Echec(u"unknown file \"" + (pszFichier != nullptr ? std::u16string(pszFichier) : u"") +
+              u"\"");
+        return false;
+    }
+    if (pszNom == nullptr || *pszNom == 0 || pNom(pszNom) != nullptr)
+    {
+        Echec(u"the name \"" + (pszNom != nullptr ? std::u16string(pszNom) : u"") +
+              u"\" is taken or empty");
+        return false;
+    }
+    auto pNouveau = std::make_unique<stNomBase>();
+    pNouveau->sNom = pszNom;
+    pNouveau->nGenre = nGenre;
+    pNouveau->nFichier = pFichier->nFichier;
+    Vide(*pNouveau);
+    m_tabNoms.push_back(std::move(pNouveau));
+    return true;
+}
+
+bool CBaseHote::bRetireNom(const char16_t* pszNom, stNomBase::eGenre nGenre)
+{
+    for (auto it = m_tabNoms.begin(); it != m_tabNoms.end(); ++it)
+    {
+        if (pszNom != nullptr && bMemeNom((*it)->sNom, pszNom) && (*it)->nGenre == nGenre)
+        {
+            m_tabNoms.erase(it);
+            return true;
+        }
+    }
+    Echec(u"no such " + std::u16string(nGenre == stNomBase::ALIAS ? u"alias" : u"view") + u" \"" +
+          (pszNom != nullptr ? std::u16string(pszNom) : u"") + u"\"");
+    return false;
+}
+
+} // namespace hote
