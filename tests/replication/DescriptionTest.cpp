@@ -333,7 +333,7 @@ TEST_F(DescriptionTest, AReceivedRecordLoadsIntoAnotherDatabaseFile)
     }
     const stFichier& Copie = m_Contexte.Fichier(u"COPIE");
     EXPECT_EQ(Copie.Memos.at(u"PHOTO"), "PNG!");
-    EXPECT_EQ(Copie.InfosEcrites.at(0).substr(0, 10), std::string("photo.png") + '\0');
+    EXPECT_EQ(Copie.InfosEcrites.at(0).substr(4, 10), std::string("photo.png") + '\0');
     EXPECT_EQ(Copie.nApresEtat, 1);
 
     // Every cut of the record fails with 180034 and writes nothing past it.
