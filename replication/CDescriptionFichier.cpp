@@ -1074,8 +1074,7 @@ bool CDescriptionFichier::bCharge(const uint8_t* pEnreg, uint32_t nTaille, bool&
                 return bEchecContexte(u"FD527");
             // The information block goes with its size word, as slot 382 takes it.
             if (pAcces != nullptr && bEstampilleMoteur() && nInfo > 0 &&
-                pCtx->bEcritInfoMemo(pszCible, pRubrique->m_nNumeroMemo, pInfo - 4, nInfo + 4) ==
-                    0)
+                pCtx->bEcritInfoMemo(pszCible, pRubrique->m_nNumeroMemo, pInfo - 4, nInfo + 4) == 0)
                 return bEchecContexte(u"FD531");
             continue;
         }

@@ -6,6 +6,7 @@
 
 #include "CComposanteReplication.h"
 
+#include <runtime/errors/CXError.h>
 #include <runtime/frame/IXVM.h>
 #include <runtime/frame/TablesComposante.h>
 #include <runtime/values/CXValeur.h>
@@ -41,13 +42,17 @@ int32_t RetourneEntier(stContexteAppel* pContexte, int32_t n)
     return 0;
 }
 
-// An operation with the call's context current, its error cleared first.
+// An operation with the call's context current, its error cleared first; an error it leaves
+// goes to the database context too, so that the engine's own error functions report it.
 template <typename F> auto Execute(stContexteAppel* pContexte, CXComposante* pComposante, F Fn)
 {
     CXContexteCourant Courant(pComposante, pContexte);
     CComposanteReplication& C = Composante(pComposante);
     C.EffaceErreur();
-    return Fn(C);
+    const auto Resultat = Fn(C);
+    if (C.pGetErreur()->nGetNiveau() != NIVEAU_AUCUNE_ERREUR)
+        C.VersContexte();
+    return Resultat;
 }
 
 int32_t NonDisponibleBooleen(stContexteAppel* pContexte, CXComposante* pComposante)
