@@ -161,7 +161,7 @@ CDescriptionFichier::~CDescriptionFichier()
 
 void CDescriptionFichier::Detruit(uint32_t nDrapeaux)
 {
-    this->~CDescriptionFichier();
+    this->CDescriptionFichier::~CDescriptionFichier();
     if (nDrapeaux & 1)
         operator delete(this);
 }

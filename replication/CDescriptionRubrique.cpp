@@ -8,7 +8,7 @@
 
 void CDescriptionRubrique::Detruit(uint32_t nDrapeaux)
 {
-    this->~CDescriptionRubrique();
+    this->CDescriptionRubrique::~CDescriptionRubrique();
     if (nDrapeaux & 1)
         operator delete(this);
 }

@@ -28,7 +28,7 @@ CFichierRPL::~CFichierRPL()
 
 void CFichierRPL::Detruit(uint32_t nDrapeaux)
 {
-    this->~CFichierRPL();
+    this->CFichierRPL::~CFichierRPL();
     if (nDrapeaux & 1)
         operator delete(this);
 }
