@@ -41,6 +41,10 @@ CComposanteReplication::~CComposanteReplication()
 
 void* CComposanteReplication::pAdressePropriete(int32_t nIndex)
 {
+    // The properties are read-only: during a write (one argument) the host gets no storage to
+    // write into, so that no text of its own is left behind in the filter context.
+    if (m_pContexte != nullptr && m_pContexte->nNbParametres == 1)
+        return nullptr;
     switch (nIndex)
     {
     case 1:

@@ -254,6 +254,11 @@ RPL.SourceAlias
 RPL.TargetAlias
 RPL.OperationNum
 RPL.OperationMax
+HRplPass()
+RPL.File = "ecrit"
+RPL.Operation = 5
+RPL.File
+RPL.Operation
 )");
     EXPECT_EQ(sSortie, R"(HCreateSubscriberReplica("m.rpm", "abo") = 0
 HCreateMasterReplica() = false
@@ -283,6 +288,11 @@ RPL.SourceAlias = ""
 RPL.TargetAlias = ""
 RPL.OperationNum = 0
 RPL.OperationMax = 0
+HRplPass()
+RPL.File = "ecrit": ok
+RPL.Operation = 5: ok
+RPL.File = ""
+RPL.Operation = 0
 )") << sSortie;
     // The error reached the database context's own error functions.
     EXPECT_EQ(hote::LitObjetErreur(C<void*>(265)).nId, 180023u);
