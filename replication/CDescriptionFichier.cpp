@@ -453,10 +453,6 @@ bool CDescriptionFichier::bEcrit(CXTamponMemoire& Tampon)
 
 bool CDescriptionFichier::bLit(CXTamponMemoire& Tampon)
 {
-    auto Incoherent = [this](const char16_t* pszTag) {
-        m_pComposante->Echec(pszTag, ERREUR_RPL_INCOHERENT);
-        return false;
-    };
     int32_t nVersion = 0;
     int32_t nVersionMin = 0;
     if (Tampon.nLitEnteteEnreg(VERSION_DESCRIPTION, VERSION_DESCRIPTION_MIN, &nVersion,
@@ -467,13 +463,13 @@ bool CDescriptionFichier::bLit(CXTamponMemoire& Tampon)
     }
     const int32_t nFin = nLitFinBloc(Tampon);
     if (nFin < 0)
-        return Incoherent(u"FD124");
+        return bIncoherent(u"FD124");
 
     VideRubriques();
     VideCleComposee();
     m_bDecrit = 0;
     if (!Tampon.LitChaine(m_sFichier) || Tampon.nGetCurseur() > nFin || m_sFichier.bEstVide())
-        return Incoherent(u"FD130");
+        return bIncoherent(u"FD130");
     if (!bPrendFichier())
     {
         m_pComposante->Echec(u"FD134", ERREUR_RPL_FICHIER_HORS_CONTEXTE, m_sFichier.pszGet());
@@ -481,14 +477,14 @@ bool CDescriptionFichier::bLit(CXTamponMemoire& Tampon)
     }
     if (!Tampon.bLitOctetsExact(m_tabIdentite, sizeof(m_tabIdentite)) ||
         Tampon.nGetCurseur() > nFin)
-        return Incoherent(u"FD107");
+        return bIncoherent(u"FD107");
     int32_t nReserve = 0;
     int32_t nNombre = 0;
     if (!bLitEntier32(Tampon, m_nIndex) || !bLitEntier32(Tampon, nReserve) ||
         !Tampon.LitChaine(m_sRubriqueEstampille) || !bLitEntier64(Tampon, m_nPlageBas) ||
         !bLitEntier64(Tampon, m_nPlageHaut) || !bLitEntier32(Tampon, nNombre) || nNombre < 0 ||
         Tampon.nGetCurseur() > nFin)
-        return Incoherent(u"FD108");
+        return bIncoherent(u"FD108");
     for (int32_t i = 0; i < nNombre; ++i)
     {
         auto* pRubrique = new CDescriptionRubrique(m_pComposante);
@@ -502,7 +498,7 @@ bool CDescriptionFichier::bLit(CXTamponMemoire& Tampon)
         const bool bAjoutee = bLue && bAjouteRubrique(pRubrique);
         pRubrique->Libere();
         if (!bLue)
-            return Incoherent(u"FD109");
+            return bIncoherent(u"FD109");
         if (!bAjoutee)
             return false;
     }
@@ -513,11 +509,11 @@ bool CDescriptionFichier::bLit(CXTamponMemoire& Tampon)
         const int32_t nFinReglages = nLitFinBloc(Tampon);
         int32_t nUn = 0;
         if (nFinReglages < 0 || nFinReglages > nFin)
-            return Incoherent(u"FD111");
+            return bIncoherent(u"FD111");
         if (nFinReglages - nDebutReglages >= TAILLE_REGLAGES &&
             (!bLitEntier32(Tampon, nUn) || !bLitEntier32(Tampon, m_nPolitique) ||
              !bLitEntier32(Tampon, m_nSens)))
-            return Incoherent(u"FD111");
+            return bIncoherent(u"FD111");
         Tampon.SetCurseur(nFinReglages);
     }
     Tampon.SetCurseur(nFin);
@@ -719,19 +715,13 @@ bool CDescriptionFichier::bValeurComposeeCorps(const uint8_t* pCorps, size_t nCo
         {
             const size_t nAvant = nPosition;
             if (!bSauteValeur(pCorps, nCorps, nPosition))
-            {
-                m_pComposante->Echec(u"FJ1120", ERREUR_RPL_INCOHERENT);
-                return false;
-            }
+                return bIncoherent(u"FJ1120");
             if (n != 1 || nIndex < 0)
                 continue;
             CXValeur* pValeur = Valeurs.pValeur(static_cast<uint32_t>(nIndex));
             if (pValeur == nullptr ||
                 CXValeur::LitDepuisTampon(pCorps + nAvant, nPosition - nAvant, *pValeur) == nullptr)
-            {
-                m_pComposante->Echec(u"FJ1120", ERREUR_RPL_INCOHERENT);
-                return false;
-            }
+                return bIncoherent(u"FJ1120");
         }
     }
     return bComposeValeurs(Valeurs, Resultat);
@@ -747,15 +737,7 @@ bool CDescriptionFichier::bCorps(bool bCleSeule)
     if (bCleSeule && m_pCleComposee != nullptr)
     {
         CXValeur Valeur;
-        if (!bValeurComposee(Valeur))
-            return false;
-        if (!Tampon.EcritOctet(OCTET_CLE_COMPOSEE) ||
-            !CXValeur::EcritDansTamponTexte(Tampon, Valeur, false))
-        {
-            m_pComposante->Echec(u"FD366", ERREUR_RPL_MEMOIRE);
-            return false;
-        }
-        return true;
+        return bValeurComposee(Valeur) && bEcritCleComposee(Valeur, u"FD366");
     }
     for (int32_t i = 0; i < m_tabRubriques.nGetNombre(); ++i)
     {
@@ -915,6 +897,21 @@ bool CDescriptionFichier::bEstampille(uint8_t* pEntete)
     return true;
 }
 
+bool CDescriptionFichier::bEcritCleComposee(const CXValeur& Valeur, const char16_t* pszTag)
+{
+    if (m_pTampon->EcritOctet(OCTET_CLE_COMPOSEE) &&
+        CXValeur::EcritDansTamponTexte(*m_pTampon, Valeur, false))
+        return true;
+    m_pComposante->Echec(pszTag, ERREUR_RPL_MEMOIRE);
+    return false;
+}
+
+bool CDescriptionFichier::bIncoherent(const char16_t* pszTag)
+{
+    m_pComposante->Echec(pszTag, ERREUR_RPL_INCOHERENT);
+    return false;
+}
+
 bool CDescriptionFichier::bFaitOperation(CPaquetEnreg& Paquet, uint8_t nType, bool bCleSeule)
 {
     if (!bCorps(bCleSeule))
@@ -953,39 +950,18 @@ bool CDescriptionFichier::bDeriveCle(const uint8_t* pEnreg, uint32_t nTaille, CP
 {
     const uint32_t nLongueur = nLongueurOperation(pEnreg, nTaille);
     if (nLongueur == 0)
-    {
-        m_pComposante->Echec(u"FD590", ERREUR_RPL_INCOHERENT);
-        return false;
-    }
+        return bIncoherent(u"FD590");
     const uint8_t* pCorps = pEnreg + TAILLE_ENTETE_OPERATION;
     const size_t nCorps = nLongueur - TAILLE_ENTETE_OPERATION;
-    if (m_pCleComposee != nullptr)
-    {
-        CXValeur Valeur;
-        if (!bValeurComposeeCorps(pCorps, nCorps, Valeur))
-            return false;
-        CXTamponMemoire& Tampon = *m_pTampon;
-        Tampon.Efface();
-        if (!Tampon.EcritOctet(OCTET_CLE_COMPOSEE) ||
-            !CXValeur::EcritDansTamponTexte(Tampon, Valeur, false))
-        {
-            m_pComposante->Echec(u"FJ1112", ERREUR_RPL_MEMOIRE);
-            return false;
-        }
-        const int32_t nCle = Tampon.nGetTaille();
-        if (!Paquet.bReserve(nCle + TAILLE_ENTETE_OPERATION, CPaquetEnreg::COMPLET))
-            return false;
-        uint8_t* p = Paquet.pGetTampon();
-        std::memcpy(p, pEnreg, 5);
-        EcritEntierLE(p + 5, static_cast<uint32_t>(nCle + TAILLE_ENTETE_OPERATION));
-        std::memcpy(p + TAILLE_ENTETE_OPERATION, Tampon.pGetDonnees(), static_cast<size_t>(nCle));
-        return true;
-    }
     // The key bytes are gathered first: the packet may be where the record stands.
     CXTamponMemoire& Cle = *m_pTampon;
     Cle.Efface();
+    CXValeur Valeur;
+    if (m_pCleComposee != nullptr &&
+        (!bValeurComposeeCorps(pCorps, nCorps, Valeur) || !bEcritCleComposee(Valeur, u"FJ1112")))
+        return false;
     size_t nPosition = 0;
-    for (int32_t i = 0; i < m_tabRubriques.nGetNombre(); ++i)
+    for (int32_t i = 0; m_pCleComposee == nullptr && i < m_tabRubriques.nGetNombre(); ++i)
     {
         const CDescriptionRubrique* pRubrique = m_tabRubriques[i];
         if (pRubrique == nullptr)
@@ -1003,10 +979,7 @@ bool CDescriptionFichier::bDeriveCle(const uint8_t* pEnreg, uint32_t nTaille, CP
              bLu && !(nDrapeaux & RUBRIQUE_MEMO_BINAIRE) && n <= pRubrique->m_nDimension; ++n)
             bLu = bSauteValeur(pCorps, nCorps, nPosition);
         if (!bLu)
-        {
-            m_pComposante->Echec(u"FD612", ERREUR_RPL_INCOHERENT);
-            return false;
-        }
+            return bIncoherent(u"FD612");
         if (pRubrique->bCle() &&
             !Cle.EcritOctets(pCorps + nDebut, static_cast<int32_t>(nPosition - nDebut)))
         {
@@ -1035,19 +1008,12 @@ bool CDescriptionFichier::bCharge(const uint8_t* pEnreg, uint32_t nTaille, bool&
         return false;
     const uint32_t nLongueur = nLongueurOperation(pEnreg, nTaille);
     if (nLongueur == 0)
-    {
-        m_pComposante->Echec(u"FD510", ERREUR_RPL_INCOHERENT);
-        return false;
-    }
+        return bIncoherent(u"FD510");
     const char16_t* pszCible = pszNom != nullptr ? pszNom : m_sFichier.pszGet();
     const bool bAlias = !bMemeNom(pszCible, m_sFichier.pszGet());
     const uint8_t* pCorps = pEnreg + TAILLE_ENTETE_OPERATION;
     const size_t nCorps = nLongueur - TAILLE_ENTETE_OPERATION;
     size_t nPosition = 0;
-    auto Incoherent = [this](const char16_t* pszTag) {
-        m_pComposante->Echec(pszTag, ERREUR_RPL_INCOHERENT);
-        return false;
-    };
     for (int32_t i = 0; i < m_tabRubriques.nGetNombre(); ++i)
     {
         CDescriptionRubrique* pRubrique = m_tabRubriques[i];
@@ -1057,7 +1023,7 @@ bool CDescriptionFichier::bCharge(const uint8_t* pEnreg, uint32_t nTaille, bool&
             return false;
         }
         if (nPosition >= nCorps)
-            return Incoherent(u"FD518");
+            return bIncoherent(u"FD518");
         const uint8_t nDrapeaux = pCorps[nPosition++];
         IXAccesRubriqueTQ* pAcces = pRubrique->pAcces(pCtx, pszCible, bAlias);
         const char16_t* pszRubrique = pRubrique->m_sNom.pszGet();
@@ -1069,7 +1035,7 @@ bool CDescriptionFichier::bCharge(const uint8_t* pEnreg, uint32_t nTaille, bool&
             uint32_t nInfo = 0;
             if (!bSauteBloc(pCorps, nCorps, nPosition, &pContenu, &nContenu) ||
                 !bSauteBloc(pCorps, nCorps, nPosition, &pInfo, &nInfo))
-                return Incoherent(u"FD524");
+                return bIncoherent(u"FD524");
             if (pCtx->bEcritMemo(pszCible, pszRubrique, pContenu, nContenu) == 0)
                 return bEchecContexte(u"FD527");
             // The information block goes with its size word, as slot 382 takes it.
@@ -1084,7 +1050,7 @@ bool CDescriptionFichier::bCharge(const uint8_t* pEnreg, uint32_t nTaille, bool&
             const uint8_t* pSuite =
                 CXValeur::LitDepuisTampon(pCorps + nPosition, nCorps - nPosition, Valeur);
             if (pSuite == nullptr)
-                return Incoherent(u"FD540");
+                return bIncoherent(u"FD540");
             nPosition = static_cast<size_t>(pSuite - pCorps);
             if (pRubrique->bMemo() && Valeur.nGetCode() == TYPE_CHAINEVM)
             {

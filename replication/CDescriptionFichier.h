@@ -112,6 +112,10 @@ private:
     // The composite value of sub-item values read from a full body.
     bool bValeurComposeeCorps(const uint8_t* pCorps, size_t nCorps, CXValeur& Resultat);
     bool bEstampille(uint8_t* pEntete);
+    // The byte 1 and the composite value after the record buffer's bytes; 180004 with the tag.
+    bool bEcritCleComposee(const CXValeur& Valeur, const char16_t* pszTag);
+    // Error 180034 with the tag; false.
+    bool bIncoherent(const char16_t* pszTag);
     bool bEcritMemoBinaire(CDescriptionRubrique& Rubrique);
     bool bEcritInfoMemo(const char16_t* pszInfo);
     // A failure of a slot: the context's error with the tag.

@@ -7,39 +7,16 @@
 #include "CComposanteReplication.h"
 
 #include <runtime/errors/CXError.h>
+#include <runtime/frame/ArgumentsEntree.h>
 #include <runtime/frame/IXVM.h>
 #include <runtime/frame/TablesComposante.h>
 #include <runtime/values/CXValeur.h>
 
 namespace
 {
-const char16_t* pszTexte(void** ppParams, int n)
-{
-    const char16_t* psz = *static_cast<const char16_t* const*>(ppParams[n]);
-    return psz != nullptr ? psz : u"";
-}
-
-int32_t nEntier(void** ppParams, int n)
-{
-    return *static_cast<const int32_t*>(ppParams[n]);
-}
-
 CComposanteReplication& Composante(CXComposante* pComposante)
 {
     return *static_cast<CComposanteReplication*>(pComposante);
-}
-
-int32_t RetourneBooleen(stContexteAppel* pContexte, bool b)
-{
-    const int32_t nMot = b ? 1 : 0;
-    pContexte->pVM->SetRetour(pContexte->nNbParametres, &nMot, TYPE_BOOLEEN);
-    return 0;
-}
-
-int32_t RetourneEntier(stContexteAppel* pContexte, int32_t n)
-{
-    pContexte->pVM->SetRetour(pContexte->nNbParametres, &n, TYPE_ENTIER4);
-    return 0;
 }
 
 // An operation with the call's context current, its error cleared first; an error it leaves
@@ -93,7 +70,7 @@ int32_t EntreeHGereReplication(stContexteAppel* pContexte, CXComposante* pCompos
                                void** ppParams)
 {
     return RetourneEntier(pContexte, Execute(pContexte, pComposante, [&](auto& C) {
-                              return C.nGereReplication(nEntier(ppParams, 0));
+                              return C.nGereReplication(nArgumentEntier(ppParams, 0));
                           }));
 }
 
@@ -101,8 +78,8 @@ int32_t EntreeHRplProcedureFiltre(stContexteAppel* pContexte, CXComposante* pCom
                                   void** ppParams)
 {
     return RetourneBooleen(pContexte, Execute(pContexte, pComposante, [&](auto& C) {
-                               return C.bProcedureFiltre(pszTexte(ppParams, 0),
-                                                         pszTexte(ppParams, 1));
+                               return C.bProcedureFiltre(pszArgumentTexte(ppParams, 0),
+                                                         pszArgumentTexte(ppParams, 1));
                            }));
 }
 
@@ -115,7 +92,7 @@ int32_t EntreeHRplPasse(stContexteAppel* pContexte, CXComposante* pComposante, v
 {
     const bool bTexte = pContexte->nNbParametres >= 1;
     Execute(pContexte, pComposante,
-            [&](auto& C) { return C.bPasse(bTexte ? pszTexte(ppParams, 0) : u""); });
+            [&](auto& C) { return C.bPasse(bTexte ? pszArgumentTexte(ppParams, 0) : u""); });
     return 0;
 }
 
@@ -150,9 +127,9 @@ int32_t EntreeReplicInfo(stContexteAppel* pContexte, CXComposante* pComposante, 
 int32_t EntreeHRplGestionFichier(stContexteAppel* pContexte, CXComposante* pComposante,
                                  void** ppParams)
 {
-    const int32_t nSens = pContexte->nNbParametres >= 3 ? nEntier(ppParams, 2) : 3;
+    const int32_t nSens = pContexte->nNbParametres >= 3 ? nArgumentEntier(ppParams, 2) : 3;
     Execute(pContexte, pComposante, [&](auto& C) {
-        return C.bGestionFichier(pszTexte(ppParams, 0), nEntier(ppParams, 1), nSens);
+        return C.bGestionFichier(pszArgumentTexte(ppParams, 0), nArgumentEntier(ppParams, 1), nSens);
     });
     return 0;
 }
@@ -161,8 +138,8 @@ int32_t EntreeHRplGestionRubrique(stContexteAppel* pContexte, CXComposante* pCom
                                   void** ppParams)
 {
     Execute(pContexte, pComposante, [&](auto& C) {
-        return C.bGestionRubrique(pszTexte(ppParams, 0), pszTexte(ppParams, 1),
-                                  nEntier(ppParams, 2));
+        return C.bGestionRubrique(pszArgumentTexte(ppParams, 0), pszArgumentTexte(ppParams, 1),
+                                  nArgumentEntier(ppParams, 2));
     });
     return 0;
 }

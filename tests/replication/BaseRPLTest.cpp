@@ -2,6 +2,7 @@
 // through IXVM slot 191 of a call context as in a language function: golden bytes of a file with
 // a memo, an array and a composite key, a description and records of database A read back and
 // loaded into database B, and a filter procedure that tries to change the replication state.
+#include "OctetsEssai.h"
 #include "host/FixtureBase.h"
 
 #include <CComposanteReplication.h>
@@ -35,22 +36,6 @@ rubrique Photo 31 memo
 rubrique NomVille composite Nom Ville unique
 )";
 
-std::string OctetsDe(const uint8_t* p, size_t n)
-{
-    return std::string(reinterpret_cast<const char*>(p), n);
-}
-std::string M16(uint16_t n)
-{
-    return std::string{static_cast<char>(n & 0xff), static_cast<char>(n >> 8)};
-}
-std::string M32(uint32_t n)
-{
-    return M16(static_cast<uint16_t>(n & 0xffff)) + M16(static_cast<uint16_t>(n >> 16));
-}
-std::string Texte(uint16_t nType, const std::string& s)
-{
-    return M16(nType) + M32(static_cast<uint32_t>(s.size() + 1)) + s + std::string(1, '\0');
-}
 std::string Z(size_t n = 1)
 {
     return std::string(n, '\0');
@@ -138,9 +123,10 @@ protected:
     {
         const std::string sInfo =
             std::string("photo.png") + Z() + M32(20) + M32(0) + M32(4) + M32(0) + "note" + Z();
-        return Z() + Texte(18, sNom) + Z() + Texte(18, sVille) + Z() + Texte(18, "01") +
-               Texte(18, "02") + Texte(18, "03") + Z() + Texte(19, "notes longues") + '\4' +
-               M32(4) + "PNG!" + M32(static_cast<uint32_t>(sInfo.size())) + sInfo;
+        return Z() + ValeurTexte(18, sNom) + Z() + ValeurTexte(18, sVille) + Z() +
+               ValeurTexte(18, "01") + ValeurTexte(18, "02") + ValeurTexte(18, "03") + Z() +
+               ValeurTexte(19, "notes longues") + '\4' + M32(4) + "PNG!" +
+               M32(static_cast<uint32_t>(sInfo.size())) + sInfo;
     }
 
     CComposanteReplication* m_pComposante = nullptr;
@@ -165,7 +151,7 @@ TEST_F(BaseRPLTest, FullAndKeyRecordsByteForByte)
     const std::string sComplet = OctetsDe(Paquet.pGetTampon(), nLongueur);
     Paquet.Libere();
     ASSERT_TRUE(D.bDeriveCle(reinterpret_cast<const uint8_t*>(sComplet.data()), nLongueur, Paquet));
-    const std::string sCle = std::string(1, '\1') + Texte(18, "Dupont\x01Lyon\x01");
+    const std::string sCle = std::string(1, '\1') + ValeurTexte(18, "Dupont\x01Lyon\x01");
     const uint32_t nCle = static_cast<uint32_t>(sCle.size() + 9);
     EXPECT_EQ(OctetsDe(Paquet.pGetTampon(), nCle), M32(0x01020304) + '\x13' + M32(nCle) + sCle);
 

@@ -3,6 +3,7 @@
 // every decoder keeps.
 #include "ContexteEssai.h"
 #include "EssaiRPL.h"
+#include "OctetsEssai.h"
 
 #include <CDescriptionFichier.h>
 #include <CPaquetEnreg.h>
@@ -21,25 +22,6 @@ using essai::stRubrique;
 
 namespace
 {
-std::string OctetsDe(const uint8_t* p, size_t n)
-{
-    return std::string(reinterpret_cast<const char*>(p), n);
-}
-
-// Little-endian helpers for expected bytes.
-std::string M16(uint16_t n)
-{
-    return std::string{static_cast<char>(n & 0xff), static_cast<char>(n >> 8)};
-}
-std::string M32(uint32_t n)
-{
-    return M16(static_cast<uint16_t>(n & 0xffff)) + M16(static_cast<uint16_t>(n >> 16));
-}
-// A serialised 8-bit text value of a type code.
-std::string Texte(uint16_t nType, const std::string& s)
-{
-    return M16(nType) + M32(static_cast<uint32_t>(s.size() + 1)) + s + std::string(1, '\0');
-}
 std::string Entier(int32_t n)
 {
     return M16(8) + M32(4) + M32(static_cast<uint32_t>(n));
@@ -104,10 +86,10 @@ protected:
     {
         const std::string sInfo =
             std::string("photo.png") + '\0' + M32(20) + M32(0) + M32(4) + M32(0) + "note" + '\0';
-        return std::string(1, '\0') + Texte(18, "Dupont") + std::string(1, '\0') +
-               Texte(18, "Lyon") + std::string(1, '\0') + Entier(10) + Entier(20) + Entier(30) +
-               std::string(1, '\4') + M32(4) + "PNG!" + M32(static_cast<uint32_t>(sInfo.size())) +
-               sInfo;
+        return std::string(1, '\0') + ValeurTexte(18, "Dupont") + std::string(1, '\0') +
+               ValeurTexte(18, "Lyon") + std::string(1, '\0') + Entier(10) + Entier(20) +
+               Entier(30) + std::string(1, '\4') + M32(4) + "PNG!" +
+               M32(static_cast<uint32_t>(sInfo.size())) + sInfo;
     }
 
     CContexteEssai m_Contexte;
@@ -138,7 +120,7 @@ TEST_F(DescriptionTest, FullAndKeyRecordsOfACompositeKeyByteForByte)
     Paquet.Libere();
     ASSERT_TRUE(D.bDeriveCle(reinterpret_cast<const uint8_t*>(sComplet.data()),
                              static_cast<uint32_t>(sComplet.size()), Paquet));
-    const std::string sCle = std::string(1, '\1') + Texte(18, "Dupont\x01Lyon\x01");
+    const std::string sCle = std::string(1, '\1') + ValeurTexte(18, "Dupont\x01Lyon\x01");
     EXPECT_EQ(OctetsDe(Paquet.pGetTampon(), sCle.size() + 9),
               M32(0x01020304) + '\x13' + M32(static_cast<uint32_t>(sCle.size() + 9)) + sCle);
 
