@@ -261,6 +261,7 @@ void CBaseHote::Ferme()
     m_pErreur = nullptr;
     m_tabPannes.clear();
     m_tabSlotsAppeles.clear();
+    m_bSuitSlots = false;
     m_tabCompte432.clear();
     m_bErreurLecture = m_bDoublon = m_bIntegrite = false;
     m_nParcours = 0;
@@ -279,7 +280,8 @@ void CBaseHote::DesarmePannes()
 
 int32_t CBaseHote::nSlot(int nSlot)
 {
-    m_tabSlotsAppeles.push_back(nSlot);
+    if (m_bSuitSlots)
+        m_tabSlotsAppeles.push_back(nSlot);
     const auto it = m_tabPannes.find(nSlot);
     if (it == m_tabPannes.end())
         return 0;
@@ -288,6 +290,7 @@ int32_t CBaseHote::nSlot(int nSlot)
     if (Panne.nAppels == Panne.nEtape || (Panne.bPersistante && Panne.nAppels > Panne.nEtape))
     {
         m_bErreurLecture = true;
+        m_bDoublon = m_bIntegrite = false;
         Echec(u"slot " + PlatformDepuisUtf8(std::to_string(nSlot)) + u": injected I/O failure");
         return 1;
     }
@@ -677,50 +680,42 @@ bool CBaseHote::bFixePlage(int nFichier, int64_t nBas, int64_t nHaut)
     return true;
 }
 
-bool CBaseHote::bFixeTampon(stNomBase& Nom, int32_t nTampon)
+bool CBaseHote::bChangeEnregistrement(stNomBase& Nom, const char* pszColonne, int64_t nValeur)
 {
     if (Nom.nPosition == 0)
     {
         Echec(u"no current record of " + Fichier(Nom).sNom);
         return false;
     }
-    CRequete Requete(m_pBase,
-                     "UPDATE " + sTable(Nom.nFichier) + " SET _tampon = ?1 WHERE _id = ?2");
+    CRequete Requete(m_pBase, "UPDATE " + sTable(Nom.nFichier) + " SET " + pszColonne +
+                                  " = ?1 WHERE _id = ?2");
     if (!Requete.bPrete())
     {
         Echec(sMessageBase(m_pBase));
         return false;
     }
-    Requete.Lie(1, int64_t{nTampon});
+    Requete.Lie(1, nValeur);
     Requete.Lie(2, Nom.nPosition);
     if (sqlite3_step(Requete.p()) != SQLITE_DONE)
     {
         Echec(sMessageBase(m_pBase));
         return false;
     }
+    return true;
+}
+
+bool CBaseHote::bFixeTampon(stNomBase& Nom, int32_t nTampon)
+{
+    if (!bChangeEnregistrement(Nom, "_tampon", nTampon))
+        return false;
     Nom.nTampon = nTampon;
     return true;
 }
 
 bool CBaseHote::bMarque(stNomBase& Nom)
 {
-    if (Nom.nPosition == 0)
-    {
-        Echec(u"no current record of " + Fichier(Nom).sNom);
+    if (!bChangeEnregistrement(Nom, "_etat", 2))
         return false;
-    }
-    CRequete Requete(m_pBase, "UPDATE " + sTable(Nom.nFichier) + " SET _etat = 2 WHERE _id = ?1");
-    if (!Requete.bPrete())
-    {
-        Echec(sMessageBase(m_pBase));
-        return false;
-    }
-    Requete.Lie(1, Nom.nPosition);
-    if (sqlite3_step(Requete.p()) != SQLITE_DONE)
-    {
-        Echec(sMessageBase(m_pBase));
-        return false;
-    }
     Nom.nEtat = 2;
     return true;
 }

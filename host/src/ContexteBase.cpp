@@ -171,50 +171,47 @@ const char16_t* pszNomRubrique(stObjetRubrique* p)
     const stRubriqueSchema* pR = pRubriqueObjet(p);
     return pR != nullptr ? pR->sNom.c_str() : u"";
 }
-int32_t nDimension(stObjetRubrique* p)
+// One number or mark of the item (0 for an item the schema no longer has).
+template <int32_t (*pfnLit)(const stRubriqueSchema&)> int32_t nAttribut(stObjetRubrique* p)
 {
     const stRubriqueSchema* pR = pRubriqueObjet(p);
-    return pR != nullptr ? pR->nDimension : 0;
+    return pR != nullptr ? pfnLit(*pR) : 0;
 }
-int32_t nTaille(stObjetRubrique* p)
+int32_t nDimension(const stRubriqueSchema& R)
 {
-    const stRubriqueSchema* pR = pRubriqueObjet(p);
-    return pR != nullptr ? pR->nTaille : 0;
+    return R.nDimension;
 }
-int32_t nTypeRubrique(stObjetRubrique* p)
+int32_t nTaille(const stRubriqueSchema& R)
 {
-    const stRubriqueSchema* pR = pRubriqueObjet(p);
-    return pR != nullptr ? pR->nType : 0;
+    return R.nTaille;
 }
-int32_t bMemo(stObjetRubrique* p)
+int32_t nType(const stRubriqueSchema& R)
 {
-    const stRubriqueSchema* pR = pRubriqueObjet(p);
-    return pR != nullptr && pR->bMemo ? 1 : 0;
+    return R.nType;
 }
-int32_t nNbSousRubriques(stObjetRubrique* p)
+int32_t bMemo(const stRubriqueSchema& R)
 {
-    const stRubriqueSchema* pR = pRubriqueObjet(p);
-    return pR != nullptr ? static_cast<int32_t>(pR->tabSousRubriques.size()) : 0;
+    return R.bMemo ? 1 : 0;
 }
-int32_t bUnique(stObjetRubrique* p)
+int32_t nNbSousRubriques(const stRubriqueSchema& R)
 {
-    const stRubriqueSchema* pR = pRubriqueObjet(p);
-    return pR != nullptr && pR->bUnique ? 1 : 0;
+    return static_cast<int32_t>(R.tabSousRubriques.size());
 }
-int32_t bCle(stObjetRubrique* p)
+int32_t bUnique(const stRubriqueSchema& R)
 {
-    const stRubriqueSchema* pR = pRubriqueObjet(p);
-    return pR != nullptr && pR->bCle ? 1 : 0;
+    return R.bUnique ? 1 : 0;
 }
-int32_t bComposite(stObjetRubrique* p)
+int32_t bCle(const stRubriqueSchema& R)
 {
-    const stRubriqueSchema* pR = pRubriqueObjet(p);
-    return pR != nullptr && pR->bComposite ? 1 : 0;
+    return R.bCle ? 1 : 0;
 }
-int32_t bMemoBinaire(stObjetRubrique* p)
+int32_t bComposite(const stRubriqueSchema& R)
 {
-    const stRubriqueSchema* pR = pRubriqueObjet(p);
-    return pR != nullptr && pR->bMemoBinaire() ? 1 : 0;
+    return R.bComposite ? 1 : 0;
+}
+int32_t bMemoBinaire(const stRubriqueSchema& R)
+{
+    return R.bMemoBinaire() ? 1 : 0;
 }
 void* pSousRubrique(stObjetRubrique* p, int32_t n)
 {
@@ -230,15 +227,15 @@ const PFN_SLOT* pTableRubrique()
         CTableSlots<64> t;
         t.Pose(9, pfnSlot(&nLibereRubrique))
             .Pose(16, pfnSlot(&pszNomRubrique))
-            .Pose(18, pfnSlot(&nDimension))
-            .Pose(20, pfnSlot(&nTaille))
-            .Pose(21, pfnSlot(&nTypeRubrique))
-            .Pose(25, pfnSlot(&bMemo))
-            .Pose(28, pfnSlot(&nNbSousRubriques))
-            .Pose(29, pfnSlot(&bUnique))
-            .Pose(30, pfnSlot(&bCle))
-            .Pose(32, pfnSlot(&bComposite))
-            .Pose(41, pfnSlot(&bMemoBinaire))
+            .Pose(18, pfnSlot(&nAttribut<&nDimension>))
+            .Pose(20, pfnSlot(&nAttribut<&nTaille>))
+            .Pose(21, pfnSlot(&nAttribut<&nType>))
+            .Pose(25, pfnSlot(&nAttribut<&bMemo>))
+            .Pose(28, pfnSlot(&nAttribut<&nNbSousRubriques>))
+            .Pose(29, pfnSlot(&nAttribut<&bUnique>))
+            .Pose(30, pfnSlot(&nAttribut<&bCle>))
+            .Pose(32, pfnSlot(&nAttribut<&bComposite>))
+            .Pose(41, pfnSlot(&nAttribut<&bMemoBinaire>))
             .Pose(63, pfnSlot(&pSousRubrique));
         return t;
     }();
@@ -1062,9 +1059,10 @@ bool bInfoMemoDepuisBloc(const uint8_t* p, size_t nTaille, std::u16string& sText
     };
     auto Texte = [&](size_t& i, size_t nFin, std::u16string& s) {
         s.clear();
-        while (i < nFin && p[i] != 0)
+        // A TAB of its own would shift the fields of the text.
+        while (i < nFin && p[i] != 0 && p[i] != '\t')
             s += static_cast<char16_t>(p[i++]);
-        if (i >= nFin)
+        if (i >= nFin || p[i] != 0)
             return false;
         ++i;
         return true;

@@ -296,17 +296,21 @@ std::string CScriptHote::sBase(std::string_view sArguments)
         (*tabArguments)[0].nGenre != stValeurHote::TEXTE ||
         (*tabArguments)[1].nGenre != stValeurHote::TEXTE)
         return {};
-    const std::string sSchema = PlatformVersUtf8((*tabArguments)[0].sTexte);
+    // Both are device paths: a script reaches no file outside the device root.
+    const std::string sSchema = PlatformCheminNatif((*tabArguments)[0].sTexte.c_str());
+    const std::string sBase = PlatformCheminNatif((*tabArguments)[1].sTexte.c_str());
+    if (sSchema.empty() || sBase.empty())
+        return "database: device paths expected\n";
     std::FILE* pFichier = std::fopen(sSchema.c_str(), "rb");
     if (pFichier == nullptr)
-        return "database: cannot read " + sSchema + "\n";
+        return "database: cannot read " + PlatformVersUtf8((*tabArguments)[0].sTexte) + "\n";
     std::string sTexte;
     char tab[4096];
     for (size_t n; (n = std::fread(tab, 1, sizeof(tab), pFichier)) > 0;)
         sTexte.append(tab, n);
     std::fclose(pFichier);
     std::string sErreur;
-    if (!CBaseHote::Instance().bOuvre(sTexte, PlatformVersUtf8((*tabArguments)[1].sTexte), sErreur))
+    if (!CBaseHote::Instance().bOuvre(sTexte, sBase, sErreur))
         return "database: " + sErreur + "\n";
     return "database open\n";
 }

@@ -226,6 +226,12 @@ TEST_F(CContexteTest, MemosAndTheirInformation)
                     static_cast<uint32_t>(nCoupe)),
                   0)
             << nCoupe;
+    std::vector<uint8_t> tabTabulation(tabBloc);
+    tabTabulation[5] = '\t';
+    EXPECT_EQ(C(382, u"Client", 1, static_cast<const void*>(tabTabulation.data()),
+                static_cast<uint32_t>(tabTabulation.size())),
+              0)
+        << "a TAB in the name would shift the fields";
     std::vector<uint8_t> tabSansFin(tabBloc);
     tabSansFin.back() = 'x';
     EXPECT_EQ(C(382, u"Client", 1, static_cast<const void*>(tabSansFin.data()),
@@ -477,6 +483,7 @@ TEST_F(CContexteTest, FileAndItemObjectsDescribeTheSchema)
 TEST_F(CContexteTest, EverySlotOfAnAddFailsCleanly)
 {
     const uint8_t tabPhoto[] = {1, 2, 3};
+    const uint8_t tabInfo[] = {18, 0, 0, 0, 0, 22, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0};
     auto Ajout = [&] {
         if (C(110, u"Client", u"*") == 0)
             return false;
@@ -488,11 +495,15 @@ TEST_F(CContexteTest, EverySlotOfAnAddFailsCleanly)
         nAppelleSlot<void>(pNom, 14);
         return bNom &&
                C(12, u"Client", u"Photo", static_cast<const void*>(tabPhoto), uint32_t{3}) != 0 &&
+               C(382, u"Client", 1, static_cast<const void*>(tabInfo), uint32_t{sizeof(tabInfo)}) !=
+                   0 &&
                C(16, u"Client", 1024) != 0;
     };
+    Base().SuitSlots(true);
     ASSERT_TRUE(Ajout());
     const std::vector<int> tabSlots = Base().SlotsAppeles();
-    ASSERT_EQ(tabSlots, (std::vector<int>{110, 260, 1008, 12, 16}));
+    Base().SuitSlots(false);
+    ASSERT_EQ(tabSlots, (std::vector<int>{110, 260, 1008, 12, 382, 16}));
     C(128, u"Client", uintptr_t{0}, 0);
     for (size_t i = 0; i < tabSlots.size(); ++i)
     {

@@ -7,6 +7,7 @@
 #include <host/BaseHote.h>
 #include <host/ConversionHote.h>
 #include <host/ErreurHote.h>
+#include <host/ObjetsHote.h>
 #include <host/Slots.h>
 #include <host/ValeurHote.h>
 
@@ -84,12 +85,25 @@ inline hote::stValeurHote Entier(int64_t n)
     return v;
 }
 
-class CEssaiBase : public CEssaiHote
+// Host tests that make strings of the host's allocators give every block back before the next
+// test counts them.
+class CEssaiChainesHote : public CEssaiHote
+{
+protected:
+    void TearDown() override
+    {
+        hote::VideCachesHote();
+        EXPECT_EQ(VM().Compteurs().nBlocsChaines, 0);
+        CEssaiHote::TearDown();
+    }
+};
+
+class CEssaiBase : public CEssaiChainesHote
 {
 protected:
     void SetUp() override
     {
-        CEssaiHote::SetUp();
+        CEssaiChainesHote::SetUp();
         m_sChemin = std::string(QZ_BIN_DIR) + "/base-" +
                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".sqlite";
         std::remove(m_sChemin.c_str());
@@ -104,7 +118,7 @@ protected:
         std::remove(m_sChemin.c_str());
         EXPECT_EQ(Base().nObjetsVivants(), 0);
         EXPECT_EQ(hote::nErreursHoteVivantes(), 0);
-        CEssaiHote::TearDown();
+        CEssaiChainesHote::TearDown();
     }
 
     static hote::CBaseHote& Base() { return hote::CBaseHote::Instance(); }

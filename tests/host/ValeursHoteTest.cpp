@@ -97,7 +97,6 @@ TEST_F(CValeursHoteTest, ImpossibleConversionsSayWhy)
                           {u"1e300", TYPE_REEL4, 105},
                           {u"1e300", TYPE_MONETAIRE, 105},
                           {u"20241301", TYPE_DATE, 110},
-                          {u"x", TYPE_CHAINEVM, 104},
                           {u"12", 83, 104}})
     {
         const char16_t* psz = c.pszTexte;

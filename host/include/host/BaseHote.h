@@ -81,7 +81,13 @@ public:
     // bPersistante); a read slot fails as on an I/O error. Disarmed by DesarmePannes.
     void ArmePanne(int nSlot, long nEtape, bool bPersistante);
     void DesarmePannes();
-    // Slots called since the database was opened, in order (for walks over a sequence).
+    // While on, the slots called are kept in order (for walks over a sequence); on again empties
+    // the list.
+    void SuitSlots(bool bSuivre)
+    {
+        m_bSuitSlots = bSuivre;
+        m_tabSlotsAppeles.clear();
+    }
     const std::vector<int>& SlotsAppeles() const { return m_tabSlotsAppeles; }
 
     // What tests check: calls of slot 8, walks in progress, live file/item/accessor objects.
@@ -137,7 +143,10 @@ public:
 
 private:
     CBaseHote() = default;
+    ~CBaseHote() { Ferme(); }
     bool bExecute(const std::string& sSql, std::string& sErreur);
+    // Sets a column of the host's own (state, stamp) in the current record's row.
+    bool bChangeEnregistrement(stNomBase& Nom, const char* pszColonne, int64_t nValeur);
     static stCellule CelluleVide(eStockage nGenre);
 
     sqlite3* m_pBase = nullptr;
@@ -152,6 +161,7 @@ private:
     };
     std::map<int, stPanne> m_tabPannes;
     std::vector<int> m_tabSlotsAppeles;
+    bool m_bSuitSlots = false;
 };
 
 } // namespace hote

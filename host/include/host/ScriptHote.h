@@ -33,7 +33,7 @@ public:
     // The output of every line (UTF-8), in order. Besides calls and properties a script has:
     // "procedure NAME" ... "end" (a procedure components can run: its lines, and "return VALUE"
     // for its result), "database "schema", "file"" (opens the host's database from a schema
-    // file in an SQLite file) and "folder "path"" (the application's folder).
+    // file in an SQLite file, both device paths) and "folder "path"" (the application's folder).
     std::string sExecute(std::string_view sScript);
     // The output of one line (nLigne counts from 1); empty for blank lines and comments.
     std::string sExecuteLigne(std::string_view sLigne, int nLigne);
