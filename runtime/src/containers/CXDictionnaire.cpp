@@ -58,7 +58,8 @@ void CXDictionnaire::Init(uint32_t n, bool bAfresh)
         LibereMemoire(m_pAlveoles);
         m_pNoeuds = nullptr;
         m_pAlveoles = nullptr;
-        m_nCapacite = m_nAlveoles = m_nLibre = m_nNombre = 0;
+        m_nCapacite = m_nLibre = m_nNombre = 0;
+        FixeAlveoles(0);
         m_nIndicePremier = 0;
     }
     while (m_nIndicePremier < INDICE_PREMIER_MAX &&
@@ -80,7 +81,7 @@ void CXDictionnaire::Init(uint32_t n, bool bAfresh)
     m_pNoeuds = pNoeuds;
     m_pAlveoles = pAlveoles;
     m_nCapacite = n;
-    m_nAlveoles = nAlveoles;
+    FixeAlveoles(nAlveoles);
     ChaineLibres(1, n, 0);
     m_nLibre = n > 0 ? 1 : 0;
 }
@@ -232,7 +233,7 @@ bool CXDictionnaire::bAgrandit()
     }
     LibereMemoire(m_pAlveoles);
     m_pAlveoles = pAlveoles;
-    m_nAlveoles = nAlveoles;
+    FixeAlveoles(nAlveoles);
     m_nIndicePremier = nIndice;
     Rehache();
     return true;
@@ -271,7 +272,7 @@ bool CXDictionnaire::bReduit()
     }
     LibereMemoire(m_pAlveoles);
     m_pAlveoles = pAlveoles;
-    m_nAlveoles = nAlveoles;
+    FixeAlveoles(nAlveoles);
     m_nIndicePremier = nIndice;
     Rehache();
     return true;
