@@ -203,25 +203,24 @@ private:
     static void CopieCourte(char16_t* pDestination, const char16_t* pSource, uint32_t n)
     {
         if (n >= 4)
-        {
-            uint64_t nDebut;
-            uint64_t nFin;
-            std::memcpy(&nDebut, pSource, 8);
-            std::memcpy(&nFin, pSource + n - 4, 8);
-            std::memcpy(pDestination, &nDebut, 8);
-            std::memcpy(pDestination + n - 4, &nFin, 8);
-        }
+            CopieBords<uint64_t>(pDestination, pSource, n);
         else if (n >= 2)
-        {
-            uint32_t nDebut;
-            uint32_t nFin;
-            std::memcpy(&nDebut, pSource, 4);
-            std::memcpy(&nFin, pSource + n - 2, 4);
-            std::memcpy(pDestination, &nDebut, 4);
-            std::memcpy(pDestination + n - 2, &nFin, 4);
-        }
+            CopieBords<uint32_t>(pDestination, pSource, n);
         else
             pDestination[0] = pSource[0];
+    }
+    // n units, from one to two words W: the first and the last word (overlapping when n is
+    // shorter than two), both loaded before either is stored.
+    template <typename W>
+    static void CopieBords(char16_t* pDestination, const char16_t* pSource, uint32_t n)
+    {
+        constexpr uint32_t UNITES = sizeof(W) / sizeof(char16_t);
+        W nDebut;
+        W nFin;
+        std::memcpy(&nDebut, pSource, sizeof(W));
+        std::memcpy(&nFin, pSource + n - UNITES, sizeof(W));
+        std::memcpy(pDestination, &nDebut, sizeof(W));
+        std::memcpy(pDestination + n - UNITES, &nFin, sizeof(W));
     }
 
     int32_t nConvertitAnsi(const char* pSource, int32_t n, uint32_t nCodePage, uint32_t nOptions,
