@@ -207,7 +207,8 @@ void CXMoteurLZW::RemetDictionnaire()
     }
 }
 
-void CXMoteurLZW::Emet(uint32_t nCode)
+// Emet and AjouteEntreeCodeur run once a code: inlined in the loop.
+[[gnu::always_inline]] inline void CXMoteurLZW::Emet(uint32_t nCode)
 {
     // At most 7 bits wait in the buffer, so a code of 16 bits always fits above them.
     m_nBits |= nCode << m_nNombreBits;
@@ -217,11 +218,11 @@ void CXMoteurLZW::Emet(uint32_t nCode)
         m_pSortie[m_nPositionSortie++] = static_cast<uint8_t>(m_nBits);
         m_nBits >>= 8;
         m_nNombreBits -= 8;
-        m_dOctetsEcrits += 1;
     }
 }
 
-void CXMoteurLZW::AjouteEntreeCodeur(uint32_t nCode, uint32_t nOctet, uint32_t nPlace)
+[[gnu::always_inline]] inline void CXMoteurLZW::AjouteEntreeCodeur(uint32_t nCode, uint32_t nOctet,
+                                                                   uint32_t nPlace)
 {
     if (m_nProchainCode == NOMBRE_CODES)
     {
@@ -263,7 +264,10 @@ void CXMoteurLZW::AjouteEntreeCodeur(uint32_t nCode, uint32_t nOctet, uint32_t n
 
 void CXMoteurLZW::TestTaux()
 {
-    const double dTaux = (1.0 - m_dOctetsEcrits / m_dOctetsLus) * 100.0;
+    // Bytes of codes written so far over input bytes consumed so far.
+    const double dTaux = (1.0 - static_cast<double>(m_nPositionSortie - TAILLE_ENTETE_LZW) /
+                                    static_cast<double>(m_nPositionEntree)) *
+                         100.0;
     if (dTaux > m_dMeilleurTaux)
         m_dMeilleurTaux = dTaux;
     const double dTolerance = (100.0 - m_dMeilleurTaux) * 0.01 < 0.2 ? 0.2 : 0.0;
@@ -304,8 +308,6 @@ int32_t CXMoteurLZW::nCompresseLZW()
     const int32_t n = m_nEntree;
 
     RemetDictionnaire();
-    m_dOctetsLus = 0;
-    m_dOctetsEcrits = 0;
     m_nBits = 0;
     m_nNombreBits = 0;
     m_nPositionEntree = 0;
@@ -320,13 +322,11 @@ int32_t CXMoteurLZW::nCompresseLZW()
     {
         if (m_nPositionSortie >= nPlafond)
             return nStocke();
-        const int32_t nDebut = nPosition;
         uint32_t nCode = pEntree[nPosition++] + 1u;
         uint32_t nHache = nHacheCode(nCode);
         uint32_t nPlace = PLACE_A_CHERCHER;
         while (nPosition < n && bSuit(Tables, nCode, nHache, pEntree[nPosition], nPlace))
             ++nPosition;
-        m_dOctetsLus += nPosition - nDebut;
         m_nPositionEntree = nPosition;
         Emet(nCode);
         if (nPosition < n)

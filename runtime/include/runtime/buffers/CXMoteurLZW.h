@@ -113,8 +113,6 @@ private:
     uint32_t m_nProchainCode = 258;
     stTablesCodeurLZW* m_pTables = nullptr; // the encoder's
     stEtendue* m_pEtendues = nullptr;       // 65536 entries
-    double m_dOctetsLus = 0;
-    double m_dOctetsEcrits = 0;
     double m_dMeilleurTaux = 0;
     uint32_t m_nBits = 0;
     uint32_t m_nNombreBits = 0;
