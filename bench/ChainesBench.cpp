@@ -1,11 +1,15 @@
 // Shared strings against their baselines: 104-byte blocks through the module's default allocator
-// (switch address given, switch 0, so its free lists serve) against a malloc/free pair, and
-// appends to a holder against std::u16string::append.
+// (switch address given, switch 0, so its free lists serve) against a malloc/free pair, as the
+// library's strings take and drop them and as the host does through the allocator's table; and
+// appends to a holder against std::u16string::append. After the table, the ratios.
 #include <runtime/frame/ModuleComposante.h>
 #include <runtime/strings/CXChaineVM.h>
 
+#include "RapporteurMedianes.h"
+
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -15,6 +19,12 @@ constexpr uint32_t TAILLE_BLOC = 104;
 constexpr int AJOUTS = 1000;
 constexpr char16_t gszMorceau[] = u"abcdefgh";
 constexpr uint32_t LONGUEUR_MORCEAU = 8;
+
+// Five runs of each, reported by their median: the machine is shared.
+void Repete(benchmark::internal::Benchmark* pBench)
+{
+    pBench->Repetitions(5)->ReportAggregatesOnly(true);
+}
 
 // The module as a component runs it with the host's switch off.
 class CModuleEssai
@@ -42,12 +52,26 @@ void AllocateurChaine(benchmark::State& Etat)
     void* pTexte = nullptr;
     for (auto _ : Etat)
     {
+        nAlloueBlocChaine(pAllocateur, &pTexte, TAILLE_BLOC);
+        benchmark::DoNotOptimize(pTexte);
+        LibereChaineVM(pTexte);
+    }
+}
+BENCHMARK(AllocateurChaine)->Apply(Repete);
+
+void AllocateurChaineParTable(benchmark::State& Etat)
+{
+    CModuleEssai Module;
+    IXAllocateurChaine* pAllocateur = pGetAllocateurChaine();
+    void* pTexte = nullptr;
+    for (auto _ : Etat)
+    {
         pAllocateur->nAlloue(&pTexte, TAILLE_BLOC);
         benchmark::DoNotOptimize(pTexte);
         pAllocateur->Libere(pTexte);
     }
 }
-BENCHMARK(AllocateurChaine);
+BENCHMARK(AllocateurChaineParTable)->Apply(Repete);
 
 void MallocFree(benchmark::State& Etat)
 {
@@ -58,7 +82,7 @@ void MallocFree(benchmark::State& Etat)
         std::free(p);
     }
 }
-BENCHMARK(MallocFree);
+BENCHMARK(MallocFree)->Apply(Repete);
 
 void AjoutsChaineVM(benchmark::State& Etat)
 {
@@ -71,7 +95,7 @@ void AjoutsChaineVM(benchmark::State& Etat)
         benchmark::DoNotOptimize(s.pszGet());
     }
 }
-BENCHMARK(AjoutsChaineVM);
+BENCHMARK(AjoutsChaineVM)->Apply(Repete);
 
 void AjoutsU16String(benchmark::State& Etat)
 {
@@ -83,7 +107,25 @@ void AjoutsU16String(benchmark::State& Etat)
         benchmark::DoNotOptimize(s.data());
     }
 }
-BENCHMARK(AjoutsU16String);
+BENCHMARK(AjoutsU16String)->Apply(Repete);
+void Resume(const CXRapporteurMedianes& Rapporteur)
+{
+    std::printf("\nRatios (speed of the library's code / speed of the baseline, medians):\n");
+    std::printf("  104-byte blocks: %.2fx malloc/free as the strings take them, %.2fx through the "
+                "allocator's table\n",
+                Rapporteur.nRapport("MallocFree", "AllocateurChaine"),
+                Rapporteur.nRapport("MallocFree", "AllocateurChaineParTable"));
+    std::printf("  8-unit appends: %.2fx std::u16string::append\n",
+                Rapporteur.nRapport("AjoutsU16String", "AjoutsChaineVM"));
+}
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    CXRapporteurMedianes Rapporteur;
+    benchmark::RunSpecifiedBenchmarks(&Rapporteur);
+    Resume(Rapporteur);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,12 +1,15 @@
 // Code page 1252 and UTF-8 to UTF-16 through the platform layer, beside glibc's iconv and a
 // plain copy of the same bytes, on 1 MB of mostly-ASCII text (French words, one accented letter
-// or symbol in about twenty characters).
+// or symbol in about twenty characters). After the table, the ratios.
+#include "RapporteurMedianes.h"
+
 #include <platform/CodePage.h>
 
 #include <benchmark/benchmark.h>
 
 #include <iconv.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -115,4 +118,18 @@ BENCHMARK(BM_1252_Iconv);
 BENCHMARK(BM_Utf8_Plateforme);
 BENCHMARK(BM_Utf8_Iconv);
 BENCHMARK(BM_Memcpy);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    CXRapporteurMedianes Rapporteur;
+    benchmark::RunSpecifiedBenchmarks(&Rapporteur);
+    std::printf("\nRatios (speed of the platform's conversion / speed of the baseline):\n"
+                "  code page 1252 %.2fx iconv, UTF-8 %.2fx iconv; memcpy %.2fx the 1252 "
+                "conversion\n",
+                Rapporteur.nRapport("BM_1252_Iconv", "BM_1252_Plateforme"),
+                Rapporteur.nRapport("BM_Utf8_Iconv", "BM_Utf8_Plateforme"),
+                Rapporteur.nRapport("BM_1252_Plateforme", "BM_Memcpy"));
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,11 +1,16 @@
 // The dictionary against std::unordered_map (insert, find, remove of 10^6 integer keys) and the
-// string list's sort against std::sort of the same texts, in the same run.
+// string list's sort against std::sort of the same texts, in the same run. The keys and texts are
+// made before anything is timed, each benchmark runs once untimed to warm the heap, then five
+// times, and the ratios after the table compare the medians.
 #include <runtime/containers/CXDictionnaire.h>
 #include <runtime/containers/CXTableauChaine.h>
+
+#include "RapporteurMedianes.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -43,6 +48,11 @@ const std::vector<std::u16string>& Textes()
     return v;
 }
 
+void Repete(benchmark::internal::Benchmark* pBench)
+{
+    pBench->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
 int32_t nCompare(uintptr_t a, uintptr_t b)
 {
     return a == b ? 0 : 1;
@@ -53,50 +63,57 @@ uint32_t nHache(uintptr_t n)
     return static_cast<uint32_t>(n);
 }
 
-void Dictionnaire(benchmark::State& Etat)
+// One pass: every key added, found and removed.
+uintptr_t nPasseDictionnaire()
 {
     const auto& v = Cles();
-    for (auto _ : Etat)
+    CXDictionnaire Dico(7);
+    Dico.FixeComparaison(nCompare);
+    Dico.FixeHachage(nHache);
+    for (uintptr_t n : v)
+        Dico.bAjoute(n, n);
+    uintptr_t nSomme = 0;
+    for (uintptr_t n : v)
     {
-        CXDictionnaire Dico(7);
-        Dico.FixeComparaison(nCompare);
-        Dico.FixeHachage(nHache);
-        for (uintptr_t n : v)
-            Dico.bAjoute(n, n);
-        uintptr_t nSomme = 0;
-        for (uintptr_t n : v)
-        {
-            uintptr_t nValeur = 0;
-            Dico.bCherche(n, &nValeur, nullptr);
-            nSomme += nValeur;
-        }
-        for (uintptr_t n : v)
-            Dico.bSupprime(n, nullptr, nullptr);
-        benchmark::DoNotOptimize(nSomme);
+        uintptr_t nValeur = 0;
+        Dico.bCherche(n, &nValeur, nullptr);
+        nSomme += nValeur;
     }
+    for (uintptr_t n : v)
+        Dico.bSupprime(n, nullptr, nullptr);
+    return nSomme;
 }
-BENCHMARK(Dictionnaire)->Unit(benchmark::kMillisecond);
+
+uintptr_t nPasseUnorderedMap()
+{
+    const auto& v = Cles();
+    std::unordered_map<uintptr_t, uintptr_t> m;
+    for (uintptr_t n : v)
+        m.emplace(n, n);
+    uintptr_t nSomme = 0;
+    for (uintptr_t n : v)
+    {
+        auto it = m.find(n);
+        nSomme += it != m.end() ? it->second : 0;
+    }
+    for (uintptr_t n : v)
+        m.erase(n);
+    return nSomme;
+}
+
+void Dictionnaire(benchmark::State& Etat)
+{
+    for (auto _ : Etat)
+        benchmark::DoNotOptimize(nPasseDictionnaire());
+}
+BENCHMARK(Dictionnaire)->Apply(Repete);
 
 void UnorderedMap(benchmark::State& Etat)
 {
-    const auto& v = Cles();
     for (auto _ : Etat)
-    {
-        std::unordered_map<uintptr_t, uintptr_t> m;
-        for (uintptr_t n : v)
-            m.emplace(n, n);
-        uintptr_t nSomme = 0;
-        for (uintptr_t n : v)
-        {
-            auto it = m.find(n);
-            nSomme += it != m.end() ? it->second : 0;
-        }
-        for (uintptr_t n : v)
-            m.erase(n);
-        benchmark::DoNotOptimize(nSomme);
-    }
+        benchmark::DoNotOptimize(nPasseUnorderedMap());
 }
-BENCHMARK(UnorderedMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(UnorderedMap)->Apply(Repete);
 
 void TriTableauChaine(benchmark::State& Etat)
 {
@@ -113,7 +130,7 @@ void TriTableauChaine(benchmark::State& Etat)
         Copie.Trie();
     }
 }
-BENCHMARK(TriTableauChaine)->Unit(benchmark::kMillisecond);
+BENCHMARK(TriTableauChaine)->Apply(Repete);
 
 void StdSort(benchmark::State& Etat)
 {
@@ -126,6 +143,23 @@ void StdSort(benchmark::State& Etat)
         benchmark::DoNotOptimize(v.data());
     }
 }
-BENCHMARK(StdSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(StdSort)->Apply(Repete);
 } // namespace
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    Cles();
+    Textes();
+    // One untimed pass of each, so that the first timed run does not pay for the heap's growth.
+    benchmark::DoNotOptimize(nPasseDictionnaire());
+    benchmark::DoNotOptimize(nPasseUnorderedMap());
+    CXRapporteurMedianes Rapporteur;
+    benchmark::RunSpecifiedBenchmarks(&Rapporteur);
+    std::printf("\nRatios (speed of the library's code / speed of the baseline, medians):\n"
+                "  dictionary %.2fx std::unordered_map, string list sort %.2fx std::sort\n",
+                Rapporteur.nRapport("UnorderedMap", "Dictionnaire"),
+                Rapporteur.nRapport("StdSort", "TriTableauChaine"));
+    benchmark::Shutdown();
+    return 0;
+}

@@ -618,7 +618,7 @@ bool CTableCE::bModifie(int32_t nIdentifiant)
     }
     const int32_t nColonnes = m_tabColonnes.nGetNombre();
     auto* tabValeurs = static_cast<CEPROPVAL*>(
-        pAlloueTas(sizeof(CEPROPVAL) * static_cast<size_t>(nColonnes > 0 ? nColonnes : 1)));
+        pAlloue(sizeof(CEPROPVAL) * static_cast<size_t>(nColonnes > 0 ? nColonnes : 1)));
     if (tabValeurs == nullptr)
         return bEchecMemoire();
     const WORD nNombre = nValeursEcrites(tabValeurs, 2);
@@ -645,7 +645,7 @@ bool CTableCE::bModifie(int32_t nIdentifiant)
             m_pVolume->bApresEcriture(*this);
         }
     }
-    LibereTas(tabValeurs);
+    LibereMemoire(tabValeurs);
     return bResultat;
 }
 
@@ -662,7 +662,7 @@ bool CTableCE::bAjoute()
     }
     const int32_t nMax = m_tabColonnes.nGetNombre() + nProprietes;
     auto* tabValeurs = static_cast<CEPROPVAL*>(
-        pAlloueTas(sizeof(CEPROPVAL) * static_cast<size_t>(nMax > 0 ? nMax : 1)));
+        pAlloue(sizeof(CEPROPVAL) * static_cast<size_t>(nMax > 0 ? nMax : 1)));
     if (tabValeurs == nullptr)
         return bEchecMemoire();
     // Written values first, then what the current record holds for the other columns.
@@ -686,7 +686,7 @@ bool CTableCE::bAjoute()
     const bool bMasque = CeGetReplChangeMask(&nMasque) == 1;
     CeSeekDatabase(m_hBase, CEDB_SEEK_END, 1, nullptr);
     const CEOID oid = CeWriteRecordProps(m_hBase, 0, nNombre, tabValeurs);
-    LibereTas(tabValeurs);
+    LibereMemoire(tabValeurs);
     if (oid == 0)
     {
         const DWORD nSysteme = GetLastError();

@@ -438,7 +438,7 @@ int32_t EntreeClavierVisible(stContexteAppel* pContexte, CXComposante* pComposan
     CClavierSIP Clavier;
     if (pContexte->nNbParametres == 0)
         return RetourneBooleen(pContexte, Clavier.bVisible());
-    auto* hFenetre = static_cast<HWND>(pContexte->pVM->pGetFenetre());
+    auto* hFenetre = static_cast<HWND>(pContexte->pVM->GetFenetre());
     return RetourneBooleen(pContexte,
                            Clavier.bAffiche(nArgumentEntier(ppParams, 0) != 0, hFenetre));
 }

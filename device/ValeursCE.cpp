@@ -50,8 +50,8 @@ bool bLocaleVersFileTime(const DATEHEURE& d, uint64_t& nFileTime)
     return true;
 }
 
-// The value as a wide text the caller frees with LibereTas; null when the value has no text form
-// or, with bMemoire set, when the heap refused it.
+// The value as a wide text the caller frees with LibereMemoire; null when the value has no text
+// form or, with bMemoire set, when the heap refused it.
 char16_t* pszCopieTexte(const CXValeur& Valeur, bool& bMemoire)
 {
     bMemoire = false;
@@ -143,7 +143,7 @@ bool bDateHeureDepuisValeur(const CXValeur& Valeur, DATEHEURE& d, bool& bDateSeu
         return false;
     const size_t n = wcslen(psz);
     const bool bLu = nDateHeureDepuisTexte(d, psz) == 0;
-    LibereTas(psz);
+    LibereMemoire(psz);
     bDateSeule = n > 0 && n <= LONGUEUR_DATE;
     return bLu;
 }
@@ -277,12 +277,12 @@ uint32_t nValeurVersCE(const CXValeur& Valeur, uint16_t nTypeCE, bool bCopieText
             break;
         if (nTaille > 0)
         {
-            pOctets = pAlloueTas(nTaille);
+            pOctets = pAlloue(nTaille);
             if (pOctets == nullptr)
                 return VALEUR_CE_MEMOIRE;
             if (Copie.Slots().pfnGetBrut(&Copie.Conv(), pOctets) != 0)
             {
-                LibereTas(pOctets);
+                LibereMemoire(pOctets);
                 break;
             }
         }
@@ -300,8 +300,8 @@ uint32_t nValeurVersCE(const CXValeur& Valeur, uint16_t nTypeCE, bool bCopieText
 void LibereValeurCE(uint16_t nTypeCE, CEVALUNION& v)
 {
     if (nTypeCE == CEVT_LPWSTR)
-        LibereTas(v.lpwstr);
+        LibereMemoire(v.lpwstr);
     else if (nTypeCE == CEVT_BLOB)
-        LibereTas(v.blob.lpb);
+        LibereMemoire(v.blob.lpb);
     std::memset(&v, 0, sizeof(v));
 }

@@ -215,7 +215,7 @@ bool CComposanteReplication::bSetNomReplica(const char16_t* pszNom)
     m_sNomReplica = pszNom;
     if (m_sNomReplica.bEstVide() || pszForme == nullptr)
     {
-        LibereTas(pszForme);
+        LibereMemoire(pszForme);
         VideNomReplica();
         return false;
     }

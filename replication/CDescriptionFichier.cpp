@@ -215,7 +215,7 @@ void CDescriptionFichier::VideCleComposee()
         m_pCleComposee->Libere();
     m_pCleComposee = nullptr;
     for (int32_t i = 0; i < m_tabSousRubriques.nGetNombre(); ++i)
-        LibereTas(m_tabSousRubriques[i]);
+        LibereMemoire(m_tabSousRubriques[i]);
     m_tabSousRubriques.Libere();
     if (m_pDescriptionComposee != nullptr)
         m_pDescriptionComposee->Libere();
@@ -401,7 +401,7 @@ bool CDescriptionFichier::bPrendCleComposee(IXRubriqueTQ* pObjet, CDescriptionRu
         pSous->nLibere();
         if (pszNom == nullptr || m_tabSousRubriques.nAjoute(pszNom) == 0)
         {
-            LibereTas(pszNom);
+            LibereMemoire(pszNom);
             m_pComposante->Echec(u"FD226", ERREUR_RPL_MEMOIRE);
             return false;
         }

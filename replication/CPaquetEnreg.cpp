@@ -26,7 +26,7 @@ bool CPaquetEnreg::bReserve(int32_t nTaille, eEtat Etat)
     }
     if (m_nCapacite < nTaille)
     {
-        void* pNouveau = pRealloueTas(m_pTampon, static_cast<size_t>(nTaille));
+        void* pNouveau = pRealloue(m_pTampon, static_cast<size_t>(nTaille));
         if (pNouveau == nullptr)
         {
             m_pComposante->Echec(u"EP131", ERREUR_RPL_MEMOIRE);

@@ -31,7 +31,7 @@ public:
     };
 
     explicit CPaquetEnreg(CComposanteReplication* pComposante) : m_pComposante(pComposante) {}
-    ~CPaquetEnreg() { LibereTas(m_pTampon); }
+    ~CPaquetEnreg() { LibereMemoire(m_pTampon); }
     CPaquetEnreg(const CPaquetEnreg&) = delete;
     CPaquetEnreg& operator=(const CPaquetEnreg&) = delete;
 

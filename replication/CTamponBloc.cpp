@@ -16,11 +16,11 @@ bool CTamponBloc::bAlloue(int32_t nTaille, const void* pDonnees)
     const int64_t nCapacite = int64_t{m_nPas} * (nTaille / m_nPas + 1);
     // The new block is filled before the old one goes: the bytes may come from it.
     auto* pNouveau = nTaille >= 0 && nCapacite <= TAILLE_MAX
-                         ? static_cast<uint8_t*>(pAlloueTas(static_cast<size_t>(nCapacite)))
+                         ? static_cast<uint8_t*>(pAlloue(static_cast<size_t>(nCapacite)))
                          : nullptr;
     if (pNouveau != nullptr && pDonnees != nullptr && nTaille > 0)
         std::memcpy(pNouveau, pDonnees, static_cast<size_t>(nTaille));
-    LibereTas(m_pDonnees);
+    LibereMemoire(m_pDonnees);
     m_pDonnees = pNouveau;
     m_nCapacite = pNouveau != nullptr ? static_cast<int32_t>(nCapacite) : 0;
     m_nUtilises = pNouveau != nullptr && pDonnees != nullptr ? nTaille : 0;
@@ -46,7 +46,7 @@ uint8_t* CTamponBloc::pAjoute(const void* pOctets, int32_t nTaille, ptrdiff_t* p
             m_nPas = nTaille;
         const int64_t nCapacite = int64_t{m_nCapacite} + m_nPas;
         void* pNouveau = nCapacite <= TAILLE_MAX
-                             ? pRealloueTas(m_pDonnees, static_cast<size_t>(nCapacite))
+                             ? pRealloue(m_pDonnees, static_cast<size_t>(nCapacite))
                              : nullptr;
         if (pNouveau == nullptr)
         {
@@ -69,7 +69,7 @@ uint8_t* CTamponBloc::pAjoute(const void* pOctets, int32_t nTaille, ptrdiff_t* p
 void CTamponBloc::Prend(uint8_t* pDonnees, int32_t nCapacite, int32_t nUtilises)
 {
     if (pDonnees != m_pDonnees)
-        LibereTas(m_pDonnees);
+        LibereMemoire(m_pDonnees);
     m_pDonnees = pDonnees;
     m_nCapacite = nCapacite;
     m_nUtilises = nUtilises;
@@ -77,7 +77,7 @@ void CTamponBloc::Prend(uint8_t* pDonnees, int32_t nCapacite, int32_t nUtilises)
 
 void CTamponBloc::Libere()
 {
-    LibereTas(m_pDonnees);
+    LibereMemoire(m_pDonnees);
     m_pDonnees = nullptr;
     m_nCapacite = 0;
     m_nUtilises = 0;

@@ -28,7 +28,7 @@ public:
     // Copies the bytes at the end; the address of the copy, or null (null bytes, or 180004 when
     // memory runs out). nDeplacement receives how far the data moved (0 when it did not).
     uint8_t* pAjoute(const void* pOctets, int32_t nTaille, ptrdiff_t* pnDeplacement);
-    // Frees its data and takes the given block (from pAlloueTas).
+    // Frees its data and takes the given block (from pAlloue).
     void Prend(uint8_t* pDonnees, int32_t nCapacite, int32_t nUtilises);
     void Libere();
 

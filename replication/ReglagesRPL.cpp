@@ -96,8 +96,8 @@ void CListeProceduresFiltre::Supprime(const char16_t* pszFichier)
     const int32_t i = nIndex(pszFichier);
     if (i < 0)
         return;
-    LibereTas(m_tab[i].pszFichier);
-    LibereTas(m_tab[i].pszProcedure);
+    LibereMemoire(m_tab[i].pszFichier);
+    LibereMemoire(m_tab[i].pszProcedure);
     m_tab.Supprime(i);
 }
 
@@ -107,8 +107,8 @@ bool CListeProceduresFiltre::bAjoute(const char16_t* pszFichier, const char16_t*
                   pszCopieTas(pszProcedure != nullptr ? pszProcedure : u"")};
     if (Paire.pszFichier == nullptr || Paire.pszProcedure == nullptr || m_tab.nAjoute(Paire) == 0)
     {
-        LibereTas(Paire.pszFichier);
-        LibereTas(Paire.pszProcedure);
+        LibereMemoire(Paire.pszFichier);
+        LibereMemoire(Paire.pszProcedure);
         return false;
     }
     return true;
@@ -118,8 +118,8 @@ void CListeProceduresFiltre::Vide()
 {
     for (int32_t i = 0; i < m_tab.nGetNombre(); ++i)
     {
-        LibereTas(m_tab[i].pszFichier);
-        LibereTas(m_tab[i].pszProcedure);
+        LibereMemoire(m_tab[i].pszFichier);
+        LibereMemoire(m_tab[i].pszProcedure);
     }
     m_tab.Libere();
 }

@@ -37,7 +37,7 @@ uintptr_t nInfoVM(stObjetHote*, int32_t nCode, int32_t k)
     return 1300 + static_cast<uintptr_t>(static_cast<uint32_t>(k));
 }
 
-void* pGetFenetre(stObjetHote*)
+void* GetFenetre(stObjetHote*)
 {
     CVMHote& VM = CVMHote::Instance();
     ++VM.Compteurs().nFenetresDemandees;
@@ -383,7 +383,7 @@ void* pObjetVM()
     static const CTableSlots<NB_SLOTS_VM> Table = [] {
         CTableSlots<NB_SLOTS_VM> t;
         t.Pose(SLOT_VM_INFO, pfnSlot(&nInfoVM))
-            .Pose(SLOT_VM_FENETRE, pfnSlot(&pGetFenetre))
+            .Pose(SLOT_VM_FENETRE, pfnSlot(&GetFenetre))
             .Pose(SLOT_VM_PARAMETRE, pfnSlot(&pGetParametre))
             .Pose(SLOT_VM_LIT_PARAMETRE, pfnSlot(&bLitParametre))
             .Pose(SLOT_VM_PARAMETRE_TYPE, pfnSlot(&pGetParametreType))

@@ -21,8 +21,45 @@ struct alignas(std::max_align_t) stEnTeteBloc
 // from malloc (the sanitizers treat those as faults rather than failures).
 constexpr SIZE_T gnOctetsMax = 0x7FFFFFFF;
 
-std::atomic<unsigned long> gnAllocations{0};
-std::atomic<unsigned long> gnBlocsVivants{0};
+// Counts for the tests, one pair per thread that allocates, summed when asked: a locked
+// increment at every allocation would cost more than the allocation. Each thread alone writes its
+// own pair; a block freed on another thread lowers that thread's count, so only the sum means
+// something. Pairs outlive their thread (the counts stay in the sums) and are never freed.
+struct stCompteurs
+{
+    std::atomic<unsigned long> nAllocations{0};
+    std::atomic<unsigned long> nBlocsVivants{0};
+    stCompteurs* pSuivant = nullptr;
+};
+std::atomic<stCompteurs*> gpCompteurs{nullptr};
+
+stCompteurs& CompteursDuFil()
+{
+    [[gnu::tls_model("initial-exec")]] thread_local stCompteurs* pCompteurs = nullptr;
+    if (pCompteurs == nullptr)
+    {
+        pCompteurs = new stCompteurs;
+        pCompteurs->pSuivant = gpCompteurs.load();
+        while (!gpCompteurs.compare_exchange_weak(pCompteurs->pSuivant, pCompteurs))
+        {
+        }
+    }
+    return *pCompteurs;
+}
+
+// Only this thread writes the count: a plain read and write, no lock.
+void Ajoute(std::atomic<unsigned long>& n, unsigned long nDelta)
+{
+    n.store(n.load(std::memory_order_relaxed) + nDelta, std::memory_order_relaxed);
+}
+
+unsigned long nSomme(std::atomic<unsigned long> stCompteurs::*pnCompte)
+{
+    unsigned long nTotal = 0;
+    for (stCompteurs* p = gpCompteurs.load(); p != nullptr; p = p->pSuivant)
+        nTotal += (p->*pnCompte).load(std::memory_order_relaxed);
+    return nTotal;
+}
 
 // Its address is the process heap's handle.
 char gcTasProcessus;
@@ -56,8 +93,9 @@ void* Alloue(SIZE_T nOctets, bool bZero)
     }
     auto* pEnTete = static_cast<stEnTeteBloc*>(p);
     pEnTete->nOctets = nOctets;
-    ++gnAllocations;
-    ++gnBlocsVivants;
+    stCompteurs& Compteurs = CompteursDuFil();
+    Ajoute(Compteurs.nAllocations, 1);
+    Ajoute(Compteurs.nBlocsVivants, 1);
     return pEnTete + 1;
 }
 
@@ -92,7 +130,7 @@ void* Realloue(void* pBloc, SIZE_T nOctets, bool bZero)
     {
         std::memset(reinterpret_cast<char*>(pEnTete + 1) + nAncien, 0, nOctets - nAncien);
     }
-    ++gnAllocations;
+    Ajoute(CompteursDuFil().nAllocations, 1);
     return pEnTete + 1;
 }
 } // namespace
@@ -107,7 +145,7 @@ HLOCAL LocalFree(HLOCAL hBloc)
     if (hBloc != nullptr)
     {
         std::free(EnTete(hBloc));
-        --gnBlocsVivants;
+        Ajoute(CompteursDuFil().nBlocsVivants, static_cast<unsigned long>(-1));
     }
     return nullptr;
 }
@@ -172,10 +210,10 @@ SIZE_T HeapSize(HANDLE hTas, DWORD, LPCVOID pBloc)
 
 unsigned long PlatformNombreAllocations()
 {
-    return gnAllocations.load();
+    return nSomme(&stCompteurs::nAllocations);
 }
 
 unsigned long PlatformBlocsVivants()
 {
-    return gnBlocsVivants.load();
+    return nSomme(&stCompteurs::nBlocsVivants);
 }

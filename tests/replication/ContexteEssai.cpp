@@ -190,7 +190,7 @@ CXValeur& CContexteEssai::Valeur(const std::u16string& sFichier, const std::u16s
 
 void CContexteEssai::LibereTexte(char16_t** ppszTexte)
 {
-    LibereTas(*ppszTexte);
+    LibereMemoire(*ppszTexte);
     *ppszTexte = nullptr;
 }
 

@@ -21,8 +21,8 @@ bool CXBlocMemoire::SetTaille(uint32_t nTaille)
 {
     if (nTaille == m_nTaille)
         return true;
-    LibereTas(m_pDonnees);
-    m_pDonnees = static_cast<uint8_t*>(pAlloueTas(nTaille));
+    LibereMemoire(m_pDonnees);
+    m_pDonnees = static_cast<uint8_t*>(pAlloue(nTaille));
     m_nTaille = m_pDonnees != nullptr ? nTaille : 0;
     return m_nTaille == nTaille;
 }
@@ -36,10 +36,10 @@ bool CXBlocMemoire::Affecte(const void* pDonnees, uint32_t nTaille)
         return true;
     }
     // The new block is filled before the old one goes: the bytes may come from it.
-    auto* pNouveau = static_cast<uint8_t*>(pAlloueTas(nTaille));
+    auto* pNouveau = static_cast<uint8_t*>(pAlloue(nTaille));
     if (pNouveau != nullptr && pDonnees != nullptr)
         std::memcpy(pNouveau, pDonnees, nTaille);
-    LibereTas(m_pDonnees);
+    LibereMemoire(m_pDonnees);
     m_pDonnees = pNouveau;
     m_nTaille = pNouveau != nullptr ? nTaille : 0;
     return m_nTaille == nTaille;

@@ -6,17 +6,17 @@
 
 #include <cstring>
 
-void* pAlloueTas(size_t nTaille)
+void* pAlloue(size_t nTaille)
 {
     if (nTaille == 0)
         return nullptr;
     return HeapAlloc(GetProcessHeap(), 0, nTaille);
 }
 
-void* pRealloueTas(void* p, size_t nTaille)
+void* pRealloue(void* p, size_t nTaille)
 {
     if (p == nullptr)
-        return pAlloueTas(nTaille);
+        return pAlloue(nTaille);
     // A size of 0 is no request to free: null tells the caller nothing happened, so the block
     // stays where it is, as after any other refusal.
     if (nTaille == 0)
@@ -24,7 +24,7 @@ void* pRealloueTas(void* p, size_t nTaille)
     return HeapReAlloc(GetProcessHeap(), 0, p, nTaille);
 }
 
-void LibereTas(void* p)
+void LibereMemoire(void* p)
 {
     if (p != nullptr)
         HeapFree(GetProcessHeap(), 0, p);
@@ -35,7 +35,7 @@ char16_t* pszCopieTas(const char16_t* psz)
     if (psz == nullptr)
         return nullptr;
     const size_t nOctets = (wcslen(psz) + 1) * sizeof(char16_t);
-    auto* pszCopie = static_cast<char16_t*>(pAlloueTas(nOctets));
+    auto* pszCopie = static_cast<char16_t*>(pAlloue(nOctets));
     if (pszCopie != nullptr)
         std::memcpy(pszCopie, psz, nOctets);
     return pszCopie;

@@ -111,7 +111,7 @@ int32_t CXCryptage::SetClePhraseW(uint8_t* pPlace, const char16_t* pszPhrase)
     if (!bUnicodeVersMultiOctet(pszPhrase, -1, &pszTexte, &nLongueur, CP_1252))
         return 0;
     const int32_t nResultat = CleDepuisTexte(pPlace, pszTexte);
-    LibereTas(pszTexte);
+    LibereMemoire(pszTexte);
     return nResultat;
 }
 
@@ -139,7 +139,7 @@ int32_t CXCryptage::CleDepuisTexte(uint8_t* pPlace, const char* pszPhrase)
     if (nLongueur == 0 || nLongueur > INT32_MAX)
         return 0;
     const auto L = static_cast<int32_t>(nLongueur);
-    auto* T = static_cast<uint8_t*>(pAlloueTas(nLongueur));
+    auto* T = static_cast<uint8_t*>(pAlloue(nLongueur));
     if (T == nullptr)
         return 0;
     std::memcpy(T, pszPhrase, nLongueur);
@@ -154,6 +154,6 @@ int32_t CXCryptage::CleDepuisTexte(uint8_t* pPlace, const char* pszPhrase)
         pPlace[i % 16] = static_cast<uint8_t>((T[i % L] + pPlace[(i + 1) % 16]) ^ a);
         a = static_cast<uint8_t>(a + m);
     }
-    LibereTas(T);
+    LibereMemoire(T);
     return 1;
 }

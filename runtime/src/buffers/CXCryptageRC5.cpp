@@ -97,7 +97,7 @@ CXCryptageRC5::CXCryptageRC5(int32_t nTours)
 
 CXCryptageRC5::~CXCryptageRC5()
 {
-    LibereTas(m_pSousCles);
+    LibereMemoire(m_pSousCles);
 }
 
 void CXCryptageRC5::Detruit(uint32_t nDrapeaux)
@@ -111,7 +111,7 @@ bool CXCryptageRC5::bEtendCle()
 {
     const uint32_t t = 2 * static_cast<uint32_t>(m_nTours) + 2;
     if (m_pSousCles == nullptr)
-        m_pSousCles = static_cast<uint32_t*>(pAlloueTas(t * sizeof(uint32_t)));
+        m_pSousCles = static_cast<uint32_t*>(pAlloue(t * sizeof(uint32_t)));
     if (m_pSousCles == nullptr)
         return false;
     uint32_t* S = m_pSousCles;

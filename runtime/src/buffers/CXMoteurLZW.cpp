@@ -1,9 +1,10 @@
-// The LZW engine. The encoder finds dictionary pairs through an open-addressed table of a fixed
+// The LZW engine. The encoder places dictionary pairs in an open-addressed table of a fixed
 // probe sequence; when a pair finds no room it resets the dictionary instead of probing further,
-// and a full dictionary is kept only while the block's ratio holds. The decoder keeps each entry
-// as the span of output where its string was first written (an entry is always the previous
-// string followed by the first byte of the next one, which the output holds side by side), so a
-// code expands by one copy.
+// and a full dictionary is kept only while the block's ratio holds. Of that table only which
+// slots are taken matters to the output; pairs are looked up in a smaller table of their own. The
+// decoder keeps each entry as the span of output where its string was first written (an entry is
+// always the previous string followed by the first byte of the next one, which the output holds
+// side by side), so a code expands by one copy.
 #include "runtime/buffers/CXMoteurLZW.h"
 
 #include "runtime/buffers/PetitBoutiste.h"
@@ -36,31 +37,65 @@ uint32_t nAlveoleSuivante(uint32_t nAlveole, uint32_t k)
     return ((nAlveole + k + 1019) % 65536) * 2;
 }
 
-// A slot holds its entry's code in the low 16 bits and the entry's pair above, so that a probe
-// compares in the slot itself.
-uint32_t nPaireCle(uint32_t nCode, uint32_t nOctet)
+// Where a pair is looked up: a table of its own, probed linearly. The place of a pair is the
+// hash of its code combined with the hash of its byte; a place holds the entry's code, its pair
+// and the hash of the entry's own code, so that the next step of a match finds its place with no
+// arithmetic on the way.
+constexpr uint32_t BITS_RECHERCHE = 17;
+constexpr uint32_t MASQUE_RECHERCHE = (1u << BITS_RECHERCHE) - 1;
+// The pair's place is not known yet (no lookup of it ended on an empty place).
+constexpr uint32_t PLACE_A_CHERCHER = UINT32_MAX;
+
+constexpr uint32_t nHacheCode(uint32_t nCode)
 {
-    return nCode | (nOctet << 16);
+    return (nCode * 0x9E3779B1u) >> (32 - BITS_RECHERCHE);
 }
 
-// The code of the pair, or 0 when the dictionary lacks it. Only the home slot and the ten after
-// it can hold a pair (an entry finding them all taken is never stored), so the walk stops there
-// with the same answer as an unbounded one.
-[[gnu::always_inline]] inline uint32_t nCherche(const uint64_t* pHachage, uint32_t nCode,
-                                                uint32_t nOctet)
+constexpr uint32_t nHacheOctet(uint32_t nOctet)
 {
-    const uint32_t nPaire = nPaireCle(nCode, nOctet);
-    uint32_t nAlveole = nAlveoleInitiale(nCode, nOctet);
-    for (uint32_t k = 0;; ++k)
+    return ((nOctet + 1) * 0x85EBCA6Bu) >> (32 - BITS_RECHERCHE);
+}
+
+// Place word: the entry's code (bits 0-15), its pair {prefix code, byte} (bits 16-39) and the
+// hash of the entry's code (bits 40 and up); 0 is an empty place (codes start at 258).
+constexpr uint64_t nPaire(uint32_t nCode, uint32_t nOctet)
+{
+    return uint64_t{nCode} | uint64_t{nOctet} << 16;
+}
+} // namespace
+
+// The encoder's tables, made together. Which slots of the format's table are taken decides when
+// the dictionary is reset, and only that is kept of it: one bit a slot.
+struct stTablesCodeurLZW
+{
+    uint64_t tabOccupees[NOMBRE_ALVEOLES / 64];
+    uint64_t tabPlaces[1u << BITS_RECHERCHE];
+    uint32_t tabHachesOctets[256];
+};
+
+namespace
+{
+// Whether the dictionary holds {code, byte}; when it does, the code and its hash become the
+// entry's, else the empty place where the pair would go is kept.
+[[gnu::always_inline]] inline bool bSuit(const stTablesCodeurLZW& Tables, uint32_t& nCode,
+                                         uint32_t& nHache, uint32_t nOctet, uint32_t& nPlaceLibre)
+{
+    const uint64_t nCherchee = nPaire(nCode, nOctet);
+    for (uint32_t nPlace = nHache ^ Tables.tabHachesOctets[nOctet];;
+         nPlace = (nPlace + 1) & MASQUE_RECHERCHE)
     {
-        const uint64_t nAlveoleLue = pHachage[nAlveole];
-        if (nAlveoleLue == 0)
-            return 0;
-        if ((nAlveoleLue >> 16) == nPaire)
-            return static_cast<uint32_t>(nAlveoleLue & 0xFFFF);
-        if (k == ESSAIS_SUPPLEMENTAIRES)
-            return 0;
-        nAlveole = nAlveoleSuivante(nAlveole, k);
+        const uint64_t nLue = Tables.tabPlaces[nPlace];
+        if (nLue == 0)
+        {
+            nPlaceLibre = nPlace;
+            return false;
+        }
+        if (((nLue >> 16) & 0xFFFFFF) == nCherchee)
+        {
+            nCode = static_cast<uint32_t>(nLue & 0xFFFF);
+            nHache = static_cast<uint32_t>(nLue >> 40);
+            return true;
+        }
     }
 }
 
@@ -140,16 +175,22 @@ void CXMoteurLZW::EcritEntete(uint8_t nMethode, uint32_t nLongueurCodes)
 
 bool CXMoteurLZW::bAlloueTablesCodeur()
 {
-    if (m_pHachage == nullptr)
-        m_pHachage = static_cast<uint64_t*>(pAlloueTas(NOMBRE_ALVEOLES * sizeof(uint64_t)));
-    return m_pHachage != nullptr;
+    if (m_pTables == nullptr)
+    {
+        m_pTables = static_cast<stTablesCodeurLZW*>(pAlloue(sizeof(stTablesCodeurLZW)));
+        if (m_pTables == nullptr)
+            return false;
+        for (uint32_t nOctet = 0; nOctet < 256; ++nOctet)
+            m_pTables->tabHachesOctets[nOctet] = nHacheOctet(nOctet);
+    }
+    return true;
 }
 
 void CXMoteurLZW::LibereTables()
 {
-    LibereTas(m_pHachage);
-    m_pHachage = nullptr;
-    LibereTas(m_pEtendues);
+    LibereMemoire(m_pTables);
+    m_pTables = nullptr;
+    LibereMemoire(m_pEtendues);
     m_pEtendues = nullptr;
 }
 
@@ -159,11 +200,15 @@ void CXMoteurLZW::RemetDictionnaire()
     m_nLargeur = 9;
     m_nLimite = 512;
     m_dMeilleurTaux = 0;
-    if (m_pHachage != nullptr)
-        std::memset(m_pHachage, 0, NOMBRE_ALVEOLES * sizeof(uint64_t));
+    if (m_pTables != nullptr)
+    {
+        std::memset(m_pTables->tabOccupees, 0, sizeof(m_pTables->tabOccupees));
+        std::memset(m_pTables->tabPlaces, 0, sizeof(m_pTables->tabPlaces));
+    }
 }
 
-void CXMoteurLZW::Emet(uint32_t nCode)
+// Emet and AjouteEntreeCodeur run once a code: inlined in the loop.
+[[gnu::always_inline]] inline void CXMoteurLZW::Emet(uint32_t nCode)
 {
     // At most 7 bits wait in the buffer, so a code of 16 bits always fits above them.
     m_nBits |= nCode << m_nNombreBits;
@@ -173,19 +218,20 @@ void CXMoteurLZW::Emet(uint32_t nCode)
         m_pSortie[m_nPositionSortie++] = static_cast<uint8_t>(m_nBits);
         m_nBits >>= 8;
         m_nNombreBits -= 8;
-        m_dOctetsEcrits += 1;
     }
 }
 
-void CXMoteurLZW::AjouteEntreeCodeur(uint32_t nCode, uint32_t nOctet)
+[[gnu::always_inline]] inline void CXMoteurLZW::AjouteEntreeCodeur(uint32_t nCode, uint32_t nOctet,
+                                                                   uint32_t nPlace)
 {
     if (m_nProchainCode == NOMBRE_CODES)
     {
         TestTaux();
         return;
     }
+    uint64_t* const pOccupees = m_pTables->tabOccupees;
     uint32_t nAlveole = nAlveoleInitiale(nCode, nOctet);
-    for (uint32_t k = 0; m_pHachage[nAlveole] != 0; ++k)
+    for (uint32_t k = 0; (pOccupees[nAlveole / 64] >> (nAlveole % 64)) & 1; ++k)
     {
         if (k == ESSAIS_SUPPLEMENTAIRES)
         {
@@ -199,7 +245,15 @@ void CXMoteurLZW::AjouteEntreeCodeur(uint32_t nCode, uint32_t nOctet)
         }
         nAlveole = nAlveoleSuivante(nAlveole, k);
     }
-    m_pHachage[nAlveole] = m_nProchainCode | (uint64_t{nPaireCle(nCode, nOctet)} << 16);
+    pOccupees[nAlveole / 64] |= uint64_t{1} << (nAlveole % 64);
+    if (nPlace == PLACE_A_CHERCHER)
+    {
+        nPlace = (nHacheCode(nCode) ^ nHacheOctet(nOctet)) & MASQUE_RECHERCHE;
+        while (m_pTables->tabPlaces[nPlace] != 0)
+            nPlace = (nPlace + 1) & MASQUE_RECHERCHE;
+    }
+    m_pTables->tabPlaces[nPlace] =
+        m_nProchainCode | nPaire(nCode, nOctet) << 16 | uint64_t{nHacheCode(m_nProchainCode)} << 40;
     ++m_nProchainCode;
     if (m_nLargeur < LARGEUR_MAX && m_nProchainCode > m_nLimite)
     {
@@ -210,7 +264,10 @@ void CXMoteurLZW::AjouteEntreeCodeur(uint32_t nCode, uint32_t nOctet)
 
 void CXMoteurLZW::TestTaux()
 {
-    const double dTaux = (1.0 - m_dOctetsEcrits / m_dOctetsLus) * 100.0;
+    // Bytes of codes written so far over input bytes consumed so far.
+    const double dTaux = (1.0 - static_cast<double>(m_nPositionSortie - TAILLE_ENTETE_LZW) /
+                                    static_cast<double>(m_nPositionEntree)) *
+                         100.0;
     if (dTaux > m_dMeilleurTaux)
         m_dMeilleurTaux = dTaux;
     const double dTolerance = (100.0 - m_dMeilleurTaux) * 0.01 < 0.2 ? 0.2 : 0.0;
@@ -251,8 +308,6 @@ int32_t CXMoteurLZW::nCompresseLZW()
     const int32_t n = m_nEntree;
 
     RemetDictionnaire();
-    m_dOctetsLus = 0;
-    m_dOctetsEcrits = 0;
     m_nBits = 0;
     m_nNombreBits = 0;
     m_nPositionEntree = 0;
@@ -261,26 +316,23 @@ int32_t CXMoteurLZW::nCompresseLZW()
     // round writes at most four bytes, so the output never passes n + 7.
     const int32_t nPlafond = n + 3;
     const uint8_t* pEntree = m_pEntree;
-    const uint64_t* const pHachage = m_pHachage;
+    const stTablesCodeurLZW& Tables = *m_pTables;
     int32_t nPosition = 0;
     while (nPosition < n)
     {
         if (m_nPositionSortie >= nPlafond)
             return nStocke();
-        const int32_t nDebut = nPosition;
         uint32_t nCode = pEntree[nPosition++] + 1u;
-        while (nPosition < n)
-        {
-            const uint32_t nSuite = nCherche(pHachage, nCode, pEntree[nPosition]);
-            if (nSuite == 0)
-                break;
-            nCode = nSuite;
+        uint32_t nHache = nHacheCode(nCode);
+        uint32_t nPlace = PLACE_A_CHERCHER;
+        while (nPosition < n && bSuit(Tables, nCode, nHache, pEntree[nPosition], nPlace))
             ++nPosition;
-        }
-        m_dOctetsLus += nPosition - nDebut;
         m_nPositionEntree = nPosition;
         Emet(nCode);
-        AjouteEntreeCodeur(nCode, nPosition < n ? pEntree[nPosition] : OCTET_FIN);
+        if (nPosition < n)
+            AjouteEntreeCodeur(nCode, pEntree[nPosition], nPlace);
+        else
+            AjouteEntreeCodeur(nCode, OCTET_FIN, PLACE_A_CHERCHER);
     }
     if (m_nPositionSortie >= nPlafond)
         return nStocke();
@@ -330,7 +382,7 @@ int32_t CXMoteurLZW::nDecompresse()
 int32_t CXMoteurLZW::nDecodeLZW(uint32_t nLongueurCodes, uint32_t nDecompresse)
 {
     if (m_pEtendues == nullptr)
-        m_pEtendues = static_cast<stEtendue*>(pAlloueTas(NOMBRE_CODES * sizeof(stEtendue)));
+        m_pEtendues = static_cast<stEtendue*>(pAlloue(NOMBRE_CODES * sizeof(stEtendue)));
     if (m_pEtendues == nullptr)
         return 0;
     const uint8_t* pCodes = m_pEntree + TAILLE_ENTETE_LZW;

@@ -136,7 +136,7 @@ char16_t* CXTamponMemoire::pAlloueTexteW(int32_t n)
     if (n + 1 > m_nCapaciteTexteW)
     {
         auto* psz = static_cast<char16_t*>(
-            pRealloueTas(m_pszTexteW, (static_cast<size_t>(n) + 1) * sizeof(char16_t)));
+            pRealloue(m_pszTexteW, (static_cast<size_t>(n) + 1) * sizeof(char16_t)));
         if (psz == nullptr)
             return nullptr;
         m_pszTexteW = psz;
@@ -147,7 +147,7 @@ char16_t* CXTamponMemoire::pAlloueTexteW(int32_t n)
 
 void CXTamponMemoire::LibereTexteW()
 {
-    LibereTas(m_pszTexteW);
+    LibereMemoire(m_pszTexteW);
     m_pszTexteW = nullptr;
     m_nCapaciteTexteW = 0;
 }
@@ -157,7 +157,7 @@ bool CXTamponMemoire::__Alloue(int32_t n)
     __Libere();
     if (n <= 0)
         return true;
-    m_pDonnees = static_cast<uint8_t*>(pAlloueTas(static_cast<size_t>(n)));
+    m_pDonnees = static_cast<uint8_t*>(pAlloue(static_cast<size_t>(n)));
     if (m_pDonnees == nullptr)
         return false;
     m_nCapacite = n;
@@ -177,7 +177,7 @@ bool CXTamponMemoire::__Realloue(int32_t n)
         __Libere();
         return true;
     }
-    auto* p = static_cast<uint8_t*>(pRealloueTas(m_pDonnees, static_cast<size_t>(n)));
+    auto* p = static_cast<uint8_t*>(pRealloue(m_pDonnees, static_cast<size_t>(n)));
     if (p == nullptr)
         return false;
     m_pDonnees = p;
@@ -187,7 +187,7 @@ bool CXTamponMemoire::__Realloue(int32_t n)
     {
         // Without its codec area the buffer could not be encoded: back to the old size.
         auto* pRetour =
-            static_cast<uint8_t*>(pRealloueTas(m_pDonnees, static_cast<size_t>(nAncienne)));
+            static_cast<uint8_t*>(pRealloue(m_pDonnees, static_cast<size_t>(nAncienne)));
         if (pRetour != nullptr)
         {
             m_pDonnees = pRetour;
@@ -204,7 +204,7 @@ bool CXTamponMemoire::__Realloue(int32_t n)
 
 void CXTamponMemoire::__Libere()
 {
-    LibereTas(m_pDonnees);
+    LibereMemoire(m_pDonnees);
     m_pDonnees = nullptr;
     __LibereTamponCodec();
     m_nCapacite = 0;
@@ -219,7 +219,7 @@ bool CXTamponMemoire::__AlloueTamponCodec()
     const int32_t nBorne = m_pCompresseur->nTailleMax(m_nCapacite);
     if (nBorne < m_nCapacite)
         return false;
-    auto* p = static_cast<uint8_t*>(pRealloueTas(m_pTamponCodec, static_cast<size_t>(nBorne)));
+    auto* p = static_cast<uint8_t*>(pRealloue(m_pTamponCodec, static_cast<size_t>(nBorne)));
     if (p == nullptr)
         return false;
     m_pTamponCodec = p;
@@ -229,7 +229,7 @@ bool CXTamponMemoire::__AlloueTamponCodec()
 
 void CXTamponMemoire::__LibereTamponCodec()
 {
-    LibereTas(m_pTamponCodec);
+    LibereMemoire(m_pTamponCodec);
     m_pTamponCodec = nullptr;
     m_nCapaciteCodec = 0;
 }
@@ -744,7 +744,7 @@ int32_t CXTamponMemoire::nEcritTexte(const char16_t* psz)
     if (!bUnicodeVersMultiOctet(psz, -1, &pszTexte, &nOctets, CP_1252))
         return -1;
     const bool bReussi = EcritOctets(pszTexte, nOctets);
-    LibereTas(pszTexte);
+    LibereMemoire(pszTexte);
     return bReussi ? nOctets : -1;
 }
 
@@ -773,7 +773,7 @@ const char16_t* CXTamponMemoire::pszLitTexte()
         std::memcpy(psz, pszW, (static_cast<size_t>(nUnites) + 1) * sizeof(char16_t));
     else
         m_nCurseur = nCurseur;
-    LibereTas(pszW);
+    LibereMemoire(pszW);
     return psz;
 }
 

@@ -31,7 +31,7 @@ bool EcritEnreg(CXTamponMemoire& Tampon, uint16_t nType, const void* pCharge, ui
     if (nTaille > static_cast<uint32_t>(INT32_MAX) - TAILLE_ENTETE_VALEUR)
         return false;
     const size_t nTotal = TAILLE_ENTETE_VALEUR + nTaille;
-    auto* p = static_cast<uint8_t*>(pAlloueTas(nTotal));
+    auto* p = static_cast<uint8_t*>(pAlloue(nTotal));
     if (p == nullptr)
         return false;
     EcritMotLE(p, nType);
@@ -39,7 +39,7 @@ bool EcritEnreg(CXTamponMemoire& Tampon, uint16_t nType, const void* pCharge, ui
     if (nTaille != 0)
         std::memcpy(p + TAILLE_ENTETE_VALEUR, pCharge, nTaille);
     const bool bReussi = Tampon.EcritOctets(p, static_cast<int32_t>(nTotal));
-    LibereTas(p);
+    LibereMemoire(p);
     return bReussi;
 }
 } // namespace
@@ -54,7 +54,7 @@ bool CXValeur::EcritDansTampon(CXTamponMemoire& Tampon, const CXValeur& Valeur, 
     uint32_t nTaille = 0;
     if (pConv->m_pTable->pfnGetTailleBuffer(pConv, &nTaille) != 0 || nTaille == 0)
         return EcritEnreg(Tampon, nMot, nullptr, 0);
-    void* pCharge = pAlloueTas(nTaille);
+    void* pCharge = pAlloue(nTaille);
     if (pCharge == nullptr)
         return false;
     bool bReussi = true;
@@ -62,7 +62,7 @@ bool CXValeur::EcritDansTampon(CXTamponMemoire& Tampon, const CXValeur& Valeur, 
         bReussi = EcritEnreg(Tampon, nMot, nullptr, 0);
     else
         bReussi = EcritEnreg(Tampon, nMot, pCharge, nTaille);
-    LibereTas(pCharge);
+    LibereMemoire(pCharge);
     return bReussi;
 }
 
@@ -91,7 +91,7 @@ bool CXValeur::EcritDansTamponTexte(CXTamponMemoire& Tampon, const CXValeur& Val
         return false;
     // The converted text is terminated; the record carries the terminator.
     const bool bReussi = EcritEnreg(Tampon, nCode, pszA, static_cast<uint32_t>(nOctets) + 1);
-    LibereTas(pszA);
+    LibereMemoire(pszA);
     return bReussi;
 }
 
@@ -108,16 +108,17 @@ int32_t CXValeur::SetDepuisTampon(const void* pCharge, uint32_t nTaille, uint16_
     {
         // UTF-16 with terminator, copied out since the record may sit at an odd offset.
         const uint32_t nCaracteres = nTaille / 2 == 0 ? 0 : nTaille / 2 - 1;
-        auto* psz = static_cast<char16_t*>(pAlloueTas((nCaracteres + 1) * sizeof(char16_t)));
+        auto* psz = static_cast<char16_t*>(pAlloue((nCaracteres + 1) * sizeof(char16_t)));
         if (psz == nullptr)
             return STATUT_VALEUR_MEMOIRE;
         if (nCaracteres != 0)
             std::memcpy(psz, pCharge, nCaracteres * sizeof(char16_t));
         psz[nCaracteres] = 0;
-        Valeur.SetType(nCode == TYPE_CHAINEVM_ANSI ? uint16_t{TYPE_CHAINEVM} : uint16_t{TYPE_CHAINE}, false);
-        nStatut = Valeur.m_Conv.m_pTable->pfnSetTexteUnicodeTaille(&Valeur.m_Conv, psz,
-                                                                   nCaracteres);
-        LibereTas(psz);
+        Valeur.SetType(
+            nCode == TYPE_CHAINEVM_ANSI ? uint16_t{TYPE_CHAINEVM} : uint16_t{TYPE_CHAINE}, false);
+        nStatut =
+            Valeur.m_Conv.m_pTable->pfnSetTexteUnicodeTaille(&Valeur.m_Conv, psz, nCaracteres);
+        LibereMemoire(psz);
     }
     else if (nCode == TYPE_NUMERIQUE)
     {
@@ -132,7 +133,7 @@ int32_t CXValeur::SetDepuisTampon(const void* pCharge, uint32_t nTaille, uint16_
             static_cast<const char*>(pCharge)[nLongueur - 1] == 0)
             --nLongueur;
         // Some setters look for a terminator whatever the length: a terminated copy.
-        auto* psz = static_cast<char*>(pAlloueTas(static_cast<size_t>(nLongueur) + 1));
+        auto* psz = static_cast<char*>(pAlloue(static_cast<size_t>(nLongueur) + 1));
         if (psz == nullptr)
             return STATUT_VALEUR_MEMOIRE;
         if (nLongueur != 0)
@@ -140,7 +141,7 @@ int32_t CXValeur::SetDepuisTampon(const void* pCharge, uint32_t nTaille, uint16_
         psz[nLongueur] = 0;
         Valeur.SetType(nCode, false);
         nStatut = Valeur.m_Conv.m_pTable->pfnSetTexteAnsiTaille(&Valeur.m_Conv, psz, nLongueur);
-        LibereTas(psz);
+        LibereMemoire(psz);
     }
     Valeur.m_Conv.m_nType &= static_cast<uint16_t>(~MASQUE_MARQUES);
     return nStatut;
@@ -180,8 +181,7 @@ bool CXValeur::LitDepuisTampon(CXTamponMemoire& Tampon, CXValeur& Valeur)
     if (Tampon.pGetDonnees() == nullptr || nCurseur < 0 || nCurseur > nTaille)
         return false;
     const uint8_t* pDebut = Tampon.pGetDonnees() + nCurseur;
-    const uint8_t* pFin =
-        LitDepuisTampon(pDebut, static_cast<size_t>(nTaille - nCurseur), Valeur);
+    const uint8_t* pFin = LitDepuisTampon(pDebut, static_cast<size_t>(nTaille - nCurseur), Valeur);
     if (pFin == nullptr)
         return false;
     Tampon.SetCurseur(nCurseur + static_cast<int32_t>(pFin - pDebut));

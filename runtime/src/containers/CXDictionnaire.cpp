@@ -30,8 +30,8 @@ CXDictionnaire::CXDictionnaire(uint32_t n)
 
 CXDictionnaire::~CXDictionnaire()
 {
-    LibereTas(m_pNoeuds);
-    LibereTas(m_pAlveoles);
+    LibereMemoire(m_pNoeuds);
+    LibereMemoire(m_pAlveoles);
 }
 
 void CXDictionnaire::Detruit(uint32_t nDrapeaux)
@@ -54,11 +54,12 @@ void CXDictionnaire::Init(uint32_t n, bool bAfresh)
 {
     if (bAfresh)
     {
-        LibereTas(m_pNoeuds);
-        LibereTas(m_pAlveoles);
+        LibereMemoire(m_pNoeuds);
+        LibereMemoire(m_pAlveoles);
         m_pNoeuds = nullptr;
         m_pAlveoles = nullptr;
-        m_nCapacite = m_nAlveoles = m_nLibre = m_nNombre = 0;
+        m_nCapacite = m_nLibre = m_nNombre = 0;
+        FixeAlveoles(0);
         m_nIndicePremier = 0;
     }
     while (m_nIndicePremier < INDICE_PREMIER_MAX &&
@@ -67,20 +68,20 @@ void CXDictionnaire::Init(uint32_t n, bool bAfresh)
     const uint32_t nAlveoles = gtnTaillesPremieres[m_nIndicePremier];
     if (!bTailleSure(n, sizeof(stNoeudDictionnaire)))
         n = 0;
-    auto* pNoeuds = static_cast<stNoeudDictionnaire*>(pAlloueTas(n * sizeof(stNoeudDictionnaire)));
-    auto* pAlveoles = static_cast<uint32_t*>(pAlloueTas(size_t{nAlveoles} * sizeof(uint32_t)));
+    auto* pNoeuds = static_cast<stNoeudDictionnaire*>(pAlloue(n * sizeof(stNoeudDictionnaire)));
+    auto* pAlveoles = static_cast<uint32_t*>(pAlloue(size_t{nAlveoles} * sizeof(uint32_t)));
     if ((n > 0 && pNoeuds == nullptr) || pAlveoles == nullptr)
     {
         // Nothing kept: the first addition grows from an empty pool.
-        LibereTas(pNoeuds);
-        LibereTas(pAlveoles);
+        LibereMemoire(pNoeuds);
+        LibereMemoire(pAlveoles);
         return;
     }
     memset(pAlveoles, 0, size_t{nAlveoles} * sizeof(uint32_t));
     m_pNoeuds = pNoeuds;
     m_pAlveoles = pAlveoles;
     m_nCapacite = n;
-    m_nAlveoles = nAlveoles;
+    FixeAlveoles(nAlveoles);
     ChaineLibres(1, n, 0);
     m_nLibre = n > 0 ? 1 : 0;
 }
@@ -206,14 +207,14 @@ bool CXDictionnaire::bAgrandit()
     const uint32_t nCapacite = nAlveoles / 2;
     if (nCapacite <= m_nCapacite || !bTailleSure(nCapacite, sizeof(stNoeudDictionnaire)))
         return false;
-    auto* pAlveoles = static_cast<uint32_t*>(pAlloueTas(size_t{nAlveoles} * sizeof(uint32_t)));
+    auto* pAlveoles = static_cast<uint32_t*>(pAlloue(size_t{nAlveoles} * sizeof(uint32_t)));
     if (pAlveoles == nullptr)
         return false;
     auto* pNoeuds = static_cast<stNoeudDictionnaire*>(
-        pRealloueTas(m_pNoeuds, size_t{nCapacite} * sizeof(stNoeudDictionnaire)));
+        pRealloue(m_pNoeuds, size_t{nCapacite} * sizeof(stNoeudDictionnaire)));
     if (pNoeuds == nullptr)
     {
-        LibereTas(pAlveoles);
+        LibereMemoire(pAlveoles);
         return false;
     }
     // Free nodes of the old pool stay chained ahead of the new ones.
@@ -230,9 +231,9 @@ bool CXDictionnaire::bAgrandit()
             n = Noeud(n).nSuivant;
         Noeud(n).nSuivant = nAncienne + 1;
     }
-    LibereTas(m_pAlveoles);
+    LibereMemoire(m_pAlveoles);
     m_pAlveoles = pAlveoles;
-    m_nAlveoles = nAlveoles;
+    FixeAlveoles(nAlveoles);
     m_nIndicePremier = nIndice;
     Rehache();
     return true;
@@ -249,13 +250,13 @@ bool CXDictionnaire::bReduit()
     const uint32_t nCapacite = nAlveoles / 2;
     if (nCapacite < m_nNombre)
         return false;
-    auto* pAlveoles = static_cast<uint32_t*>(pAlloueTas(size_t{nAlveoles} * sizeof(uint32_t)));
+    auto* pAlveoles = static_cast<uint32_t*>(pAlloue(size_t{nAlveoles} * sizeof(uint32_t)));
     if (pAlveoles == nullptr)
         return false;
     Compacte(nCapacite);
     // Shrinking a block in place: a refusal keeps the larger pool, whose top is now free.
     auto* pNoeuds = static_cast<stNoeudDictionnaire*>(
-        pRealloueTas(m_pNoeuds, size_t{nCapacite} * sizeof(stNoeudDictionnaire)));
+        pRealloue(m_pNoeuds, size_t{nCapacite} * sizeof(stNoeudDictionnaire)));
     if (pNoeuds != nullptr)
     {
         m_pNoeuds = pNoeuds;
@@ -269,9 +270,9 @@ bool CXDictionnaire::bReduit()
                 m_nLibre = n;
             }
     }
-    LibereTas(m_pAlveoles);
+    LibereMemoire(m_pAlveoles);
     m_pAlveoles = pAlveoles;
-    m_nAlveoles = nAlveoles;
+    FixeAlveoles(nAlveoles);
     m_nIndicePremier = nIndice;
     Rehache();
     return true;

@@ -11,8 +11,8 @@ void CXListe::Init(int32_t nTaille)
 
 bool CXListe::Insere(const void* pElement, bool bAvant)
 {
-    auto* pNoeud = static_cast<stNoeudListe*>(
-        pAlloueTas(sizeof(stNoeudListe) + static_cast<size_t>(m_nTaille)));
+    auto* pNoeud =
+        static_cast<stNoeudListe*>(pAlloue(sizeof(stNoeudListe) + static_cast<size_t>(m_nTaille)));
     if (pNoeud == nullptr)
         return false;
     memcpy(pNoeud + 1, pElement, static_cast<size_t>(m_nTaille));
@@ -117,7 +117,7 @@ void CXListe::Precedent()
 
 void CXListe::Supprime()
 {
-    LibereTas(pDetache());
+    LibereMemoire(pDetache());
 }
 
 stNoeudListe* CXListe::pDetache()
@@ -146,7 +146,7 @@ void CXListe::SupprimeTout()
     for (stNoeudListe* pNoeud = m_pPremier; pNoeud != nullptr;)
     {
         stNoeudListe* pSuivant = pNoeud->pSuivant;
-        LibereTas(pNoeud);
+        LibereMemoire(pNoeud);
         pNoeud = pSuivant;
     }
     m_pPremier = m_pDernier = m_pCourant = nullptr;

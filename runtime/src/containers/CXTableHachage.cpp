@@ -54,7 +54,7 @@ CXListe* CXTableHachage::pNouvellesAlveoles(uint32_t n)
     const uint64_t nOctets = static_cast<uint64_t>(n) * sizeof(CXListe);
     if (nOctets > SIZE_MAX / 2)
         return nullptr;
-    auto* p = static_cast<CXListe*>(pAlloueTas(static_cast<size_t>(nOctets)));
+    auto* p = static_cast<CXListe*>(pAlloue(static_cast<size_t>(nOctets)));
     for (uint32_t i = 0; p != nullptr && i < n; ++i)
         new (p + i) CXListe(static_cast<int32_t>(sizeof(stPaireHachage)));
     return p;
@@ -64,7 +64,7 @@ void CXTableHachage::LibereAlveoles(CXListe* pAlveoles, uint32_t n)
 {
     for (uint32_t i = 0; pAlveoles != nullptr && i < n; ++i)
         pAlveoles[i].~CXListe();
-    LibereTas(pAlveoles);
+    LibereMemoire(pAlveoles);
 }
 
 CXTableHachage::CXTableHachage(uint32_t nAlveoles)

@@ -20,7 +20,7 @@ void CXTableau::Init(int32_t nTailleElement, int32_t nPas, int32_t nMarge)
 
 void CXTableau::Libere()
 {
-    LibereTas(m_pBuffer);
+    LibereMemoire(m_pBuffer);
     m_pBuffer = nullptr;
     m_nNombre = 0;
     m_nCapacite = 0;
@@ -45,7 +45,7 @@ bool CXTableau::bRealloue(int32_t n)
 {
     if (n < 0 || static_cast<uint64_t>(n) * static_cast<uint64_t>(m_nTailleElement) > SIZE_MAX / 2)
         return false;
-    void* p = pRealloueTas(m_pBuffer, static_cast<size_t>(n) * m_nTailleElement);
+    void* p = pRealloue(m_pBuffer, static_cast<size_t>(n) * m_nTailleElement);
     if (p == nullptr)
         return false;
     m_pBuffer = p;
@@ -74,7 +74,7 @@ int32_t CXTableau::nRemplit(const void* pElement, int32_t n)
         return 0;
     }
     const size_t nTaille = static_cast<size_t>(m_nTailleElement);
-    auto* pNouveau = static_cast<uint8_t*>(pAlloueTas(static_cast<size_t>(n) * nTaille));
+    auto* pNouveau = static_cast<uint8_t*>(pAlloue(static_cast<size_t>(n) * nTaille));
     if (pNouveau == nullptr)
         return 0;
     for (int32_t i = 0; i < n; ++i)
@@ -168,7 +168,7 @@ void CXTableau::TransfereDonnees(CXTableau& Autre)
 {
     if (&Autre == this)
         return;
-    LibereTas(m_pBuffer);
+    LibereMemoire(m_pBuffer);
     m_pBuffer = Autre.m_pBuffer;
     m_nNombre = Autre.m_nNombre;
     m_nCapacite = Autre.m_nCapacite;
@@ -223,7 +223,7 @@ void CXTableau::Deplace(int32_t nDe, int32_t nVers)
     const size_t nTaille = static_cast<size_t>(m_nTailleElement);
     uint8_t tabElement[64];
     uint8_t* pTampon =
-        nTaille <= sizeof(tabElement) ? tabElement : static_cast<uint8_t*>(pAlloueTas(nTaille));
+        nTaille <= sizeof(tabElement) ? tabElement : static_cast<uint8_t*>(pAlloue(nTaille));
     if (pTampon == nullptr)
         return;
     memcpy(pTampon, pGet(nDe), nTaille);
@@ -233,7 +233,7 @@ void CXTableau::Deplace(int32_t nDe, int32_t nVers)
         memmove(pGet(nVers + 1), pGet(nVers), static_cast<size_t>(nDe - nVers) * nTaille);
     memcpy(pGet(nVers), pTampon, nTaille);
     if (pTampon != tabElement)
-        LibereTas(pTampon);
+        LibereMemoire(pTampon);
 }
 
 bool CXTableau::ReserveJusqua(int32_t n)
@@ -291,7 +291,7 @@ bool CXTableau::Regroupe(int32_t nPremier, const int32_t* pPlages, int32_t nNomb
     if (m_nCapacite == 0)
         return true;
     const size_t nTaille = static_cast<size_t>(m_nTailleElement);
-    auto* pNouveau = static_cast<uint8_t*>(pAlloueTas(static_cast<size_t>(m_nCapacite) * nTaille));
+    auto* pNouveau = static_cast<uint8_t*>(pAlloue(static_cast<size_t>(m_nCapacite) * nTaille));
     if (pNouveau == nullptr)
         return false;
     // Runs are clipped to the count, and so is the room they fill: a bad pair loses nothing.
@@ -323,7 +323,7 @@ bool CXTableau::Regroupe(int32_t nPremier, const int32_t* pPlages, int32_t nNomb
     if (nCopies < m_nNombre)
         memcpy(pNouveau + nCopies * nTaille, pGet(static_cast<int32_t>(nCopies)),
                static_cast<size_t>(m_nNombre - nCopies) * nTaille);
-    LibereTas(m_pBuffer);
+    LibereMemoire(m_pBuffer);
     m_pBuffer = pNouveau;
     return true;
 }

@@ -30,7 +30,7 @@ bool bAvantSansCasse(const char16_t* a, const char16_t* b)
 
 CXChaineW* CXTableauChaine::pNouvelle(const char16_t* psz)
 {
-    void* p = pAlloueTas(sizeof(CXChaineW));
+    void* p = pAlloue(sizeof(CXChaineW));
     if (p == nullptr)
         return nullptr;
     auto* s = new (p) CXChaineW(psz);
@@ -48,7 +48,7 @@ void CXTableauChaine::Detruit(CXChaineW* p)
     if (p == nullptr)
         return;
     p->~CXChaineW();
-    LibereTas(p);
+    LibereMemoire(p);
 }
 
 void CXTableauChaine::Detruit(uint32_t nDrapeaux)
@@ -92,7 +92,8 @@ int32_t CXTableauChaine::nAjouteFormate(const char16_t* pszFormat, ...)
     return nPlace(p, m_nNombre);
 }
 
-int32_t CXTableauChaine::nAjouteMessage(const char16_t* pszFormat, const CXListeArguments& Arguments)
+int32_t CXTableauChaine::nAjouteMessage(const char16_t* pszFormat,
+                                        const CXListeArguments& Arguments)
 {
     // Formatted apart first, so that a failure leaves no empty element behind.
     CXChaineW sTexte;
@@ -194,7 +195,7 @@ char16_t cMeme(char16_t c)
 template <typename F, typename A>
 void TrieElements(CXChaineW** p, int32_t n, F fnUnite, A fnAvant, bool bInverse)
 {
-    auto* pCles = static_cast<stCleTri*>(pAlloueTas(static_cast<size_t>(n) * sizeof(stCleTri)));
+    auto* pCles = static_cast<stCleTri*>(pAlloue(static_cast<size_t>(n) * sizeof(stCleTri)));
     if (pCles == nullptr)
     {
         // Without room for the keys, the texts are compared where they are.
@@ -217,7 +218,7 @@ void TrieElements(CXChaineW** p, int32_t n, F fnUnite, A fnAvant, bool bInverse)
         std::sort(pCles, pCles + n, bAvantCle);
     for (int32_t i = 0; i < n; ++i)
         p[i] = pCles[i].pChaine;
-    LibereTas(pCles);
+    LibereMemoire(pCles);
 }
 } // namespace
 

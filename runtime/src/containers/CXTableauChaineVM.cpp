@@ -22,8 +22,8 @@ int32_t CXTableauChaineVM::AgranditJusqua(int32_t n)
         return 1;
     if (static_cast<uint64_t>(n) > SIZE_MAX / 2 / sizeof(CXChaineVM))
         return 0;
-    auto* p = static_cast<uint8_t*>(
-        pRealloueTas(m_pElements, static_cast<size_t>(n) * sizeof(CXChaineVM)));
+    auto* p =
+        static_cast<uint8_t*>(pRealloue(m_pElements, static_cast<size_t>(n) * sizeof(CXChaineVM)));
     if (p == nullptr)
         return 0;
     memset(p + static_cast<size_t>(m_nCapacite) * sizeof(CXChaineVM), 0,
@@ -42,7 +42,7 @@ int32_t CXTableauChaineVM::Agrandit()
 void CXTableauChaineVM::Libere()
 {
     VideTout();
-    LibereTas(m_pElements);
+    LibereMemoire(m_pElements);
     m_pElements = nullptr;
     m_nCapacite = 0;
 }

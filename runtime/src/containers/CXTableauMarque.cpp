@@ -16,12 +16,12 @@ bool CXTableauMarque::AgranditJusqua(int32_t n)
     if (static_cast<uint64_t>(n) > SIZE_MAX / 2 / sizeof(int32_t))
         return false;
     const size_t nOctets = static_cast<size_t>(n) * sizeof(int32_t);
-    auto* pMarques = static_cast<uint32_t*>(pRealloueTas(m_pMarques, nOctets));
+    auto* pMarques = static_cast<uint32_t*>(pRealloue(m_pMarques, nOctets));
     if (pMarques == nullptr)
         return false;
     m_pMarques = pMarques;
     memset(pMarques + m_nCapacite, 0, static_cast<size_t>(n - m_nCapacite) * sizeof(uint32_t));
-    auto* pValeurs = static_cast<int32_t*>(pRealloueTas(m_pValeurs, nOctets));
+    auto* pValeurs = static_cast<int32_t*>(pRealloue(m_pValeurs, nOctets));
     if (pValeurs == nullptr)
         return false; // the marks block is only larger; the capacity stays
     m_pValeurs = pValeurs;
@@ -38,8 +38,8 @@ bool CXTableauMarque::Agrandit()
 void CXTableauMarque::Libere()
 {
     EffaceMarques();
-    LibereTas(m_pValeurs);
-    LibereTas(m_pMarques);
+    LibereMemoire(m_pValeurs);
+    LibereMemoire(m_pMarques);
     m_pValeurs = nullptr;
     m_pMarques = nullptr;
     m_nCapacite = 0;

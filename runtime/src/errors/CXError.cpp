@@ -242,7 +242,7 @@ char16_t* CXError::__RedimTexte(char16_t** ppChamp, uint32_t n)
         return nullptr;
     const bool bNeuf = *ppChamp == nullptr;
     auto* p = static_cast<char16_t*>(
-        pRealloueTas(*ppChamp, (static_cast<size_t>(n) + 1) * sizeof(char16_t)));
+        pRealloue(*ppChamp, (static_cast<size_t>(n) + 1) * sizeof(char16_t)));
     if (p == nullptr)
     {
         // The text is lost rather than left half-changed; the object stays usable.
@@ -311,7 +311,7 @@ void CXError::__LibereTexte(char16_t** ppChamp)
 {
     if (ppChamp == nullptr)
         return;
-    LibereTas(*ppChamp);
+    LibereMemoire(*ppChamp);
     *ppChamp = nullptr;
 }
 

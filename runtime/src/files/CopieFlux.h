@@ -22,7 +22,7 @@ int32_t bCopieFlux(Source& source, Destination* pDestination, int64_t n)
     if (n == 0)
         return 1;
     constexpr uint32_t nTailleBloc = 65536;
-    auto* pBloc = static_cast<unsigned char*>(pAlloueTas(nTailleBloc));
+    auto* pBloc = static_cast<unsigned char*>(pAlloue(nTailleBloc));
     if (pBloc == nullptr)
         return 0;
     auto nReste = static_cast<uint64_t>(n);
@@ -38,6 +38,6 @@ int32_t bCopieFlux(Source& source, Destination* pDestination, int64_t n)
         if (nLus < nDemande)
             break;
     }
-    LibereTas(pBloc);
+    LibereMemoire(pBloc);
     return bSucces;
 }

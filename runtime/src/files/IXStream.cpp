@@ -65,9 +65,9 @@ IXStream::~IXStream()
 {
     if (m_hFichier != INVALID_HANDLE_VALUE)
         CloseHandle(m_hFichier);
-    LibereTas(m_pTampon);
+    LibereMemoire(m_pTampon);
     if (m_pszNomErreur != m_szChemin)
-        LibereTas(m_pszNomErreur);
+        LibereMemoire(m_pszNomErreur);
     if (m_pErreur != nullptr)
         m_pErreur->Libere();
 }
@@ -514,8 +514,7 @@ const char16_t* IXStream::bLitLigneTampon(char16_t* pszTampon, uint32_t nCapacit
         return nullptr;
     if (m_pTampon == nullptr)
     {
-        m_pTampon =
-            static_cast<char16_t*>(pAlloueTas((TAILLE_TAMPON_LIGNES + 1) * sizeof(char16_t)));
+        m_pTampon = static_cast<char16_t*>(pAlloue((TAILLE_TAMPON_LIGNES + 1) * sizeof(char16_t)));
         if (m_pTampon == nullptr)
             return nullptr;
         m_pLecture = m_pTampon;
@@ -649,7 +648,7 @@ CXError* IXStream::pGetErreurFlux()
 int32_t IXStream::bSetNomErreur(const char16_t* pszNom)
 {
     if (m_pszNomErreur != m_szChemin)
-        LibereTas(m_pszNomErreur);
+        LibereMemoire(m_pszNomErreur);
     m_pszNomErreur = m_szChemin;
     if (pszNom == nullptr)
         return 1;

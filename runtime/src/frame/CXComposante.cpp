@@ -48,7 +48,7 @@ CXComposante::~CXComposante()
 {
     if (m_pErreur != nullptr)
         m_pErreur->Libere();
-    LibereTas(gstModule.pszTexteHote);
+    LibereMemoire(gstModule.pszTexteHote);
     gstModule.pszTexteHote = nullptr;
 }
 
@@ -126,7 +126,7 @@ int32_t CXComposante::SetLangue(int32_t nLangue, const char16_t* pszTexte)
         char16_t* pszCopie = pszCopieTas(pszTexte);
         if (pszCopie != nullptr)
         {
-            LibereTas(gstModule.pszTexteHote);
+            LibereMemoire(gstModule.pszTexteHote);
             gstModule.pszTexteHote = pszCopie;
         }
     }

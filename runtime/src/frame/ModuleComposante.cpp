@@ -13,7 +13,7 @@ BOOL bAttacheModule(HINSTANCE hModule)
     // Component globals first, then the resource globals, then the allocator: strings made by
     // the attach work of a component need the allocator, which needs nothing else.
     gstModule.nLangueComposante = 0;
-    LibereTas(gstModule.pszTexteHote);
+    LibereMemoire(gstModule.pszTexteHote);
     gstModule.pszTexteHote = nullptr;
 
     gstModule.hModule = hModule;
@@ -37,7 +37,7 @@ void DetacheModule()
         pServices->pfnGetExecution()(EXECUTION_VM_DETACHE, 0);
     DetruitServicesHote();
     TermAllocateurChaine();
-    LibereTas(gstModule.pszTexteHote);
+    LibereMemoire(gstModule.pszTexteHote);
     gstModule.pszTexteHote = nullptr;
     gstModule.bAttache = false;
 }

@@ -28,11 +28,6 @@ uint32_t nCapacitePour(uint32_t nTaille, uint32_t nActuelle)
     return nTailleCroissance(nTaille, nActuelle);
 }
 
-uint8_t* pBlocDe(void* pTexte)
-{
-    return static_cast<uint8_t*>(pTexte) - sizeof(stEnteteChaineVM);
-}
-
 void* pTexteDe(void* pBloc)
 {
     return static_cast<uint8_t*>(pBloc) + sizeof(stEnteteChaineVM);
@@ -42,21 +37,9 @@ void MarqueFin(void* pTexte, uint32_t nCapacite)
 {
     std::memset(static_cast<uint8_t*>(pTexte) + nCapacite, 0, 2);
 }
-
-// Cached blocks are chained through the first bytes of their text: on this build the
-// reference-count word cannot hold an address.
-uintptr_t nSuivant(void* pTexte)
-{
-    uintptr_t n;
-    std::memcpy(&n, pTexte, sizeof(n));
-    return n;
-}
-
-void SetSuivant(void* pTexte, uintptr_t n)
-{
-    std::memcpy(pTexte, &n, sizeof(n));
-}
 } // namespace
+
+CXAllocateurChaine* gpAllocateurPropre = nullptr;
 
 uint32_t nTailleCroissance(uint32_t nBesoin, uint32_t nActuelle)
 {
@@ -80,60 +63,6 @@ int32_t CXCacheChaine::bRendBloc(void* pTexte)
     return __bRend(pTexte) ? 1 : 0;
 }
 
-// The list work itself, inlined where the default allocator serves as its own cache: releasing
-// and taking blocks is the commonest thing the library does.
-inline void* CXCacheChaine::__pPrend(uint32_t nCapacite)
-{
-    uintptr_t* pPremier;
-    uint32_t* pnNombre;
-    if (nCapacite == TAILLE_PETIT_BLOC)
-    {
-        pPremier = &m_pPremierPetit;
-        pnNombre = &m_nNbPetits;
-    }
-    else if (nCapacite == TAILLE_GRAND_BLOC)
-    {
-        pPremier = &m_pPremierGrand;
-        pnNombre = &m_nNbGrands;
-    }
-    else
-        return nullptr;
-    if (*pPremier == 0)
-        return nullptr;
-    void* pTexte = reinterpret_cast<void*>(*pPremier);
-    *pPremier = nSuivant(pTexte);
-    --*pnNombre;
-    return pTexte;
-}
-
-inline bool CXCacheChaine::__bRend(void* pTexte)
-{
-    if (pTexte == nullptr)
-        return false;
-    const stEnteteChaineVM* pEntete = pEnteteChaine(pTexte);
-    uintptr_t* pPremier;
-    uint32_t* pnNombre;
-    if (pEntete->nCapacite == TAILLE_PETIT_BLOC)
-    {
-        pPremier = &m_pPremierPetit;
-        pnNombre = &m_nNbPetits;
-    }
-    else if (pEntete->nCapacite == TAILLE_GRAND_BLOC)
-    {
-        pPremier = &m_pPremierGrand;
-        pnNombre = &m_nNbGrands;
-    }
-    else
-        return false;
-    if (*pnNombre >= MAX_BLOCS_CACHES)
-        return false;
-    pEnteteChaine(pTexte)->nCompteur = 0;
-    SetSuivant(pTexte, *pPremier);
-    *pPremier = reinterpret_cast<uintptr_t>(pTexte);
-    ++*pnNombre;
-    return true;
-}
-
 void CXCacheChaine::VideCache()
 {
     for (uintptr_t* pPremier : {&m_pPremierPetit, &m_pPremierGrand})
@@ -141,7 +70,7 @@ void CXCacheChaine::VideCache()
         while (*pPremier != 0)
         {
             void* pTexte = reinterpret_cast<void*>(*pPremier);
-            *pPremier = nSuivant(pTexte);
+            *pPremier = __nSuivant(pTexte);
             // A block goes back through the allocator whose memory it is, whoever cached it.
             pEnteteChaine(pTexte)->pAllocateur->LibereBloc(pTexte);
         }
@@ -190,19 +119,14 @@ int32_t CXAllocateurChaine::nAlloue(void* pDetenteur, uint32_t nTaille)
     void* pTexte = __pPrendEnCache(__pCache(), nCapacite);
     if (pTexte == nullptr)
     {
-        void* pBloc = pAlloueTas(size_t{nCapacite} + TAILLE_SUPPLEMENT_BLOC);
+        void* pBloc = pAlloue(size_t{nCapacite} + TAILLE_SUPPLEMENT_BLOC);
         if (pBloc == nullptr)
             return STATUT_MEMOIRE;
         pTexte = pTexteDe(pBloc);
         pEnteteChaine(pTexte)->pAllocateur = this;
         pEnteteChaine(pTexte)->nCapacite = nCapacite;
     }
-    stEnteteChaineVM* pEntete = pEnteteChaine(pTexte);
-    pEntete->nCompteur = 1;
-    pEntete->nDrapeaux = 0;
-    pEntete->nLongueur = 0;
-    std::memset(pTexte, 0, 2);
-    MarqueFin(pTexte, pEntete->nCapacite);
+    __Prepare(pTexte);
     EcritDetenteur(pDetenteur, pTexte);
     return STATUT_OK;
 }
@@ -222,7 +146,9 @@ int32_t CXAllocateurChaine::nRealloue(void* pDetenteur, uint32_t nTaille)
         return STATUT_MEMOIRE;
     const uint32_t nCapacite = nCapacitePour(nTaille, pAncienEntete->nCapacite);
 
-    void* pNouveau = __pPrendEnCache(__pCache(), nCapacite);
+    // Only the two listed sizes can come from a cache.
+    void* pNouveau =
+        nCapacite <= TAILLE_GRAND_BLOC ? __pPrendEnCache(__pCache(), nCapacite) : nullptr;
     if (pNouveau != nullptr)
     {
         stEnteteChaineVM* pEntete = pEnteteChaine(pNouveau);
@@ -242,7 +168,7 @@ int32_t CXAllocateurChaine::nRealloue(void* pDetenteur, uint32_t nTaille)
         return STATUT_OK;
     }
 
-    void* pBloc = pRealloueTas(pBlocDe(pAncien), size_t{nCapacite} + TAILLE_SUPPLEMENT_BLOC);
+    void* pBloc = pRealloue(pBlocChaine(pAncien), size_t{nCapacite} + TAILLE_SUPPLEMENT_BLOC);
     if (pBloc == nullptr)
         return STATUT_MEMOIRE;
     pNouveau = pTexteDe(pBloc);
@@ -260,19 +186,20 @@ void CXAllocateurChaine::Libere(void* pTexte)
     // The allocator's own lists (switch 0) are reached without the indirect call.
     if (pCache == this ? __bRend(pTexte) : pCache != nullptr && pCache->bRendBloc(pTexte))
         return;
-    LibereTas(pBlocDe(pTexte));
+    LibereMemoire(pBlocChaine(pTexte));
 }
 
 void CXAllocateurChaine::LibereBloc(void* pTexte)
 {
     if (pTexte == nullptr)
         return;
-    LibereTas(pBlocDe(pTexte));
+    LibereMemoire(pBlocChaine(pTexte));
 }
 
 bool bInitAllocateurChaine()
 {
-    gpAllocateur = new CXAllocateurChaine(gstProfilComposante.pszNomCourt);
+    gpAllocateurPropre = new CXAllocateurChaine(gstProfilComposante.pszNomCourt);
+    gpAllocateur = gpAllocateurPropre;
     gbAllocateurHote = false;
     return gpAllocateur != nullptr;
 }
@@ -282,6 +209,7 @@ void TermAllocateurChaine()
     if (gpAllocateur != nullptr && !gbAllocateurHote)
         gpAllocateur->Detruit(1);
     gpAllocateur = nullptr;
+    gpAllocateurPropre = nullptr;
     gbAllocateurHote = false;
 }
 
@@ -290,6 +218,7 @@ void InstalleAllocateurHote(IXAllocateurChaine* pAllocateur)
     if (gpAllocateur != nullptr && !gbAllocateurHote)
         gpAllocateur->Detruit(1);
     gpAllocateur = pAllocateur;
+    gpAllocateurPropre = nullptr;
     gbAllocateurHote = true;
 }
 

@@ -244,7 +244,7 @@ template <typename D, typename C> C* CXChaineT<D, C>::Alloue(size_t n)
         return nullptr;
     }
     const bool bNeuf = m_psz == nullptr;
-    auto* p = static_cast<C*>(pRealloueTas(m_psz, (n + 1) * sizeof(C)));
+    auto* p = static_cast<C*>(pRealloue(m_psz, (n + 1) * sizeof(C)));
     if (p == nullptr)
     {
         Vide();
@@ -275,7 +275,7 @@ template <typename D, typename C> C* CXChaineT<D, C>::pszAbandonne()
 
 template <typename D, typename C> void CXChaineT<D, C>::Vide()
 {
-    LibereTas(m_psz);
+    LibereMemoire(m_psz);
     m_psz = nullptr;
 }
 
@@ -709,7 +709,7 @@ void CXChaineT<D, C>::RemplaceTout(const C* pszCherche, const C* pszRemplace, si
     C tabPile[REMPLACE_SUR_PILE + 1];
     C* pResultat = nResultat <= REMPLACE_SUR_PILE
                        ? tabPile
-                       : static_cast<C*>(pAlloueTas((nResultat + 1) * sizeof(C)));
+                       : static_cast<C*>(pAlloue((nResultat + 1) * sizeof(C)));
     if (pResultat == nullptr)
     {
         Vide();

@@ -53,20 +53,6 @@ template <typename U> struct stSource
 };
 } // namespace
 
-void LibereChaineVM(void* pTexte)
-{
-    if (pTexte == nullptr)
-        return;
-    stEnteteChaineVM* pEntete = pEnteteChaine(pTexte);
-    if (pEntete->nCompteur > 1)
-    {
-        --pEntete->nCompteur;
-        return;
-    }
-    pEntete->nCompteur = 0;
-    pEntete->pAllocateur->Libere(pTexte);
-}
-
 int32_t nTypeChaineVM(const void* pTexte)
 {
     if (pTexte == nullptr)
@@ -194,7 +180,7 @@ template <typename D, typename U> int32_t CXChaineVMBase<D, U>::nNouveauBloc(uin
         return STATUT_CHAINE_MEMOIRE;
     const uint32_t nOctets = n * static_cast<uint32_t>(sizeof(U));
     void* pTexte = nullptr;
-    const int32_t nStatut = pAllocateur->nAlloue(&pTexte, nOctets);
+    const int32_t nStatut = nAlloueBlocChaine(pAllocateur, &pTexte, nOctets);
     if (nStatut != STATUT_CHAINE_OK || pTexte == nullptr)
         return nStatut != STATUT_CHAINE_OK ? nStatut : STATUT_CHAINE_MEMOIRE;
     stEnteteChaineVM* pNouvel = pEnteteChaine(pTexte);
@@ -217,7 +203,7 @@ template <typename D, typename U> int32_t CXChaineVMBase<D, U>::nAgrandit(uint32
     if (n >= LONGUEUR_MAX_CHAINE_VM)
         return STATUT_CHAINE_TROP_LONGUE;
     const uint32_t nOctets = n * static_cast<uint32_t>(sizeof(U));
-    const int32_t nStatut = p->pAllocateur->nRealloue(m_tabMot, nOctets);
+    const int32_t nStatut = nRealloueBlocChaine(p->pAllocateur, m_tabMot, nOctets);
     if (nStatut != STATUT_CHAINE_OK)
         return nStatut;
     return pEntete()->nCapacite >= nOctets ? STATUT_CHAINE_OK : STATUT_CHAINE_MEMOIRE;

@@ -162,7 +162,7 @@ int32_t CXChaineVMOctets::nDepuisOctetsUnicodeCP(const CXChaineVMOctets& Octets,
     const CXChaineVMOctets Source(Octets);
     // Units are read byte by byte: the block holds them at any alignment the host gave.
     const uint32_t n = Source.nLongueur() / 2;
-    char16_t* pUnites = n > 0 ? static_cast<char16_t*>(pAlloueTas(size_t{n} * 2)) : nullptr;
+    char16_t* pUnites = n > 0 ? static_cast<char16_t*>(pAlloue(size_t{n} * 2)) : nullptr;
     if (n > 0 && pUnites == nullptr)
     {
         Libere();
@@ -172,7 +172,7 @@ int32_t CXChaineVMOctets::nDepuisOctetsUnicodeCP(const CXChaineVMOctets& Octets,
         memcpy(pUnites, Source.pGet(), size_t{n} * 2);
     const int32_t nStatut =
         nDepuisUnites(pUnites, n, Source.bMarque(), nCodePage, nOptions, pszDefaut, pDefautUtilise);
-    LibereTas(pUnites);
+    LibereMemoire(pUnites);
     return nStatut;
 }
 

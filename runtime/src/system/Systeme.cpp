@@ -27,7 +27,7 @@ int32_t nMulDiv(int32_t a, int32_t b, int32_t c)
     return bNegatif ? -static_cast<int32_t>(nQuotient) : static_cast<int32_t>(nQuotient);
 }
 
-int nGenereUUID(uint8_t* pUUID)
+int GenereUUID(uint8_t* pUUID)
 {
     // 100-nanosecond steps from 1582-10-15 to 1970-01-01.
     constexpr uint64_t nDebutGregorien = 0x01B21DD213814000ull;

@@ -40,13 +40,13 @@ class CTexteTravail
 {
 public:
     CTexteTravail() = default;
-    ~CTexteTravail() { LibereTas(m_psz); }
+    ~CTexteTravail() { LibereMemoire(m_psz); }
     CTexteTravail(const CTexteTravail&) = delete;
     CTexteTravail& operator=(const CTexteTravail&) = delete;
 
     bool bCopie(const char16_t* psz, size_t n)
     {
-        m_psz = static_cast<char16_t*>(pAlloueTas((n + 1) * sizeof(char16_t)));
+        m_psz = static_cast<char16_t*>(pAlloue((n + 1) * sizeof(char16_t)));
         if (m_psz == nullptr)
             return false;
         if (n > 0)
@@ -63,17 +63,17 @@ public:
         const int n = LCMapStringW(LOCALE_SYSTEM_DEFAULT, nDrapeaux, m_psz, static_cast<int>(m_n),
                                    nullptr, 0);
         auto* pszNouveau =
-            n > 0 ? static_cast<char16_t*>(pAlloueTas((static_cast<size_t>(n) + 1) * 2)) : nullptr;
+            n > 0 ? static_cast<char16_t*>(pAlloue((static_cast<size_t>(n) + 1) * 2)) : nullptr;
         if (pszNouveau == nullptr)
             return;
         if (LCMapStringW(LOCALE_SYSTEM_DEFAULT, nDrapeaux, m_psz, static_cast<int>(m_n), pszNouveau,
                          n) != n)
         {
-            LibereTas(pszNouveau);
+            LibereMemoire(pszNouveau);
             return;
         }
         pszNouveau[n] = 0;
-        LibereTas(m_psz);
+        LibereMemoire(m_psz);
         m_psz = pszNouveau;
         m_n = static_cast<size_t>(n);
     }

@@ -29,7 +29,7 @@ bool bReussite(Texte** ppszSortie, int32_t* pnLongueurSortie, Texte* pszTexte, i
     if (ppszSortie != nullptr)
         *ppszSortie = pszTexte;
     else
-        LibereTas(pszTexte);
+        LibereMemoire(pszTexte);
     if (pnLongueurSortie != nullptr)
         *pnLongueurSortie = n;
     return true;
@@ -45,13 +45,13 @@ bool bMultiOctetVersUnicode(const char* psz, int32_t nLongueur, uint32_t nCodePa
     if (n <= 0 || n >= INT32_MAX)
         return bEchec(ppszSortie, pnLongueurSortie);
     auto* pszTexte =
-        static_cast<char16_t*>(pAlloueTas((static_cast<size_t>(n) + 1) * sizeof(char16_t)));
+        static_cast<char16_t*>(pAlloue((static_cast<size_t>(n) + 1) * sizeof(char16_t)));
     if (pszTexte == nullptr)
         return bEchec(ppszSortie, pnLongueurSortie);
     const int nConvertis = MultiByteToWideChar(nCodePage, nOptions, psz, nLongueur, pszTexte, n);
     if (nConvertis <= 0)
     {
-        LibereTas(pszTexte);
+        LibereMemoire(pszTexte);
         return bEchec(ppszSortie, pnLongueurSortie);
     }
     return bReussite(ppszSortie, pnLongueurSortie, pszTexte, nConvertis);
@@ -65,14 +65,14 @@ bool bUnicodeVersMultiOctet(const char16_t* psz, int32_t nLongueur, char** ppszS
     const int n = WideCharToMultiByte(nCodePage, 0, psz, nLongueur, nullptr, 0, nullptr, nullptr);
     if (n <= 0 || n >= INT32_MAX)
         return bEchec(ppszSortie, pnLongueurSortie);
-    auto* pszTexte = static_cast<char*>(pAlloueTas(static_cast<size_t>(n) + 1));
+    auto* pszTexte = static_cast<char*>(pAlloue(static_cast<size_t>(n) + 1));
     if (pszTexte == nullptr)
         return bEchec(ppszSortie, pnLongueurSortie);
     const int nConvertis =
         WideCharToMultiByte(nCodePage, 0, psz, nLongueur, pszTexte, n, nullptr, nullptr);
     if (nConvertis <= 0)
     {
-        LibereTas(pszTexte);
+        LibereMemoire(pszTexte);
         return bEchec(ppszSortie, pnLongueurSortie);
     }
     return bReussite(ppszSortie, pnLongueurSortie, pszTexte, nConvertis);
@@ -97,7 +97,7 @@ bool bConvertitCodePage(const char* psz, int32_t nLongueur, uint32_t nCodePageSo
         const size_t n = nLongueur < 0 ? std::strlen(psz) : static_cast<size_t>(nLongueur);
         if (n >= static_cast<size_t>(INT32_MAX))
             return bEchec(ppszSortie, pnLongueurSortie);
-        auto* pszCopie = static_cast<char*>(pAlloueTas(n + 1));
+        auto* pszCopie = static_cast<char*>(pAlloue(n + 1));
         if (pszCopie == nullptr)
             return bEchec(ppszSortie, pnLongueurSortie);
         std::memcpy(pszCopie, psz, n);
@@ -110,7 +110,7 @@ bool bConvertitCodePage(const char* psz, int32_t nLongueur, uint32_t nCodePageSo
         return bEchec(ppszSortie, pnLongueurSortie);
     const bool bResultat =
         bUnicodeVersMultiOctet(pszUnicode, nUnicode, ppszSortie, pnLongueurSortie, nCodePageCible);
-    LibereTas(pszUnicode);
+    LibereMemoire(pszUnicode);
     return bResultat;
 }
 

@@ -153,7 +153,7 @@ char* pTexteVersAnsi(const char16_t* psz, int32_t nLongueur)
     const size_t n = nLongueur < 0 ? wcslen(psz) : static_cast<size_t>(nLongueur);
     if (n >= static_cast<size_t>(INT32_MAX))
         return nullptr;
-    auto* pszAnsi = static_cast<char*>(pAlloueTas(n + 1));
+    auto* pszAnsi = static_cast<char*>(pAlloue(n + 1));
     if (pszAnsi == nullptr)
         return nullptr;
     std::memset(pszAnsi, 0, n + 1);

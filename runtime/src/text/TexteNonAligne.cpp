@@ -33,13 +33,13 @@ public:
     explicit CTamponTexte(size_t n)
         : m_p(n * sizeof(char16_t) <= sizeof m_ac
                   ? m_ac
-                  : static_cast<char16_t*>(pAlloueTas(n * sizeof(char16_t))))
+                  : static_cast<char16_t*>(pAlloue(n * sizeof(char16_t))))
     {
     }
     ~CTamponTexte()
     {
         if (m_p != m_ac)
-            LibereTas(m_p);
+            LibereMemoire(m_p);
     }
     CTamponTexte(const CTamponTexte&) = delete;
     CTamponTexte& operator=(const CTamponTexte&) = delete;

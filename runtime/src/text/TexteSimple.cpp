@@ -24,7 +24,7 @@ char16_t* pBlocTexte(size_t n)
 {
     if (n >= static_cast<size_t>(INT32_MAX))
         return nullptr;
-    return static_cast<char16_t*>(pAlloueTas((n + 1) * sizeof(char16_t)));
+    return static_cast<char16_t*>(pAlloue((n + 1) * sizeof(char16_t)));
 }
 
 char16_t* pJoint(const char16_t* const* tabTextes, size_t nTextes)
@@ -140,7 +140,7 @@ char* pDupliqueChaineA(const char* psz)
     if (psz == nullptr)
         return nullptr;
     const size_t nOctets = std::strlen(psz) + 1;
-    auto* pszCopie = static_cast<char*>(pAlloueTas(nOctets));
+    auto* pszCopie = static_cast<char*>(pAlloue(nOctets));
     if (pszCopie != nullptr)
         std::memcpy(pszCopie, psz, nOctets);
     return pszCopie;
@@ -211,7 +211,7 @@ bool bRealloueTexte(char16_t** ppsz, int32_t n)
 {
     if (ppsz == nullptr || n < 0 || n >= INT32_MAX)
         return false;
-    void* p = pRealloueTas(*ppsz, (static_cast<size_t>(n) + 1) * sizeof(char16_t));
+    void* p = pRealloue(*ppsz, (static_cast<size_t>(n) + 1) * sizeof(char16_t));
     if (p == nullptr)
         return false;
     const bool bNouveau = *ppsz == nullptr;
@@ -228,14 +228,14 @@ bool bRemplaceTexte(char16_t** ppsz, const char16_t* pszNouveau)
     char16_t* pszCopie = pszCopieTas(pszOuVide(pszNouveau));
     if (pszCopie == nullptr)
         return false;
-    LibereTas(*ppsz);
+    LibereMemoire(*ppsz);
     *ppsz = pszCopie;
     return true;
 }
 
 void LibereChaine(void* psz)
 {
-    LibereTas(psz);
+    LibereMemoire(psz);
 }
 
 void SupprimeEspacesFin(char16_t* psz)

@@ -60,7 +60,7 @@ int32_t nConvertitParSegments(char* pszSortie, int32_t nCapacite, const char* ps
             const int32_t nCopie = nConverti < nMaximum - nEcrits ? nConverti : nMaximum - nEcrits;
             std::memcpy(pszSortie + nEcrits, pszConverti, static_cast<size_t>(nCopie));
             nEcrits += nCopie;
-            LibereTas(pszConverti);
+            LibereMemoire(pszConverti);
         }
         else
         {

@@ -176,7 +176,7 @@ int32_t nTransformeAlloue(uint32_t nMode, char16_t** ppszSortie, const char16_t*
         return 0;
     *ppszSortie = nullptr;
     const int32_t nTaille = nTailleTransformee(nMode, pszSource, -1);
-    auto* psz = static_cast<char16_t*>(pAlloueTas(static_cast<size_t>(nTaille) * sizeof(char16_t)));
+    auto* psz = static_cast<char16_t*>(pAlloue(static_cast<size_t>(nTaille) * sizeof(char16_t)));
     if (psz == nullptr)
         return 0;
     *ppszSortie = psz;

@@ -35,12 +35,11 @@ int32_t CXListeValeurs::__bRedimensionne(uint64_t nCapacite)
     if (nCapacite > MAX_RECORDS)
         return 0;
     // Records hold no address of themselves, so the block may move.
-    auto* pValeurs = static_cast<CXValeur*>(pRealloueTas(m_pValeurs, nCapacite * sizeof(CXValeur)));
+    auto* pValeurs = static_cast<CXValeur*>(pRealloue(m_pValeurs, nCapacite * sizeof(CXValeur)));
     if (pValeurs == nullptr)
         return 0;
     m_pValeurs = pValeurs;
-    auto* pUtilises =
-        static_cast<uint32_t*>(pRealloueTas(m_pUtilises, nCapacite * sizeof(uint32_t)));
+    auto* pUtilises = static_cast<uint32_t*>(pRealloue(m_pUtilises, nCapacite * sizeof(uint32_t)));
     if (pUtilises == nullptr)
         return 0;
     m_pUtilises = pUtilises;
@@ -67,8 +66,8 @@ void CXListeValeurs::Libere()
 {
     for (uint32_t i = 0; i < m_nCapacite; ++i)
         m_pValeurs[i].~CXValeur();
-    LibereTas(m_pValeurs);
-    LibereTas(m_pUtilises);
+    LibereMemoire(m_pValeurs);
+    LibereMemoire(m_pUtilises);
     m_pValeurs = nullptr;
     m_pUtilises = nullptr;
     m_nCapacite = 0;

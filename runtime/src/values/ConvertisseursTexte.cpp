@@ -65,7 +65,7 @@ int32_t nSetCaractereAnsiCP(CXConvValeur* p, uint32_t nPage, const char* psz)
     if (bEchec)
         return STATUT_VALEUR_MEMOIRE;
     const char16_t c = pszLarge != nullptr ? pszLarge[0] : 0;
-    LibereTas(pszLarge);
+    LibereMemoire(pszLarge);
     return nSetCaractere(p, &c);
 }
 
@@ -76,14 +76,14 @@ char16_t* pszChaine(const CXConvValeur* p)
 }
 void LibereChaine(CXConvValeur* p)
 {
-    LibereTas(pszChaine(p));
+    LibereMemoire(pszChaine(p));
     EcritCharge<char16_t*>(p, nullptr);
 }
 // Takes a new text in place of the old one; the old one goes after the new one is made, since
 // the source may be the value's own text.
 void RemplaceChaine(CXConvValeur* p, char16_t* psz)
 {
-    LibereTas(pszChaine(p));
+    LibereMemoire(pszChaine(p));
     EcritCharge<char16_t*>(p, psz);
 }
 int32_t nSetChaineTaille(CXConvValeur* p, const char16_t* psz, uint32_t nNombre)
@@ -96,7 +96,7 @@ int32_t nSetChaineTaille(CXConvValeur* p, const char16_t* psz, uint32_t nNombre)
         LibereChaine(p);
         return 0;
     }
-    auto* pszCopie = static_cast<char16_t*>(pAlloueTas((static_cast<size_t>(n) + 1) * 2));
+    auto* pszCopie = static_cast<char16_t*>(pAlloue((static_cast<size_t>(n) + 1) * 2));
     if (pszCopie == nullptr)
         return STATUT_VALEUR_MEMOIRE;
     std::memcpy(pszCopie, psz, n * sizeof(char16_t));
@@ -149,7 +149,7 @@ int32_t nSetChaineOption(CXConvValeur* p, const char16_t* psz, uint32_t nLongueu
         return nSetChaineTaille(p, psz, nLongueur);
     if (nLongueur >= 0x3FFFFFFF)
         return STATUT_VALEUR_MEMOIRE;
-    auto* pszTexte = static_cast<char16_t*>(pAlloueTas((static_cast<size_t>(nLongueur) + 1) * 2));
+    auto* pszTexte = static_cast<char16_t*>(pAlloue((static_cast<size_t>(nLongueur) + 1) * 2));
     if (pszTexte == nullptr)
         return STATUT_VALEUR_MEMOIRE;
     std::memset(pszTexte, 0, (static_cast<size_t>(nLongueur) + 1) * 2);
@@ -248,7 +248,7 @@ int32_t nSetChaineVMAnsiTailleCP(CXConvValeur* p, uint32_t nPage, const char* ps
     if (bEchec)
         return STATUT_VALEUR_MEMOIRE;
     const int32_t nStatut = nNouveauTexteVM(p, pszLarge, n);
-    LibereTas(pszLarge);
+    LibereMemoire(pszLarge);
     return nStatut;
 }
 int32_t nSetChaineVMAnsiTaille(CXConvValeur* p, const char* psz, uint32_t n)
@@ -416,7 +416,7 @@ template <uint32_t N> int32_t nSetTexteFixeAnsi(CXConvValeur* p, const char* psz
     if (bEchec)
         return STATUT_VALEUR_MEMOIRE;
     nSetTexteFixe<N>(p, pszLarge, n);
-    LibereTas(pszLarge);
+    LibereMemoire(pszLarge);
     return 0;
 }
 uint32_t nLongueurCharge(const CXConvValeur* p, uint32_t nMax)

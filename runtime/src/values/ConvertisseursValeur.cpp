@@ -281,7 +281,8 @@ template <typename T> struct stFixe
     }
 };
 
-// Unsigned integers wrap; 1 when they did.
+// Unsigned integers wrap; 1 when they did, the 8-byte ones too: reaching the top bit is no
+// overflow for them, and the wrap from the largest value to 0 is one.
 template <typename T> int32_t nPasNonSigne(CXConvValeur* p, bool bMonte)
 {
     const T v = LitCharge<T>(p);
@@ -548,7 +549,7 @@ void DetruitTableau(CXConvValeur* p)
         return;
     for (uint32_t i = 0; i < n; ++i)
         pBloc[i].~CXValeur();
-    LibereTas(pBloc);
+    LibereMemoire(pBloc);
 }
 int32_t nAdresseTableau(CXConvValeur* p, void** pp)
 {
@@ -575,7 +576,7 @@ int32_t nSetTableauTaille(CXConvValeur* p, const void* pBuffer, uint32_t nNombre
     {
         if (nNombre > 0x7FFFFFFF / sizeof(CXValeur))
             return STATUT_VALEUR_MEMOIRE;
-        pBloc = static_cast<CXValeur*>(pAlloueTas(nNombre * sizeof(CXValeur)));
+        pBloc = static_cast<CXValeur*>(pAlloue(nNombre * sizeof(CXValeur)));
         if (pBloc == nullptr)
             return STATUT_VALEUR_MEMOIRE;
         for (uint32_t i = 0; i < nNombre; ++i)

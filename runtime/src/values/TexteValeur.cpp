@@ -43,6 +43,12 @@ bool bEgalSansCasse(const char16_t* psz, const char16_t* pszMot)
     return nCompareChaine(psz, pszMot, NORM_IGNORECASE | NORM_IGNORENONSPACE) == 0;
 }
 
+// The Boolean words are compared ignoring case only: "vrâi" is no Boolean.
+bool bEgalCasseIgnoree(const char16_t* psz, const char16_t* pszMot)
+{
+    return nCompareChaine(psz, pszMot, NORM_IGNORECASE) == 0;
+}
+
 // A number: signs and digits, with at most one point and one exponent letter.
 enum eNombre
 {
@@ -118,12 +124,12 @@ int32_t CXValeur::nSetDepuisTexte(const char16_t* psz)
         if (nConvertit(nCible) < 100)
             return nCible;
     }
-    if (bEgalSansCasse(pszLu, u"VRAI") || bEgalSansCasse(pszLu, u"TRUE"))
+    if (bEgalCasseIgnoree(pszLu, u"VRAI") || bEgalCasseIgnoree(pszLu, u"TRUE"))
     {
         SetBooleen(1);
         return TYPE_BOOLEEN;
     }
-    if (bEgalSansCasse(pszLu, u"FAUX") || bEgalSansCasse(pszLu, u"FALSE"))
+    if (bEgalCasseIgnoree(pszLu, u"FAUX") || bEgalCasseIgnoree(pszLu, u"FALSE"))
     {
         SetBooleen(0);
         return TYPE_BOOLEEN;

@@ -85,6 +85,15 @@ TEST(TamponMemoire, TextsRunningPastTheEndGiveNullAndLeaveTheCursor)
     EXPECT_EQ(large.nGetCurseur(), 0);
     large.SetCurseur(1);
     EXPECT_EQ(std::u16string(large.LitTexteW()), u"");
+
+    // An odd last byte is no half of a terminator, whatever lies past the data (here a zero
+    // left in the buffer's room): the search stays within the data.
+    CXTamponMemoire impair;
+    impair.EcritOctets("a\0\0\0", 4);
+    ASSERT_TRUE(impair.SetTaille(3));
+    impair.SetCurseur(0);
+    EXPECT_EQ(impair.LitTexteW(), nullptr);
+    EXPECT_EQ(impair.nGetCurseur(), 0);
 }
 
 TEST(TamponMemoire, TextModeChoosesCodePage1252OrUtf16)

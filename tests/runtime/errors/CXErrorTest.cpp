@@ -158,7 +158,7 @@ TEST(CXError, NineSlotsByNumberAnswerAsTheInterfaceSays)
     ASSERT_NE(f, nullptr);
     nSlot<void>(f, 0, uint32_t{0});
     EXPECT_EQ(PlatformBlocsVivants(), nBlocs + 1) << "its texts freed, not its memory";
-    LibereTas(f);
+    LibereMemoire(f);
     f = new CXError(ERREUR_REFUS);
     ASSERT_NE(f, nullptr);
     nSlot<void>(f, 0, uint32_t{1});

@@ -131,4 +131,23 @@ TEST_F(CXStreamTest, EveryReadAndWriteOfCopiesAndReplacesFailsWithoutLosingData)
     EXPECT_GT(ParcoursPannes(PANNE_LECTURE, corps), 4);
     EXPECT_GT(ParcoursPannes(PANNE_ECRITURE, corps), 4);
 }
+
+// A read of the source failing after a first block was appended: the destination is cut back to
+// what it held, not left with part of the source.
+TEST_F(CXStreamTest, AFailedAppendIsRolledBack)
+{
+    std::string sGros;
+    for (int i = 0; i < 150000; ++i)
+        sGros += static_cast<char>('a' + i % 23);
+    Ecrit("source", sGros);
+    for (long nEtape = 1; nEtape <= 3; ++nEtape)
+    {
+        SCOPED_TRACE(nEtape);
+        Ecrit("ajout", "debut");
+        CGardePanne Garde(PANNE_LECTURE, nEtape, PANNE_UNE_FOIS);
+        EXPECT_FALSE(bAjouteFichier(D("\\ajout").c_str(), D("\\source").c_str()));
+        EXPECT_EQ(Garde.nDesarme(), 1u);
+        EXPECT_EQ(Lit("ajout"), "debut");
+    }
+}
 } // namespace

@@ -27,7 +27,7 @@ protected:
     void TearDown() override
     {
         delete gstModule.pServicesHote;
-        LibereTas(gstModule.pszTexteHote);
+        LibereMemoire(gstModule.pszTexteHote);
         gstModule = stModuleComposante();
         TermAllocateurChaine();
     }

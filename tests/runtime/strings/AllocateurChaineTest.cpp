@@ -52,7 +52,7 @@ public:
     void LibereBloc(void* pTexte) override
     {
         m_tabLiberes.push_back(pTexte);
-        LibereTas(pEnteteChaine(pTexte));
+        LibereMemoire(pEnteteChaine(pTexte));
     }
 
     std::vector<void*> m_tabLiberes;
@@ -71,7 +71,7 @@ protected:
         gstModule.bIndexTlsDonne = false;
     }
 
-    void* pAlloue(uint32_t nTaille)
+    void* pNouveauBloc(uint32_t nTaille)
     {
         void* pTexte = nullptr;
         EXPECT_EQ(pGetAllocateurChaine()->nAlloue(&pTexte, nTaille), 0);
@@ -79,7 +79,7 @@ protected:
     }
     void* pGarde(uint32_t nTaille)
     {
-        m_tabBlocs.push_back(pAlloue(nTaille));
+        m_tabBlocs.push_back(pNouveauBloc(nTaille));
         return m_tabBlocs.back();
     }
     void ActiveCache(int32_t nInterrupteur)
@@ -169,7 +169,7 @@ TEST_F(AllocateurChaine, SizeClassesAndGrowthRule)
 
 TEST_F(AllocateurChaine, GrowingKeepsTextAndUnalignedHolder)
 {
-    void* pTexte = pAlloue(8);
+    void* pTexte = pNouveauBloc(8);
     std::memcpy(pTexte, u"abcd", 8);
     pEnteteChaine(pTexte)->nLongueur = 4;
     // A holder at an odd address inside a record the host packed.
@@ -186,14 +186,14 @@ TEST_F(AllocateurChaine, GrowingKeepsTextAndUnalignedHolder)
 TEST_F(AllocateurChaine, CachesTwentyBlocksOnlyWithSwitchOff)
 {
     // Without the switch address nothing is ever cached.
-    void* pAvant = pAlloue(10);
+    void* pAvant = pNouveauBloc(10);
     pGetAllocateurChaine()->Libere(pAvant);
     EXPECT_EQ(pGetAllocateurChaine()->pPrendBloc(104), nullptr);
 
     ActiveCache(0);
     std::vector<void*> tab;
     for (int i = 0; i < 21; ++i)
-        tab.push_back(pAlloue(50));
+        tab.push_back(pNouveauBloc(50));
     for (void* p : tab)
         pGetAllocateurChaine()->Libere(p);
     // The twenty-first went back to the heap; the next request takes the last one kept.
@@ -201,7 +201,7 @@ TEST_F(AllocateurChaine, CachesTwentyBlocksOnlyWithSwitchOff)
     EXPECT_EQ(pRepris, tab[19]);
     EXPECT_EQ(pEnteteChaine(pRepris)->nCompteur, 1);
     // A block of another capacity is never cached.
-    void* pGrand = pAlloue(3000);
+    void* pGrand = pNouveauBloc(3000);
     EXPECT_EQ(pGetAllocateurChaine()->bRendBloc(pGrand), 0);
     pGetAllocateurChaine()->Libere(pGrand);
 }
@@ -215,7 +215,7 @@ TEST_F(AllocateurChaine, SwitchOnUsesThePerThreadAllocator)
     ActiveCache(1);
 
     // Empty per-thread slot: no cache at all.
-    void* p = pAlloue(20);
+    void* p = pNouveauBloc(20);
     pGetAllocateurChaine()->Libere(p);
     EXPECT_EQ(pGetAllocateurChaine()->pPrendBloc(104), nullptr);
 
@@ -224,7 +224,7 @@ TEST_F(AllocateurChaine, SwitchOnUsesThePerThreadAllocator)
     CXAllocateurChaine* pParThread = new CXAllocateurChaine(u"fil");
     ASSERT_NE(pParThread, nullptr);
     TlsSetValue(nIndex, pParThread);
-    p = pAlloue(20);
+    p = pNouveauBloc(20);
     pGetAllocateurChaine()->Libere(p);
     EXPECT_EQ(pParThread->pPrendBloc(104), p);
     EXPECT_EQ(pParThread->bRendBloc(p), 1);
@@ -236,7 +236,7 @@ TEST_F(AllocateurChaine, SwitchOnUsesThePerThreadAllocator)
 
 TEST_F(AllocateurChaine, HeapFailureLeavesHolderAndBlock)
 {
-    void* pTexte = pAlloue(10);
+    void* pTexte = pNouveauBloc(10);
     void* pDetenteur = pTexte;
     CGardePanne Garde(PANNE_MEMOIRE, 1);
     void* pNouveau = nullptr;
@@ -275,7 +275,7 @@ TEST_F(AllocateurChaine, EmptyingTheCacheFreesEachBlockThroughItsOwnAllocator)
     ActiveCache(0);
     IXAllocateurChaine* pCache = pGetAllocateurChaine();
     CAllocateurCompteur Autre;
-    void* tabBlocs[] = {pAlloue(10), pAlloue(20), pAlloue(500), pAlloue(600)};
+    void* tabBlocs[] = {pNouveauBloc(10), pNouveauBloc(20), pNouveauBloc(500), pNouveauBloc(600)};
     // Blocks recycled through per-thread caches keep the allocator of their first allocation.
     pEnteteChaine(tabBlocs[1])->pAllocateur = &Autre;
     pEnteteChaine(tabBlocs[3])->pAllocateur = &Autre;
@@ -303,10 +303,10 @@ TEST_F(AllocateurChaine, GrowingThroughTheCacheMovesTheUsedBytesAndRecyclesTheOl
     for (const stCas& Cas : {stCas{2, 10, 20}, stCas{DRAPEAU_CHAINE_OCTETS, 10, 10}})
     {
         SCOPED_TRACE(Cas.nDrapeaux);
-        void* pRecycle = pAlloue(500);
+        void* pRecycle = pNouveauBloc(500);
         std::memset(pRecycle, 'y', 1000);
         pCache->Libere(pRecycle);
-        void* pAncien = pAlloue(50);
+        void* pAncien = pNouveauBloc(50);
         std::memset(pAncien, 'x', 104);
         pEnteteChaine(pAncien)->nDrapeaux = Cas.nDrapeaux;
         pEnteteChaine(pAncien)->nLongueur = Cas.nLongueur;

@@ -48,8 +48,8 @@ TEST(MulDiv, RoundsHalfAwayFromZeroAndRefusesWhatDoesNotFit)
 TEST(UUID, Version1LayoutWithRandomPartsThatDiffer)
 {
     std::array<uint8_t, 16> a{}, b{};
-    ASSERT_EQ(nGenereUUID(a.data()), 0);
-    ASSERT_EQ(nGenereUUID(b.data()), 0);
+    ASSERT_EQ(GenereUUID(a.data()), 0);
+    ASSERT_EQ(GenereUUID(b.data()), 0);
     for (const auto& u : {a, b})
     {
         EXPECT_EQ(u[6] >> 4, 1);
@@ -74,7 +74,7 @@ TEST(UUID, Version1LayoutWithRandomPartsThatDiffer)
     for (int i = 0; i < 1000; ++i)
     {
         std::array<uint8_t, 16> u{};
-        nGenereUUID(u.data());
+        GenereUUID(u.data());
         tous.insert(u);
     }
     EXPECT_EQ(tous.size(), 1000u);

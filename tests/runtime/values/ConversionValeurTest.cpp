@@ -76,6 +76,9 @@ TEST_F(FixtureConversion, ValuesReadFromFreeText)
         {u"1e2e3", TYPE_CHAINE, u"1e2e3"},
         {u"vrai", TYPE_BOOLEEN, nullptr},
         {u"False", TYPE_BOOLEEN, nullptr},
+        // The Boolean words ignore case, not accents.
+        {u"vrâi", TYPE_CHAINE, u"vrâi"},
+        {u"FÀUX", TYPE_CHAINE, u"FÀUX"},
         {u"\"quoted\"", TYPE_CHAINE, u"quoted"},
         {u"\"", TYPE_CHAINE, u"\""},
         {u"12,qkRéel_8", TYPE_REEL_8, nullptr},

@@ -15,7 +15,7 @@ public:
     CXBlocMemoire(const void* pDonnees, uint32_t nTaille) { Affecte(pDonnees, nTaille); }
     CXBlocMemoire(const CXBlocMemoire& Bloc) { Affecte(Bloc.m_pDonnees, Bloc.m_nTaille); }
     CXBlocMemoire& operator=(const CXBlocMemoire& Bloc);
-    ~CXBlocMemoire() { LibereTas(m_pDonnees); }
+    ~CXBlocMemoire() { LibereMemoire(m_pDonnees); }
 
     // Slot 0: deleting destructor (bit 0: free the object).
     virtual void Detruit(uint32_t nDrapeaux);

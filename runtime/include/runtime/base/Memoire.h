@@ -11,18 +11,18 @@
 #define QZ_ALLOCATION_TAS                                                                          \
     static void* operator new(size_t nTaille) noexcept                                             \
     {                                                                                              \
-        return pAlloueTas(nTaille);                                                                \
+        return ::pAlloue(nTaille);                                                                 \
     }                                                                                              \
     static void operator delete(void* p) noexcept                                                  \
     {                                                                                              \
-        LibereTas(p);                                                                              \
+        ::LibereMemoire(p);                                                                        \
     }
 
 // Null when the heap refuses (or the size is 0).
-void* pAlloueTas(size_t nTaille);
+void* pAlloue(size_t nTaille);
 // Grows or shrinks a block (null: a new block); on failure answers null and leaves the block.
-void* pRealloueTas(void* p, size_t nTaille);
-void LibereTas(void* p);
+void* pRealloue(void* p, size_t nTaille);
+void LibereMemoire(void* p);
 
 // Copies a text into a caller's buffer of nCapacite units, cut to fit and always terminated;
 // answers the units copied. A buffer without room for the terminator gets nothing.

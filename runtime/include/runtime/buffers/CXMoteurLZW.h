@@ -70,6 +70,8 @@ protected:
     CRITICAL_SECTION m_verrou;
 };
 
+struct stTablesCodeurLZW;
+
 class CXMoteurLZW : public CXMoteurCompression
 {
 public:
@@ -98,7 +100,8 @@ private:
     void LibereTables();
     void RemetDictionnaire();
     void Emet(uint32_t nCode);
-    void AjouteEntreeCodeur(uint32_t nCode, uint32_t nOctet);
+    // The place is where the failed lookup of the pair ended, or all ones when none was made.
+    void AjouteEntreeCodeur(uint32_t nCode, uint32_t nOctet, uint32_t nPlace);
     void TestTaux();
     int32_t nStocke();
     // The LZW pass over the input, tables allocated; the block size.
@@ -108,11 +111,8 @@ private:
     uint32_t m_nLargeur = 9;
     uint32_t m_nLimite = 512;
     uint32_t m_nProchainCode = 258;
-    // Encoder: 131072 slots, each 0 (empty) or an entry's code with its {prefix code, byte}.
-    uint64_t* m_pHachage = nullptr;
-    stEtendue* m_pEtendues = nullptr; // 65536 entries
-    double m_dOctetsLus = 0;
-    double m_dOctetsEcrits = 0;
+    stTablesCodeurLZW* m_pTables = nullptr; // the encoder's
+    stEtendue* m_pEtendues = nullptr;       // 65536 entries
     double m_dMeilleurTaux = 0;
     uint32_t m_nBits = 0;
     uint32_t m_nNombreBits = 0;

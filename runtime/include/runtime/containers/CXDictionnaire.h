@@ -63,7 +63,19 @@ private:
 
     void Init(uint32_t n, bool bAfresh);
     stNoeudDictionnaire& Noeud(uint32_t n) const { return m_pNoeuds[n - 1]; }
-    uint32_t nAlveole(uintptr_t nCle) const { return m_pfnHachage(nCle) % m_nAlveoles; }
+    // hash mod the bucket count, by a multiplication with the count's inverse kept beside it:
+    // a division costs more than the rest of a lookup that hits the cache.
+    uint32_t nAlveole(uintptr_t nCle) const
+    {
+        __extension__ typedef unsigned __int128 uint128;
+        const uint64_t nFraction = m_nInverseAlveoles * m_pfnHachage(nCle);
+        return static_cast<uint32_t>((static_cast<uint128>(nFraction) * m_nAlveoles) >> 64);
+    }
+    void FixeAlveoles(uint32_t n)
+    {
+        m_nAlveoles = n;
+        m_nInverseAlveoles = n != 0 ? UINT64_MAX / n + 1 : 0;
+    }
     uint32_t nTrouve(uintptr_t nCle) const;
     void Delie(uint32_t n);
     void Libere(uint32_t n);
@@ -80,4 +92,5 @@ private:
     PFNCOMPARAISON m_pfnComparaison = nullptr;
     PFNHACHAGE m_pfnHachage = nullptr;
     uint32_t m_nIndicePremier = 0;
+    uint64_t m_nInverseAlveoles = 0; // 2^64 / bucket count, rounded up
 };

@@ -162,7 +162,7 @@ public:
     QZ_SLOT_RESERVE(138)
     QZ_SLOT_RESERVE(139)
     // 140: the window of the application, null when it has none.
-    virtual void* pGetFenetre() = 0;
+    virtual void* GetFenetre() = 0;
     QZ_SLOT_RESERVE(141)
     // 142: the host's word about argument n; what it means is the host's.
     virtual void* pGetParametre(int32_t n, int32_t nNbParametres) = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "runtime/base/Memoire.h"
+#include "runtime/frame/ModuleComposante.h"
 #include "runtime/strings/IXAllocateurChaine.h"
 
 #include <bit>
@@ -27,6 +28,11 @@ inline stEnteteChaineVM* pEnteteChaine(void* pTexte)
 {
     return reinterpret_cast<stEnteteChaineVM*>(static_cast<uint8_t*>(pTexte) -
                                                sizeof(stEnteteChaineVM));
+}
+// Start of the block's memory.
+inline void* pBlocChaine(void* pTexte)
+{
+    return static_cast<uint8_t*>(pTexte) - sizeof(stEnteteChaineVM);
 }
 // Holders may be unaligned: a byte copy, which the compiler turns into one unaligned load or
 // store of a little-endian word.
@@ -65,13 +71,23 @@ protected:
     void* __pPrend(uint32_t nCapacite);
     bool __bRend(void* pTexte);
 
+    // Cached blocks are chained through the first bytes of their text: on this build the
+    // reference-count word cannot hold an address.
+    static uintptr_t __nSuivant(void* pTexte)
+    {
+        uintptr_t n;
+        std::memcpy(&n, pTexte, sizeof(n));
+        return n;
+    }
+    static void __SetSuivant(void* pTexte, uintptr_t n) { std::memcpy(pTexte, &n, sizeof(n)); }
+
     uintptr_t m_pPremierPetit = 0; // text address of the first cached 104-byte block
     uintptr_t m_pPremierGrand = 0;
     uint32_t m_nNbPetits = 0;
     uint32_t m_nNbGrands = 0;
 };
 
-class CXAllocateurChaine : public CXCacheChaine
+class CXAllocateurChaine final : public CXCacheChaine
 {
 public:
     explicit CXAllocateurChaine(const char16_t* pszNomModule) : m_pszNomModule(pszNomModule) {}
@@ -83,14 +99,37 @@ public:
     void Libere(void* pTexte) override;
     void LibereBloc(void* pTexte) override;
 
+    // Slots 5 and 7 as the module calls them on its own allocator: without the table, and
+    // inline while the allocator is its own cache (the host's switch 0) and a small block waits.
+    int32_t nAlloueDirect(void* pDetenteur, uint32_t nTaille);
+    void LibereDirect(void* pTexte);
+
 private:
     ~CXAllocateurChaine();
     IXAllocateurChaine* __pCache();
     void* __pPrendEnCache(IXAllocateurChaine* pCache, uint32_t nCapacite);
+    static bool __bSonPropreCache()
+    {
+        const volatile int32_t* pnInterrupteur = gstModule.pnInterrupteurAllocateurs;
+        return pnInterrupteur != nullptr && *pnInterrupteur == 0;
+    }
+    // A block handed out: one reference, untyped, empty, its terminators written.
+    static void __Prepare(void* pTexte)
+    {
+        stEnteteChaineVM* pEntete = pEnteteChaine(pTexte);
+        pEntete->nCompteur = 1;
+        pEntete->nDrapeaux = 0;
+        pEntete->nLongueur = 0;
+        std::memset(pTexte, 0, 2);
+        std::memset(static_cast<uint8_t*>(pTexte) + pEntete->nCapacite, 0, 2);
+    }
 
     // The module's short name, kept for whoever inspects the allocator; the library reads it not.
     [[maybe_unused]] const char16_t* m_pszNomModule;
 };
+
+// The module's own allocator while it exists (null once the host's replaced it).
+extern CXAllocateurChaine* gpAllocateurPropre;
 
 // Module attach and detach (the default allocator's life).
 bool bInitAllocateurChaine();
@@ -100,3 +139,109 @@ void InstalleAllocateurHote(IXAllocateurChaine* pAllocateur);
 // The allocator new blocks come from (null when none could be made).
 IXAllocateurChaine* pGetAllocateurChaine();
 bool bAllocateurFourniParHote();
+
+// Slots 5 and 7 of an allocator as the library calls them: the module's own directly, any other
+// through its table.
+inline int32_t nAlloueBlocChaine(IXAllocateurChaine* pAllocateur, void* pDetenteur,
+                                 uint32_t nTaille)
+{
+    CXAllocateurChaine* pPropre = gpAllocateurPropre;
+    if (pPropre != nullptr && pAllocateur == pPropre)
+        return pPropre->nAlloueDirect(pDetenteur, nTaille);
+    return pAllocateur->nAlloue(pDetenteur, nTaille);
+}
+
+inline int32_t nRealloueBlocChaine(IXAllocateurChaine* pAllocateur, void* pDetenteur,
+                                   uint32_t nTaille)
+{
+    CXAllocateurChaine* pPropre = gpAllocateurPropre;
+    if (pPropre != nullptr && pAllocateur == pPropre)
+        return pPropre->CXAllocateurChaine::nRealloue(pDetenteur, nTaille);
+    return pAllocateur->nRealloue(pDetenteur, nTaille);
+}
+
+inline void LibereBlocChaine(IXAllocateurChaine* pAllocateur, void* pTexte)
+{
+    CXAllocateurChaine* pPropre = gpAllocateurPropre;
+    if (pPropre != nullptr && pAllocateur == pPropre)
+        pPropre->LibereDirect(pTexte);
+    else
+        pAllocateur->Libere(pTexte);
+}
+
+// The list work itself, inlined where the default allocator serves as its own cache: releasing
+// and taking blocks is the commonest thing the library does.
+inline void* CXCacheChaine::__pPrend(uint32_t nCapacite)
+{
+    uintptr_t* pPremier;
+    uint32_t* pnNombre;
+    if (nCapacite == TAILLE_PETIT_BLOC)
+    {
+        pPremier = &m_pPremierPetit;
+        pnNombre = &m_nNbPetits;
+    }
+    else if (nCapacite == TAILLE_GRAND_BLOC)
+    {
+        pPremier = &m_pPremierGrand;
+        pnNombre = &m_nNbGrands;
+    }
+    else
+        return nullptr;
+    if (*pPremier == 0)
+        return nullptr;
+    void* pTexte = reinterpret_cast<void*>(*pPremier);
+    *pPremier = __nSuivant(pTexte);
+    --*pnNombre;
+    return pTexte;
+}
+
+inline bool CXCacheChaine::__bRend(void* pTexte)
+{
+    if (pTexte == nullptr)
+        return false;
+    const stEnteteChaineVM* pEntete = pEnteteChaine(pTexte);
+    uintptr_t* pPremier;
+    uint32_t* pnNombre;
+    if (pEntete->nCapacite == TAILLE_PETIT_BLOC)
+    {
+        pPremier = &m_pPremierPetit;
+        pnNombre = &m_nNbPetits;
+    }
+    else if (pEntete->nCapacite == TAILLE_GRAND_BLOC)
+    {
+        pPremier = &m_pPremierGrand;
+        pnNombre = &m_nNbGrands;
+    }
+    else
+        return false;
+    if (*pnNombre >= MAX_BLOCS_CACHES)
+        return false;
+    pEnteteChaine(pTexte)->nCompteur = 0;
+    __SetSuivant(pTexte, *pPremier);
+    *pPremier = reinterpret_cast<uintptr_t>(pTexte);
+    ++*pnNombre;
+    return true;
+}
+
+inline int32_t CXAllocateurChaine::nAlloueDirect(void* pDetenteur, uint32_t nTaille)
+{
+    if (nTaille <= TAILLE_PETIT_BLOC && m_pPremierPetit != 0 && pDetenteur != nullptr &&
+        __bSonPropreCache())
+    {
+        void* pTexte = __pPrend(TAILLE_PETIT_BLOC);
+        __Prepare(pTexte);
+        EcritDetenteur(pDetenteur, pTexte);
+        return 0;
+    }
+    return CXAllocateurChaine::nAlloue(pDetenteur, nTaille);
+}
+
+inline void CXAllocateurChaine::LibereDirect(void* pTexte)
+{
+    if (pTexte == nullptr)
+        return;
+    if (!__bSonPropreCache())
+        CXAllocateurChaine::Libere(pTexte);
+    else if (!__bRend(pTexte))
+        LibereMemoire(pBlocChaine(pTexte));
+}

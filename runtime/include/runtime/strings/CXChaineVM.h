@@ -7,6 +7,7 @@
 #include "runtime/strings/CXAllocateurChaine.h"
 
 #include <cstdint>
+#include <cstring>
 
 // Status codes of the operations.
 constexpr int32_t STATUT_CHAINE_OK = 0;
@@ -27,7 +28,19 @@ constexpr int32_t TYPE_CHAINE_TEXTE = 19;
 constexpr int32_t TYPE_CHAINE_OCTETS = 28;
 
 // Drops one reference to a block (null: nothing); the last goes to slot 7 of its allocator.
-void LibereChaineVM(void* pTexte);
+inline void LibereChaineVM(void* pTexte)
+{
+    if (pTexte == nullptr)
+        return;
+    stEnteteChaineVM* pEntete = pEnteteChaine(pTexte);
+    if (pEntete->nCompteur > 1)
+    {
+        --pEntete->nCompteur;
+        return;
+    }
+    pEntete->nCompteur = 0;
+    LibereBlocChaine(pEntete->pAllocateur, pTexte);
+}
 int32_t nTypeChaineVM(const void* pTexte);
 // 16, 19 and 28 set the kind; any other type and a null text change nothing.
 void FixeTypeChaineVM(void* pTexte, int32_t nType);
@@ -131,7 +144,29 @@ public:
     {
         CopieUnites(pSource, n, nPosition);
     }
-    int32_t nAjoute(const char16_t* pSource, uint32_t n) { return nAjouteUnites(pSource, n); }
+    int32_t nAjoute(const char16_t* pSource, uint32_t n)
+    {
+        // Short appends to an unshared block with room left are most appends: done here, with
+        // one read of the header and a copy of fixed size, and no call on the way.
+        void* pTexte = pGetBloc();
+        if (n - 1 < AJOUT_COURT && pSource != nullptr && pTexte != nullptr)
+        {
+            stEnteteChaineVM* p = pEnteteChaine(pTexte);
+            const uint32_t nActuelle = p->nLongueur;
+            if (p->nCompteur <= 1 && 2 * (size_t{nActuelle} + n) <= p->nCapacite &&
+                nActuelle + n < LONGUEUR_MAX_CHAINE_VM)
+            {
+                char16_t* pFin = static_cast<char16_t*>(pTexte) + nActuelle;
+                CopieCourte(pFin, pSource, n);
+                pFin[n] = 0;
+                p->nLongueur = nActuelle + n;
+                if (p->nDrapeaux & DRAPEAU_CHAINE_MARQUE)
+                    p->nDrapeaux &= ~DRAPEAU_CHAINE_MARQUE;
+                return STATUT_CHAINE_OK;
+            }
+        }
+        return nAjouteUnites(pSource, n);
+    }
     int32_t nAjouteChaine(const CXChaineVM& Autre);
     void SupprimeBlancsFin();
     void SupprimeEspaces();
@@ -161,6 +196,33 @@ public:
     int32_t nAjouteMarqueur();
 
 private:
+    static constexpr uint32_t AJOUT_COURT = 8;
+
+    // 1 to 8 units; every unit is read before any is written, so the source may lie in the
+    // destination's block.
+    static void CopieCourte(char16_t* pDestination, const char16_t* pSource, uint32_t n)
+    {
+        if (n >= 4)
+            CopieBords<uint64_t>(pDestination, pSource, n);
+        else if (n >= 2)
+            CopieBords<uint32_t>(pDestination, pSource, n);
+        else
+            pDestination[0] = pSource[0];
+    }
+    // n units, from one to two words W: the first and the last word (overlapping when n is
+    // shorter than two), both loaded before either is stored.
+    template <typename W>
+    static void CopieBords(char16_t* pDestination, const char16_t* pSource, uint32_t n)
+    {
+        constexpr uint32_t UNITES = sizeof(W) / sizeof(char16_t);
+        W nDebut;
+        W nFin;
+        std::memcpy(&nDebut, pSource, sizeof(W));
+        std::memcpy(&nFin, pSource + n - UNITES, sizeof(W));
+        std::memcpy(pDestination, &nDebut, sizeof(W));
+        std::memcpy(pDestination + n - UNITES, &nFin, sizeof(W));
+    }
+
     int32_t nConvertitAnsi(const char* pSource, int32_t n, uint32_t nCodePage, uint32_t nOptions,
                            bool bMarqueur);
 

@@ -13,7 +13,7 @@ int32_t nMulDiv(int32_t a, int32_t b, int32_t c);
 // A version-1 identifier (16 bytes, fields big-endian) from the current time, with a random
 // clock sequence and a random multicast node from the system's cryptographic source. Answers 0;
 // -1 when that source fails (the place is then left zeroed).
-int nGenereUUID(uint8_t* pUUID);
+int GenereUUID(uint8_t* pUUID);
 
 // Runs or opens a file through the shell. 0 on failure; otherwise above 32: the instance value
 // the shell answered, or 33 when it answered none.

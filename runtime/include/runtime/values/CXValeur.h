@@ -69,43 +69,50 @@ enum eStatutValeur : int32_t
     STATUT_TEXTE_DATE = 110,
 };
 
-// The converter's table: slots 0-25 for every type, 26-28 for the owned-text type only. Sizes
-// are in bytes; getters answer 0 on success.
+// The converter's table, one per type: slots 0-25 for every type, 26-28 for the owned-text type
+// only. Each field is one slot; its comment gives the slot's number and the operation's name
+// (slot 0 is the destructor). Sizes are in bytes; getters answer 0 on success.
 struct stTableConvertisseur
 {
-    void (*pfnDetruit)(CXConvValeur*);                                                    // 0
-    void (*pfnCopieVers)(CXConvValeur*, CXValeur* pDestination);                          // 1
-    int32_t (*pfnGetTailleValeur)(CXConvValeur*, uint32_t* pnTaille);                     // 2
-    int32_t (*pfnGetAdresseValeur)(CXConvValeur*, void** ppAdresse);                      // 3
-    int32_t (*pfnGetValeur)(CXConvValeur*, void* pSortie);                                // 4
-    int32_t (*pfnGetTailleBuffer)(CXConvValeur*, uint32_t* pnTaille);                     // 5
-    int32_t (*pfnGetAdresseBuffer)(CXConvValeur*, void** ppAdresse);                      // 6
-    int32_t (*pfnGetBuffer)(CXConvValeur*, void* pSortie);                                // 7
-    int32_t (*pfnSetBufferTaille)(CXConvValeur*, const void* pBuffer, uint32_t nTaille);  // 8
-    int32_t (*pfnSetBuffer)(CXConvValeur*, const void* pBuffer);                          // 9
-    int32_t (*pfnGetTexte)(CXConvValeur*, const char16_t** ppszTexte);                    // 10
-    int32_t (*pfnGetLongueurTexte)(CXConvValeur*, uint32_t* pnLongueur);                  // 11
-    int32_t (*pfnEstPositif)(CXConvValeur*);                                              // 12
-    int32_t (*pfnGetTailleBrute)(CXConvValeur*, uint32_t* pnTaille);                      // 13
-    int32_t (*pfnGetBrut)(CXConvValeur*, void* pSortie);                                  // 14
-    int32_t (*pfnIncremente)(CXConvValeur*);                                              // 15
-    int32_t (*pfnDecremente)(CXConvValeur*);                                              // 16
-    int32_t (*pfnSetTexteAnsiTaille)(CXConvValeur*, const char* psz, uint32_t nLongueur); // 17
-    int32_t (*pfnSetTexteAnsi)(CXConvValeur*, const char* psz);                           // 18
+    void (*pfnDetruit)(CXConvValeur*);                                // 0 destructor
+    void (*pfnCopieVers)(CXConvValeur*, CXValeur* pDestination);      // 1 CopieVers
+    int32_t (*pfnGetTailleValeur)(CXConvValeur*, uint32_t* pnTaille); // 2 nGetTailleValeur
+    int32_t (*pfnGetAdresseValeur)(CXConvValeur*, void** ppAdresse);  // 3 nGetAdresseValeur
+    int32_t (*pfnGetValeur)(CXConvValeur*, void* pSortie);            // 4 nGetValeur
+    int32_t (*pfnGetTailleBuffer)(CXConvValeur*, uint32_t* pnTaille); // 5 nGetTailleBuffer
+    int32_t (*pfnGetAdresseBuffer)(CXConvValeur*, void** ppAdresse);  // 6 nGetAdresseBuffer
+    int32_t (*pfnGetBuffer)(CXConvValeur*, void* pSortie);            // 7 nGetBuffer
+    int32_t (*pfnSetBufferTaille)(CXConvValeur*, const void* pBuffer,
+                                  uint32_t nTaille);                     // 8 nSetBufferTaille
+    int32_t (*pfnSetBuffer)(CXConvValeur*, const void* pBuffer);         // 9 nSetBuffer
+    int32_t (*pfnGetTexte)(CXConvValeur*, const char16_t** ppszTexte);   // 10 nGetTexte
+    int32_t (*pfnGetLongueurTexte)(CXConvValeur*, uint32_t* pnLongueur); // 11 nGetLongueurTexte
+    int32_t (*pfnEstPositif)(CXConvValeur*);                             // 12 bEstPositif
+    int32_t (*pfnGetTailleBrute)(CXConvValeur*, uint32_t* pnTaille);     // 13 nGetTailleBrute
+    int32_t (*pfnGetBrut)(CXConvValeur*, void* pSortie);                 // 14 nGetBrut
+    int32_t (*pfnIncremente)(CXConvValeur*);                             // 15 nIncremente
+    int32_t (*pfnDecremente)(CXConvValeur*);                             // 16 nDecremente
+    int32_t (*pfnSetTexteAnsiTaille)(CXConvValeur*, const char* psz,
+                                     uint32_t nLongueur);       // 17 nSetTexteAnsiTaille
+    int32_t (*pfnSetTexteAnsi)(CXConvValeur*, const char* psz); // 18 nSetTexteAnsi
     int32_t (*pfnSetTexteUnicodeTaille)(CXConvValeur*, const char16_t* psz,
-                                        uint32_t nLongueur);           // 19
-    int32_t (*pfnSetTexteUnicode)(CXConvValeur*, const char16_t* psz); // 20
+                                        uint32_t nLongueur);           // 19 nSetTexteUnicodeTaille
+    int32_t (*pfnSetTexteUnicode)(CXConvValeur*, const char16_t* psz); // 20 nSetTexteUnicode
     int32_t (*pfnSetTexteAnsiTailleCP)(CXConvValeur*, uint32_t nPage, const char* psz,
-                                       uint32_t nLongueur);                       // 21
-    int32_t (*pfnSetTexteAnsiCP)(CXConvValeur*, uint32_t nPage, const char* psz); // 22
+                                       uint32_t nLongueur); // 21 nSetTexteAnsiTailleCP
+    int32_t (*pfnSetTexteAnsiCP)(CXConvValeur*, uint32_t nPage,
+                                 const char* psz); // 22 nSetTexteAnsiCP
     int32_t (*pfnSetTexteUnicodeTailleCP)(CXConvValeur*, uint32_t nPage, const char16_t* psz,
-                                          uint32_t nLongueur);                           // 23
-    int32_t (*pfnSetTexteUnicodeCP)(CXConvValeur*, uint32_t nPage, const char16_t* psz); // 24
+                                          uint32_t nLongueur); // 23 nSetTexteUnicodeTailleCP
+    int32_t (*pfnSetTexteUnicodeCP)(CXConvValeur*, uint32_t nPage,
+                                    const char16_t* psz); // 24 nSetTexteUnicodeCP
     int32_t (*pfnSetTexteUnicodeTailleOption)(CXConvValeur*, const char16_t* psz,
-                                              uint32_t nLongueur, uint32_t nOption);     // 25
-    int32_t (*pfnSetChaineTaille)(CXConvValeur*, const char16_t* psz, uint32_t nNombre); // 26
-    int32_t (*pfnSetChaine)(CXConvValeur*, const char16_t* psz);                         // 27
-    void (*pfnLibereChaine)(CXConvValeur*);                                              // 28
+                                              uint32_t nLongueur,
+                                              uint32_t nOption); // 25 nSetTexteUnicodeTailleOption
+    int32_t (*pfnSetChaineTaille)(CXConvValeur*, const char16_t* psz,
+                                  uint32_t nNombre);             // 26 nSetChaineTaille
+    int32_t (*pfnSetChaine)(CXConvValeur*, const char16_t* psz); // 27 nSetChaine
+    void (*pfnLibereChaine)(CXConvValeur*);                      // 28 LibereChaine
 };
 constexpr size_t NB_SLOTS_CONVERTISSEUR = 26;
 constexpr size_t NB_SLOTS_CONVERTISSEUR_CHAINE = 29;
