@@ -33,6 +33,8 @@ struct stObjetsInitiaux
 {
     HBITMAP hBitmap;
     HPEN hStylo;
+    // The stock SYSTEM_FONT.
+    HFONT hPoliceSysteme;
 };
 
 const stObjetsInitiaux& ObjetsInitiaux()
@@ -43,8 +45,15 @@ const stObjetsInitiaux& ObjetsInitiaux()
         bitmap.nHauteur = 1;
         bitmap.nBits = 1;
         bitmap.pixels.assign(1, 0);
+        stPolice systeme;
+        // 8 points at the screen's resolution.
+        systeme.police.lfHeight = -(8 * PLATFORM_POINTS_POUCE + 36) / 72;
+        systeme.police.lfWeight = FW_NORMAL;
+        const char16_t szFace[] = u"Tahoma";
+        std::copy(std::begin(szFace), std::end(szFace), systeme.police.lfFaceName);
         return stObjetsInitiaux{static_cast<HBITMAP>(PlatformAjouteObjet(std::move(bitmap))),
-                                static_cast<HPEN>(PlatformAjouteObjet(stStylo{}))};
+                                static_cast<HPEN>(PlatformAjouteObjet(stStylo{})),
+                                static_cast<HFONT>(PlatformAjouteObjet(std::move(systeme)))};
     }();
     return objets;
 }
@@ -52,7 +61,7 @@ const stObjetsInitiaux& ObjetsInitiaux()
 bool bInitial(HGDIOBJ hObjet)
 {
     const stObjetsInitiaux& objets = ObjetsInitiaux();
-    return hObjet == objets.hBitmap || hObjet == objets.hStylo;
+    return hObjet == objets.hBitmap || hObjet == objets.hStylo || hObjet == objets.hPoliceSysteme;
 }
 
 stBitmap NouveauBitmap(LONG nLargeur, LONG nHauteur)
@@ -256,6 +265,36 @@ HDC GetDC(HWND hFenetre)
     {
         return Echec(ERROR_NOT_ENOUGH_MEMORY, HDC{});
     }
+}
+
+HDC GetWindowDC(HWND hFenetre)
+{
+    return GetDC(hFenetre);
+}
+
+HGDIOBJ GetStockObject(int nIndex)
+{
+    try
+    {
+        return nIndex == SYSTEM_FONT ? ObjetsInitiaux().hPoliceSysteme
+                                     : Echec(ERROR_INVALID_PARAMETER, HGDIOBJ{});
+    }
+    catch (...)
+    {
+        return Echec(ERROR_NOT_ENOUGH_MEMORY, HGDIOBJ{});
+    }
+}
+
+COLORREF GetTextColor(HDC hContexte)
+{
+    return AvecContexte(hContexte, COLORREF{0xFFFFFFFF},
+                        [&](stContexte& contexte) { return contexte.nCouleurTexte; });
+}
+
+COLORREF GetBkColor(HDC hContexte)
+{
+    return AvecContexte(hContexte, COLORREF{0xFFFFFFFF},
+                        [&](stContexte& contexte) { return contexte.nCouleurFond; });
 }
 
 int ReleaseDC(HWND, HDC hContexte)

@@ -64,6 +64,8 @@ void PlatformNotifie(HWND hFenetre, UINT nMessage, WPARAM wParam, LPARAM lParam)
 WNDPROC PlatformProcedureFenetre(HWND hFenetre, DWORD& nThread);
 // Forgets the scroll bars of a destroyed window.
 void PlatformOublieBarres(HWND hFenetre);
+// Forgets the properties of a destroyed window.
+void PlatformOublieProprietes(HWND hFenetre);
 // Opens this process's mailbox (once); false when it cannot be.
 bool PlatformOuvreBoite();
 // Drops a destroyed window's surface.

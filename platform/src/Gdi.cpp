@@ -395,6 +395,19 @@ BOOL DestroyIcon(HICON hIcone)
 int GetObjectW(HGDIOBJ hObjet, int nTaille, LPVOID pObjet)
 {
     std::lock_guard verrou(PlatformVerrouObjets());
+    if (const stPolice* pPolice = PlatformObjetDe<stPolice>(hObjet); pPolice != nullptr)
+    {
+        if (pObjet == nullptr)
+        {
+            return static_cast<int>(sizeof(LOGFONTW));
+        }
+        if (nTaille < static_cast<int>(sizeof(LOGFONTW)))
+        {
+            return Echec(ERROR_INSUFFICIENT_BUFFER, 0);
+        }
+        *static_cast<LOGFONTW*>(pObjet) = pPolice->police;
+        return static_cast<int>(sizeof(LOGFONTW));
+    }
     const stBitmap* pBitmap = PlatformObjetDe<stBitmap>(hObjet);
     if (pBitmap == nullptr)
     {

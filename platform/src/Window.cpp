@@ -30,6 +30,8 @@ struct stFenetreLocale
     // Children only: their parent, style and place are kept here.
     bool bEnfant = false;
     HWND hParent = nullptr;
+    // The control identifier a child was created with (its menu argument).
+    UINT_PTR nIdentifiant = 0;
     DWORD nStyle = 0;
     DWORD nStyleEtendu = 0;
     RECT rect{};
@@ -210,6 +212,7 @@ void Detruit(HWND hFenetre)
     }
     PlatformOublieBarres(hFenetre);
     PlatformOublieSurface(hFenetre);
+    PlatformOublieProprietes(hFenetre);
     bool bEnfant = false;
     {
         stEtat& etat = Etat();
@@ -434,6 +437,7 @@ HWND CreateWindowExW(DWORD nStyleEtendu, LPCWSTR pszClasse, LPCWSTR pszTitre, DW
             fenetre.sTitre = pszTitre != nullptr ? pszTitre : u"";
             fenetre.bEnfant = bEnfant;
             fenetre.hParent = bEnfant ? hParent : nullptr;
+            fenetre.nIdentifiant = bEnfant ? reinterpret_cast<UINT_PTR>(hMenu) : 0;
             fenetre.nStyle = nStyle;
             fenetre.nStyleEtendu = nStyleEtendu;
             fenetre.rect = {x, y, x + nLargeur, y + nHauteur};
@@ -1122,4 +1126,54 @@ BOOL SetWindowTextW(HWND hFenetre, LPCWSTR pszTexte)
 int GetWindowTextW(HWND hFenetre, LPWSTR pszTexte, int nCapacite)
 {
     return nCopieTexteFenetre(hFenetre, &stVue::sTitre, pszTexte, nCapacite);
+}
+
+HWND GetDlgItem(HWND hFenetre, int nIdentifiant)
+{
+    stEtat& etat = Etat();
+    std::lock_guard verrou(etat.verrou);
+    const auto it = etat.fenetres.find(hFenetre);
+    if (it == etat.fenetres.end())
+    {
+        return Echec(ERROR_INVALID_WINDOW_HANDLE, HWND{});
+    }
+    for (HWND hEnfant : it->second.enfants)
+    {
+        const auto itEnfant = etat.fenetres.find(hEnfant);
+        if (itEnfant != etat.fenetres.end() &&
+            itEnfant->second.nIdentifiant == static_cast<UINT_PTR>(static_cast<UINT>(nIdentifiant)))
+        {
+            return hEnfant;
+        }
+    }
+    return Echec(ERROR_CONTROL_ID_NOT_FOUND, HWND{});
+}
+
+HWND GetParent(HWND hFenetre)
+{
+    stEtat& etat = Etat();
+    std::lock_guard verrou(etat.verrou);
+    const auto it = etat.fenetres.find(hFenetre);
+    if (it == etat.fenetres.end())
+    {
+        return Echec(ERROR_INVALID_WINDOW_HANDLE, HWND{});
+    }
+    return it->second.hParent;
+}
+
+BOOL MoveWindow(HWND hFenetre, int x, int y, int nLargeur, int nHauteur, BOOL bRedessine)
+{
+    if (!SetWindowPos(hFenetre, nullptr, x, y, nLargeur, nHauteur, SWP_NOZORDER | SWP_NOACTIVATE))
+    {
+        return FALSE;
+    }
+    if (bRedessine)
+    {
+        DWORD nThread = 0;
+        if (PlatformProcedureFenetre(hFenetre, nThread) != nullptr)
+        {
+            InvalidateRect(hFenetre, nullptr, TRUE);
+        }
+    }
+    return TRUE;
 }

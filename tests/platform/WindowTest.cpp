@@ -318,3 +318,44 @@ TEST_F(WindowTest, TimersComeWhenNothingElseIsQueuedAndStopWithTheirWindow)
     EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
 }
 } // namespace
+
+TEST_F(WindowTest, ChildrenByIdentifierAndTheContextsAndFontsOfControlHosting)
+{
+    HWND hCadre = Cree(u"Cadre");
+    ASSERT_NE(hCadre, nullptr);
+    HWND hEnfant = CreateWindowExW(0, u"Classe", u"", WS_CHILD | WS_VISIBLE, 1, 2, 30, 40, hCadre,
+                                   reinterpret_cast<HMENU>(uintptr_t{7}), nullptr, nullptr);
+    ASSERT_NE(hEnfant, nullptr);
+    EXPECT_EQ(GetDlgItem(hCadre, 7), hEnfant);
+    EXPECT_EQ(GetDlgItem(hCadre, 8), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CONTROL_ID_NOT_FOUND));
+    EXPECT_EQ(GetParent(hEnfant), hCadre);
+    EXPECT_EQ(GetParent(hCadre), nullptr);
+    EXPECT_TRUE(MoveWindow(hEnfant, 5, 6, 20, 10, TRUE));
+    RECT rect{};
+    GetClientRect(hEnfant, &rect);
+    EXPECT_EQ(rect.right, 20);
+    EXPECT_EQ(rect.bottom, 10);
+
+    HDC hContexte = GetWindowDC(hCadre);
+    ASSERT_NE(hContexte, nullptr);
+    EXPECT_EQ(GetBkColor(hContexte), RGB(255, 255, 255));
+    SetTextColor(hContexte, RGB(1, 2, 3));
+    EXPECT_EQ(GetTextColor(hContexte), RGB(1, 2, 3));
+    ReleaseDC(hCadre, hContexte);
+    EXPECT_EQ(GetTextColor(hContexte), 0xFFFFFFFFu);
+
+    // The stock font gives its LOGFONT and outlives DeleteObject.
+    HGDIOBJ hPolice = GetStockObject(SYSTEM_FONT);
+    ASSERT_NE(hPolice, nullptr);
+    EXPECT_EQ(GetStockObject(SYSTEM_FONT), hPolice);
+    EXPECT_EQ(GetStockObject(0), nullptr);
+    LOGFONTW police{};
+    ASSERT_EQ(GetObjectW(hPolice, sizeof(police), &police), static_cast<int>(sizeof(LOGFONTW)));
+    EXPECT_EQ(police.lfHeight, -11);
+    EXPECT_EQ(police.lfWeight, FW_NORMAL);
+    EXPECT_TRUE(DeleteObject(hPolice));
+    EXPECT_EQ(GetObjectW(hPolice, sizeof(police), &police), static_cast<int>(sizeof(LOGFONTW)));
+    EXPECT_EQ(GetObjectW(hPolice, 10, &police), 0);
+    DestroyWindow(hCadre);
+}

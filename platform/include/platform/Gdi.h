@@ -79,6 +79,8 @@ struct LOGFONTW
     WCHAR lfFaceName[LF_FACESIZE];
 };
 
+#define SYSTEM_FONT 13
+
 #define FW_NORMAL 400
 #define FW_BOLD 700
 
@@ -170,8 +172,8 @@ PLATFORM_API BOOL DestroyIcon(HICON hIcone);
 // The menu and every menu below it.
 PLATFORM_API BOOL DestroyMenu(HMENU hMenu);
 
-// A bitmap's BITMAP (bits per pixel of the resource it came from, no bits pointer): bytes
-// written, or the size needed when pObjet is null; 0 on failure.
+// A bitmap's BITMAP (bits per pixel of the resource it came from, no bits pointer) or a font's
+// LOGFONTW: bytes written, or the size needed when pObjet is null; 0 on failure.
 PLATFORM_API int GetObjectW(HGDIOBJ hObjet, int nTaille, LPVOID pObjet);
 // Two new bitmaps the caller deletes: colour (bits per pixel of the image) and mask (1).
 PLATFORM_API BOOL GetIconInfo(HICON hIcone, ICONINFO* pInfos);
@@ -218,6 +220,12 @@ PLATFORM_API int StretchDIBits(HDC hContexte, int xDest, int yDest, int nLargeur
 // Liberation Mono, "Times New Roman" Liberation Serif; weight 600 or more is bold. A negative
 // height is the character height in pixels, a positive one the cell height, 0 the default.
 PLATFORM_API HFONT CreateFontIndirectW(const LOGFONTW* pPolice);
+// SYSTEM_FONT: a font of the default face, 8 points, never deleted (DeleteObject answers TRUE
+// and keeps it); any other index null with ERROR_INVALID_PARAMETER.
+PLATFORM_API HGDIOBJ GetStockObject(int nIndex);
+// The colours in force; CLR_INVALID (0xFFFFFFFF) for a bad context.
+PLATFORM_API COLORREF GetTextColor(HDC hContexte);
+PLATFORM_API COLORREF GetBkColor(HDC hContexte);
 // Previous value each.
 PLATFORM_API COLORREF SetTextColor(HDC hContexte, COLORREF nCouleur);
 PLATFORM_API COLORREF SetBkColor(HDC hContexte, COLORREF nCouleur);

@@ -87,12 +87,27 @@ struct CREATESTRUCTW
 #define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
+#define WM_SETFONT 0x0030
+#define WM_GETFONT 0x0031
+#define WM_DRAWITEM 0x002B
+#define WM_MEASUREITEM 0x002C
+#define WM_DELETEITEM 0x002D
+#define WM_VKEYTOITEM 0x002E
+#define WM_CHARTOITEM 0x002F
+#define WM_COMPAREITEM 0x0039
+#define WM_NOTIFY 0x004E
 #define WM_SHOWWINDOW 0x0018
 #define WM_KEYUP 0x0101
 #define WM_COMMAND 0x0111
 #define WM_TIMER 0x0113
+#define WM_HSCROLL 0x0114
+#define WM_VSCROLL 0x0115
+#define WM_CTLCOLORMSGBOX 0x0132
+#define WM_CTLCOLORSTATIC 0x0138
 #define WM_LBUTTONUP 0x0202
 #define WM_USER 0x0400
+
+#define MAKEINTATOM(n) (reinterpret_cast<LPCWSTR>(static_cast<uintptr_t>(static_cast<WORD>(n))))
 
 #define WS_EX_TOOLWINDOW 0x00000080
 
@@ -286,4 +301,43 @@ PLATFORM_API BOOL EnableWindow(HWND hFenetre, BOOL bActive);
 PLATFORM_API BOOL UpdateWindow(HWND hFenetre);
 // Raises a top-level window to the top of the z-order, as SetWindowPos(HWND_TOP) does.
 PLATFORM_API BOOL BringWindowToTop(HWND hFenetre);
+
+// The child of a window of this process created with that control identifier (its menu
+// argument); null with ERROR_CONTROL_ID_NOT_FOUND, or ERROR_INVALID_WINDOW_HANDLE for a window
+// that is not one of this process.
+PLATFORM_API HWND GetDlgItem(HWND hFenetre, int nIdentifiant);
+// A child's parent; null for a top-level window (and ERROR_INVALID_WINDOW_HANDLE for a window that
+// is not one of this process).
+PLATFORM_API HWND GetParent(HWND hFenetre);
+// SetWindowPos without z-order change; bRedessine invalidates the whole window.
+PLATFORM_API BOOL MoveWindow(HWND hFenetre, int x, int y, int nLargeur, int nHauteur,
+                             BOOL bRedessine);
+// Windows have no frame here: the same context as GetDC.
+PLATFORM_API HDC GetWindowDC(HWND hFenetre);
+
+// Global atoms: names (ignoring case, 1 to 255 characters) counted by their users, numbered from
+// 0xC000; "#n" with n below 0xC000 is the integer atom n, never counted. The table is the
+// process's (the device's is the system's). 0 on failure (ERROR_INVALID_PARAMETER).
+PLATFORM_API ATOM GlobalAddAtomW(LPCWSTR pszNom);
+// One user less; the atom goes with its last one. 0 on success, the atom back when unknown.
+PLATFORM_API ATOM GlobalDeleteAtom(ATOM nAtome);
+PLATFORM_API ATOM GlobalFindAtomW(LPCWSTR pszNom);
+// Characters copied without the terminator, 0 for an unknown atom.
+PLATFORM_API UINT GlobalGetAtomNameW(ATOM nAtome, LPWSTR pszNom, int nCapacite);
+
+// Window properties of this process's windows, named by a text (ignoring case) or by an atom as
+// MAKEINTATOM; they go with the window. SetPropW answers FALSE for another window
+// (ERROR_INVALID_WINDOW_HANDLE) or an atom that names nothing (ERROR_INVALID_PARAMETER).
+PLATFORM_API BOOL SetPropW(HWND hFenetre, LPCWSTR pszNom, HANDLE hDonnee);
+// Null when the window has no such property.
+PLATFORM_API HANDLE GetPropW(HWND hFenetre, LPCWSTR pszNom);
+// The value taken off, null when there was none.
+PLATFORM_API HANDLE RemovePropW(HWND hFenetre, LPCWSTR pszNom);
+
+// The message number of a name (ignoring case): the same for every caller, from 0xC000; 0 for an
+// empty or null name.
+PLATFORM_API UINT RegisterWindowMessageW(LPCWSTR pszNom);
+
+// The stand-in's own: global atoms in use.
+PLATFORM_API unsigned long PlatformAtomesVivants();
 }
