@@ -350,17 +350,42 @@ void CSiteControleActiveX::Libere()
     if (hFenetre != nullptr)
         RemovePropW(hFenetre, pszProprieteOCX());
     Lie(nullptr);
-    m_Automation.LaisseAller();
+    // A control that throws while it is taken down is let go all the same.
+    try
+    {
+        m_Automation.LaisseAller();
+    }
+    catch (...)
+    {
+    }
     if (m_pEnPlace != nullptr)
     {
-        m_pEnPlace->InPlaceDeactivate();
-        m_pEnPlace->Release();
+        try
+        {
+            m_pEnPlace->InPlaceDeactivate();
+            m_pEnPlace->Release();
+        }
+        catch (...)
+        {
+        }
         m_pEnPlace = nullptr;
     }
     if (m_pObjet != nullptr)
     {
-        m_pObjet->SetClientSite(nullptr);
-        m_pObjet->Release();
+        try
+        {
+            m_pObjet->SetClientSite(nullptr);
+        }
+        catch (...)
+        {
+        }
+        try
+        {
+            m_pObjet->Release();
+        }
+        catch (...)
+        {
+        }
         m_pObjet = nullptr;
     }
     SetObjetActif(nullptr);
