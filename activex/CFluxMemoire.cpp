@@ -73,7 +73,8 @@ HRESULT CFluxMemoire::Read(void* pDestination, ULONG nOctets, ULONG* pnLus)
     if (m_nTaille > m_nPosition)
     {
         n = nOctets < m_nTaille - m_nPosition ? nOctets : m_nTaille - m_nPosition;
-        std::memcpy(pDestination, static_cast<const uint8_t*>(m_hBloc) + m_nPosition, n);
+        if (n != 0)
+            std::memcpy(pDestination, static_cast<const uint8_t*>(m_hBloc) + m_nPosition, n);
         m_nPosition += n;
     }
     if (pnLus != nullptr)

@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
             Verifie(pFlux->Write(tab.data(), nOctets, nullptr) == S_OK);
             if (nFin > Modele.tabOctets.size())
                 Modele.tabOctets.resize(nFin, 0);
-            std::memcpy(Modele.tabOctets.data() + Modele.nPosition, tab.data(), nOctets);
+            if (nOctets != 0)
+                std::memcpy(Modele.tabOctets.data() + Modele.nPosition, tab.data(), nOctets);
             Modele.nPosition = nFin;
             break;
         }
