@@ -4,7 +4,8 @@
 # component QZEssai driven by demo/essai.qzs, then the device access component over a volume file
 # by demo/cdb.qzs and over the Pocket Outlook contacts by demo/outlook.qzs. The first shows a
 # splash picture (demo/splash.png) while the runtime starts; the picture of its window is saved
-# under the device folder. Usage: tools/demo.sh <bin dir>; exits with the last application's code.
+# under the device folder, and beside it the picture of a window in which the ActiveX/OLE
+# component hosts the test control (qzcontrole). Usage: tools/demo.sh <bin dir>; exits with the last application's code.
 set -euo pipefail
 bin="${1:?usage: tools/demo.sh <bin dir>}"
 racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -27,5 +28,7 @@ images="$QZ_DEVICE_ROOT/pictures"
 mkdir -p "$images"
 QZ_HOST_PICTURES="$images" "$applications/Essai"
 echo "splash window as it was shown: $images/QZEXEWnd.png" >&2
+# The ActiveX/OLE component hosts the test control in a window; its picture goes beside.
+"$bin/qzcontrole" "$images"
 "$applications/Cdb"
 exec "$applications/Outlook"
