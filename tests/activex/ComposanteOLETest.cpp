@@ -25,6 +25,14 @@ TEST_F(CComposanteOLETest, NumbersAndTablesOfTheComponent)
         EXPECT_EQ(pfnInfo(Cas.nRequete, 0), Cas.nAttendu) << Cas.nRequete;
     EXPECT_EQ(m_Composante.nGetNumero(), 13);
 
+    // The window-property atoms live while the host services are bound.
+    EXPECT_NE(GlobalFindAtomW(u"QZContainer"), 0);
+    EXPECT_NE(GlobalFindAtomW(u"QZOCX"), 0);
+    m_Composante.Decharge();
+    EXPECT_EQ(GlobalFindAtomW(u"QZContainer"), 0);
+    EXPECT_EQ(GlobalFindAtomW(u"QZOCX"), 0);
+    ASSERT_TRUE(m_Composante.bCharge(sChemin("ZN130OLE.so"))) << m_Composante.sGetErreur();
+
     ASSERT_EQ(m_Composante.Fonctions().size(), 11u);
     const struct
     {
