@@ -4,11 +4,12 @@
 # component QZEssai driven by demo/essai.qzs, then the device access component over a volume file
 # by demo/cdb.qzs and over the Pocket Outlook contacts by demo/outlook.qzs. The first shows a
 # splash picture (demo/splash.png) while the runtime starts; the picture of its window is saved
-# under the device folder. What the launcher did for the first application (its settings, the
-# single-instance check, where the runtime was found and its version, the hand-over to the
-# virtual machine) is printed from the journal its debug output and the host share, and a second
-# start of it while it runs shows the single-instance rule; both go to the standard error, the
-# applications' output alone to the standard output.
+# under the device folder, and beside it the picture of a window in which the ActiveX/OLE
+# component hosts the test control (qzcontrole). What the launcher did for the first application
+# (its settings, the single-instance check, where the runtime was found and its version, the
+# hand-over to the virtual machine) is printed from the journal its debug output and the host
+# share, and a second start of it while it runs shows the single-instance rule; both go to the
+# standard error, the applications' output alone to the standard output.
 # Usage: tools/demo.sh <bin dir>; exits with the last application's code.
 set -euo pipefail
 bin="${1:?usage: tools/demo.sh <bin dir>}"
@@ -57,5 +58,7 @@ wait "$pid_premier" 2>/dev/null || true
     echo "a second start of Essai while the first runs (exit code $code):"
     sed 's/^/  /' "$journal"
 } >&2
+# The ActiveX/OLE component hosts the test control in a window; its picture goes beside.
+"$bin/qzcontrole" "$images"
 "$applications/Cdb"
 exec "$applications/Outlook"

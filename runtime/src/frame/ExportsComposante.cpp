@@ -53,6 +53,8 @@ int32_t nServicesHote(const stBlocServicesHote* pBloc)
             if (!pServices->bLie(pBloc->hModuleVM))
                 return 0;
             pServices->LitValeursHote();
+            if (gstProfilComposante.pfnServicesLies != nullptr)
+                gstProfilComposante.pfnServicesLies();
         }
     }
     gstModule.pServicesHote->Demarre(pBloc->nMot2, pBloc->nMot3);
@@ -69,7 +71,10 @@ int32_t nFinServicesHote()
     {
         pServices->MarqueTermine();
         pServices->Termine();
+        const bool bLie = pServices->bEstLie();
         DetruitServicesHote();
+        if (bLie && gstProfilComposante.pfnServicesLiberes != nullptr)
+            gstProfilComposante.pfnServicesLiberes();
     }
     return 1;
 }

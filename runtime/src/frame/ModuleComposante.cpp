@@ -40,6 +40,8 @@ void DetacheModule()
     LibereMemoire(gstModule.pszTexteHote);
     gstModule.pszTexteHote = nullptr;
     gstModule.bAttache = false;
+    if (gstProfilComposante.pfnDetache != nullptr)
+        gstProfilComposante.pfnDetache();
 }
 
 void DetruitServicesHote()

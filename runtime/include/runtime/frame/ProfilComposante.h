@@ -55,6 +55,11 @@ struct stProfilComposante
     CXComposante* (*pfnCreeComposante)(); // identifier 60; null when memory runs out
     void* (*pfnFabrique)(int32_t nId);    // the component's other identifiers; may be null
     void (*pfnAttache)();                 // extra work at attach; may be null
+    void (*pfnDetache)();                 // extra work at the end of detach; may be null
+    // Extra work when the host-services object binds to the host, and when its last user
+    // releases it; may be null.
+    void (*pfnServicesLies)();
+    void (*pfnServicesLiberes)();
 };
 
 extern const stProfilComposante gstProfilComposante;
