@@ -14,6 +14,7 @@
 
 #include <runtime/dates/DateHeure.h>
 #include <runtime/errors/CXError.h>
+#include <runtime/frame/ArgumentsEntree.h>
 #include <runtime/frame/IXVM.h>
 #include <runtime/frame/TablesComposante.h>
 #include <runtime/strings/CXChaineVM.h>
@@ -24,33 +25,9 @@
 
 namespace
 {
-const char16_t* pszTexte(void** ppParams, int n)
-{
-    const char16_t* psz = *static_cast<const char16_t* const*>(ppParams[n]);
-    return psz != nullptr ? psz : u"";
-}
-
-int32_t nEntier(void** ppParams, int n)
-{
-    return *static_cast<const int32_t*>(ppParams[n]);
-}
-
 CComposanteCE& Composante(CXComposante* pComposante)
 {
     return *static_cast<CComposanteCE*>(pComposante);
-}
-
-int32_t RetourneBooleen(stContexteAppel* pContexte, bool b)
-{
-    const int32_t nMot = b ? 1 : 0;
-    pContexte->pVM->SetRetour(pContexte->nNbParametres, &nMot, TYPE_BOOLEEN);
-    return 0;
-}
-
-int32_t RetourneEntier(stContexteAppel* pContexte, int32_t n)
-{
-    pContexte->pVM->SetRetour(pContexte->nNbParametres, &n, TYPE_ENTIER4);
-    return 0;
 }
 
 // A text as a shared string; the host copies it, this holder's reference goes with the call.
@@ -87,10 +64,12 @@ struct stCible
 bool bCible(CComposanteCE& Composante, void** ppParams, eAcces Acces, stCible& Cible)
 {
     Composante.EffaceErreur();
-    Cible.pVolume = Composante.pResoutVolume(pszTexte(ppParams, 0), pszTexte(ppParams, 1));
+    Cible.pVolume =
+        Composante.pResoutVolume(pszArgumentTexte(ppParams, 0), pszArgumentTexte(ppParams, 1));
     if (Cible.pVolume == nullptr)
         return false;
-    Cible.pTable = Composante.pTable(*Cible.pVolume, pszTexte(ppParams, 1), Acces == eAcces::OUVRE);
+    Cible.pTable =
+        Composante.pTable(*Cible.pVolume, pszArgumentTexte(ppParams, 1), Acces == eAcces::OUVRE);
     if (Cible.pTable == nullptr && Acces == eAcces::OUVRE)
         Composante.PrendErreur(*Cible.pVolume);
     return true;
@@ -109,7 +88,7 @@ int32_t nBooleen(stContexteAppel* pContexte, CXComposante* pComposante, void** p
         if (Cible.pTable == nullptr)
         {
             if (Acces == eAcces::DEJA_OUVERTE)
-                C.SetErreur(ERREUR_CE_TABLE_PAS_OUVERTE, pszTexte(ppParams, 1));
+                C.SetErreur(ERREUR_CE_TABLE_PAS_OUVERTE, pszArgumentTexte(ppParams, 1));
         }
         else if (!(bResultat = Operation(*Cible.pTable)))
         {
@@ -163,16 +142,16 @@ stRefColonneCE RefColonne(void** ppParams, int n, bool bNom, uint32_t nOption)
     if (bNom)
     {
         Ref.nGenre = stRefColonneCE::NOM;
-        Ref.pszNom = pszTexte(ppParams, n);
+        Ref.pszNom = pszArgumentTexte(ppParams, n);
     }
     else if (nOption & OPTION_PAR_IDENTIFIANT)
     {
         Ref.nGenre = stRefColonneCE::IDENTIFIANT;
-        Ref.nPropId = static_cast<uint32_t>(nEntier(ppParams, n));
+        Ref.nPropId = static_cast<uint32_t>(nArgumentEntier(ppParams, n));
     }
     else
     {
-        Ref.nPosition = nEntier(ppParams, n) - 1;
+        Ref.nPosition = nArgumentEntier(ppParams, n) - 1;
     }
     return Ref;
 }
@@ -180,7 +159,7 @@ stRefColonneCE RefColonne(void** ppParams, int n, bool bNom, uint32_t nOption)
 // The option word at argument n when the call has it, else 0.
 uint32_t nOptionArgument(stContexteAppel* pContexte, void** ppParams, int n)
 {
-    return pContexte->nNbParametres > n ? static_cast<uint32_t>(nEntier(ppParams, n)) : 0;
+    return pContexte->nNbParametres > n ? static_cast<uint32_t>(nArgumentEntier(ppParams, n)) : 0;
 }
 
 const CXValeur& ValeurArgument(void** ppParams, int n)
@@ -227,14 +206,15 @@ int32_t EntreeCdbOuvre(stContexteAppel* pContexte, CXComposante* pComposante, vo
 {
     CComposanteCE& C = Composante(pComposante);
     C.EffaceErreur();
-    return RetourneBooleen(pContexte, C.bOuvreVolume(pszTexte(ppParams, 0), pszTexte(ppParams, 1)));
+    return RetourneBooleen(
+        pContexte, C.bOuvreVolume(pszArgumentTexte(ppParams, 0), pszArgumentTexte(ppParams, 1)));
 }
 
 int32_t EntreeCdbFerme(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
 {
     CComposanteCE& C = Composante(pComposante);
     C.EffaceErreur();
-    return RetourneBooleen(pContexte, C.bFermeVolume(pszTexte(ppParams, 0)));
+    return RetourneBooleen(pContexte, C.bFermeVolume(pszArgumentTexte(ppParams, 0)));
 }
 
 int32_t EntreeCdbLitPremier(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
@@ -260,7 +240,7 @@ int32_t EntreeCdbLitPrecedent(stContexteAppel* pContexte, CXComposante* pComposa
 
 int32_t EntreeCdbLit(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
 {
-    const int32_t nIdentifiant = pContexte->nNbParametres >= 3 ? nEntier(ppParams, 2) : 0;
+    const int32_t nIdentifiant = pContexte->nNbParametres >= 3 ? nArgumentEntier(ppParams, 2) : 0;
     return nLecture(pContexte, pComposante, ppParams, CEDB_SEEK_CEOID, nIdentifiant);
 }
 
@@ -303,14 +283,14 @@ int32_t EntreeCdbAnnuleRecherche(stContexteAppel* pContexte, CXComposante* pComp
 
 int32_t EntreeCdbModifie(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
 {
-    const int32_t nIdentifiant = pContexte->nNbParametres >= 3 ? nEntier(ppParams, 2) : 0;
+    const int32_t nIdentifiant = pContexte->nNbParametres >= 3 ? nArgumentEntier(ppParams, 2) : 0;
     return nBooleen(pContexte, pComposante, ppParams, eAcces::DEJA_OUVERTE,
                     [=](CTableBaseCE& Table) { return Table.bModifie(nIdentifiant); });
 }
 
 int32_t EntreeCdbSupprime(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
 {
-    const int32_t nIdentifiant = pContexte->nNbParametres >= 3 ? nEntier(ppParams, 2) : 0;
+    const int32_t nIdentifiant = pContexte->nNbParametres >= 3 ? nArgumentEntier(ppParams, 2) : 0;
     return nBooleen(pContexte, pComposante, ppParams, eAcces::DEJA_OUVERTE,
                     [=](CTableBaseCE& Table) { return Table.bSupprime(nIdentifiant); });
 }
@@ -382,8 +362,9 @@ int32_t EntreeCdbRAZ(stContexteAppel*, CXComposante* pComposante, void** ppParam
     // Always the Pocket Outlook volume, whatever the name: the reset is that of its items, and the
     // last volume stays what it was.
     CComposanteCE& C = Composante(pComposante);
+    C.EffaceErreur();
     if (CVolumeBaseCE* pVolume = C.pVolumePOOM(); pVolume != nullptr)
-        pVolume->RAZTable(pszTexte(ppParams, 0));
+        pVolume->RAZTable(pszArgumentTexte(ppParams, 0));
     return 0;
 }
 
@@ -392,7 +373,7 @@ int32_t EntreeCdbListeFichier(stContexteAppel* pContexte, CXComposante* pComposa
 {
     CComposanteCE& C = Composante(pComposante);
     C.EffaceErreur();
-    CVolumeBaseCE* pVolume = C.pResoutVolume(pszTexte(ppParams, 0), u"");
+    CVolumeBaseCE* pVolume = C.pResoutVolume(pszArgumentTexte(ppParams, 0), u"");
     CXChaineW sListe;
     if (pVolume != nullptr && !pVolume->bListeTables(sListe))
     {
@@ -442,7 +423,7 @@ namespace
 // The phonebook argument at position n, 16 (the personal phonebook) when omitted.
 uint32_t nRepertoireSIM(stContexteAppel* pContexte, void** ppParams, int n)
 {
-    return pContexte->nNbParametres > n ? static_cast<uint32_t>(nEntier(ppParams, n)) : 16;
+    return pContexte->nNbParametres > n ? static_cast<uint32_t>(nArgumentEntier(ppParams, n)) : 16;
 }
 
 int32_t RetourneTexte(stContexteAppel* pContexte, CXComposante* pComposante,
@@ -459,7 +440,8 @@ int32_t EntreeClavierVisible(stContexteAppel* pContexte, CXComposante* pComposan
     if (pContexte->nNbParametres == 0)
         return RetourneBooleen(pContexte, Clavier.bVisible());
     auto* hFenetre = static_cast<HWND>(pContexte->pVM->pGetFenetre());
-    return RetourneBooleen(pContexte, Clavier.bAffiche(nEntier(ppParams, 0) != 0, hFenetre));
+    return RetourneBooleen(pContexte,
+                           Clavier.bAffiche(nArgumentEntier(ppParams, 0) != 0, hFenetre));
 }
 
 int32_t EntreeClavierMode(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
@@ -470,7 +452,7 @@ int32_t EntreeClavierMode(stContexteAppel* pContexte, CXComposante* pComposante,
     if (pContexte->nNbParametres == 0)
         Clavier.Courant(false, sMode);
     else
-        Clavier.Selectionne(pszTexte(ppParams, 0), sMode);
+        Clavier.Selectionne(pszArgumentTexte(ppParams, 0), sMode);
     return RetourneTexte(pContexte, pComposante, sMode);
 }
 
@@ -479,21 +461,21 @@ int32_t EntreeClavierListe(stContexteAppel* pContexte, CXComposante* pComposante
     pComposante->EffaceErreur();
     CClavierSIP Clavier;
     CXChaineW sListe;
-    Clavier.Liste(pContexte->nNbParametres > 0 && nEntier(ppParams, 0) != 0, sListe);
+    Clavier.Liste(pContexte->nNbParametres > 0 && nArgumentEntier(ppParams, 0) != 0, sListe);
     return RetourneTexte(pContexte, pComposante, sListe);
 }
 
 int32_t EntreeAutoLanceAjoute(stContexteAppel*, CXComposante* pComposante, void** ppParams)
 {
     pComposante->EffaceErreur();
-    AutoLanceAjoute(nEntier(ppParams, 0), pszTexte(ppParams, 1));
+    AutoLanceAjoute(nArgumentEntier(ppParams, 0), pszArgumentTexte(ppParams, 1));
     return 0;
 }
 
 int32_t EntreeAutoLanceSupprime(stContexteAppel*, CXComposante* pComposante, void** ppParams)
 {
     pComposante->EffaceErreur();
-    AutoLanceSupprime(nEntier(ppParams, 0), pszTexte(ppParams, 1));
+    AutoLanceSupprime(nArgumentEntier(ppParams, 0), pszArgumentTexte(ppParams, 1));
     return 0;
 }
 
@@ -503,7 +485,7 @@ int32_t EntreeSIMLit(stContexteAppel* pContexte, CXComposante* pComposante, void
     CXChaineW sEntree;
     if (!Composante(pComposante)
              .RepertoireSIM()
-             .bLit(nEntier(ppParams, 0), nRepertoireSIM(pContexte, ppParams, 1), sEntree))
+             .bLit(nArgumentEntier(ppParams, 0), nRepertoireSIM(pContexte, ppParams, 1), sEntree))
         sEntree.Vide();
     return RetourneTexte(pContexte, pComposante, sEntree);
 }
@@ -513,7 +495,7 @@ int32_t EntreeSIMEcritNom(stContexteAppel* pContexte, CXComposante* pComposante,
     pComposante->EffaceErreur();
     Composante(pComposante)
         .RepertoireSIM()
-        .bEcrit(true, 0, pszTexte(ppParams, 0), pszTexte(ppParams, 1),
+        .bEcrit(true, 0, pszArgumentTexte(ppParams, 0), pszArgumentTexte(ppParams, 1),
                 nRepertoireSIM(pContexte, ppParams, 2));
     return 0;
 }
@@ -523,8 +505,8 @@ int32_t EntreeSIMEcritIndex(stContexteAppel* pContexte, CXComposante* pComposant
     pComposante->EffaceErreur();
     Composante(pComposante)
         .RepertoireSIM()
-        .bEcrit(false, nEntier(ppParams, 0), pszTexte(ppParams, 1), pszTexte(ppParams, 2),
-                nRepertoireSIM(pContexte, ppParams, 3));
+        .bEcrit(false, nArgumentEntier(ppParams, 0), pszArgumentTexte(ppParams, 1),
+                pszArgumentTexte(ppParams, 2), nRepertoireSIM(pContexte, ppParams, 3));
     return 0;
 }
 
@@ -533,7 +515,7 @@ int32_t EntreeSIMSupprime(stContexteAppel* pContexte, CXComposante* pComposante,
     pComposante->EffaceErreur();
     Composante(pComposante)
         .RepertoireSIM()
-        .bSupprime(nEntier(ppParams, 0), nRepertoireSIM(pContexte, ppParams, 1));
+        .bSupprime(nArgumentEntier(ppParams, 0), nRepertoireSIM(pContexte, ppParams, 1));
     return 0;
 }
 
@@ -549,9 +531,10 @@ int32_t EntreeEtatAlimentation(stContexteAppel* pContexte, CXComposante* pCompos
                                void** ppParams)
 {
     pComposante->EffaceErreur();
-    const bool bPrincipale = pContexte->nNbParametres < 2 || nEntier(ppParams, 1) != 0;
+    const bool bPrincipale = pContexte->nNbParametres < 2 || nArgumentEntier(ppParams, 1) != 0;
     CXValeur Resultat;
-    bEtatAlimentation(*pComposante->pGetErreur(), nEntier(ppParams, 0), bPrincipale, Resultat);
+    bEtatAlimentation(*pComposante->pGetErreur(), nArgumentEntier(ppParams, 0), bPrincipale,
+                      Resultat);
     pContexte->pVM->SetRetour(pContexte->nNbParametres, &Resultat, TYPE_VALEUR);
     return 0;
 }

@@ -63,9 +63,13 @@ bool bAccepte(const stValeurHote& Valeur, uint32_t nType, bool bExact)
     return false;
 }
 
+// The type a parameter is passed as: the kinds of a file, an item and a procedure name (47, 49,
+// 67) are texts, and the marks 0x4000 and 0x8000 leave the type they mark.
 uint32_t nTypeParametre(const stSyntaxeHote& Syntaxe, size_t i)
 {
-    return i < Syntaxe.tabTypes.size() ? Syntaxe.tabTypes[i] : Syntaxe.tabTypes.back();
+    const uint32_t nType =
+        (i < Syntaxe.tabTypes.size() ? Syntaxe.tabTypes[i] : Syntaxe.tabTypes.back()) & ~0xC000u;
+    return nType == 47 || nType == 49 || nType == 67 ? TYPE_TEXTE : nType;
 }
 
 bool bPrendNombre(const stSyntaxeHote& Syntaxe, size_t nArguments)

@@ -1,0 +1,145 @@
+// Entry points of the replication component: each unpacks the host's arguments, runs one
+// operation of the component object, hands the result to the host through IXVM slot 149 and
+// leaves failures in the component's error object. Functions whose engine this build does not
+// carry answer false (or 0) with error 180023.
+#include "FonctionsRPL.h"
+
+#include "CComposanteReplication.h"
+
+#include <runtime/errors/CXError.h>
+#include <runtime/frame/ArgumentsEntree.h>
+#include <runtime/frame/IXVM.h>
+#include <runtime/frame/TablesComposante.h>
+#include <runtime/values/CXValeur.h>
+
+namespace
+{
+CComposanteReplication& Composante(CXComposante* pComposante)
+{
+    return *static_cast<CComposanteReplication*>(pComposante);
+}
+
+// An operation with the call's context current, its error cleared first; an error it leaves
+// goes to the database context too, so that the engine's own error functions report it.
+template <typename F> auto Execute(stContexteAppel* pContexte, CXComposante* pComposante, F Fn)
+{
+    CXContexteCourant Courant(pComposante, pContexte);
+    CComposanteReplication& C = Composante(pComposante);
+    C.EffaceErreur();
+    const auto Resultat = Fn(C);
+    if (C.pGetErreur()->nGetNiveau() != NIVEAU_AUCUNE_ERREUR)
+        C.VersContexte();
+    return Resultat;
+}
+
+int32_t NonDisponibleBooleen(stContexteAppel* pContexte, CXComposante* pComposante)
+{
+    return RetourneBooleen(
+        pContexte, Execute(pContexte, pComposante, [](auto& C) { return C.bNonDisponible(); }));
+}
+
+int32_t NonDisponibleEntier(stContexteAppel* pContexte, CXComposante* pComposante)
+{
+    Execute(pContexte, pComposante, [](auto& C) { return C.bNonDisponible(); });
+    return RetourneEntier(pContexte, 0);
+}
+} // namespace
+
+int32_t EntreeHCreeReplicaMaitre(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+{
+    return NonDisponibleBooleen(pContexte, pComposante);
+}
+
+int32_t EntreeHCreeReplicaAbonne(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+{
+    return NonDisponibleEntier(pContexte, pComposante);
+}
+
+int32_t EntreeHSynchroniseReplica(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+{
+    return NonDisponibleBooleen(pContexte, pComposante);
+}
+
+int32_t EntreeHCreeReplicaTransportable(stContexteAppel* pContexte, CXComposante* pComposante,
+                                        void**)
+{
+    return NonDisponibleBooleen(pContexte, pComposante);
+}
+
+int32_t EntreeHGereReplication(stContexteAppel* pContexte, CXComposante* pComposante,
+                               void** ppParams)
+{
+    return RetourneEntier(pContexte, Execute(pContexte, pComposante, [&](auto& C) {
+                              return C.nGereReplication(nArgumentEntier(ppParams, 0));
+                          }));
+}
+
+int32_t EntreeHRplProcedureFiltre(stContexteAppel* pContexte, CXComposante* pComposante,
+                                  void** ppParams)
+{
+    return RetourneBooleen(pContexte, Execute(pContexte, pComposante, [&](auto& C) {
+                               return C.bProcedureFiltre(pszArgumentTexte(ppParams, 0),
+                                                         pszArgumentTexte(ppParams, 1));
+                           }));
+}
+
+int32_t EntreeHRplDeclareLiaison(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+{
+    return NonDisponibleBooleen(pContexte, pComposante);
+}
+
+int32_t EntreeHRplPasse(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
+{
+    const bool bTexte = pContexte->nNbParametres >= 1;
+    Execute(pContexte, pComposante,
+            [&](auto& C) { return C.bPasse(bTexte ? pszArgumentTexte(ppParams, 0) : u""); });
+    return 0;
+}
+
+int32_t EntreeHRecreeReplicaAbonne(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+{
+    return NonDisponibleEntier(pContexte, pComposante);
+}
+
+int32_t EntreeReplicOuvre(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+{
+    return NonDisponibleBooleen(pContexte, pComposante);
+}
+
+int32_t EntreeReplicInitialise(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+{
+    return NonDisponibleBooleen(pContexte, pComposante);
+}
+
+int32_t EntreeReplicSynchronise(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+{
+    return NonDisponibleBooleen(pContexte, pComposante);
+}
+
+int32_t EntreeReplicInfo(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+{
+    Execute(pContexte, pComposante, [](auto& C) { return C.bNonDisponible(); });
+    CXValeur Vide;
+    pContexte->pVM->SetRetour(pContexte->nNbParametres, &Vide, TYPE_VALEUR);
+    return 0;
+}
+
+int32_t EntreeHRplGestionFichier(stContexteAppel* pContexte, CXComposante* pComposante,
+                                 void** ppParams)
+{
+    const int32_t nSens = pContexte->nNbParametres >= 3 ? nArgumentEntier(ppParams, 2) : 3;
+    Execute(pContexte, pComposante, [&](auto& C) {
+        return C.bGestionFichier(pszArgumentTexte(ppParams, 0), nArgumentEntier(ppParams, 1), nSens);
+    });
+    return 0;
+}
+
+int32_t EntreeHRplGestionRubrique(stContexteAppel* pContexte, CXComposante* pComposante,
+                                  void** ppParams)
+{
+    Execute(pContexte, pComposante, [&](auto& C) {
+        return C.bGestionRubrique(pszArgumentTexte(ppParams, 0), pszArgumentTexte(ppParams, 1),
+                                  nArgumentEntier(ppParams, 2));
+    });
+    return 0;
+}
