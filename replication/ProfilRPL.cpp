@@ -250,6 +250,7 @@ const stProfilComposante gstProfilComposante = {
     .bFabriqueNumerique = true,
     .bValeurHote9 = true,
     .bPrevientDetache = true,
+    .bCopieType16Stricte = true,
     .pFonctions = gtabFonctions,
     .nNbFonctions = nNombreLignes(gtabFonctions),
     .pConstantes = gtabConstantes,
