@@ -8,6 +8,7 @@
 
 #include <runtime/errors/CXError.h>
 #include <runtime/frame/IXVM.h>
+#include <runtime/text/TransformeTable.h>
 #include <runtime/values/CXValeur.h>
 
 namespace
@@ -202,6 +203,36 @@ bool CComposanteReplication::bRubriqueRepliquee(const char16_t* pszFichier,
     const CReglageRubriqueRPL* pRubrique =
         pReglage != nullptr ? pReglage->pChercheRubrique(pszRubrique) : nullptr;
     return pRubrique == nullptr || (pRubrique->m_nDrapeaux & RUBRIQUE_NON_REPLIQUEE) == 0;
+}
+
+bool CComposanteReplication::bSetNomReplica(const char16_t* pszNom)
+{
+    VideNomReplica();
+    if (pszNom == nullptr || pszNom[0] == 0)
+        return true;
+    char16_t* pszForme = nullptr;
+    nTransformeAlloue(MODE_SANS_ACCENTS | MODE_SANS_IGNORABLES, &pszForme, pszNom);
+    m_sNomReplica = pszNom;
+    if (m_sNomReplica.bEstVide() || pszForme == nullptr)
+    {
+        LibereTas(pszForme);
+        VideNomReplica();
+        return false;
+    }
+    m_sNomReplicaFichier.Adopte(pszForme);
+    return true;
+}
+
+void CComposanteReplication::VideNomReplica()
+{
+    m_sNomReplica = u"";
+    m_sNomReplicaFichier = u"";
+}
+
+void CComposanteReplication::SetDernierEchange(const char16_t* pszChemin)
+{
+    m_sDernierEchange = pszChemin;
+    m_ContexteFiltre.pszFichier = m_sDernierEchange.pszGet();
 }
 
 void CComposanteReplication::CopieTexteFiltre(CXChaineW& sCopie, const char16_t*& pszMot,

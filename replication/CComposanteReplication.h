@@ -80,6 +80,16 @@ public:
     // False only when the file's settings mark the item as not replicated.
     bool bRubriqueRepliquee(const char16_t* pszFichier, const char16_t* pszRubrique);
 
+    // The replica name of the creation or synchronisation in progress, and its file-name form
+    // (accents removed, ignorable characters dropped) that names its replication files. False
+    // when memory runs out.
+    bool bSetNomReplica(const char16_t* pszNom);
+    void VideNomReplica();
+    const CXChaineW& sGetNomReplica() const { return m_sNomReplica; }
+    const CXChaineW& sGetNomReplicaFichier() const { return m_sNomReplicaFichier; }
+    // The exchange file a moveable replica made last: the filter context's file name reads it.
+    void SetDernierEchange(const char16_t* pszChemin);
+
     // Filter context.
     const stContexteFiltre& ContexteFiltre() const { return m_ContexteFiltre; }
     // From a block of eight words: copied in (texts copied), then both aliases become the file
@@ -131,6 +141,9 @@ private:
     int32_t m_nMode = MODE_RPL_INITIAL;
     uintptr_t m_nProcedureFichier = 0;
     uintptr_t m_nProcedureGenerale = 0;
+    CXChaineW m_sDernierEchange;
+    CXChaineW m_sNomReplica;
+    CXChaineW m_sNomReplicaFichier;
     CListeProceduresFiltre m_ProceduresFiltre;
     CListeReglagesRPL m_Reglages;
     CXChaineW m_sPasse;

@@ -129,7 +129,8 @@ int32_t EntreeHRplGestionFichier(stContexteAppel* pContexte, CXComposante* pComp
 {
     const int32_t nSens = pContexte->nNbParametres >= 3 ? nArgumentEntier(ppParams, 2) : 3;
     Execute(pContexte, pComposante, [&](auto& C) {
-        return C.bGestionFichier(pszArgumentTexte(ppParams, 0), nArgumentEntier(ppParams, 1), nSens);
+        return C.bGestionFichier(pszArgumentTexte(ppParams, 0), nArgumentEntier(ppParams, 1),
+                                 nSens);
     });
     return 0;
 }

@@ -133,6 +133,21 @@ TEST_F(EtatRPLTest, TheFilterContextKeepsCopiesOfItsTexts)
     EXPECT_EQ(m_pComposante->nGetProcedureFichier(), 0u) << "no call: the general procedure";
 }
 
+TEST_F(EtatRPLTest, ReplicaNamesAndTheLastExchangeFile)
+{
+    ASSERT_TRUE(m_pComposante->bSetNomReplica(u"Soci\u00e9t\u00e9 d'\u00c9t\u00e9-2"));
+    EXPECT_EQ(std::u16string(m_pComposante->sGetNomReplica().pszGet()),
+              u"Soci\u00e9t\u00e9 d'\u00c9t\u00e9-2");
+    EXPECT_EQ(std::u16string(m_pComposante->sGetNomReplicaFichier().pszGet()), u"SocietedEte2");
+    m_pComposante->VideNomReplica();
+    EXPECT_TRUE(m_pComposante->sGetNomReplicaFichier().bEstVide());
+
+    m_pComposante->SetDernierEchange(u"\\rpl\\abo.RPA");
+    EXPECT_EQ(
+        std::u16string(*static_cast<const char16_t* const*>(m_pComposante->pAdressePropriete(1))),
+        u"\\rpl\\abo.RPA");
+}
+
 TEST_F(EtatRPLTest, WarningsRiseAndNestTheContextsErrorsUpToFifty)
 {
     m_Contexte.pGetDerniereErreur()->SetErreur(ERREUR_RPL_INTERNE);
