@@ -5,54 +5,12 @@
 #include "Verifie.h"
 
 #include <CFichierIniHote.h>
+#include <ParametresEssai.h>
 
 #include <platform/File.h>
 
 #include <cstdint>
 #include <vector>
-
-namespace
-{
-class CParametres final : public IXFichierParametres
-{
-public:
-    int32_t nGetNumeroInterface() override { return 4; }
-    int32_t nGetVersion() override { return 1; }
-    int32_t nGetNumeroComposante() override { return 0; }
-    void __Reserve3() override {}
-    void __Reserve4() override {}
-    void __Reserve5() override {}
-    void Libere() override {}
-    const char16_t* pszGetChemin() override { return u"\\large.ini"; }
-    void Operation8() override {}
-    int32_t nLitTexte(const char16_t*, const char16_t*, char16_t*, int32_t) override { return 0; }
-    int32_t nLitTexteSection(const char16_t*, const char16_t*, const char16_t*, char16_t*,
-                             int32_t) override
-    {
-        return 0;
-    }
-    int32_t nLitEntier(const char16_t*, int32_t) override { return 0; }
-    int32_t nLitEntierSection(const char16_t*, const char16_t*, int32_t) override { return 0; }
-    const char16_t* pszGetPhrasePasse() override { return u""; }
-    int32_t nLitTexteSi(const char16_t*, const char16_t*, const char16_t*, char16_t*,
-                        int32_t) override
-    {
-        return 0;
-    }
-    int32_t nLitTexteSiSection(const char16_t*, const char16_t*, const char16_t*, const char16_t*,
-                               const char16_t*, char16_t*, int32_t) override
-    {
-        return 0;
-    }
-    int32_t nLitEntierSi(const char16_t*, const char16_t*, int32_t) override { return 0; }
-    int32_t nLitEntierSiSection(const char16_t*, const char16_t*, const char16_t*,
-                                const char16_t*, int32_t) override
-    {
-        return 0;
-    }
-    void Operation18() override {}
-};
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
 {
@@ -68,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
                 nEcrits == nTaille - 1);
         CloseHandle(h);
     }
-    CParametres Hote;
+    CParametresEssai Hote(u"\\large.ini");
     CFichierIniHote Ini(&Hote);
     Verifie(Ini.bCharge());
     // Names from the input: its first characters cut at a few lengths.
@@ -81,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
     for (size_t n = 0; n < sNom.size(); n += 3)
     {
         const char16_t* pszNom = sNom.data() + n;
-        const int32_t nLu = p->nLitTexteSiSection(pszNom, pszNom, u"", pszNom, u"défaut",
-                                                  tampon.data(), nCapacite);
+        const int32_t nLu =
+            p->nLitTexteSiSection(pszNom, pszNom, u"", pszNom, u"défaut", tampon.data(), nCapacite);
         Verifie(tampon[static_cast<size_t>(nCapacite)] == u'#');
         Verifie(nCapacite == 0 ? nLu == 0 : nLu >= 0 && nLu < nCapacite && tampon[nLu] == 0);
         p->nLitEntierSiSection(pszNom, pszNom, pszNom, u"", 3);

@@ -20,8 +20,8 @@ namespace
 std::string LitFichier(const char16_t* pszChemin)
 {
     std::string s;
-    HANDLE h = CreateFileW(pszChemin, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
+    HANDLE h =
+        CreateFileW(pszChemin, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return s;
     char ac[4096];
@@ -55,24 +55,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
     const std::string sAvant(reinterpret_cast<const char*>(p), nReste);
     const char16_t* const pszChemin = u"\\profil.ini";
     {
-        HANDLE h =
-            CreateFileW(pszChemin, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        HANDLE h = CreateFileW(pszChemin, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         Verifie(h != INVALID_HANDLE_VALUE);
         DWORD nEcrits = 0;
-        Verifie(WriteFile(h, sAvant.data(), static_cast<DWORD>(sAvant.size()), &nEcrits,
-                          nullptr) &&
+        Verifie(WriteFile(h, sAvant.data(), static_cast<DWORD>(sAvant.size()), &nEcrits, nullptr) &&
                 nEcrits == sAvant.size());
         CloseHandle(h);
     }
 
     std::vector<char> tampon(static_cast<size_t>(nTampon) + 1, '#');
-    const int32_t nLu = nLitProfilA(tabTextes[0].c_str(), tabTextes[1].c_str(), "d",
-                                    tampon.data(), nTampon, pszChemin);
+    const int32_t nLu = nLitProfilA(tabTextes[0].c_str(), tabTextes[1].c_str(), "d", tampon.data(),
+                                    nTampon, pszChemin);
     Verifie(tampon[static_cast<size_t>(nTampon)] == '#');
     Verifie(nTampon == 0 ? nLu == 0 : nLu >= 0 && nLu < nTampon && tampon[nLu] == 0);
 
-    const bool bEcrit = bEcritProfilA(tabTextes[0].c_str(), tabTextes[1].c_str(),
-                                      tabTextes[2].c_str(), pszChemin);
+    const bool bEcrit =
+        bEcritProfilA(tabTextes[0].c_str(), tabTextes[1].c_str(), tabTextes[2].c_str(), pszChemin);
     const std::string sApres = LitFichier(pszChemin);
     if (!bEcrit)
     {
