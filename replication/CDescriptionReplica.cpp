@@ -32,7 +32,6 @@ constexpr const char16_t* RA2RM_ID = u"LastSyncTimeRA2RM_ID";
 constexpr const char16_t* RA2RM_TEMPS = u"LastSyncTimeRA2RM_Time";
 constexpr const char16_t* RM2RA_ID = u"LastSyncTimeRM2RA_ID";
 constexpr const char16_t* RM2RA_TEMPS = u"LastSyncTimeRM2RA_Time";
-constexpr int64_t PORTEE_MAITRE = 1000000000;
 constexpr int32_t NUMERO_ABONNE_MAX = 0x7FFF;
 
 bool bEgalSansCasseNiAccent(const char16_t* psz1, const char16_t* psz2)
