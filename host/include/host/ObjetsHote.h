@@ -42,6 +42,12 @@ void* pCacheFilHote();
 // the allocator named in it (before a component whose blocks may be cached goes away).
 void VideCachesHote();
 
+// A settings object (IXFichierParametres) over a UTF-16 settings file below the device root: it
+// answers the file's device path (slot 7) and a pass phrase (slot 13); calls of the host's own
+// slots 6, 8 and 18 are recorded in the trace. Reads (slots 9 to 17) are not answered here.
+void* pCreeParametresHote(std::u16string_view sChemin, std::u16string_view sPhrase);
+void DetruitParametresHote(void* pParametres);
+
 // Host values answered to Execution(3053, k).
 uintptr_t nValeurHote(uintptr_t k);
 const char16_t* pszNomProduitHote();

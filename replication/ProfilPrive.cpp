@@ -1,0 +1,342 @@
+#include "ProfilPrive.h"
+
+#include <runtime/base/Memoire.h>
+#include <runtime/files/CXStream.h>
+#include <runtime/strings/CXChaineA.h>
+#include <runtime/strings/CXChaineW.h>
+#include <runtime/text/ConversionCodePage.h>
+#include <runtime/text/TexteSimple.h>
+
+#include <platform/CodePage.h>
+#include <platform/File.h>
+
+#include <cstring>
+
+namespace
+{
+// A whole file in a heap block; the bytes are read in one call.
+class CContenu
+{
+public:
+    CContenu() = default;
+    ~CContenu() { LibereMemoire(m_p); }
+    CContenu(const CContenu&) = delete;
+    CContenu& operator=(const CContenu&) = delete;
+
+    // False when the file exists but cannot be read; a missing file is empty when bManquantVide.
+    bool bCharge(const char16_t* pszChemin, bool bManquantVide)
+    {
+        if (bManquantVide && GetFileAttributesW(pszChemin) == INVALID_FILE_ATTRIBUTES)
+            return true;
+        CXStream Flux;
+        if (Flux.bOuvre(pszChemin, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                        0, nullptr) == 0)
+            return false;
+        const int64_t nTaille = Flux.nGetTaille();
+        if (nTaille < 0 || nTaille > 0x7FFFFFF0)
+            return false;
+        m_n = static_cast<size_t>(nTaille);
+        if (m_n == 0)
+            return true;
+        m_p = static_cast<char*>(pAlloue(m_n));
+        uint32_t nLus = 0;
+        return m_p != nullptr && Flux.bLit(m_p, static_cast<uint32_t>(m_n), &nLus) != 0 &&
+               nLus == m_n;
+    }
+    const char* pDebut() const { return m_p; }
+    const char* pFin() const { return m_p + m_n; }
+    size_t nTaille() const { return m_n; }
+
+private:
+    char* m_p = nullptr;
+    size_t m_n = 0;
+};
+
+// One line: its bytes before CR LF (or the end of the file), and where the next one begins.
+struct stLigne
+{
+    const char* pDebut;
+    size_t nLongueur; // up to a NUL byte, as the line is a text
+    const char* pSuivante;
+};
+
+bool bLigneSuivante(const char*& p, const char* pFin, stLigne& Ligne)
+{
+    if (p >= pFin)
+        return false;
+    const char* pCr = p;
+    while (pCr < pFin && !(pCr[0] == '\r' && pCr + 1 < pFin && pCr[1] == '\n'))
+        ++pCr;
+    Ligne.pDebut = p;
+    const void* pNul = std::memchr(p, 0, static_cast<size_t>(pCr - p));
+    Ligne.nLongueur = static_cast<size_t>((pNul ? static_cast<const char*>(pNul) : pCr) - p);
+    Ligne.pSuivante = pCr < pFin ? pCr + 2 : pFin;
+    p = Ligne.pSuivante;
+    return true;
+}
+
+char cMinuscule(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool bAlphanumerique(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool bBlanc(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Whether the n bytes at p begin with the text, with or without regard to ASCII case.
+bool bCommencePar(const char* p, size_t n, const char* psz, bool bSansCasse)
+{
+    const size_t nTexte = std::strlen(psz);
+    if (nTexte > n)
+        return false;
+    for (size_t i = 0; i < nTexte; ++i)
+        if (bSansCasse ? cMinuscule(p[i]) != cMinuscule(psz[i]) : p[i] != psz[i])
+            return false;
+    return true;
+}
+
+// "[" + section + "]" at the start of the n bytes at p.
+bool bEnteteSection(const char* p, size_t n, const char* pszSection, bool bSansCasse)
+{
+    const size_t nSection = std::strlen(pszSection);
+    return n >= nSection + 2 && p[0] == '[' && bCommencePar(p + 1, n - 1, pszSection, bSansCasse) &&
+           p[nSection + 1] == ']';
+}
+
+// The key at the start of a line, followed by something that is no letter and no digit.
+bool bLigneDeCle(const char* p, size_t n, const char* pszCle, bool bSansCasse)
+{
+    const size_t nCle = std::strlen(pszCle);
+    return n > nCle && bCommencePar(p, n, pszCle, bSansCasse) && !bAlphanumerique(p[nCle]);
+}
+
+bool bAvecFinDeLigne(const char* psz)
+{
+    return psz != nullptr && std::strpbrk(psz, "\r\n") != nullptr;
+}
+
+// The value of the key in the section, as the reader finds it: leading blanks and case ignored.
+bool bChercheValeur(const CContenu& Contenu, const char* pszSection, const char* pszCle,
+                    const char*& pValeur, size_t& nValeur)
+{
+    const char* p = Contenu.pDebut();
+    const char* const pFin = Contenu.pFin();
+    stLigne Ligne{};
+    bool bDansSection = false;
+    while (bLigneSuivante(p, pFin, Ligne))
+    {
+        const char* q = Ligne.pDebut;
+        const char* const qFin = q + Ligne.nLongueur;
+        while (q < qFin && bBlanc(*q))
+            ++q;
+        const size_t n = static_cast<size_t>(qFin - q);
+        if (!bDansSection)
+        {
+            bDansSection = bEnteteSection(q, n, pszSection, true);
+            continue;
+        }
+        if (n > 0 && q[0] == '[' && std::memchr(q, ']', n) != nullptr)
+            return false;
+        if (n == 0 || q[0] == ';' || !bLigneDeCle(q, n, pszCle, true))
+            continue;
+        const char* pEgal = static_cast<const char*>(std::memchr(q, '=', n));
+        if (pEgal == nullptr)
+            continue;
+        pValeur = pEgal + 1;
+        while (pValeur < qFin && bBlanc(*pValeur))
+            ++pValeur;
+        nValeur = static_cast<size_t>(qFin - pValeur);
+        return true;
+    }
+    return false;
+}
+
+int32_t nCopieBornee(const char* p, size_t n, char* pszTampon, int32_t nTaille)
+{
+    const size_t nCopie =
+        n < static_cast<size_t>(nTaille - 1) ? n : static_cast<size_t>(nTaille - 1);
+    std::memcpy(pszTampon, p, nCopie);
+    pszTampon[nCopie] = 0;
+    return static_cast<int32_t>(nCopie);
+}
+
+// Writes the new content into a file beside the old one, which it then replaces.
+bool bRemplaceContenu(const char16_t* pszChemin, const char* const* ppMorceaux,
+                      const size_t* pnTailles, int nMorceaux)
+{
+    CXChaineW sProvisoire(pszChemin);
+    sProvisoire.Ajoute(u"~");
+    bool bEcrit = false;
+    {
+        CXStream Flux;
+        if (Flux.bOuvre(sProvisoire.pszGet(), GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS, 0,
+                        nullptr) != 0)
+        {
+            bEcrit = true;
+            for (int i = 0; i < nMorceaux && bEcrit; ++i)
+            {
+                uint32_t nEcrits = 0;
+                bEcrit = pnTailles[i] == 0 ||
+                         (Flux.bEcrit(ppMorceaux[i], static_cast<uint32_t>(pnTailles[i]),
+                                      &nEcrits) != 0 &&
+                          nEcrits == pnTailles[i]);
+            }
+            bEcrit = Flux.bFerme() != 0 && bEcrit;
+        }
+    }
+    if (bEcrit && MoveFileExW(sProvisoire.pszGet(), pszChemin, MOVEFILE_REPLACE_EXISTING))
+        return true;
+    DeleteFileW(sProvisoire.pszGet());
+    return false;
+}
+
+// A text in code page 1252 (null stays null); false when it cannot be converted.
+bool bVers1252(const char16_t* psz, CXChaineA& s, const char*& pszSortie)
+{
+    pszSortie = nullptr;
+    if (psz == nullptr)
+        return true;
+    char* pszConverti = nullptr;
+    int32_t nLongueur = 0;
+    if (!bUnicodeVersMultiOctet(psz, -1, &pszConverti, &nLongueur, CP_1252))
+        return false;
+    s = pszConverti;
+    LibereChaine(pszConverti);
+    pszSortie = s.pszGet();
+    return true;
+}
+} // namespace
+
+int32_t nLitProfilA(const char* pszSection, const char* pszCle, const char* pszDefaut,
+                    char* pszTampon, int32_t nTaille, const char16_t* pszChemin)
+{
+    if (nTaille <= 0 || pszTampon == nullptr)
+        return 0;
+    pszTampon[0] = 0;
+    CContenu Contenu;
+    const char* pValeur = nullptr;
+    size_t nValeur = 0;
+    if (pszSection != nullptr && pszCle != nullptr && pszChemin != nullptr &&
+        Contenu.bCharge(pszChemin, false) &&
+        bChercheValeur(Contenu, pszSection, pszCle, pValeur, nValeur))
+        return nCopieBornee(pValeur, nValeur, pszTampon, nTaille);
+    return pszDefaut != nullptr
+               ? nCopieBornee(pszDefaut, std::strlen(pszDefaut), pszTampon, nTaille)
+               : 0;
+}
+
+bool bLitValeurProfilA(const char* pszSection, const char* pszCle, CXChaineA& sValeur,
+                       const char16_t* pszChemin)
+{
+    sValeur.Vide();
+    CContenu Contenu;
+    const char* pValeur = nullptr;
+    size_t nValeur = 0;
+    if (pszSection == nullptr || pszCle == nullptr || pszChemin == nullptr ||
+        !Contenu.bCharge(pszChemin, false) ||
+        !bChercheValeur(Contenu, pszSection, pszCle, pValeur, nValeur))
+        return false;
+    sValeur.AffecteN(pValeur, nValeur);
+    return true;
+}
+
+bool bEcritProfilA(const char* pszSection, const char* pszCle, const char* pszValeur,
+                   const char16_t* pszChemin)
+{
+    if (pszSection == nullptr || pszCle == nullptr || pszValeur == nullptr ||
+        pszChemin == nullptr || bAvecFinDeLigne(pszSection) || bAvecFinDeLigne(pszCle) ||
+        bAvecFinDeLigne(pszValeur))
+        return false;
+    CContenu Contenu;
+    if (!Contenu.bCharge(pszChemin, true))
+        return false;
+
+    // The range [pDebut, pFinPlage) the key line replaces (empty for an insertion).
+    const char* const pFin = Contenu.pFin();
+    const char* pDebut = nullptr;
+    const char* pFinPlage = nullptr;
+    bool bSectionTrouvee = false;
+    const char* p = Contenu.pDebut();
+    stLigne Ligne{};
+    while (pDebut == nullptr && bLigneSuivante(p, pFin, Ligne))
+    {
+        if (!bSectionTrouvee)
+            bSectionTrouvee = bEnteteSection(Ligne.pDebut, Ligne.nLongueur, pszSection, false);
+        else if (Ligne.nLongueur > 0 && Ligne.pDebut[0] == '[')
+            pDebut = pFinPlage = Ligne.pDebut;
+        else if (bLigneDeCle(Ligne.pDebut, Ligne.nLongueur, pszCle, false))
+        {
+            pDebut = Ligne.pDebut;
+            pFinPlage = Ligne.pSuivante;
+        }
+    }
+
+    CXChaineA sAjout;
+    if (pDebut == nullptr)
+    {
+        // At the end of the file: a last line without CR LF is ended first.
+        pDebut = pFinPlage = pFin;
+        if (Contenu.nTaille() > 0 &&
+            !(Contenu.nTaille() >= 2 && pFin[-2] == '\r' && pFin[-1] == '\n'))
+            sAjout.Ajoute("\r\n");
+        if (!bSectionTrouvee)
+        {
+            sAjout.Ajoute("[");
+            sAjout.Ajoute(pszSection);
+            sAjout.Ajoute("]\r\n");
+        }
+    }
+    sAjout.Ajoute(pszCle);
+    sAjout.Ajoute(" = ");
+    sAjout.Ajoute(pszValeur);
+    sAjout.Ajoute("\r\n");
+
+    const char* tabMorceaux[] = {Contenu.pDebut(), sAjout.pszGet(), pFinPlage};
+    const size_t tabTailles[] = {static_cast<size_t>(pDebut - Contenu.pDebut()), sAjout.nLongueur(),
+                                 static_cast<size_t>(pFin - pFinPlage)};
+    return bRemplaceContenu(pszChemin, tabMorceaux, tabTailles, 3);
+}
+
+int32_t nLitProfilW(const char16_t* pszSection, const char16_t* pszCle, const char16_t* pszDefaut,
+                    char16_t* pszTampon, int32_t nTaille, const char16_t* pszChemin)
+{
+    if (nTaille <= 0 || pszTampon == nullptr)
+        return 0;
+    pszTampon[0] = 0;
+    CXChaineA sSection, sCle, sDefaut;
+    const char* pszSectionA = nullptr;
+    const char* pszCleA = nullptr;
+    const char* pszDefautA = nullptr;
+    if (!bVers1252(pszSection, sSection, pszSectionA) || !bVers1252(pszCle, sCle, pszCleA) ||
+        !bVers1252(pszDefaut, sDefaut, pszDefautA))
+        return 0;
+    char* pszTamponA = static_cast<char*>(pAlloue(static_cast<size_t>(nTaille) + 1));
+    if (pszTamponA == nullptr)
+        return 0;
+    const int32_t nLongueur =
+        nLitProfilA(pszSectionA, pszCleA, pszDefautA, pszTamponA, nTaille + 1, pszChemin);
+    CXChaineW sValeur;
+    sValeur.AffecteMultiOctet(pszTamponA, CP_1252);
+    LibereMemoire(pszTamponA);
+    nCopieTexteBornee(sValeur.pszGet(), pszTampon, nTaille);
+    return nLongueur;
+}
+
+bool bEcritProfilW(const char16_t* pszSection, const char16_t* pszCle, const char16_t* pszValeur,
+                   const char16_t* pszChemin)
+{
+    CXChaineA sSection, sCle, sValeur;
+    const char* pszSectionA = nullptr;
+    const char* pszCleA = nullptr;
+    const char* pszValeurA = nullptr;
+    return bVers1252(pszSection, sSection, pszSectionA) && bVers1252(pszCle, sCle, pszCleA) &&
+           bVers1252(pszValeur, sValeur, pszValeurA) &&
+           bEcritProfilA(pszSectionA, pszCleA, pszValeurA, pszChemin);
+}

@@ -1,0 +1,27 @@
+// The component's own profile functions: one key line of a section of an 8-bit INI text file
+// (code page 1252, CR LF lines) read or written at a time, with wide-text wrappers. The replica
+// description files are read and written only through them.
+#pragma once
+
+#include <cstdint>
+
+class CXChaineA;
+
+// The key's value copied into the buffer, cut to nTaille - 1 bytes and terminated; the default
+// when the file, the section or the key is missing. Answers the length placed in the buffer.
+int32_t nLitProfilA(const char* pszSection, const char* pszCle, const char* pszDefaut,
+                    char* pszTampon, int32_t nTaille, const char16_t* pszChemin);
+// The whole value; false (and an empty text) when the file, the section or the key is missing.
+bool bLitValeurProfilA(const char* pszSection, const char* pszCle, CXChaineA& sValeur,
+                       const char16_t* pszChemin);
+// Replaces the key's line, or adds it at the end of its section (the section at the end of the
+// file when missing). Texts holding CR or LF are refused. A change before the end of the file is
+// written into a new file beside it, which then replaces the old one in one rename.
+bool bEcritProfilA(const char* pszSection, const char* pszCle, const char* pszValeur,
+                   const char16_t* pszChemin);
+
+// The same through code page 1252 (a null text stays null).
+int32_t nLitProfilW(const char16_t* pszSection, const char16_t* pszCle, const char16_t* pszDefaut,
+                    char16_t* pszTampon, int32_t nTaille, const char16_t* pszChemin);
+bool bEcritProfilW(const char16_t* pszSection, const char16_t* pszCle, const char16_t* pszValeur,
+                   const char16_t* pszChemin);
