@@ -135,7 +135,8 @@ stModulePlateforme& Programme()
 // The device's system libraries, which the system loads by name: the platform library itself
 // answers for them, never a file of the same name on this machine.
 constexpr const char16_t* gtabBibliothequesSysteme[] = {
-    u"KERNEL32.DLL", u"COREDLL.DLL", u"PSAPI.DLL", u"CELLCORE.DLL", u"AYGSHELL.DLL"};
+    u"KERNEL32.DLL", u"COREDLL.DLL", u"PSAPI.DLL", u"CELLCORE.DLL", u"AYGSHELL.DLL",
+    u"CEMAPI.DLL"};
 
 // System libraries a test has taken away (folded names), as on a device without them.
 std::vector<std::u16string>& BibliothequesAbsentes()

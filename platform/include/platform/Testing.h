@@ -16,7 +16,8 @@
     X(RESSOURCE, "resource", ERROR_RESOURCE_DATA_NOT_FOUND)                                        \
     X(LECTURE, "read", ERROR_READ_FAULT)                                                           \
     X(ECRITURE, "write", ERROR_WRITE_FAULT)                                                        \
-    X(COM, "com", ERROR_GEN_FAILURE)
+    X(COM, "com", ERROR_GEN_FAILURE)                                                               \
+    X(MAPI, "mapi", ERROR_GEN_FAILURE)
 
 #define PLATFORM_ENUM_PANNE(nom, texte, erreur) PANNE_##nom,
 enum ePanne : int
@@ -111,6 +112,37 @@ PLATFORM_API unsigned long PlatformSipPreferences(HWND* phDerniere, int* pnDerni
 // high at 100 % with unknown lives, no backup battery reading); nErreur not 0 makes it fail
 // with that last error.
 PLATFORM_API void PlatformFixeAlimentation(const SYSTEM_POWER_STATUS_EX* pEtat, DWORD nErreur);
+
+// The messaging library. A PANNE_MAPI failure makes the method or function answer this result
+// (MAPI_E_CALL_FAILED until set).
+PLATFORM_API void PlatformMapiResultatPanne(HRESULT nResultat);
+// Blocks of MAPIAllocateBuffer and MAPIAllocateMore not yet freed, and interfaces handed out and
+// not yet released: a caller that gives back everything leaves both as it found them.
+PLATFORM_API unsigned long PlatformMapiBlocsVivants();
+PLATFORM_API unsigned long PlatformMapiObjetsVivants();
+// Removes every store of the device; the next logon finds none until one is made.
+PLATFORM_API void PlatformMapiEfface();
+// Makes a store with its standard folders (Inbox, Outbox, Sent Items, Deleted Items, Drafts,
+// Contacts, Calendar, Tasks below the IPM subtree); the first store made is the default one.
+// FALSE when a store of that name exists or the file cannot be written.
+PLATFORM_API BOOL PlatformMapiCreeMagasin(LPCWSTR pszNom);
+// A mail the next FlushQueues delivers to the default store's Inbox. Addresses of pszA are
+// separated by ';'; pszPieceJointe names one attachment of nOctets bytes (null: none).
+struct stCourrierEntrant
+{
+    LPCWSTR pszExpediteur;
+    LPCWSTR pszAdresseExpediteur;
+    LPCWSTR pszA;
+    LPCWSTR pszSujet;
+    LPCWSTR pszCorps;
+    LPCWSTR pszPieceJointe;
+    const BYTE* pOctets;
+    DWORD nOctets;
+};
+PLATFORM_API BOOL PlatformMapiCourrierEntrant(const stCourrierEntrant* pCourrier);
+// Called by every SaveChanges once its changes are written, before its transaction ends: a test
+// kills the process there. Null: no call.
+PLATFORM_API void PlatformMapiMilieuEcriture(PFN_MILIEU_ECRITURE pfn);
 
 // System libraries the loader refuses from now on, as on a device without them (ERROR_MOD_NOT_FOUND
 // from LoadLibraryW): bAbsente TRUE adds the name, FALSE takes it back.
