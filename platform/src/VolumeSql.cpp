@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <map>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <tuple>
@@ -61,23 +64,28 @@ bool bLitSchema(sqlite3* pBase, std::vector<SchemaLigne>& tab)
     return nCode == SQLITE_DONE;
 }
 
-// The schema a fresh volume has, made once in memory by the same statements.
-const std::vector<SchemaLigne>& SchemaReference()
+// The schema a fresh file has, made once per schema in memory by the same statements.
+std::vector<SchemaLigne> SchemaReference(const char* const* tabSchema, size_t nSchema)
 {
-    static const std::vector<SchemaLigne> tab = [] {
-        std::vector<SchemaLigne> t;
-        sqlite3* pBase = nullptr;
-        if (sqlite3_open_v2(":memory:", &pBase, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                            nullptr) == SQLITE_OK)
-        {
-            for (const char* pszSql : gtabSchema)
-                sqlite3_exec(pBase, pszSql, nullptr, nullptr, nullptr);
-            bLitSchema(pBase, t);
-        }
-        sqlite3_close(pBase);
-        return t;
-    }();
-    return tab;
+    static std::mutex verrou;
+    static auto* pmapSchemas = new std::map<const char* const*, std::vector<SchemaLigne>>;
+    std::lock_guard garde(verrou);
+    auto it = pmapSchemas->find(tabSchema);
+    if (it != pmapSchemas->end())
+        return it->second;
+    std::vector<SchemaLigne> t;
+    sqlite3* pBase = nullptr;
+    if (sqlite3_open_v2(":memory:", &pBase, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
+        SQLITE_OK)
+    {
+        for (size_t i = 0; i < nSchema; ++i)
+            sqlite3_exec(pBase, tabSchema[i], nullptr, nullptr, nullptr);
+        bLitSchema(pBase, t);
+    }
+    sqlite3_close(pBase);
+    if (!t.empty())
+        pmapSchemas->emplace(tabSchema, t);
+    return t;
 }
 
 bool bExecute(sqlite3* pBase, const char* pszSql)
@@ -141,6 +149,47 @@ CLectureSql::~CLectureSql()
         return;
     if (!CRequeteSql(m_Volume, "COMMIT").bExecute())
         m_Volume.Annule();
+}
+
+bool bReglagesSql(sqlite3* pBase)
+{
+    // Defensive settings first: nothing of the file is read before them.
+    sqlite3_db_config(pBase, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(pBase, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(pBase, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(pBase, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_limit(pBase, SQLITE_LIMIT_LENGTH, TAILLE_VALEUR_MAX);
+    sqlite3_limit(pBase, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_busy_timeout(pBase, 5000);
+    return bExecute(pBase, "PRAGMA cell_size_check = ON") &&
+           bExecute(pBase, "PRAGMA mmap_size = 0") &&
+           bExecute(pBase, "PRAGMA journal_mode = DELETE") &&
+           bExecute(pBase, "PRAGMA synchronous = FULL");
+}
+
+bool bSchemaSqlConforme(sqlite3* pBase, const char* const* tabSchema, size_t nSchema)
+{
+    // The integrity check reads every page once, so its cost is bounded by the file's size.
+    {
+        CRequeteSql Controle(pBase, "PRAGMA quick_check(1)");
+        if (Controle.nPas() != SQLITE_ROW || sTexteColonne(*Controle, 0) != "ok")
+            return false;
+    }
+    std::vector<SchemaLigne> tabSchemaFichier;
+    if (!bLitSchema(pBase, tabSchemaFichier))
+        return false;
+    // Ours, or ours with the sequence table AUTOINCREMENT adds after the first record.
+    std::vector<SchemaLigne> tabAttendu = SchemaReference(tabSchema, nSchema);
+    if (tabAttendu.empty())
+        return false;
+    if (tabSchemaFichier == tabAttendu)
+        return true;
+    tabAttendu.emplace_back("table", "sqlite_sequence", "sqlite_sequence",
+                            "CREATE TABLE sqlite_sequence(name,seq)");
+    std::sort(tabAttendu.begin(), tabAttendu.end(), [](const SchemaLigne& a, const SchemaLigne& b) {
+        return std::tie(std::get<1>(a), std::get<0>(a)) < std::tie(std::get<1>(b), std::get<0>(b));
+    });
+    return tabSchemaFichier == tabAttendu;
 }
 
 DWORD nErreurSql(int nCode)
@@ -288,18 +337,7 @@ CVolumeSql* CVolumeSql::pOuvre(const std::string& sChemin, DWORD nDisposition)
         sqlite3_close_v2(pBase);
         return Echec<CVolumeSql*>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     }
-    // Defensive settings first: nothing of the file is read before them.
-    sqlite3_db_config(pBase, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(pBase, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_db_config(pBase, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    sqlite3_db_config(pBase, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    sqlite3_limit(pBase, SQLITE_LIMIT_LENGTH, TAILLE_VALEUR_MAX);
-    sqlite3_limit(pBase, SQLITE_LIMIT_ATTACHED, 0);
-    sqlite3_busy_timeout(pBase, 5000);
-    const bool bReglages = bExecute(pBase, "PRAGMA cell_size_check = ON") &&
-                           bExecute(pBase, "PRAGMA mmap_size = 0") &&
-                           bExecute(pBase, "PRAGMA journal_mode = DELETE") &&
-                           bExecute(pBase, "PRAGMA synchronous = FULL");
+    const bool bReglages = bReglagesSql(pBase);
     const bool bPret = bReglages && (bNouveau ? pVolume->bCreeSchema() : pVolume->bVerifie());
     if (!bPret)
     {
@@ -334,31 +372,8 @@ bool CVolumeSql::bCreeSchema()
 
 bool CVolumeSql::bVerifie()
 {
-    // The integrity check reads every page once, so its cost is bounded by the file's size.
-    {
-        CRequeteSql Controle(m_pBase, "PRAGMA quick_check(1)");
-        if (Controle.nPas() != SQLITE_ROW || sTexteColonne(*Controle, 0) != "ok")
-            return false;
-    }
-    std::vector<SchemaLigne> tabSchema;
-    if (!bLitSchema(m_pBase, tabSchema))
+    if (!bSchemaSqlConforme(m_pBase, gtabSchema, std::size(gtabSchema)))
         return false;
-    // Ours, or ours with the sequence table AUTOINCREMENT adds after the first record.
-    std::vector<SchemaLigne> tabAttendu = SchemaReference();
-    if (tabAttendu.empty())
-        return false;
-    if (tabSchema != tabAttendu)
-    {
-        tabAttendu.emplace_back("table", "sqlite_sequence", "sqlite_sequence",
-                                "CREATE TABLE sqlite_sequence(name,seq)");
-        std::sort(tabAttendu.begin(), tabAttendu.end(),
-                  [](const SchemaLigne& a, const SchemaLigne& b) {
-                      return std::tie(std::get<1>(a), std::get<0>(a)) <
-                             std::tie(std::get<1>(b), std::get<0>(b));
-                  });
-        if (tabSchema != tabAttendu)
-            return false;
-    }
     CRequeteSql Marque(m_pBase, "SELECT valeur FROM volume WHERE cle = 'format'");
     if (Marque.nPas() != SQLITE_ROW || sTexteColonne(*Marque, 0) != FORMAT_VOLUME)
         return false;

@@ -100,5 +100,11 @@ private:
     bool m_bOuverte = false;
 };
 
+// The defensive settings of every file the stand-in keeps on SQLite (no trigger, view or foreign
+// definition ever runs; durable journal).
+bool bReglagesSql(sqlite3* pBase);
+// Whether a file passes the integrity check and holds exactly the schema these statements make.
+bool bSchemaSqlConforme(sqlite3* pBase, const char* const* tabSchema, size_t nSchema);
+
 // The SQLite code as a device error code.
 DWORD nErreurSql(int nCode);

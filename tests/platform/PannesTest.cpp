@@ -3,6 +3,7 @@
 #include "platform/Com.h"
 #include "platform/Error.h"
 #include "platform/File.h"
+#include "platform/Mapi.h"
 #include "platform/Memory.h"
 #include "platform/Module.h"
 #include "platform/Resource.h"
@@ -63,6 +64,14 @@ bool bAppel(ePanne nGenre)
             CoUninitialize();
         return bReussi;
     }
+    case PANNE_MAPI:
+    {
+        // The last error is the kind's; the call answers its own result.
+        void* p = nullptr;
+        const bool bReussi = MAPIAllocateBuffer(8, &p) == S_OK;
+        MAPIFreeBuffer(p);
+        return bReussi;
+    }
     default:
         return false;
     }
@@ -73,7 +82,7 @@ TEST(Pannes, EachKindFailsAtItsStepOnceOrFromThenOn)
     const DWORD tabErreurs[] = {ERROR_NOT_ENOUGH_MEMORY, ERROR_MOD_NOT_FOUND,
                                 ERROR_PROC_NOT_FOUND,    ERROR_RESOURCE_DATA_NOT_FOUND,
                                 ERROR_READ_FAULT,        ERROR_WRITE_FAULT,
-                                ERROR_GEN_FAILURE};
+                                ERROR_GEN_FAILURE,       ERROR_GEN_FAILURE};
     static_assert(std::size(tabErreurs) == PANNE_NOMBRE);
     for (int n = 0; n < PANNE_NOMBRE; ++n)
     {

@@ -120,7 +120,8 @@ PLATFORM_API void PlatformMapiResultatPanne(HRESULT nResultat);
 // not yet released: a caller that gives back everything leaves both as it found them.
 PLATFORM_API unsigned long PlatformMapiBlocsVivants();
 PLATFORM_API unsigned long PlatformMapiObjetsVivants();
-// Removes every store of the device; the next logon finds none until one is made.
+// Removes every store of the device; the next logon makes the default store "Messages" again, as
+// a device always has one.
 PLATFORM_API void PlatformMapiEfface();
 // Makes a store with its standard folders (Inbox, Outbox, Sent Items, Deleted Items, Drafts,
 // Contacts, Calendar, Tasks below the IPM subtree); the first store made is the default one.
@@ -140,8 +141,9 @@ struct stCourrierEntrant
     DWORD nOctets;
 };
 PLATFORM_API BOOL PlatformMapiCourrierEntrant(const stCourrierEntrant* pCourrier);
-// Called by every SaveChanges once its changes are written, before its transaction ends: a test
-// kills the process there. Null: no call.
+// Called by every write of a store (SaveChanges, SubmitMessage, folder changes, FlushQueues) once
+// its changes are made, before its transaction ends: a test kills the process there. Null: no
+// call.
 PLATFORM_API void PlatformMapiMilieuEcriture(PFN_MILIEU_ECRITURE pfn);
 
 // System libraries the loader refuses from now on, as on a device without them (ERROR_MOD_NOT_FOUND

@@ -1,0 +1,282 @@
+// What the messaging library's sources share: property values as the stand-in keeps them, the
+// store files, the reference-counted base of every object handed out, and the table and
+// restriction evaluator.
+#pragma once
+
+#include "platform/Mapi.h"
+#include "platform/Testing.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+using OctetsMapi = std::vector<BYTE>;
+
+// One property value: numbers (LONG, BOOLEAN 0/1, SYSTIME as 64-bit file time) in n, texts in s,
+// binaries in o, multi-valued ones in their lists.
+struct stValeurMapi
+{
+    ULONG nType = PT_NULL;
+    int64_t n = 0;
+    std::u16string s;
+    OctetsMapi o;
+    std::vector<std::u16string> tabS;
+    std::vector<OctetsMapi> tabO;
+
+    bool operator==(const stValeurMapi&) const = default;
+};
+
+// An object's properties by property identifier (the upper 16 bits of the tag).
+using ProprietesMapi = std::map<ULONG, stValeurMapi>;
+
+// Largest text or binary a value may hold, and most values of a multi-valued property.
+constexpr ULONG TAILLE_VALEUR_MAPI_MAX = 16u * 1024u * 1024u;
+constexpr ULONG VALEURS_MULTIPLES_MAX = 65536;
+
+// A value handed in, copied and checked against its type: MAPI_E_INVALID_TYPE for a type the
+// store does not keep, MAPI_E_INVALID_PARAMETER for a null text or an oversized value.
+HRESULT hrValeurDepuis(const SPropValue& Valeur, stValeurMapi& v);
+// A kept value into a value handed out; its texts and binaries are blocks chained to pParent.
+bool bValeurVers(ULONG nTag, const stValeurMapi& v, void* pParent, SPropValue& Valeur);
+// A PT_ERROR value for a missing property.
+void ValeurErreur(ULONG nTag, SCODE nErreur, SPropValue& Valeur);
+// A block of values for the tags asked (null tags: every property in identifier order); missing
+// ones as PT_ERROR values, *pbManque set then.
+HRESULT hrValeursVers(const ProprietesMapi& Proprietes, const SPropTagArray* pTags,
+                      ULONG* pnValeurs, LPSPropValue* ppValeurs, bool* pbManque);
+
+// The value of a column tag: the kept value when its type matches (any type for PT_UNSPECIFIED).
+const stValeurMapi* pValeurDeTag(const ProprietesMapi& Proprietes, ULONG nTag);
+
+// Entry identifiers: four zero flag bytes, the store's 16-byte identifier, the object's number
+// (32 bits, little-endian).
+using UidMagasin = std::array<BYTE, 16>;
+constexpr ULONG TAILLE_ENTREE = 24;
+OctetsMapi EntreeDe(const UidMagasin& Uid, int64_t nObjet);
+bool bLitEntree(ULONG cb, const void* p, UidMagasin& Uid, int64_t& nObjet);
+
+// Kinds of objects kept in a store file.
+enum eGenreObjet : int
+{
+    GENRE_MAGASIN = MAPI_STORE,
+    GENRE_DOSSIER = MAPI_FOLDER,
+    GENRE_MESSAGE = MAPI_MESSAGE,
+    GENRE_DESTINATAIRE = MAPI_MAILUSER,
+    GENRE_PIECE = MAPI_ATTACH,
+};
+
+// States of a message row.
+enum eEtatMessage : int
+{
+    ETAT_NORMAL = 0,
+    // Submitted, waiting in its Outbox for FlushQueues.
+    ETAT_SOUMIS = 1,
+    // Incoming mail a test queued, in no folder until FlushQueues delivers it.
+    ETAT_ENTRANT = 2,
+    // Made by CreateMessage and never saved: seen by nothing, removed when released.
+    ETAT_NOUVEAU = 3,
+};
+
+// A recipient or an attachment of a message, with its row number.
+struct stSousObjet
+{
+    LONG nNumero = 0;
+    ProprietesMapi Proprietes;
+};
+
+// The whole content of a message as it is saved.
+struct stContenuMessage
+{
+    ProprietesMapi Proprietes;
+    std::vector<stSousObjet> tabDestinataires;
+    std::vector<stSousObjet> tabPieces;
+};
+
+struct stObjetSql
+{
+    int nGenre = 0;
+    int64_t nParent = 0;
+    int nEtat = 0;
+};
+
+// One store file: an SQLite database under the device root, opened with the checks a file from
+// outside needs. Every change runs in one immediate transaction.
+class CMagasinSql
+{
+public:
+    ~CMagasinSql();
+    CMagasinSql(const CMagasinSql&) = delete;
+    CMagasinSql& operator=(const CMagasinSql&) = delete;
+
+    // The store of a file, shared while someone holds it; null with a result on failure.
+    static std::shared_ptr<CMagasinSql> pOuvre(const std::string& sChemin, HRESULT& hr);
+    // The store files of the device, in creation order.
+    static std::vector<std::string> Fichiers();
+    static std::string sDossier();
+
+    const std::u16string& sNom() const { return m_sNom; }
+    const UidMagasin& Uid() const { return m_Uid; }
+    bool bDefaut() const { return m_bDefaut; }
+    int64_t nReception() const { return m_nReception; }
+    OctetsMapi Entree(int64_t nObjet) const { return EntreeDe(m_Uid, nObjet); }
+    sqlite3* pBase() const { return m_pBase; }
+
+    bool bDebut();
+    // Commits; the test hook of the middle of a write runs first.
+    bool bValide();
+    void Annule();
+
+    bool bLitObjet(int64_t nObjet, stObjetSql& Objet);
+    bool bLitProprietes(int64_t nObjet, ProprietesMapi& Proprietes);
+    // Within a transaction: the object's properties become these.
+    bool bEcritProprietes(int64_t nObjet, const ProprietesMapi& Proprietes);
+    // Children of a kind, in number order; etats says which message states count.
+    bool bEnfants(int64_t nParent, int nGenre, std::vector<int64_t>& tab, bool bTousEtats = false);
+    // The messages of the store in a state, in number order.
+    bool bMessagesEnEtat(int nEtat, std::vector<int64_t>& tab);
+    // Within a transaction: a new object's number, 0 on failure.
+    int64_t nInsere(int nGenre, int64_t nParent, int nEtat);
+    bool bDeplace(int64_t nObjet, int64_t nParent, int nEtat);
+    // Within a transaction: the object, its properties and everything below it.
+    bool bSupprime(int64_t nObjet);
+
+    bool bLitMessage(int64_t nObjet, stContenuMessage& Contenu);
+    // Within a transaction.
+    bool bEcritMessage(int64_t nObjet, const stContenuMessage& Contenu);
+    // Within a transaction: a copy of a message or folder (with its subfolders when asked) below
+    // a new parent; the copy's number, 0 on failure.
+    int64_t nCopie(int64_t nObjet, int64_t nParent, bool bSousDossiers);
+
+    // Named properties: the identifier of a name, 0 when unknown (and not made).
+    ULONG nIdNom(const GUID& Ensemble, ULONG nGenre, LONG nNumero, const std::u16string& sNom,
+                 bool bCree);
+
+    // Makes a store file with its standard folders.
+    static bool bCree(const std::string& sChemin, const std::u16string& sNom, bool bDefaut);
+
+private:
+    CMagasinSql(sqlite3* pBase, std::string sChemin) : m_pBase(pBase), m_sChemin(std::move(sChemin))
+    {
+    }
+    bool bCharge();
+
+    sqlite3* m_pBase;
+    std::string m_sChemin;
+    std::u16string m_sNom;
+    UidMagasin m_Uid{};
+    bool m_bDefaut = false;
+    int64_t m_nReception = 0;
+};
+
+// The reference-counted base of every object handed out, with what GetLastError tells of its
+// last failure.
+template <typename I> class TObjetMapi : public I
+{
+public:
+    HRESULT QueryInterface(REFIID iid, void** ppObjet) override;
+    ULONG AddRef() override { return ++m_nReferences; }
+    ULONG Release() override
+    {
+        const ULONG n = --m_nReferences;
+        if (n == 0)
+            delete this;
+        return n;
+    }
+
+protected:
+    TObjetMapi();
+    virtual ~TObjetMapi();
+    // The interfaces the object answers besides IUnknown.
+    virtual bool bRepond(REFIID iid) const = 0;
+    // Keeps the failure for GetLastError and answers it.
+    HRESULT Echec(HRESULT hr, const char16_t* pszTexte)
+    {
+        m_hrDernier = hr;
+        m_sDernier = pszTexte;
+        return hr;
+    }
+    // An injected failure: true with its result kept.
+    bool bPanne(HRESULT& hr);
+    HRESULT hrDerniereErreur(HRESULT hr, ULONG nDrapeaux, LPMAPIERROR* ppErreur);
+
+private:
+    ULONG m_nReferences = 1;
+    HRESULT m_hrDernier = S_OK;
+    std::u16string m_sDernier;
+};
+
+// The allocator's blocks for the library's own answers: as MAPIAllocateBuffer and
+// MAPIAllocateMore, but never failed by PANNE_MAPI (a failure injected there is the call's own).
+SCODE MapiAlloue(ULONG nOctets, LPVOID* ppBloc);
+SCODE MapiAlloueEncore(ULONG nOctets, LPVOID pParent, LPVOID* ppBloc);
+
+// Counts of objects and blocks alive, and the injected result.
+void MapiObjetNe();
+void MapiObjetMort();
+bool bMapiPanne(HRESULT& hr);
+HRESULT hrErreurMapi(HRESULT hr, const std::u16string& sTexte, ULONG nDrapeaux,
+                     LPMAPIERROR* ppErreur);
+
+template <typename I> TObjetMapi<I>::TObjetMapi()
+{
+    MapiObjetNe();
+}
+
+template <typename I> TObjetMapi<I>::~TObjetMapi()
+{
+    MapiObjetMort();
+}
+
+template <typename I> HRESULT TObjetMapi<I>::QueryInterface(REFIID iid, void** ppObjet)
+{
+    if (ppObjet == nullptr)
+        return MAPI_E_INVALID_PARAMETER;
+    *ppObjet = nullptr;
+    if (!(iid == IID_IUnknown) && !bRepond(iid))
+        return MAPI_E_INTERFACE_NOT_SUPPORTED;
+    AddRef();
+    *ppObjet = static_cast<I*>(this);
+    return S_OK;
+}
+
+template <typename I> bool TObjetMapi<I>::bPanne(HRESULT& hr)
+{
+    if (!bMapiPanne(hr))
+        return false;
+    Echec(hr, u"injected failure");
+    return true;
+}
+
+template <typename I>
+HRESULT TObjetMapi<I>::hrDerniereErreur(HRESULT hr, ULONG nDrapeaux, LPMAPIERROR* ppErreur)
+{
+    return hrErreurMapi(hr, hr == m_hrDernier ? m_sDernier : std::u16string(), nDrapeaux, ppErreur);
+}
+
+// A logged-on session.
+HRESULT hrOuvreSessionMapi(ULONG nDrapeaux, LPMAPISESSION* ppSession);
+// Queues a mail in a store for the next FlushQueues.
+bool bDeposeCourrierEntrant(CMagasinSql& Magasin, const stCourrierEntrant& Courrier);
+
+// Rows of a table: every property of each row, and for messages the properties of their
+// recipients (what a sub-restriction on PR_MESSAGE_RECIPIENTS looks at).
+struct stLigneMapi
+{
+    ProprietesMapi Proprietes;
+    std::vector<ProprietesMapi> tabDestinataires;
+};
+
+// A table over rows taken when it is made; the columns and restriction apply to those rows.
+IMAPITable* pNouvelleTable(std::vector<stLigneMapi> tabLignes, std::vector<ULONG> tabColonnes,
+                           bool bSousObjets);
+
+// Checks a restriction: S_OK when the evaluator can answer it, MAPI_E_TOO_COMPLEX for a kind,
+// type, fuzzy level or operator it does not evaluate, MAPI_E_INVALID_PARAMETER for a malformed one.
+HRESULT hrVerifieRestriction(const SRestriction* pRestriction, bool bSousObjets);
+// Whether a row satisfies a checked restriction.
+bool bSatisfait(const SRestriction& Restriction, const stLigneMapi& Ligne);

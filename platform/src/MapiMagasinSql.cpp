@@ -1,0 +1,821 @@
+// Store files of the messaging library: one SQLite database per store under the device root's
+// ".mapi" folder, holding the store's objects (the store, folders, messages, their recipients and
+// attachments) with their properties, and the store's named properties. A file from outside is
+// used only after the same checks as an object-store volume.
+#include "Interne.h"
+#include "MapiInterne.h"
+#include "VolumeSql.h"
+#include "platform/DeviceRoot.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <mutex>
+#include <random>
+
+namespace
+{
+constexpr const char* FORMAT_MAGASIN = "qz-mapistore 1";
+// Folders nest at most this deep; a file whose parents loop is refused where it is walked.
+constexpr int PROFONDEUR_MAX = 64;
+
+constexpr const char* gtabSchema[] = {
+    "CREATE TABLE magasin(cle TEXT PRIMARY KEY, valeur) WITHOUT ROWID",
+    "CREATE TABLE objets(id INTEGER PRIMARY KEY AUTOINCREMENT, genre INTEGER NOT NULL, parent "
+    "INTEGER NOT NULL, etat INTEGER NOT NULL DEFAULT 0, rang INTEGER NOT NULL DEFAULT 0)",
+    "CREATE INDEX objets_parent ON objets(parent, genre)",
+    "CREATE TABLE proprietes(objet INTEGER NOT NULL, id INTEGER NOT NULL, type INTEGER NOT NULL, "
+    "valeur, PRIMARY KEY(objet, id)) WITHOUT ROWID",
+    "CREATE TABLE noms(id INTEGER PRIMARY KEY, ensemble BLOB NOT NULL, genre INTEGER NOT NULL, "
+    "numero INTEGER NOT NULL, nom TEXT NOT NULL)",
+    "CREATE UNIQUE INDEX noms_cle ON noms(ensemble, genre, numero, nom)",
+};
+
+// The named properties every store of the device knows from the start.
+struct stNomConnu
+{
+    const GUID* pEnsemble;
+    LONG nNumero;
+    const char16_t* pszNom;
+};
+constexpr stNomConnu gtabNomsConnus[] = {
+    {&PSETID_Address, 0x8055, nullptr},     {&PSETID_Address, 0x8054, nullptr},
+    {&PSETID_Address, 0x8083, nullptr},     {&PSETID_Address, 0x8093, nullptr},
+    {&PSETID_Address, 0x80A3, nullptr},     {&PSETID_Address, 0x8084, nullptr},
+    {&PSETID_Address, 0x8094, nullptr},     {&PSETID_Address, 0x80A4, nullptr},
+    {&PSETID_Address, 0x8082, nullptr},     {&PSETID_Address, 0x8092, nullptr},
+    {&PSETID_Address, 0x80A2, nullptr},     {&PSETID_Address, 0x8005, nullptr},
+    {&PSETID_Address, 0x8085, nullptr},     {&PSETID_Address, 0x8095, nullptr},
+    {&PSETID_Address, 0x80A5, nullptr},     {&PSETID_Address, 0x8028, nullptr},
+    {&PSETID_Address, 0x8029, nullptr},     {&PSETID_Address, 0x8053, nullptr},
+    {&PSETID_Address, 0x8045, nullptr},     {&PSETID_Address, 0x8046, nullptr},
+    {&PSETID_Address, 0x8047, nullptr},     {&PSETID_Address, 0x8048, nullptr},
+    {&PSETID_Address, 0x8049, nullptr},     {&PSETID_Common, 0x8506, nullptr},
+    {&PSETID_Common, 0x8516, nullptr},      {&PSETID_Common, 0x8517, nullptr},
+    {&PSETID_Common, 0x8585, nullptr},      {&PSETID_Common, 0x8586, nullptr},
+    {&PSETID_Common, 0x853A, nullptr},      {&PSETID_Common, 0x8503, nullptr},
+    {&PSETID_Common, 0x8501, nullptr},      {&PSETID_Common, 0x8502, nullptr},
+    {&PSETID_Appointment, 0x820D, nullptr}, {&PSETID_Appointment, 0x820E, nullptr},
+    {&PSETID_Appointment, 0x8223, nullptr}, {&PSETID_Appointment, 0x8208, nullptr},
+    {&PSETID_Appointment, 0x8240, nullptr}, {&PSETID_Appointment, 0x8213, nullptr},
+    {&PSETID_Task, 0x8104, nullptr},        {&PSETID_Task, 0x8105, nullptr},
+    {&PSETID_Task, 0x8101, nullptr},        {&PS_PUBLIC_STRINGS, 0, u"Keywords"},
+};
+
+// The standard folders below the IPM subtree, with their container class.
+struct stDossierStandard
+{
+    const char16_t* pszNom;
+    const char16_t* pszClasse;
+};
+enum
+{
+    INBOX,
+    OUTBOX,
+    SENT,
+    DELETED,
+    DRAFTS,
+    CONTACTS,
+    CALENDAR,
+    TASKS,
+    NOMBRE_STANDARDS
+};
+constexpr stDossierStandard gtabStandards[NOMBRE_STANDARDS] = {
+    {u"Inbox", u"IPF.Note"},           {u"Outbox", u"IPF.Note"}, {u"Sent Items", u"IPF.Note"},
+    {u"Deleted Items", u"IPF.Note"},   {u"Drafts", u"IPF.Note"}, {u"Contacts", u"IPF.Contact"},
+    {u"Calendar", u"IPF.Appointment"}, {u"Tasks", u"IPF.Task"},
+};
+
+std::atomic<PFN_MILIEU_ECRITURE> gpfnMilieu{nullptr};
+
+std::mutex& VerrouMagasins()
+{
+    static auto* p = new std::mutex;
+    return *p;
+}
+
+// Open store files by native path, shared by every object of the process that uses them.
+std::map<std::string, std::weak_ptr<CMagasinSql>>& Magasins()
+{
+    static auto* p = new std::map<std::string, std::weak_ptr<CMagasinSql>>;
+    return *p;
+}
+
+bool bExecute(sqlite3* pBase, const char* pszSql)
+{
+    return sqlite3_exec(pBase, pszSql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void Ajoute32(OctetsMapi& o, uint32_t n)
+{
+    for (int i = 0; i < 4; ++i)
+        o.push_back(static_cast<BYTE>(n >> (8 * i)));
+}
+
+bool bLit32(const BYTE*& p, const BYTE* pFin, uint32_t& n)
+{
+    if (pFin - p < 4)
+        return false;
+    n = 0;
+    for (int i = 0; i < 4; ++i)
+        n |= static_cast<uint32_t>(p[i]) << (8 * i);
+    p += 4;
+    return true;
+}
+
+// Multi-valued values are one blob: the count, then each value's byte length and bytes.
+OctetsMapi EncodeMultiple(const stValeurMapi& v)
+{
+    OctetsMapi o;
+    if (v.nType == PT_MV_UNICODE)
+    {
+        Ajoute32(o, static_cast<uint32_t>(v.tabS.size()));
+        for (const auto& s : v.tabS)
+        {
+            Ajoute32(o, static_cast<uint32_t>(s.size() * 2));
+            for (char16_t c : s)
+            {
+                o.push_back(static_cast<BYTE>(c));
+                o.push_back(static_cast<BYTE>(c >> 8));
+            }
+        }
+    }
+    else
+    {
+        Ajoute32(o, static_cast<uint32_t>(v.tabO.size()));
+        for (const auto& b : v.tabO)
+        {
+            Ajoute32(o, static_cast<uint32_t>(b.size()));
+            o.insert(o.end(), b.begin(), b.end());
+        }
+    }
+    return o;
+}
+
+bool bDecodeMultiple(const BYTE* p, size_t n, stValeurMapi& v)
+{
+    const BYTE* pFin = p + n;
+    uint32_t nValeurs;
+    if (!bLit32(p, pFin, nValeurs) || nValeurs > VALEURS_MULTIPLES_MAX)
+        return false;
+    for (uint32_t i = 0; i < nValeurs; ++i)
+    {
+        uint32_t nOctets;
+        if (!bLit32(p, pFin, nOctets) || nOctets > static_cast<size_t>(pFin - p))
+            return false;
+        if (v.nType == PT_MV_UNICODE)
+        {
+            if (nOctets % 2 != 0)
+                return false;
+            std::u16string s(nOctets / 2, u'\0');
+            for (size_t k = 0; k < s.size(); ++k)
+                s[k] = static_cast<char16_t>(p[2 * k] | (p[2 * k + 1] << 8));
+            v.tabS.push_back(std::move(s));
+        }
+        else
+            v.tabO.emplace_back(p, p + nOctets);
+        p += nOctets;
+    }
+    return p == pFin;
+}
+
+bool bLieValeur(sqlite3_stmt* p, int n, const stValeurMapi& v)
+{
+    switch (v.nType)
+    {
+    case PT_LONG:
+    case PT_BOOLEAN:
+    case PT_SYSTIME:
+        return sqlite3_bind_int64(p, n, v.n) == SQLITE_OK;
+    case PT_UNICODE:
+        return sqlite3_bind_text16(p, n, v.s.data(), static_cast<int>(v.s.size() * 2),
+                                   SQLITE_TRANSIENT) == SQLITE_OK;
+    case PT_BINARY:
+        return sqlite3_bind_blob(p, n, v.o.data(), static_cast<int>(v.o.size()),
+                                 SQLITE_TRANSIENT) == SQLITE_OK;
+    case PT_MV_UNICODE:
+    case PT_MV_BINARY:
+    {
+        const OctetsMapi o = EncodeMultiple(v);
+        return sqlite3_bind_blob(p, n, o.data(), static_cast<int>(o.size()), SQLITE_TRANSIENT) ==
+               SQLITE_OK;
+    }
+    default:
+        return false;
+    }
+}
+
+// A value read back, checked against the type the row claims.
+bool bLitValeur(sqlite3_stmt* p, int nColType, int nColValeur, stValeurMapi& v)
+{
+    v = stValeurMapi{};
+    v.nType = static_cast<ULONG>(sqlite3_column_int64(p, nColType));
+    const int nSql = sqlite3_column_type(p, nColValeur);
+    switch (v.nType)
+    {
+    case PT_LONG:
+    case PT_BOOLEAN:
+    case PT_SYSTIME:
+        if (nSql != SQLITE_INTEGER)
+            return false;
+        v.n = sqlite3_column_int64(p, nColValeur);
+        if (v.nType == PT_BOOLEAN)
+            v.n = v.n != 0 ? 1 : 0;
+        return true;
+    case PT_UNICODE:
+    {
+        if (nSql != SQLITE_TEXT)
+            return false;
+        const auto* psz = static_cast<const char16_t*>(sqlite3_column_text16(p, nColValeur));
+        const int nOctets = sqlite3_column_bytes16(p, nColValeur);
+        if (psz != nullptr)
+            v.s.assign(psz, static_cast<size_t>(nOctets) / 2);
+        return true;
+    }
+    case PT_BINARY:
+    case PT_MV_UNICODE:
+    case PT_MV_BINARY:
+    {
+        if (nSql != SQLITE_BLOB)
+            return false;
+        const auto* pOctets = static_cast<const BYTE*>(sqlite3_column_blob(p, nColValeur));
+        const auto nOctets = static_cast<size_t>(sqlite3_column_bytes(p, nColValeur));
+        if (v.nType != PT_BINARY)
+            return bDecodeMultiple(pOctets, nOctets, v);
+        if (pOctets != nullptr)
+            v.o.assign(pOctets, pOctets + nOctets);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+stValeurMapi Texte(std::u16string_view s)
+{
+    stValeurMapi v;
+    v.nType = PT_UNICODE;
+    v.s = s;
+    return v;
+}
+
+stValeurMapi Binaire(OctetsMapi o)
+{
+    stValeurMapi v;
+    v.nType = PT_BINARY;
+    v.o = std::move(o);
+    return v;
+}
+
+stValeurMapi Entier(ULONG nType, int64_t n)
+{
+    stValeurMapi v;
+    v.nType = nType;
+    v.n = n;
+    return v;
+}
+} // namespace
+
+void PlatformMapiMilieuEcriture(PFN_MILIEU_ECRITURE pfn)
+{
+    gpfnMilieu = pfn;
+}
+
+CMagasinSql::~CMagasinSql()
+{
+    sqlite3_close_v2(m_pBase);
+}
+
+std::string CMagasinSql::sDossier()
+{
+    return PlatformRacineDevice() + "/.mapi";
+}
+
+std::vector<std::string> CMagasinSql::Fichiers()
+{
+    namespace fs = std::filesystem;
+    std::vector<std::pair<unsigned long, std::string>> tab;
+    std::error_code ec;
+    for (fs::directory_iterator it(sDossier(), ec), fin; !ec && it != fin; it.increment(ec))
+    {
+        const fs::path& chemin = it->path();
+        const std::string sTige = chemin.stem().string();
+        if (chemin.extension() != ".store" || sTige.empty() || sTige.size() > 9 ||
+            !std::all_of(sTige.begin(), sTige.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        tab.emplace_back(std::stoul(sTige), chemin.string());
+    }
+    std::sort(tab.begin(), tab.end());
+    std::vector<std::string> tabChemins;
+    for (auto& [n, s] : tab)
+        tabChemins.push_back(std::move(s));
+    return tabChemins;
+}
+
+std::shared_ptr<CMagasinSql> CMagasinSql::pOuvre(const std::string& sChemin, HRESULT& hr)
+{
+    std::lock_guard verrou(VerrouMagasins());
+    auto& mapMagasins = Magasins();
+    if (auto it = mapMagasins.find(sChemin); it != mapMagasins.end())
+    {
+        if (auto p = it->second.lock())
+            return p;
+        mapMagasins.erase(it);
+    }
+    sqlite3* pBase = nullptr;
+    if (sqlite3_open_v2(sChemin.c_str(), &pBase,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW,
+                        nullptr) != SQLITE_OK)
+    {
+        sqlite3_close_v2(pBase);
+        hr = MAPI_E_NOT_FOUND;
+        return nullptr;
+    }
+    std::shared_ptr<CMagasinSql> p(new (std::nothrow) CMagasinSql(pBase, sChemin));
+    if (p == nullptr)
+    {
+        sqlite3_close_v2(pBase);
+        hr = MAPI_E_NOT_ENOUGH_MEMORY;
+        return nullptr;
+    }
+    if (!bReglagesSql(pBase) || !bSchemaSqlConforme(pBase, gtabSchema, std::size(gtabSchema)) ||
+        !p->bCharge())
+    {
+        hr = MAPI_E_CORRUPT_DATA;
+        return nullptr;
+    }
+    mapMagasins[sChemin] = p;
+    hr = S_OK;
+    return p;
+}
+
+bool CMagasinSql::bCharge()
+{
+    CRequeteSql Requete(m_pBase, "SELECT cle, valeur FROM magasin");
+    bool bFormat = false;
+    bool bUid = false;
+    while (Requete.nPas() == SQLITE_ROW)
+    {
+        const auto* pszCle = reinterpret_cast<const char*>(sqlite3_column_text(*Requete, 0));
+        const std::string sCle = pszCle != nullptr ? pszCle : "";
+        const int nType = sqlite3_column_type(*Requete, 1);
+        if (sCle == "format" && nType == SQLITE_TEXT)
+            bFormat = std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(*Requete, 1)),
+                                  FORMAT_MAGASIN) == 0;
+        else if (sCle == "nom" && nType == SQLITE_TEXT)
+        {
+            const auto* psz = static_cast<const char16_t*>(sqlite3_column_text16(*Requete, 1));
+            m_sNom.assign(psz, static_cast<size_t>(sqlite3_column_bytes16(*Requete, 1)) / 2);
+        }
+        else if (sCle == "uid" && nType == SQLITE_BLOB &&
+                 sqlite3_column_bytes(*Requete, 1) == static_cast<int>(m_Uid.size()))
+        {
+            std::memcpy(m_Uid.data(), sqlite3_column_blob(*Requete, 1), m_Uid.size());
+            bUid = true;
+        }
+        else if (sCle == "defaut" && nType == SQLITE_INTEGER)
+            m_bDefaut = sqlite3_column_int64(*Requete, 1) != 0;
+        else if (sCle == "reception" && nType == SQLITE_INTEGER)
+            m_nReception = sqlite3_column_int64(*Requete, 1);
+    }
+    // Numbers are 32-bit in entry identifiers.
+    CRequeteSql Bornes(m_pBase, "SELECT count(*) FROM objets WHERE id < 1 OR id > 4294967295");
+    return bFormat && bUid && Bornes.nPas() == SQLITE_ROW && Bornes.nColonne(0) == 0;
+}
+
+bool CMagasinSql::bDebut()
+{
+    return bExecute(m_pBase, "BEGIN IMMEDIATE");
+}
+
+bool CMagasinSql::bValide()
+{
+    if (PFN_MILIEU_ECRITURE pfn = gpfnMilieu.load())
+        pfn();
+    if (bExecute(m_pBase, "COMMIT"))
+        return true;
+    Annule();
+    return false;
+}
+
+void CMagasinSql::Annule()
+{
+    if (sqlite3_get_autocommit(m_pBase) == 0)
+        bExecute(m_pBase, "ROLLBACK");
+}
+
+bool CMagasinSql::bLitObjet(int64_t nObjet, stObjetSql& Objet)
+{
+    CRequeteSql Requete(m_pBase, "SELECT genre, parent, etat FROM objets WHERE id = ?");
+    Requete.Entier(1, nObjet);
+    if (Requete.nPas() != SQLITE_ROW)
+        return false;
+    Objet.nGenre = static_cast<int>(Requete.nColonne(0));
+    Objet.nParent = Requete.nColonne(1);
+    Objet.nEtat = static_cast<int>(Requete.nColonne(2));
+    return true;
+}
+
+bool CMagasinSql::bLitProprietes(int64_t nObjet, ProprietesMapi& Proprietes)
+{
+    Proprietes.clear();
+    CRequeteSql Requete(m_pBase, "SELECT id, type, valeur FROM proprietes WHERE objet = ?");
+    Requete.Entier(1, nObjet);
+    int nCode;
+    while ((nCode = Requete.nPas()) == SQLITE_ROW)
+    {
+        const int64_t nId = Requete.nColonne(0);
+        stValeurMapi v;
+        if (nId < 1 || nId > 0xFFFE || !bLitValeur(*Requete, 1, 2, v))
+            return false;
+        Proprietes[static_cast<ULONG>(nId)] = std::move(v);
+    }
+    return nCode == SQLITE_DONE;
+}
+
+bool CMagasinSql::bEcritProprietes(int64_t nObjet, const ProprietesMapi& Proprietes)
+{
+    CRequeteSql Efface(m_pBase, "DELETE FROM proprietes WHERE objet = ?");
+    Efface.Entier(1, nObjet);
+    if (!Efface.bExecute())
+        return false;
+    CRequeteSql Insere(m_pBase,
+                       "INSERT INTO proprietes(objet, id, type, valeur) VALUES(?, ?, ?, ?)");
+    for (const auto& [nId, v] : Proprietes)
+    {
+        sqlite3_reset(*Insere);
+        Insere.Entier(1, nObjet).Entier(2, nId).Entier(3, v.nType);
+        if (!bLieValeur(*Insere, 4, v) || !Insere.bExecute())
+            return false;
+    }
+    return true;
+}
+
+bool CMagasinSql::bEnfants(int64_t nParent, int nGenre, std::vector<int64_t>& tab, bool bTousEtats)
+{
+    tab.clear();
+    CRequeteSql Requete(m_pBase, bTousEtats
+                                     ? "SELECT id FROM objets WHERE parent = ? AND genre = ? "
+                                       "ORDER BY rang, id"
+                                     : "SELECT id FROM objets WHERE parent = ? AND genre = ? "
+                                       "AND etat IN (0, 1) ORDER BY rang, id");
+    Requete.Entier(1, nParent).Entier(2, nGenre);
+    int nCode;
+    while ((nCode = Requete.nPas()) == SQLITE_ROW)
+        tab.push_back(Requete.nColonne(0));
+    return nCode == SQLITE_DONE;
+}
+
+bool CMagasinSql::bMessagesEnEtat(int nEtat, std::vector<int64_t>& tab)
+{
+    tab.clear();
+    CRequeteSql Requete(m_pBase, "SELECT id FROM objets WHERE genre = ? AND etat = ? ORDER BY id");
+    Requete.Entier(1, GENRE_MESSAGE).Entier(2, nEtat);
+    int nCode;
+    while ((nCode = Requete.nPas()) == SQLITE_ROW)
+        tab.push_back(Requete.nColonne(0));
+    return nCode == SQLITE_DONE;
+}
+
+int64_t CMagasinSql::nInsere(int nGenre, int64_t nParent, int nEtat)
+{
+    CRequeteSql Requete(m_pBase, "INSERT INTO objets(genre, parent, etat) VALUES(?, ?, ?)");
+    Requete.Entier(1, nGenre).Entier(2, nParent).Entier(3, nEtat);
+    if (!Requete.bExecute())
+        return 0;
+    const int64_t n = sqlite3_last_insert_rowid(m_pBase);
+    return n > 0 && n <= 0xFFFFFFFF ? n : 0;
+}
+
+bool CMagasinSql::bDeplace(int64_t nObjet, int64_t nParent, int nEtat)
+{
+    CRequeteSql Requete(m_pBase, "UPDATE objets SET parent = ?, etat = ? WHERE id = ?");
+    Requete.Entier(1, nParent).Entier(2, nEtat).Entier(3, nObjet);
+    return Requete.bExecute() && sqlite3_changes(m_pBase) == 1;
+}
+
+bool CMagasinSql::bSupprime(int64_t nObjet)
+{
+    // Everything below, breadth first: a loop of parents in a damaged file only repeats ids.
+    std::vector<int64_t> tab{nObjet};
+    for (size_t i = 0; i < tab.size(); ++i)
+    {
+        CRequeteSql Enfants(m_pBase, "SELECT id FROM objets WHERE parent = ?");
+        Enfants.Entier(1, tab[i]);
+        while (Enfants.nPas() == SQLITE_ROW)
+        {
+            const int64_t n = Enfants.nColonne(0);
+            if (std::find(tab.begin(), tab.end(), n) == tab.end())
+                tab.push_back(n);
+        }
+    }
+    for (int64_t n : tab)
+    {
+        CRequeteSql Props(m_pBase, "DELETE FROM proprietes WHERE objet = ?");
+        CRequeteSql Objet(m_pBase, "DELETE FROM objets WHERE id = ?");
+        Props.Entier(1, n);
+        Objet.Entier(1, n);
+        if (!Props.bExecute() || !Objet.bExecute())
+            return false;
+    }
+    return true;
+}
+
+bool CMagasinSql::bLitMessage(int64_t nObjet, stContenuMessage& Contenu)
+{
+    Contenu = stContenuMessage{};
+    if (!bLitProprietes(nObjet, Contenu.Proprietes))
+        return false;
+    for (int nGenre : {GENRE_DESTINATAIRE, GENRE_PIECE})
+    {
+        auto& tab = nGenre == GENRE_DESTINATAIRE ? Contenu.tabDestinataires : Contenu.tabPieces;
+        CRequeteSql Requete(m_pBase, "SELECT id, rang FROM objets WHERE parent = ? AND genre = ? "
+                                     "ORDER BY rang, id");
+        Requete.Entier(1, nObjet).Entier(2, nGenre);
+        int nCode;
+        while ((nCode = Requete.nPas()) == SQLITE_ROW)
+        {
+            stSousObjet Sous;
+            Sous.nNumero = static_cast<LONG>(Requete.nColonne(1));
+            if (!bLitProprietes(Requete.nColonne(0), Sous.Proprietes))
+                return false;
+            tab.push_back(std::move(Sous));
+        }
+        if (nCode != SQLITE_DONE)
+            return false;
+    }
+    return true;
+}
+
+bool CMagasinSql::bEcritMessage(int64_t nObjet, const stContenuMessage& Contenu)
+{
+    if (!bEcritProprietes(nObjet, Contenu.Proprietes))
+        return false;
+    std::vector<int64_t> tabAnciens;
+    for (int nGenre : {GENRE_DESTINATAIRE, GENRE_PIECE})
+    {
+        std::vector<int64_t> tab;
+        if (!bEnfants(nObjet, nGenre, tab, true))
+            return false;
+        tabAnciens.insert(tabAnciens.end(), tab.begin(), tab.end());
+    }
+    for (int64_t n : tabAnciens)
+    {
+        if (!bSupprime(n))
+            return false;
+    }
+    for (int nGenre : {GENRE_DESTINATAIRE, GENRE_PIECE})
+    {
+        const auto& tab =
+            nGenre == GENRE_DESTINATAIRE ? Contenu.tabDestinataires : Contenu.tabPieces;
+        for (const stSousObjet& Sous : tab)
+        {
+            const int64_t n = nInsere(nGenre, nObjet, ETAT_NORMAL);
+            CRequeteSql Rang(m_pBase, "UPDATE objets SET rang = ? WHERE id = ?");
+            Rang.Entier(1, Sous.nNumero).Entier(2, n);
+            if (n == 0 || !Rang.bExecute() || !bEcritProprietes(n, Sous.Proprietes))
+                return false;
+        }
+    }
+    return true;
+}
+
+int64_t CMagasinSql::nCopie(int64_t nObjet, int64_t nParent, bool bSousDossiers)
+{
+    // Each level is a copy of one object and its own children, so a loop of parents in a damaged
+    // file ends at the depth bound.
+    struct stCopie
+    {
+        int64_t nSource;
+        int64_t nParent;
+        int nProfondeur;
+    };
+    std::vector<stCopie> tabAFaire{{nObjet, nParent, 0}};
+    int64_t nPremiere = 0;
+    while (!tabAFaire.empty())
+    {
+        const stCopie Copie = tabAFaire.back();
+        tabAFaire.pop_back();
+        if (Copie.nProfondeur > PROFONDEUR_MAX)
+            return 0;
+        CRequeteSql Objet(m_pBase, "SELECT genre, etat, rang FROM objets WHERE id = ?");
+        Objet.Entier(1, Copie.nSource);
+        if (Objet.nPas() != SQLITE_ROW)
+            return 0;
+        const int nGenre = static_cast<int>(Objet.nColonne(0));
+        const int nEtat = static_cast<int>(Objet.nColonne(1));
+        CRequeteSql Insere(m_pBase, "INSERT INTO objets(genre, parent, etat, rang) "
+                                    "VALUES(?, ?, ?, ?)");
+        Insere.Entier(1, nGenre)
+            .Entier(2, Copie.nParent)
+            .Entier(3, nEtat == ETAT_SOUMIS ? 0 : nEtat);
+        Insere.Entier(4, Objet.nColonne(2));
+        if (!Insere.bExecute())
+            return 0;
+        const int64_t nNouveau = sqlite3_last_insert_rowid(m_pBase);
+        if (nNouveau <= 0 || nNouveau > 0xFFFFFFFF)
+            return 0;
+        if (nPremiere == 0)
+            nPremiere = nNouveau;
+        CRequeteSql Props(m_pBase, "INSERT INTO proprietes(objet, id, type, valeur) "
+                                   "SELECT ?, id, type, valeur FROM proprietes WHERE objet = ?");
+        Props.Entier(1, nNouveau).Entier(2, Copie.nSource);
+        if (!Props.bExecute())
+            return 0;
+        CRequeteSql Enfants(m_pBase, "SELECT id, genre FROM objets WHERE parent = ? AND etat IN "
+                                     "(0, 1) ORDER BY id");
+        Enfants.Entier(1, Copie.nSource);
+        while (Enfants.nPas() == SQLITE_ROW)
+        {
+            const int nGenreEnfant = static_cast<int>(Enfants.nColonne(1));
+            if (nGenreEnfant != GENRE_DOSSIER || bSousDossiers)
+                tabAFaire.push_back({Enfants.nColonne(0), nNouveau, Copie.nProfondeur + 1});
+        }
+    }
+    return nPremiere;
+}
+
+ULONG CMagasinSql::nIdNom(const GUID& Ensemble, ULONG nGenre, LONG nNumero,
+                          const std::u16string& sNom, bool bCree)
+{
+    const std::u16string sCle = nGenre == MNID_STRING ? sNom : std::u16string();
+    const LONG nCle = nGenre == MNID_STRING ? 0 : nNumero;
+    CRequeteSql Cherche(m_pBase, "SELECT id FROM noms WHERE ensemble = ? AND genre = ? AND numero "
+                                 "= ? AND nom = ?");
+    sqlite3_bind_blob(*Cherche, 1, &Ensemble, sizeof(GUID), SQLITE_STATIC);
+    Cherche.Entier(2, nGenre).Entier(3, nCle).Texte(4, sCle);
+    if (Cherche.nPas() == SQLITE_ROW)
+    {
+        const int64_t n = Cherche.nColonne(0);
+        return n >= 0 && n < 0x7FFF ? static_cast<ULONG>(0x8000 + n) : 0;
+    }
+    if (!bCree)
+        return 0;
+    CRequeteSql Nombre(m_pBase, "SELECT count(*) FROM noms");
+    if (Nombre.nPas() != SQLITE_ROW || Nombre.nColonne(0) >= 0x7FFE)
+        return 0;
+    const int64_t nNouveau = Nombre.nColonne(0);
+    CRequeteSql Insere(m_pBase, "INSERT INTO noms(id, ensemble, genre, numero, nom) "
+                                "VALUES(?, ?, ?, ?, ?)");
+    Insere.Entier(1, nNouveau);
+    sqlite3_bind_blob(*Insere, 2, &Ensemble, sizeof(GUID), SQLITE_STATIC);
+    Insere.Entier(3, nGenre).Entier(4, nCle).Texte(5, sCle);
+    return Insere.bExecute() ? static_cast<ULONG>(0x8000 + nNouveau) : 0;
+}
+
+bool CMagasinSql::bCree(const std::string& sChemin, const std::u16string& sNom, bool bDefaut)
+{
+    sqlite3* pBase = nullptr;
+    if (sqlite3_open_v2(sChemin.c_str(), &pBase,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                        nullptr) != SQLITE_OK)
+    {
+        sqlite3_close_v2(pBase);
+        return false;
+    }
+    CMagasinSql Magasin(pBase, sChemin);
+    if (!bReglagesSql(pBase) || !bExecute(pBase, "PRAGMA page_size = 1024") || !Magasin.bDebut())
+        return false;
+    bool bReussi = true;
+    for (const char* pszSql : gtabSchema)
+        bReussi = bReussi && bExecute(pBase, pszSql);
+    std::random_device Alea;
+    for (size_t i = 0; i < Magasin.m_Uid.size(); i += 4)
+    {
+        const uint32_t n = Alea();
+        std::memcpy(Magasin.m_Uid.data() + i, &n, 4);
+    }
+    // The store, its IPM subtree and the standard folders below it.
+    const int64_t nMagasin = Magasin.nInsere(GENRE_MAGASIN, 0, ETAT_NORMAL);
+    const int64_t nRacine = Magasin.nInsere(GENRE_DOSSIER, 0, ETAT_NORMAL);
+    bReussi =
+        bReussi && nMagasin != 0 && nRacine != 0 &&
+        Magasin.bEcritProprietes(nRacine, {{PROP_ID(PR_DISPLAY_NAME_W), Texte(u"IPM_SUBTREE")}});
+    int64_t tabDossiers[NOMBRE_STANDARDS] = {};
+    for (int i = 0; i < NOMBRE_STANDARDS && bReussi; ++i)
+    {
+        tabDossiers[i] = Magasin.nInsere(GENRE_DOSSIER, nRacine, ETAT_NORMAL);
+        bReussi = tabDossiers[i] != 0;
+    }
+    auto Id = [&](int i) { return Binaire(Magasin.Entree(tabDossiers[i])); };
+    for (int i = 0; i < NOMBRE_STANDARDS && bReussi; ++i)
+    {
+        ProprietesMapi Props{
+            {PROP_ID(PR_DISPLAY_NAME_W), Texte(gtabStandards[i].pszNom)},
+            {PROP_ID(PR_CONTAINER_CLASS_W), Texte(gtabStandards[i].pszClasse)},
+        };
+        if (i == INBOX)
+        {
+            Props[PROP_ID(PR_IPM_APPOINTMENT_ENTRYID)] = Id(CALENDAR);
+            Props[PROP_ID(PR_IPM_CONTACT_ENTRYID)] = Id(CONTACTS);
+            Props[PROP_ID(PR_IPM_TASK_ENTRYID)] = Id(TASKS);
+            Props[PROP_ID(PR_DOSSIER_CREATION)] = Id(DRAFTS);
+        }
+        bReussi = Magasin.bEcritProprietes(tabDossiers[i], Props);
+    }
+    bReussi = bReussi &&
+              Magasin.bEcritProprietes(
+                  nMagasin, {
+                                {PROP_ID(PR_DISPLAY_NAME_W), Texte(sNom)},
+                                {PROP_ID(PR_IPM_SUBTREE_ENTRYID), Binaire(Magasin.Entree(nRacine))},
+                                {PROP_ID(PR_IPM_OUTBOX_ENTRYID), Id(OUTBOX)},
+                                {PROP_ID(PR_IPM_SENTMAIL_ENTRYID), Id(SENT)},
+                                {PROP_ID(PR_IPM_WASTEBASKET_ENTRYID), Id(DELETED)},
+                                {PROP_ID(PR_DOSSIER_CREATION), Id(DRAFTS)},
+                            });
+    auto Cle = [&](const char* pszCle, auto Lie) {
+        CRequeteSql Requete(pBase, "INSERT INTO magasin(cle, valeur) VALUES(?, ?)");
+        sqlite3_bind_text(*Requete, 1, pszCle, -1, SQLITE_STATIC);
+        Lie(*Requete);
+        return Requete.bExecute();
+    };
+    bReussi =
+        bReussi &&
+        Cle("format",
+            [](sqlite3_stmt* p) { sqlite3_bind_text(p, 2, FORMAT_MAGASIN, -1, SQLITE_STATIC); }) &&
+        Cle("nom",
+            [&](sqlite3_stmt* p) {
+                sqlite3_bind_text16(p, 2, sNom.data(), static_cast<int>(sNom.size() * 2),
+                                    SQLITE_TRANSIENT);
+            }) &&
+        Cle("uid",
+            [&](sqlite3_stmt* p) {
+                sqlite3_bind_blob(p, 2, Magasin.m_Uid.data(), 16, SQLITE_TRANSIENT);
+            }) &&
+        Cle("defaut", [&](sqlite3_stmt* p) { sqlite3_bind_int(p, 2, bDefaut ? 1 : 0); }) &&
+        Cle("reception", [&](sqlite3_stmt* p) { sqlite3_bind_int64(p, 2, tabDossiers[INBOX]); });
+    for (const stNomConnu& Nom : gtabNomsConnus)
+    {
+        bReussi = bReussi &&
+                  Magasin.nIdNom(*Nom.pEnsemble, Nom.pszNom != nullptr ? MNID_STRING : MNID_ID,
+                                 Nom.nNumero, Nom.pszNom != nullptr ? Nom.pszNom : u"", true) != 0;
+    }
+    if (!bReussi)
+    {
+        Magasin.Annule();
+        return false;
+    }
+    return bExecute(pBase, "COMMIT");
+}
+
+bool bDeposeCourrierEntrant(CMagasinSql& Magasin, const stCourrierEntrant& Courrier)
+{
+    auto Champ = [](LPCWSTR psz) { return std::u16string(psz != nullptr ? psz : u""); };
+    stContenuMessage Contenu;
+    Contenu.Proprietes = {
+        {PROP_ID(PR_MESSAGE_CLASS_W), Texte(u"IPM.Note")},
+        {PROP_ID(PR_SUBJECT_W), Texte(Champ(Courrier.pszSujet))},
+        {PROP_ID(PR_BODY_W), Texte(Champ(Courrier.pszCorps))},
+        {PROP_ID(PR_SENDER_NAME_W), Texte(Champ(Courrier.pszExpediteur))},
+        {PROP_ID(PR_SENDER_EMAIL_ADDRESS_W), Texte(Champ(Courrier.pszAdresseExpediteur))},
+        {PROP_ID(PR_MESSAGE_FLAGS), Entier(PT_LONG, 0)},
+    };
+    const std::u16string sA = Champ(Courrier.pszA);
+    size_t nDebut = 0;
+    while (nDebut <= sA.size())
+    {
+        size_t nFin = sA.find(u';', nDebut);
+        if (nFin == std::u16string::npos)
+            nFin = sA.size();
+        const std::u16string sAdresse = sA.substr(nDebut, nFin - nDebut);
+        if (!sAdresse.empty())
+        {
+            stSousObjet Destinataire;
+            Destinataire.nNumero = static_cast<LONG>(Contenu.tabDestinataires.size());
+            Destinataire.Proprietes = {
+                {PROP_ID(PR_RECIPIENT_TYPE), Entier(PT_LONG, MAPI_TO)},
+                {PROP_ID(PR_ADDRTYPE_W), Texte(u"SMTP")},
+                {PROP_ID(PR_EMAIL_ADDRESS_W), Texte(sAdresse)},
+                {PROP_ID(PR_DISPLAY_NAME_W), Texte(sAdresse)},
+            };
+            Contenu.tabDestinataires.push_back(std::move(Destinataire));
+        }
+        nDebut = nFin + 1;
+    }
+    if (Courrier.pszPieceJointe != nullptr)
+    {
+        if (Courrier.nOctets > TAILLE_VALEUR_MAPI_MAX ||
+            (Courrier.nOctets > 0 && Courrier.pOctets == nullptr))
+            return false;
+        stSousObjet Piece;
+        Piece.Proprietes = {
+            {PROP_ID(PR_ATTACH_METHOD), Entier(PT_LONG, ATTACH_BY_VALUE)},
+            {PROP_ID(PR_ATTACH_FILENAME_W), Texte(Courrier.pszPieceJointe)},
+            {PROP_ID(PR_ATTACH_SIZE), Entier(PT_LONG, Courrier.nOctets)},
+            {PROP_ID(PR_ATTACH_DATA_BIN),
+             Binaire(OctetsMapi(Courrier.pOctets, Courrier.pOctets + Courrier.nOctets))},
+        };
+        Contenu.tabPieces.push_back(std::move(Piece));
+    }
+    if (!Magasin.bDebut())
+        return false;
+    const int64_t n = Magasin.nInsere(GENRE_MESSAGE, 0, ETAT_ENTRANT);
+    if (n == 0 || !Magasin.bEcritMessage(n, Contenu))
+    {
+        Magasin.Annule();
+        return false;
+    }
+    return Magasin.bValide();
+}

@@ -1,0 +1,491 @@
+// Messages of the messaging library with their recipients and attachments, and the streams over
+// their properties. A message is read whole when it is opened and written whole, in one
+// transaction, by SaveChanges or SubmitMessage; a kill in between leaves the store as it was.
+#include "MapiObjets.h"
+
+#include <algorithm>
+
+bool bProprieteCalculee(ULONG nId)
+{
+    switch (nId)
+    {
+    case PROP_ID(PR_ENTRYID):
+    case PROP_ID(PR_OBJECT_TYPE):
+    case PROP_ID(PR_STORE_ENTRYID):
+    case PROP_ID(PR_PARENT_ENTRYID):
+    case PROP_ID(PR_SUBFOLDERS):
+    case PROP_ID(PR_DEPTH):
+    case PROP_ID(PR_DISPLAY_TYPE):
+    case PROP_ID(PR_DEFAULT_STORE):
+    case PROP_ID(PR_ROWID):
+    case PROP_ID(PR_ATTACH_NUM):
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace
+{
+stValeurMapi Nombre(ULONG nType, int64_t n)
+{
+    stValeurMapi v;
+    v.nType = nType;
+    v.n = n;
+    return v;
+}
+
+stValeurMapi Octets(OctetsMapi o)
+{
+    stValeurMapi v;
+    v.nType = PT_BINARY;
+    v.o = std::move(o);
+    return v;
+}
+
+// The Outbox, or the Sent Items folder, of a store, from its own properties.
+int64_t nDossierDuMagasin(CMagasinSql& Magasin, ULONG nTag)
+{
+    ProprietesMapi Props;
+    UidMagasin Uid;
+    int64_t nObjet = 0;
+    const stValeurMapi* p = nullptr;
+    if (!Magasin.bLitProprietes(OBJET_MAGASIN, Props) ||
+        (p = pValeurDeTag(Props, nTag)) == nullptr ||
+        !bLitEntree(static_cast<ULONG>(p->o.size()), p->o.data(), Uid, nObjet) ||
+        Uid != Magasin.Uid())
+        return 0;
+    return nObjet;
+}
+} // namespace
+
+CFluxMapi::CFluxMapi(IUnknown* pProprietaire, ProprietesMapi& Proprietes, ULONG nTag,
+                     bool bEcriture, bool bVide)
+    : m_pProprietaire(pProprietaire), m_Proprietes(Proprietes), m_nTag(nTag), m_bEcriture(bEcriture)
+{
+    m_pProprietaire->AddRef();
+    if (bVide)
+    {
+        stValeurMapi v;
+        v.nType = PROP_TYPE(nTag);
+        m_Proprietes[PROP_ID(nTag)] = std::move(v);
+    }
+    else if (const stValeurMapi* p = pValeurDeTag(m_Proprietes, nTag))
+    {
+        if (p->nType == PT_BINARY)
+            m_Octets = p->o;
+        for (char16_t c : p->s)
+        {
+            m_Octets.push_back(static_cast<BYTE>(c));
+            m_Octets.push_back(static_cast<BYTE>(c >> 8));
+        }
+    }
+}
+
+CFluxMapi::~CFluxMapi()
+{
+    m_pProprietaire->Release();
+}
+
+HRESULT CFluxMapi::Read(void* pv, ULONG cb, ULONG* pcbLus)
+{
+    if (pcbLus != nullptr)
+        *pcbLus = 0;
+    if (pv == nullptr && cb > 0)
+        return MAPI_E_INVALID_PARAMETER;
+    HRESULT hr;
+    if (bPanne(hr))
+        return hr;
+    const size_t n = std::min<size_t>(cb, m_Octets.size() - m_nPosition);
+    std::copy_n(m_Octets.begin() + static_cast<std::ptrdiff_t>(m_nPosition), n,
+                static_cast<BYTE*>(pv));
+    m_nPosition += n;
+    if (pcbLus != nullptr)
+        *pcbLus = static_cast<ULONG>(n);
+    return S_OK;
+}
+
+HRESULT CFluxMapi::Write(const void* pv, ULONG cb, ULONG* pcbEcrits)
+{
+    if (pcbEcrits != nullptr)
+        *pcbEcrits = 0;
+    if (pv == nullptr && cb > 0)
+        return MAPI_E_INVALID_PARAMETER;
+    if (!m_bEcriture)
+        return Echec(MAPI_E_NO_ACCESS, u"Write: the stream was opened for reading");
+    HRESULT hr;
+    if (bPanne(hr))
+        return hr;
+    if (cb > TAILLE_VALEUR_MAPI_MAX - m_nPosition)
+        return Echec(MAPI_E_NOT_ENOUGH_MEMORY, u"Write: the property would be too large");
+    const auto* p = static_cast<const BYTE*>(pv);
+    if (m_nPosition + cb > m_Octets.size())
+        m_Octets.resize(m_nPosition + cb);
+    std::copy_n(p, cb, m_Octets.begin() + static_cast<std::ptrdiff_t>(m_nPosition));
+    m_nPosition += cb;
+    // The property follows the stream: a text takes whole characters (an odd last byte waits).
+    stValeurMapi v;
+    v.nType = PROP_TYPE(m_nTag);
+    if (v.nType == PT_BINARY)
+        v.o = m_Octets;
+    else
+    {
+        v.s.resize(m_Octets.size() / 2);
+        for (size_t i = 0; i < v.s.size(); ++i)
+            v.s[i] = static_cast<char16_t>(m_Octets[2 * i] | (m_Octets[2 * i + 1] << 8));
+    }
+    m_Proprietes[PROP_ID(m_nTag)] = std::move(v);
+    if (pcbEcrits != nullptr)
+        *pcbEcrits = cb;
+    return S_OK;
+}
+
+HRESULT CFluxMapi::Commit(DWORD)
+{
+    HRESULT hr;
+    if (bPanne(hr))
+        return hr;
+    return m_bEcriture ? S_OK
+                       : Echec(MAPI_E_NO_ACCESS, u"Commit: the stream was opened for reading");
+}
+
+bool CMessageMapi::bCharge()
+{
+    if (m_bNouveau)
+        return true;
+    stContenuMessage Contenu;
+    if (!m_pMagasin->bLitMessage(m_nObjet, Contenu))
+        return false;
+    m_Proprietes = std::move(Contenu.Proprietes);
+    m_tabDestinataires = std::move(Contenu.tabDestinataires);
+    m_tabPieces = std::move(Contenu.tabPieces);
+    for (const stSousObjet& Piece : m_tabPieces)
+        m_nProchainePiece = std::max(m_nProchainePiece, Piece.nNumero + 1);
+    return true;
+}
+
+CMessageMapi::~CMessageMapi()
+{
+    // A message made and never saved leaves nothing behind.
+    if (m_bNouveau && m_pMagasin->bDebut())
+    {
+        if (!m_pMagasin->bSupprime(m_nObjet) || !m_pMagasin->bValide())
+            m_pMagasin->Annule();
+    }
+}
+
+void CMessageMapi::Calculees(ProprietesMapi& Props) const
+{
+    Props[PROP_ID(PR_ENTRYID)] = Octets(m_pMagasin->Entree(m_nObjet));
+    Props[PROP_ID(PR_PARENT_ENTRYID)] = Octets(m_pMagasin->Entree(m_nDossier));
+    Props[PROP_ID(PR_STORE_ENTRYID)] = Octets(m_pMagasin->Entree(OBJET_MAGASIN));
+    Props[PROP_ID(PR_OBJECT_TYPE)] = Nombre(PT_LONG, MAPI_MESSAGE);
+}
+
+bool CMessageMapi::bEcrit(int64_t nDossier, int nEtat)
+{
+    stObjetSql Objet;
+    if (!m_pMagasin->bLitObjet(m_nObjet, Objet) || Objet.nGenre != GENRE_MESSAGE)
+        return false;
+    stContenuMessage Contenu{m_Proprietes, m_tabDestinataires, m_tabPieces};
+    return m_pMagasin->bEcritMessage(m_nObjet, Contenu) &&
+           m_pMagasin->bDeplace(m_nObjet, nDossier, nEtat);
+}
+
+HRESULT CMessageMapi::hrEnregistre()
+{
+    if (!m_pMagasin->bDebut())
+        return Echec(MAPI_E_CALL_FAILED, u"SaveChanges: the store is busy");
+    stObjetSql Objet;
+    if (!m_pMagasin->bLitObjet(m_nObjet, Objet))
+    {
+        m_pMagasin->Annule();
+        return Echec(MAPI_E_OBJECT_DELETED, u"SaveChanges: the message was deleted");
+    }
+    const int nEtat = m_bNouveau ? ETAT_NORMAL : Objet.nEtat;
+    if (!bEcrit(m_bNouveau ? m_nDossier : Objet.nParent, nEtat) || !m_pMagasin->bValide())
+    {
+        m_pMagasin->Annule();
+        return Echec(MAPI_E_CALL_FAILED, u"SaveChanges: the message cannot be written");
+    }
+    m_nDossier = m_bNouveau ? m_nDossier : Objet.nParent;
+    m_bNouveau = false;
+    return S_OK;
+}
+
+HRESULT CMessageMapi::SubmitMessage(ULONG)
+{
+    HRESULT hr;
+    if (bPanne(hr))
+        return hr;
+    const int64_t nSortie = nDossierDuMagasin(*m_pMagasin, PR_IPM_OUTBOX_ENTRYID);
+    if (nSortie == 0)
+        return Echec(MAPI_E_NOT_FOUND, u"SubmitMessage: the store has no Outbox");
+    if (!m_pMagasin->bDebut())
+        return Echec(MAPI_E_CALL_FAILED, u"SubmitMessage: the store is busy");
+    if (!bEcrit(nSortie, ETAT_SOUMIS) || !m_pMagasin->bValide())
+    {
+        m_pMagasin->Annule();
+        return Echec(MAPI_E_CALL_FAILED, u"SubmitMessage: the message cannot be written");
+    }
+    m_nDossier = nSortie;
+    m_bNouveau = false;
+    return S_OK;
+}
+
+HRESULT CMessageMapi::GetRecipientTable(ULONG nDrapeaux, IMAPITable** ppTable)
+{
+    if (ppTable == nullptr)
+        return MAPI_E_INVALID_PARAMETER;
+    *ppTable = nullptr;
+    if ((nDrapeaux & ~MAPI_UNICODE) != 0)
+        return Echec(MAPI_E_UNKNOWN_FLAGS, u"GetRecipientTable: unknown flags");
+    HRESULT hr;
+    if (bPanne(hr))
+        return hr;
+    std::vector<stLigneMapi> tabLignes;
+    for (const stSousObjet& Destinataire : m_tabDestinataires)
+    {
+        stLigneMapi Ligne{Destinataire.Proprietes, {}};
+        Ligne.Proprietes[PROP_ID(PR_ROWID)] = Nombre(PT_LONG, Destinataire.nNumero);
+        Ligne.Proprietes[PROP_ID(PR_OBJECT_TYPE)] = Nombre(PT_LONG, MAPI_MAILUSER);
+        tabLignes.push_back(std::move(Ligne));
+    }
+    *ppTable = pNouvelleTable(
+        std::move(tabLignes),
+        {PR_ROWID, PR_RECIPIENT_TYPE, PR_DISPLAY_NAME_W, PR_EMAIL_ADDRESS_W, PR_ADDRTYPE_W}, false);
+    return *ppTable != nullptr ? S_OK : Echec(MAPI_E_NOT_ENOUGH_MEMORY, u"out of memory");
+}
+
+HRESULT CMessageMapi::ModifyRecipients(ULONG nDrapeaux, LPADRLIST pListe)
+{
+    if (pListe == nullptr || pListe->cEntries > VALEURS_MULTIPLES_MAX)
+        return MAPI_E_INVALID_PARAMETER;
+    // Adding to the list, or replacing it (0).
+    if (nDrapeaux != 0 && nDrapeaux != MODRECIP_ADD)
+        return Echec(MAPI_E_NO_SUPPORT, u"ModifyRecipients: only adding or replacing");
+    HRESULT hr;
+    if (bPanne(hr))
+        return hr;
+    std::vector<stSousObjet> tabNouveaux =
+        nDrapeaux == 0 ? std::vector<stSousObjet>{} : m_tabDestinataires;
+    LONG nNumero = 0;
+    for (const stSousObjet& Destinataire : tabNouveaux)
+        nNumero = std::max(nNumero, Destinataire.nNumero + 1);
+    for (ULONG i = 0; i < pListe->cEntries; ++i)
+    {
+        const ADRENTRY& Entree = pListe->aEntries[i];
+        if ((Entree.cValues > 0 && Entree.rgPropVals == nullptr) ||
+            Entree.cValues > VALEURS_MULTIPLES_MAX)
+            return Echec(MAPI_E_INVALID_PARAMETER, u"ModifyRecipients: a malformed entry");
+        stSousObjet Destinataire;
+        Destinataire.nNumero = nNumero++;
+        for (ULONG k = 0; k < Entree.cValues; ++k)
+        {
+            const SPropValue& Valeur = Entree.rgPropVals[k];
+            if (PROP_TYPE(Valeur.ulPropTag) == PT_ERROR || PROP_TYPE(Valeur.ulPropTag) == PT_NULL ||
+                bProprieteCalculee(PROP_ID(Valeur.ulPropTag)))
+                continue;
+            stValeurMapi v;
+            hr = hrValeurDepuis(Valeur, v);
+            if (FAILED(hr))
+                return Echec(hr, u"ModifyRecipients: a value is malformed");
+            Destinataire.Proprietes[PROP_ID(Valeur.ulPropTag)] = std::move(v);
+        }
+        tabNouveaux.push_back(std::move(Destinataire));
+    }
+    m_tabDestinataires = std::move(tabNouveaux);
+    return S_OK;
+}
+
+HRESULT CMessageMapi::GetAttachmentTable(ULONG nDrapeaux, IMAPITable** ppTable)
+{
+    if (ppTable == nullptr)
+        return MAPI_E_INVALID_PARAMETER;
+    *ppTable = nullptr;
+    if ((nDrapeaux & ~MAPI_UNICODE) != 0)
+        return Echec(MAPI_E_UNKNOWN_FLAGS, u"GetAttachmentTable: unknown flags");
+    HRESULT hr;
+    if (bPanne(hr))
+        return hr;
+    std::vector<stLigneMapi> tabLignes;
+    for (const stSousObjet& Piece : m_tabPieces)
+    {
+        stLigneMapi Ligne{Piece.Proprietes, {}};
+        // The data is read through the attachment, never through its table.
+        Ligne.Proprietes.erase(PROP_ID(PR_ATTACH_DATA_BIN));
+        Ligne.Proprietes[PROP_ID(PR_ROWID)] = Nombre(PT_LONG, Piece.nNumero);
+        Ligne.Proprietes[PROP_ID(PR_ATTACH_NUM)] = Nombre(PT_LONG, Piece.nNumero);
+        Ligne.Proprietes[PROP_ID(PR_OBJECT_TYPE)] = Nombre(PT_LONG, MAPI_ATTACH);
+        tabLignes.push_back(std::move(Ligne));
+    }
+    *ppTable = pNouvelleTable(
+        std::move(tabLignes),
+        {PR_ROWID, PR_ATTACH_NUM, PR_ATTACH_FILENAME_W, PR_ATTACH_SIZE, PR_ATTACH_METHOD}, false);
+    return *ppTable != nullptr ? S_OK : Echec(MAPI_E_NOT_ENOUGH_MEMORY, u"out of memory");
+}
+
+HRESULT CMessageMapi::OpenAttach(ULONG nNumero, const IID* pIid, ULONG, IAttach** ppPiece)
+{
+    if (ppPiece == nullptr)
+        return MAPI_E_INVALID_PARAMETER;
+    *ppPiece = nullptr;
+    if (pIid != nullptr && !(*pIid == IID_IAttachment) && !(*pIid == IID_IMAPIProp))
+        return Echec(MAPI_E_INTERFACE_NOT_SUPPORTED, u"OpenAttach: not an attachment interface");
+    HRESULT hr;
+    if (bPanne(hr))
+        return hr;
+    const auto it = std::find_if(m_tabPieces.begin(), m_tabPieces.end(), [&](const stSousObjet& p) {
+        return static_cast<ULONG>(p.nNumero) == nNumero;
+    });
+    if (it == m_tabPieces.end())
+        return Echec(MAPI_E_NOT_FOUND, u"OpenAttach: no attachment of that number");
+    *ppPiece = new (std::nothrow) CPieceMapi(this, it->nNumero, it->Proprietes);
+    return *ppPiece != nullptr ? S_OK : Echec(MAPI_E_NOT_ENOUGH_MEMORY, u"out of memory");
+}
+
+HRESULT CMessageMapi::CreateAttach(const IID* pIid, ULONG, ULONG* pnNumero, IAttach** ppPiece)
+{
+    if (ppPiece == nullptr || pnNumero == nullptr)
+        return MAPI_E_INVALID_PARAMETER;
+    *ppPiece = nullptr;
+    *pnNumero = 0;
+    if (pIid != nullptr && !(*pIid == IID_IAttachment) && !(*pIid == IID_IMAPIProp))
+        return Echec(MAPI_E_INTERFACE_NOT_SUPPORTED, u"CreateAttach: not an attachment interface");
+    HRESULT hr;
+    if (bPanne(hr))
+        return hr;
+    *ppPiece = new (std::nothrow) CPieceMapi(this, m_nProchainePiece, {});
+    if (*ppPiece == nullptr)
+        return Echec(MAPI_E_NOT_ENOUGH_MEMORY, u"out of memory");
+    *pnNumero = static_cast<ULONG>(m_nProchainePiece++);
+    return S_OK;
+}
+
+void CMessageMapi::PosePiece(LONG nNumero, const ProprietesMapi& Props)
+{
+    for (stSousObjet& Piece : m_tabPieces)
+    {
+        if (Piece.nNumero == nNumero)
+        {
+            Piece.Proprietes = Props;
+            return;
+        }
+    }
+    m_tabPieces.push_back({nNumero, Props});
+}
+
+CPieceMapi::CPieceMapi(CMessageMapi* pMessage, LONG nNumero, ProprietesMapi Props)
+    : TProprietesMapi(nullptr), m_pMessage(pMessage), m_nNumero(nNumero)
+{
+    m_Proprietes = std::move(Props);
+    m_pMessage->AddRef();
+}
+
+CPieceMapi::~CPieceMapi()
+{
+    m_pMessage->Release();
+}
+
+void CPieceMapi::Calculees(ProprietesMapi& Props) const
+{
+    Props[PROP_ID(PR_ATTACH_NUM)] = Nombre(PT_LONG, m_nNumero);
+    Props[PROP_ID(PR_OBJECT_TYPE)] = Nombre(PT_LONG, MAPI_ATTACH);
+}
+
+HRESULT CPieceMapi::hrEnregistre()
+{
+    m_pMessage->PosePiece(m_nNumero, m_Proprietes);
+    return S_OK;
+}
+
+HRESULT CMagasinMapi::hrOuvre(std::shared_ptr<CMagasinSql> pMagasin, IMsgStore** ppMagasin)
+{
+    auto* p = new (std::nothrow) CMagasinMapi(std::move(pMagasin));
+    if (p == nullptr)
+        return MAPI_E_NOT_ENOUGH_MEMORY;
+    if (!p->m_pMagasin->bLitProprietes(OBJET_MAGASIN, p->m_Proprietes))
+    {
+        p->Release();
+        return MAPI_E_CORRUPT_DATA;
+    }
+    *ppMagasin = p;
+    return S_OK;
+}
+
+void CMagasinMapi::Calculees(ProprietesMapi& Props) const
+{
+    Props[PROP_ID(PR_ENTRYID)] = Octets(m_pMagasin->Entree(OBJET_MAGASIN));
+    Props[PROP_ID(PR_STORE_ENTRYID)] = Octets(m_pMagasin->Entree(OBJET_MAGASIN));
+    Props[PROP_ID(PR_OBJECT_TYPE)] = Nombre(PT_LONG, MAPI_STORE);
+    Props[PROP_ID(PR_DEFAULT_STORE)] = Nombre(PT_BOOLEAN, m_pMagasin->bDefaut() ? 1 : 0);
+}
+
+HRESULT CMagasinMapi::hrEnregistre()
+{
+    if (!m_pMagasin->bDebut())
+        return Echec(MAPI_E_CALL_FAILED, u"SaveChanges: the store is busy");
+    if (!m_pMagasin->bEcritProprietes(OBJET_MAGASIN, m_Proprietes) || !m_pMagasin->bValide())
+    {
+        m_pMagasin->Annule();
+        return Echec(MAPI_E_CALL_FAILED, u"SaveChanges: the store cannot be written");
+    }
+    return S_OK;
+}
+
+HRESULT CMagasinMapi::OpenEntry(ULONG cb, LPENTRYID pEntree, const IID* pIid, ULONG, ULONG* pnType,
+                                IUnknown** ppObjet)
+{
+    if (ppObjet == nullptr)
+        return MAPI_E_INVALID_PARAMETER;
+    *ppObjet = nullptr;
+    if (pnType != nullptr)
+        *pnType = 0;
+    HRESULT hr;
+    if (bPanne(hr))
+        return hr;
+    int64_t nObjet = 0;
+    UidMagasin Uid;
+    if (cb == 0)
+    {
+        // No identifier: the root of the store's folders.
+        const stValeurMapi* p = pValeurDeTag(m_Proprietes, PR_IPM_SUBTREE_ENTRYID);
+        if (p == nullptr || !bLitEntree(static_cast<ULONG>(p->o.size()), p->o.data(), Uid, nObjet))
+            return Echec(MAPI_E_NOT_FOUND, u"OpenEntry: the store has no root folder");
+    }
+    else if (!bLitEntree(cb, pEntree, Uid, nObjet) || Uid != m_pMagasin->Uid())
+        return Echec(MAPI_E_INVALID_ENTRYID, u"OpenEntry: not an entry of this store");
+    hr = hrOuvreObjetMapi(m_pMagasin, nObjet, pIid, pnType, ppObjet);
+    return FAILED(hr) ? Echec(hr, u"OpenEntry: the entry cannot be opened") : hr;
+}
+
+HRESULT CMagasinMapi::GetReceiveFolder(LPWSTR, ULONG nDrapeaux, ULONG* pcb, LPENTRYID* ppEntree,
+                                       LPWSTR* ppszClasse)
+{
+    if (pcb == nullptr || ppEntree == nullptr)
+        return MAPI_E_INVALID_PARAMETER;
+    *pcb = 0;
+    *ppEntree = nullptr;
+    if (ppszClasse != nullptr)
+        *ppszClasse = nullptr;
+    if ((nDrapeaux & ~MAPI_UNICODE) != 0)
+        return Echec(MAPI_E_UNKNOWN_FLAGS, u"GetReceiveFolder: unknown flags");
+    HRESULT hr;
+    if (bPanne(hr))
+        return hr;
+    if (m_pMagasin->nReception() == 0)
+        return Echec(MAPI_E_NOT_FOUND, u"GetReceiveFolder: the store has no Inbox");
+    hr = hrEntreeVers(m_pMagasin->Entree(m_pMagasin->nReception()), pcb, ppEntree);
+    return FAILED(hr) ? Echec(hr, u"GetReceiveFolder: out of memory") : hr;
+}
+
+HRESULT hrEntreeVers(const OctetsMapi& o, ULONG* pcb, LPENTRYID* ppEntree)
+{
+    void* p = nullptr;
+    if (MapiAlloue(static_cast<ULONG>(o.size()), &p) != S_OK)
+        return MAPI_E_NOT_ENOUGH_MEMORY;
+    std::copy(o.begin(), o.end(), static_cast<BYTE*>(p));
+    *pcb = static_cast<ULONG>(o.size());
+    *ppEntree = static_cast<LPENTRYID>(p);
+    return S_OK;
+}

@@ -1,0 +1,407 @@
+// The messaging session: the device's stores by identifier, the stores and status tables, entries
+// of any store, and the spooler's status object, whose FlushQueues sends what waits in the
+// Outboxes and delivers the mail queued for the device.
+#include "MapiObjets.h"
+
+#include "platform/Time.h"
+
+namespace
+{
+stValeurMapi Nombre(ULONG nType, int64_t n)
+{
+    stValeurMapi v;
+    v.nType = nType;
+    v.n = n;
+    return v;
+}
+
+stValeurMapi Octets(OctetsMapi o)
+{
+    stValeurMapi v;
+    v.nType = PT_BINARY;
+    v.o = std::move(o);
+    return v;
+}
+
+stValeurMapi Texte(std::u16string_view s)
+{
+    stValeurMapi v;
+    v.nType = PT_UNICODE;
+    v.s = s;
+    return v;
+}
+
+// The stores of the device; the default one is made when there is none, as a device always has
+// one.
+std::vector<std::shared_ptr<CMagasinSql>> Magasins()
+{
+    if (CMagasinSql::Fichiers().empty())
+        PlatformMapiCreeMagasin(u"Messages");
+    std::vector<std::shared_ptr<CMagasinSql>> tab;
+    for (const std::string& sFichier : CMagasinSql::Fichiers())
+    {
+        HRESULT hr;
+        if (auto p = CMagasinSql::pOuvre(sFichier, hr))
+            tab.push_back(std::move(p));
+    }
+    return tab;
+}
+
+bool bInterface(const IID* pIid, std::initializer_list<const IID*> tab)
+{
+    if (pIid == nullptr)
+        return true;
+    for (const IID* p : tab)
+    {
+        if (*pIid == *p)
+            return true;
+    }
+    return false;
+}
+
+// The folder a property of the store's object names.
+int64_t nDossierDe(CMagasinSql& Magasin, const ProprietesMapi& Props, ULONG nTag)
+{
+    const stValeurMapi* p = pValeurDeTag(Props, nTag);
+    UidMagasin Uid;
+    int64_t n = 0;
+    stObjetSql Objet;
+    if (p == nullptr || !bLitEntree(static_cast<ULONG>(p->o.size()), p->o.data(), Uid, n) ||
+        Uid != Magasin.Uid() || !Magasin.bLitObjet(n, Objet) || Objet.nGenre != GENRE_DOSSIER)
+        return 0;
+    return n;
+}
+
+// Sends what waits in the store's Outbox: each submitted message goes to the folder its
+// PR_SENTMAIL_ENTRYID names, or to Sent Items, marked read.
+bool bEnvoie(CMagasinSql& Magasin)
+{
+    ProprietesMapi PropsMagasin;
+    if (!Magasin.bLitProprietes(OBJET_MAGASIN, PropsMagasin))
+        return false;
+    const int64_t nEnvoyes = nDossierDe(Magasin, PropsMagasin, PR_IPM_SENTMAIL_ENTRYID);
+    std::vector<int64_t> tabSoumis;
+    if (!Magasin.bMessagesEnEtat(ETAT_SOUMIS, tabSoumis))
+        return false;
+    for (int64_t n : tabSoumis)
+    {
+        ProprietesMapi Props;
+        if (!Magasin.bLitProprietes(n, Props))
+            return false;
+        int64_t nVers = nDossierDe(Magasin, Props, PR_SENTMAIL_ENTRYID);
+        if (nVers == 0)
+            nVers = nEnvoyes;
+        stValeurMapi& Drapeaux = Props[PROP_ID(PR_MESSAGE_FLAGS)];
+        Drapeaux = Nombre(PT_LONG, (Drapeaux.nType == PT_LONG ? Drapeaux.n : 0) | MSGFLAG_READ);
+        // Without a folder to keep it, a sent message is not kept.
+        if (nVers == 0
+                ? !Magasin.bSupprime(n)
+                : !Magasin.bEcritProprietes(n, Props) || !Magasin.bDeplace(n, nVers, ETAT_NORMAL))
+            return false;
+    }
+    return true;
+}
+
+// Delivers the mail queued for the device into the store's Inbox.
+bool bRecoit(CMagasinSql& Magasin)
+{
+    if (Magasin.nReception() == 0)
+        return true;
+    std::vector<int64_t> tabEntrants;
+    if (!Magasin.bMessagesEnEtat(ETAT_ENTRANT, tabEntrants))
+        return false;
+    SYSTEMTIME Maintenant;
+    FILETIME Heure{};
+    GetSystemTime(&Maintenant);
+    SystemTimeToFileTime(&Maintenant, &Heure);
+    for (int64_t n : tabEntrants)
+    {
+        ProprietesMapi Props;
+        if (!Magasin.bLitProprietes(n, Props))
+            return false;
+        Props[PROP_ID(PR_MESSAGE_DELIVERY_TIME)] = Nombre(
+            PT_SYSTIME, static_cast<int64_t>((static_cast<uint64_t>(Heure.dwHighDateTime) << 32) |
+                                             Heure.dwLowDateTime));
+        if (!Magasin.bEcritProprietes(n, Props) ||
+            !Magasin.bDeplace(n, Magasin.nReception(), ETAT_NORMAL))
+            return false;
+    }
+    return true;
+}
+
+class CSessionMapi final : public TObjetMapi<IMAPISession>
+{
+public:
+    HRESULT GetLastError(HRESULT hr, ULONG nDrapeaux, LPMAPIERROR* ppErreur) override
+    {
+        return hrDerniereErreur(hr, nDrapeaux, ppErreur);
+    }
+    HRESULT GetMsgStoresTable(ULONG nDrapeaux, IMAPITable** ppTable) override;
+    HRESULT OpenMsgStore(ULONG_PTR, ULONG cb, LPENTRYID pEntree, const IID* pIid, ULONG nDrapeaux,
+                         IMsgStore** ppMagasin) override;
+    HRESULT GetStatusTable(ULONG nDrapeaux, IMAPITable** ppTable) override;
+    HRESULT OpenEntry(ULONG cb, LPENTRYID pEntree, const IID* pIid, ULONG nDrapeaux, ULONG* pnType,
+                      IUnknown** ppObjet) override;
+    HRESULT Logoff(ULONG_PTR, ULONG, ULONG) override;
+
+protected:
+    bool bRepond(REFIID iid) const override { return iid == IID_IMAPISession; }
+
+private:
+    // The common start of every call: arguments given, session open, no injected failure.
+    bool bFermee(HRESULT& hr)
+    {
+        if (m_bFermee)
+        {
+            hr = Echec(MAPI_E_END_OF_SESSION, u"the session was logged off");
+            return true;
+        }
+        return bPanne(hr);
+    }
+
+    bool m_bFermee = false;
+};
+
+HRESULT CSessionMapi::GetMsgStoresTable(ULONG nDrapeaux, IMAPITable** ppTable)
+{
+    if (ppTable == nullptr)
+        return MAPI_E_INVALID_PARAMETER;
+    *ppTable = nullptr;
+    if ((nDrapeaux & ~MAPI_UNICODE) != 0)
+        return Echec(MAPI_E_UNKNOWN_FLAGS, u"GetMsgStoresTable: unknown flags");
+    HRESULT hr;
+    if (bFermee(hr))
+        return hr;
+    std::vector<stLigneMapi> tabLignes;
+    for (const auto& pMagasin : Magasins())
+    {
+        stLigneMapi Ligne;
+        Ligne.Proprietes = {
+            {PROP_ID(PR_ENTRYID), Octets(pMagasin->Entree(OBJET_MAGASIN))},
+            {PROP_ID(PR_DISPLAY_NAME_W), Texte(pMagasin->sNom())},
+            {PROP_ID(PR_DEFAULT_STORE), Nombre(PT_BOOLEAN, pMagasin->bDefaut() ? 1 : 0)},
+            {PROP_ID(PR_OBJECT_TYPE), Nombre(PT_LONG, MAPI_STORE)},
+        };
+        tabLignes.push_back(std::move(Ligne));
+    }
+    *ppTable = pNouvelleTable(std::move(tabLignes),
+                              {PR_ENTRYID, PR_DISPLAY_NAME_W, PR_DEFAULT_STORE}, false);
+    return *ppTable != nullptr ? S_OK : Echec(MAPI_E_NOT_ENOUGH_MEMORY, u"out of memory");
+}
+
+HRESULT CSessionMapi::OpenMsgStore(ULONG_PTR, ULONG cb, LPENTRYID pEntree, const IID* pIid, ULONG,
+                                   IMsgStore** ppMagasin)
+{
+    if (ppMagasin == nullptr)
+        return MAPI_E_INVALID_PARAMETER;
+    *ppMagasin = nullptr;
+    if (!bInterface(pIid, {&IID_IMsgStore, &IID_IMAPIProp}))
+        return Echec(MAPI_E_INTERFACE_NOT_SUPPORTED, u"OpenMsgStore: not a store interface");
+    HRESULT hr;
+    if (bFermee(hr))
+        return hr;
+    std::shared_ptr<CMagasinSql> pTrouve;
+    UidMagasin Uid;
+    int64_t nObjet = 0;
+    const bool bDefaut = cb == 0 || pEntree == nullptr;
+    if (!bDefaut && (!bLitEntree(cb, pEntree, Uid, nObjet) || nObjet != OBJET_MAGASIN))
+        return Echec(MAPI_E_INVALID_ENTRYID, u"OpenMsgStore: not a store identifier");
+    for (const auto& pMagasin : Magasins())
+    {
+        if (bDefaut ? pMagasin->bDefaut() : pMagasin->Uid() == Uid)
+        {
+            pTrouve = pMagasin;
+            break;
+        }
+    }
+    if (pTrouve == nullptr)
+        return Echec(MAPI_E_NOT_FOUND, u"OpenMsgStore: no such store on the device");
+    hr = CMagasinMapi::hrOuvre(pTrouve, ppMagasin);
+    return FAILED(hr) ? Echec(hr, u"OpenMsgStore: the store cannot be opened") : hr;
+}
+
+HRESULT CSessionMapi::GetStatusTable(ULONG nDrapeaux, IMAPITable** ppTable)
+{
+    if (ppTable == nullptr)
+        return MAPI_E_INVALID_PARAMETER;
+    *ppTable = nullptr;
+    if ((nDrapeaux & ~MAPI_UNICODE) != 0)
+        return Echec(MAPI_E_UNKNOWN_FLAGS, u"GetStatusTable: unknown flags");
+    HRESULT hr;
+    if (bFermee(hr))
+        return hr;
+    std::vector<stLigneMapi> tabLignes(2);
+    tabLignes[0].Proprietes = {
+        {PROP_ID(PR_ENTRYID), Octets(EntreeDe(UID_STATUT, STATUT_MAGASINS))},
+        {PROP_ID(PR_DISPLAY_NAME_W), Texte(u"Message stores")},
+        {PROP_ID(PR_RESOURCE_TYPE), Nombre(PT_LONG, MAPI_STORE_PROVIDER)},
+        {PROP_ID(PR_OBJECT_TYPE), Nombre(PT_LONG, MAPI_STATUS)},
+    };
+    tabLignes[1].Proprietes = {
+        {PROP_ID(PR_ENTRYID), Octets(EntreeDe(UID_STATUT, STATUT_SPOOLER))},
+        {PROP_ID(PR_DISPLAY_NAME_W), Texte(u"Spooler")},
+        {PROP_ID(PR_RESOURCE_TYPE), Nombre(PT_LONG, MAPI_SPOOLER)},
+        {PROP_ID(PR_OBJECT_TYPE), Nombre(PT_LONG, MAPI_STATUS)},
+    };
+    *ppTable = pNouvelleTable(std::move(tabLignes),
+                              {PR_ENTRYID, PR_DISPLAY_NAME_W, PR_RESOURCE_TYPE}, false);
+    return *ppTable != nullptr ? S_OK : Echec(MAPI_E_NOT_ENOUGH_MEMORY, u"out of memory");
+}
+
+HRESULT CSessionMapi::OpenEntry(ULONG cb, LPENTRYID pEntree, const IID* pIid, ULONG, ULONG* pnType,
+                                IUnknown** ppObjet)
+{
+    if (ppObjet == nullptr)
+        return MAPI_E_INVALID_PARAMETER;
+    *ppObjet = nullptr;
+    if (pnType != nullptr)
+        *pnType = 0;
+    HRESULT hr;
+    if (bFermee(hr))
+        return hr;
+    UidMagasin Uid;
+    int64_t nObjet;
+    if (!bLitEntree(cb, pEntree, Uid, nObjet))
+        return Echec(MAPI_E_INVALID_ENTRYID, u"OpenEntry: not an entry identifier");
+    if (Uid == UID_STATUT)
+    {
+        if (nObjet != STATUT_SPOOLER)
+            return Echec(MAPI_E_NO_SUPPORT, u"OpenEntry: only the spooler has a status object");
+        if (!bInterface(pIid, {&IID_IMAPIStatus, &IID_IMAPIProp}))
+            return Echec(MAPI_E_INTERFACE_NOT_SUPPORTED, u"OpenEntry: a status object");
+        auto* p = new (std::nothrow) CStatutMapi;
+        if (p == nullptr)
+            return Echec(MAPI_E_NOT_ENOUGH_MEMORY, u"out of memory");
+        *ppObjet = static_cast<IMAPIStatus*>(p);
+        if (pnType != nullptr)
+            *pnType = MAPI_STATUS;
+        return S_OK;
+    }
+    const auto pMagasin = pMagasinDeUid(Uid);
+    if (pMagasin == nullptr)
+        return Echec(MAPI_E_NOT_FOUND, u"OpenEntry: no store holds that entry");
+    hr = hrOuvreObjetMapi(pMagasin, nObjet, pIid, pnType, ppObjet);
+    return FAILED(hr) ? Echec(hr, u"OpenEntry: the entry cannot be opened") : hr;
+}
+
+HRESULT CSessionMapi::Logoff(ULONG_PTR, ULONG, ULONG)
+{
+    HRESULT hr;
+    if (bFermee(hr))
+        return hr;
+    m_bFermee = true;
+    return S_OK;
+}
+} // namespace
+
+std::shared_ptr<CMagasinSql> pMagasinDeUid(const UidMagasin& Uid)
+{
+    for (auto& pMagasin : Magasins())
+    {
+        if (pMagasin->Uid() == Uid)
+            return pMagasin;
+    }
+    return nullptr;
+}
+
+HRESULT hrOuvreObjetMapi(const std::shared_ptr<CMagasinSql>& pMagasin, int64_t nObjet,
+                         const IID* pIid, ULONG* pnType, IUnknown** ppObjet)
+{
+    stObjetSql Objet;
+    if (!pMagasin->bLitObjet(nObjet, Objet))
+        return MAPI_E_NOT_FOUND;
+    switch (Objet.nGenre)
+    {
+    case GENRE_DOSSIER:
+    {
+        if (!bInterface(pIid, {&IID_IMAPIFolder, &IID_IMAPIContainer, &IID_IMAPIProp}))
+            return MAPI_E_INTERFACE_NOT_SUPPORTED;
+        auto* p = new (std::nothrow) CDossierMapi(pMagasin, nObjet);
+        if (p == nullptr)
+            return MAPI_E_NOT_ENOUGH_MEMORY;
+        if (!p->bCharge())
+        {
+            p->Release();
+            return MAPI_E_CORRUPT_DATA;
+        }
+        *ppObjet = static_cast<IMAPIFolder*>(p);
+        break;
+    }
+    case GENRE_MESSAGE:
+    {
+        if (Objet.nEtat != ETAT_NORMAL && Objet.nEtat != ETAT_SOUMIS)
+            return MAPI_E_NOT_FOUND;
+        if (!bInterface(pIid, {&IID_IMessage, &IID_IMAPIProp}))
+            return MAPI_E_INTERFACE_NOT_SUPPORTED;
+        auto* p = new (std::nothrow) CMessageMapi(pMagasin, nObjet, Objet.nParent, false);
+        if (p == nullptr)
+            return MAPI_E_NOT_ENOUGH_MEMORY;
+        if (!p->bCharge())
+        {
+            p->Release();
+            return MAPI_E_CORRUPT_DATA;
+        }
+        *ppObjet = static_cast<IMessage*>(p);
+        break;
+    }
+    case GENRE_MAGASIN:
+    {
+        if (!bInterface(pIid, {&IID_IMsgStore, &IID_IMAPIProp}))
+            return MAPI_E_INTERFACE_NOT_SUPPORTED;
+        IMsgStore* p = nullptr;
+        const HRESULT hr = CMagasinMapi::hrOuvre(pMagasin, &p);
+        if (FAILED(hr))
+            return hr;
+        *ppObjet = p;
+        break;
+    }
+    default:
+        return MAPI_E_NOT_FOUND;
+    }
+    if (pnType != nullptr)
+        *pnType = static_cast<ULONG>(Objet.nGenre);
+    return S_OK;
+}
+
+HRESULT hrOuvreSessionMapi(ULONG, LPMAPISESSION* ppSession)
+{
+    auto* p = new (std::nothrow) CSessionMapi;
+    if (p == nullptr)
+        return MAPI_E_NOT_ENOUGH_MEMORY;
+    *ppSession = p;
+    return S_OK;
+}
+
+CStatutMapi::CStatutMapi() : TProprietesMapi(nullptr)
+{
+    m_Proprietes = {
+        {PROP_ID(PR_ENTRYID), Octets(EntreeDe(UID_STATUT, STATUT_SPOOLER))},
+        {PROP_ID(PR_DISPLAY_NAME_W), Texte(u"Spooler")},
+        {PROP_ID(PR_RESOURCE_TYPE), Nombre(PT_LONG, MAPI_SPOOLER)},
+        {PROP_ID(PR_OBJECT_TYPE), Nombre(PT_LONG, MAPI_STATUS)},
+    };
+}
+
+HRESULT CStatutMapi::FlushQueues(ULONG, ULONG, LPENTRYID, ULONG nDrapeaux)
+{
+    if ((nDrapeaux & ~(FLUSH_UPLOAD | FLUSH_DOWNLOAD | FLUSH_NO_UI)) != 0)
+        return Echec(MAPI_E_UNKNOWN_FLAGS, u"FlushQueues: unknown flags");
+    HRESULT hr;
+    if (bPanne(hr))
+        return hr;
+    // Each store is one transaction: a store either has sent and received all or nothing.
+    for (const auto& pMagasin : Magasins())
+    {
+        if (!pMagasin->bDebut())
+            return Echec(MAPI_E_CALL_FAILED, u"FlushQueues: a store is busy");
+        const bool bReussi =
+            ((nDrapeaux & FLUSH_UPLOAD) == 0 || bEnvoie(*pMagasin)) &&
+            ((nDrapeaux & FLUSH_DOWNLOAD) == 0 || !pMagasin->bDefaut() || bRecoit(*pMagasin));
+        if (!bReussi || !pMagasin->bValide())
+        {
+            pMagasin->Annule();
+            return Echec(MAPI_E_CALL_FAILED, u"FlushQueues: a store cannot be written");
+        }
+    }
+    return S_OK;
+}

@@ -1,0 +1,1220 @@
+// The messaging library of the stand-in: logon and stores, folders, messages with recipients and
+// attachments kept across reopening, restrictions, named properties, send and receive, kills in
+// the middle of a save, injected failures and the allocator.
+#include "platform/Mapi.h"
+#include "platform/DeviceRoot.h"
+#include "platform/Module.h"
+#include "platform/Testing.h"
+
+#include <common/Messagerie.h>
+#include <common/Pannes.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Octets = std::vector<BYTE>;
+
+SPropValue Long(ULONG nTag, LONG n)
+{
+    SPropValue v{};
+    v.ulPropTag = nTag;
+    v.Value.l = n;
+    return v;
+}
+
+SPropValue Texte(ULONG nTag, const char16_t* psz)
+{
+    SPropValue v{};
+    v.ulPropTag = nTag;
+    v.Value.lpszW = const_cast<LPWSTR>(psz);
+    return v;
+}
+
+SPropValue Binaire(ULONG nTag, const Octets& o)
+{
+    SPropValue v{};
+    v.ulPropTag = nTag;
+    v.Value.bin.cb = static_cast<ULONG>(o.size());
+    v.Value.bin.lpb = const_cast<LPBYTE>(o.data());
+    return v;
+}
+
+Octets OctetsDe(const SPropValue& v)
+{
+    if (PROP_TYPE(v.ulPropTag) != PT_BINARY)
+        return {};
+    return Octets(v.Value.bin.lpb, v.Value.bin.lpb + v.Value.bin.cb);
+}
+
+// One property of an object; a PT_ERROR value when it has none.
+struct stValeur
+{
+    ULONG nTag = 0;
+    LONG n = 0;
+    std::u16string s;
+    Octets o;
+};
+
+stValeur Lit(IMAPIProp* pObjet, ULONG nTag)
+{
+    SizedSPropTagArray(1, Tags) = {1, {nTag}};
+    ULONG n = 0;
+    CBlocMapi<SPropValue> pValeurs;
+    stValeur Valeur;
+    if (FAILED(pObjet->GetProps(reinterpret_cast<LPSPropTagArray>(&Tags), MAPI_UNICODE, &n,
+                                &pValeurs)) ||
+        n != 1)
+        return Valeur;
+    Valeur.nTag = pValeurs[0].ulPropTag;
+    switch (PROP_TYPE(Valeur.nTag))
+    {
+    case PT_UNICODE:
+        Valeur.s = pValeurs[0].Value.lpszW;
+        break;
+    case PT_BINARY:
+        Valeur.o = OctetsDe(pValeurs[0]);
+        break;
+    case PT_BOOLEAN:
+        Valeur.n = pValeurs[0].Value.b;
+        break;
+    default:
+        Valeur.n = pValeurs[0].Value.l;
+        break;
+    }
+    return Valeur;
+}
+
+// Every row of a table, with its columns as values.
+std::vector<std::vector<stValeur>> Lignes(IMAPITable* pTable, std::vector<ULONG> tabColonnes)
+{
+    std::vector<BYTE> Tags(CbNewSPropTagArray(tabColonnes.size()));
+    auto* pTags = reinterpret_cast<SPropTagArray*>(Tags.data());
+    pTags->cValues = static_cast<ULONG>(tabColonnes.size());
+    std::copy(tabColonnes.begin(), tabColonnes.end(), pTags->aulPropTag);
+    EXPECT_EQ(pTable->SetColumns(pTags, 0), S_OK);
+    std::vector<std::vector<stValeur>> tab;
+    for (;;)
+    {
+        CLignesMapi pLignes;
+        EXPECT_EQ(pTable->QueryRows(3, 0, &pLignes), S_OK);
+        if (pLignes.get() == nullptr || pLignes->cRows == 0)
+            break;
+        for (ULONG i = 0; i < pLignes->cRows; ++i)
+        {
+            std::vector<stValeur> Ligne;
+            for (ULONG k = 0; k < pLignes->aRow[i].cValues; ++k)
+            {
+                const SPropValue& v = pLignes->aRow[i].lpProps[k];
+                stValeur Valeur;
+                Valeur.nTag = v.ulPropTag;
+                if (PROP_TYPE(v.ulPropTag) == PT_UNICODE)
+                    Valeur.s = v.Value.lpszW;
+                else if (PROP_TYPE(v.ulPropTag) == PT_BINARY)
+                    Valeur.o = OctetsDe(v);
+                else if (PROP_TYPE(v.ulPropTag) == PT_BOOLEAN)
+                    Valeur.n = v.Value.b;
+                else
+                    Valeur.n = v.Value.l;
+                Ligne.push_back(Valeur);
+            }
+            tab.push_back(Ligne);
+        }
+    }
+    return tab;
+}
+
+class MapiTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pDevice = std::make_unique<CDeviceMessagerie>();
+        m_nBlocs = PlatformMapiBlocsVivants();
+        m_nObjets = PlatformMapiObjetsVivants();
+        ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_EXTENDED | MAPI_UNICODE, &m_pSession),
+                  S_OK);
+    }
+    void TearDown() override
+    {
+        m_pSession.Libere();
+        // Everything the library handed out was given back.
+        EXPECT_EQ(PlatformMapiBlocsVivants(), m_nBlocs);
+        EXPECT_EQ(PlatformMapiObjetsVivants(), m_nObjets);
+        m_pDevice.reset();
+    }
+
+    // A store of the device by display name.
+    void OuvreMagasin(const char16_t* pszNom, CMapi<IMsgStore>& pMagasin)
+    {
+        CMapi<IMAPITable> pTable;
+        ASSERT_EQ(m_pSession->GetMsgStoresTable(MAPI_UNICODE, &pTable), S_OK);
+        for (const auto& Ligne : Lignes(pTable.get(), {PR_ENTRYID, PR_DISPLAY_NAME_W}))
+        {
+            if (Ligne[1].s != pszNom)
+                continue;
+            ASSERT_EQ(m_pSession->OpenMsgStore(
+                          0, static_cast<ULONG>(Ligne[0].o.size()),
+                          reinterpret_cast<LPENTRYID>(const_cast<BYTE*>(Ligne[0].o.data())),
+                          nullptr, MAPI_BEST_ACCESS, &pMagasin),
+                      S_OK);
+            return;
+        }
+        FAIL() << "no store of that name";
+    }
+
+    // A folder of a store named by a property of the store.
+    template <typename T>
+    static void OuvreEntree(T* pObjet, const Octets& Entree, CMapi<IMAPIFolder>& pDossier)
+    {
+        ULONG nType = 0;
+        ASSERT_EQ(pObjet->OpenEntry(static_cast<ULONG>(Entree.size()),
+                                    reinterpret_cast<LPENTRYID>(const_cast<BYTE*>(Entree.data())),
+                                    &IID_IMAPIFolder, MAPI_BEST_ACCESS, &nType, pDossier.pp()),
+                  S_OK);
+        EXPECT_EQ(nType, static_cast<ULONG>(MAPI_FOLDER));
+    }
+    static void DossierDuMagasin(IMsgStore* pMagasin, ULONG nTag, CMapi<IMAPIFolder>& pDossier)
+    {
+        OuvreEntree(pMagasin, Lit(pMagasin, nTag).o, pDossier);
+    }
+    static void Reception(IMsgStore* pMagasin, CMapi<IMAPIFolder>& pDossier)
+    {
+        ULONG cb = 0;
+        CBlocMapi<ENTRYID> pEntree;
+        ASSERT_EQ(pMagasin->GetReceiveFolder(nullptr, MAPI_UNICODE, &cb, &pEntree, nullptr), S_OK);
+        const auto* p = reinterpret_cast<const BYTE*>(pEntree.get());
+        OuvreEntree(pMagasin, Octets(p, p + cb), pDossier);
+    }
+    // Subjects of a folder's messages, in order.
+    static std::vector<std::u16string> Sujets(IMAPIFolder* pDossier)
+    {
+        CMapi<IMAPITable> pTable;
+        EXPECT_EQ(pDossier->GetContentsTable(MAPI_UNICODE, &pTable), S_OK);
+        std::vector<std::u16string> tab;
+        for (const auto& Ligne : Lignes(pTable.get(), {PR_SUBJECT_W}))
+            tab.push_back(Ligne[0].s);
+        return tab;
+    }
+    // The names of a folder's subfolders, in order.
+    static std::vector<std::u16string> SousDossiers(IMAPIFolder* pDossier, ULONG nDrapeaux = 0)
+    {
+        CMapi<IMAPITable> pTable;
+        EXPECT_EQ(pDossier->GetHierarchyTable(MAPI_UNICODE | nDrapeaux, &pTable), S_OK);
+        std::vector<std::u16string> tab;
+        for (const auto& Ligne : Lignes(pTable.get(), {PR_DISPLAY_NAME_W, PR_DEPTH}))
+            tab.push_back(std::u16string(static_cast<size_t>(Ligne[1].n), u' ') + Ligne[0].s);
+        return tab;
+    }
+    static void SousDossier(IMAPIFolder* pParent, const char16_t* pszNom,
+                            CMapi<IMAPIFolder>& pDossier)
+    {
+        CMapi<IMAPITable> pTable;
+        ASSERT_EQ(pParent->GetHierarchyTable(MAPI_UNICODE, &pTable), S_OK);
+        for (const auto& Ligne : Lignes(pTable.get(), {PR_DISPLAY_NAME_W, PR_ENTRYID}))
+        {
+            if (Ligne[0].s == pszNom)
+                return OuvreEntree(pParent, Ligne[1].o, pDossier);
+        }
+        FAIL() << "no subfolder of that name";
+    }
+    // A saved message with a subject and other values.
+    static Octets Message(IMAPIFolder* pDossier, const char16_t* pszSujet,
+                          std::vector<SPropValue> tabAutres = {})
+    {
+        CMapi<IMessage> pMessage;
+        EXPECT_EQ(pDossier->CreateMessage(nullptr, 0, &pMessage), S_OK);
+        tabAutres.push_back(Texte(PR_SUBJECT_W, pszSujet));
+        tabAutres.push_back(Texte(PR_MESSAGE_CLASS_W, u"IPM.Note"));
+        EXPECT_EQ(
+            pMessage->SetProps(static_cast<ULONG>(tabAutres.size()), tabAutres.data(), nullptr),
+            S_OK);
+        EXPECT_EQ(pMessage->SaveChanges(0), S_OK);
+        return Lit(pMessage.get(), PR_ENTRYID).o;
+    }
+
+    std::unique_ptr<CDeviceMessagerie> m_pDevice;
+    CMapi<IMAPISession> m_pSession;
+    unsigned long m_nBlocs = 0;
+    unsigned long m_nObjets = 0;
+};
+
+TEST_F(MapiTest, TheLibraryLoadsByNameAndLogonNeedsInitialisation)
+{
+    HMODULE h = LoadLibraryW(u"CeMapi.dll");
+    ASSERT_NE(h, nullptr);
+    for (const char* pszNom : {"MAPIInitialize", "MAPIUninitialize", "MAPILogonEx", "FreeProws",
+                               "MAPIFreeBuffer", "MAPIAllocateBuffer", "MAPIAllocateMore"})
+        EXPECT_NE(GetProcAddress(h, pszNom), nullptr) << pszNom;
+    FreeLibrary(h);
+
+    MAPIUninitialize();
+    CMapi<IMAPISession> pSession;
+    EXPECT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_EXTENDED | MAPI_UNICODE, &pSession),
+              MAPI_E_NOT_INITIALIZED);
+    EXPECT_EQ(pSession.get(), nullptr);
+    ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
+
+    // A session logged off answers no more.
+    ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &pSession), S_OK);
+    EXPECT_EQ(pSession->Logoff(0, 0, 0), S_OK);
+    CMapi<IMAPITable> pTable;
+    EXPECT_EQ(pSession->GetMsgStoresTable(MAPI_UNICODE, &pTable), MAPI_E_END_OF_SESSION);
+    CBlocMapi<MAPIERROR> pErreur;
+    ASSERT_EQ(pSession->GetLastError(MAPI_E_END_OF_SESSION, MAPI_UNICODE, &pErreur), S_OK);
+    EXPECT_EQ(std::u16string(pErreur->lpszError), u"the session was logged off");
+}
+
+TEST_F(MapiTest, StoresTableAndStandardFolders)
+{
+    CMapi<IMAPITable> pTable;
+    ASSERT_EQ(m_pSession->GetMsgStoresTable(MAPI_UNICODE, &pTable), S_OK);
+    const auto tab = Lignes(pTable.get(), {PR_DISPLAY_NAME_W, PR_DEFAULT_STORE, PR_ENTRYID});
+    ASSERT_EQ(tab.size(), 2u);
+    EXPECT_EQ(tab[0][0].s, CDeviceMessagerie::MAGASIN_DEFAUT);
+    EXPECT_EQ(tab[0][1].n, 1);
+    EXPECT_EQ(tab[1][0].s, CDeviceMessagerie::MAGASIN_SECOND);
+    EXPECT_EQ(tab[1][1].n, 0);
+    EXPECT_NE(tab[0][2].o, tab[1][2].o);
+
+    // The default store without an identifier; the receive folder and standard folders.
+    CMapi<IMsgStore> pMagasin;
+    ASSERT_EQ(m_pSession->OpenMsgStore(0, 0, nullptr, nullptr, MAPI_BEST_ACCESS, &pMagasin), S_OK);
+    EXPECT_EQ(Lit(pMagasin.get(), PR_ENTRYID).o, tab[0][2].o);
+    EXPECT_EQ(Lit(pMagasin.get(), PR_DISPLAY_NAME_W).s, CDeviceMessagerie::MAGASIN_DEFAUT);
+    CMapi<IMAPIFolder> pInbox;
+    Reception(pMagasin.get(), pInbox);
+    EXPECT_EQ(Lit(pInbox.get(), PR_DISPLAY_NAME_W).s, u"Inbox");
+    EXPECT_EQ(Lit(pInbox.get(), PR_CONTAINER_CLASS_W).s, u"IPF.Note");
+    for (auto [nTag, pszNom] : {std::pair{PR_IPM_OUTBOX_ENTRYID, u"Outbox"},
+                                {PR_IPM_SENTMAIL_ENTRYID, u"Sent Items"},
+                                {PR_IPM_WASTEBASKET_ENTRYID, u"Deleted Items"},
+                                {PR_DOSSIER_CREATION, u"Drafts"}})
+    {
+        CMapi<IMAPIFolder> pDossier;
+        DossierDuMagasin(pMagasin.get(), nTag, pDossier);
+        EXPECT_EQ(Lit(pDossier.get(), PR_DISPLAY_NAME_W).s, pszNom);
+    }
+    for (auto [nTag, pszClasse] : {std::pair{PR_IPM_CONTACT_ENTRYID, u"IPF.Contact"},
+                                   {PR_IPM_APPOINTMENT_ENTRYID, u"IPF.Appointment"},
+                                   {PR_IPM_TASK_ENTRYID, u"IPF.Task"}})
+    {
+        CMapi<IMAPIFolder> pDossier;
+        ASSERT_NO_FATAL_FAILURE(OuvreEntree(m_pSession.get(), Lit(pInbox.get(), nTag).o, pDossier));
+        EXPECT_EQ(Lit(pDossier.get(), PR_CONTAINER_CLASS_W).s, pszClasse);
+    }
+    // The subtree's rows: the eight standard folders, each with its store and parent.
+    CMapi<IMAPIFolder> pRacine;
+    DossierDuMagasin(pMagasin.get(), PR_IPM_SUBTREE_ENTRYID, pRacine);
+    EXPECT_EQ(SousDossiers(pRacine.get()),
+              (std::vector<std::u16string>{u"Inbox", u"Outbox", u"Sent Items", u"Deleted Items",
+                                           u"Drafts", u"Contacts", u"Calendar", u"Tasks"}));
+    EXPECT_EQ(Lit(pInbox.get(), PR_STORE_ENTRYID).o, tab[0][2].o);
+    EXPECT_EQ(Lit(pInbox.get(), PR_PARENT_ENTRYID).o, Lit(pRacine.get(), PR_ENTRYID).o);
+    EXPECT_EQ(Lit(pRacine.get(), PR_PARENT_ENTRYID).o, Lit(pRacine.get(), PR_ENTRYID).o);
+    EXPECT_EQ(Lit(pInbox.get(), PR_SUBFOLDERS).n, 0);
+    EXPECT_EQ(Lit(pMagasin.get(), PROP_TAG(PT_LONG, 0x6666)).nTag, PROP_TAG(PT_ERROR, 0x6666));
+
+    // Identifiers of one store do not open in another.
+    CMapi<IMsgStore> pSecond;
+    OuvreMagasin(CDeviceMessagerie::MAGASIN_SECOND, pSecond);
+    const Octets Inbox = Lit(pInbox.get(), PR_ENTRYID).o;
+    CMapi<IUnknown> pObjet;
+    EXPECT_EQ(pSecond->OpenEntry(static_cast<ULONG>(Inbox.size()),
+                                 reinterpret_cast<LPENTRYID>(const_cast<BYTE*>(Inbox.data())),
+                                 nullptr, 0, nullptr, pObjet.pp()),
+              MAPI_E_INVALID_ENTRYID);
+    const Octets Court(Inbox.begin(), Inbox.end() - 1);
+    EXPECT_EQ(m_pSession->OpenEntry(static_cast<ULONG>(Court.size()),
+                                    reinterpret_cast<LPENTRYID>(const_cast<BYTE*>(Court.data())),
+                                    nullptr, 0, nullptr, pObjet.pp()),
+              MAPI_E_INVALID_ENTRYID);
+}
+
+TEST_F(MapiTest, IdentifiersStayAcrossReopeningAndADamagedStoreIsSkipped)
+{
+    Octets Avant;
+    {
+        CMapi<IMsgStore> pMagasin;
+        OuvreMagasin(CDeviceMessagerie::MAGASIN_SECOND, pMagasin);
+        CMapi<IMAPIFolder> pInbox;
+        Reception(pMagasin.get(), pInbox);
+        Avant = Lit(pInbox.get(), PR_ENTRYID).o;
+    }
+    m_pSession.Libere();
+    MAPIUninitialize();
+    // A file that is not a store, among the stores.
+    std::ofstream(PlatformRacineDevice() + "/.mapi/3.store") << "not a store at all";
+    ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
+    ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &m_pSession), S_OK);
+    CMapi<IMAPITable> pTable;
+    ASSERT_EQ(m_pSession->GetMsgStoresTable(MAPI_UNICODE, &pTable), S_OK);
+    ULONG n = 0;
+    EXPECT_EQ(pTable->GetRowCount(0, &n), S_OK);
+    EXPECT_EQ(n, 2u);
+    CMapi<IMAPIFolder> pInbox;
+    ASSERT_NO_FATAL_FAILURE(OuvreEntree(m_pSession.get(), Avant, pInbox));
+    EXPECT_EQ(Lit(pInbox.get(), PR_DISPLAY_NAME_W).s, u"Inbox");
+}
+
+TEST_F(MapiTest, FoldersCreatedMovedCopiedDeleted)
+{
+    CMapi<IMsgStore> pMagasin;
+    OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin);
+    CMapi<IMAPIFolder> pRacine;
+    DossierDuMagasin(pMagasin.get(), PR_IPM_SUBTREE_ENTRYID, pRacine);
+    CMapi<IMAPIFolder> pA;
+    CMapi<IMAPIFolder> pB;
+    ASSERT_EQ(pRacine->CreateFolder(FOLDER_GENERIC, const_cast<LPWSTR>(u"Projets"), nullptr,
+                                    nullptr, MAPI_UNICODE, &pA),
+              S_OK);
+    ASSERT_EQ(pA->CreateFolder(FOLDER_GENERIC, const_cast<LPWSTR>(u"Été"), nullptr, nullptr,
+                               MAPI_UNICODE, &pB),
+              S_OK);
+    Message(pB.get(), u"dans B");
+    CMapi<IMAPIFolder> pAutre;
+    EXPECT_EQ(pRacine->CreateFolder(FOLDER_GENERIC, const_cast<LPWSTR>(u"PROJETS"), nullptr,
+                                    nullptr, MAPI_UNICODE, &pAutre),
+              MAPI_E_COLLISION);
+    EXPECT_EQ(pRacine->CreateFolder(FOLDER_GENERIC, const_cast<LPWSTR>(u""), nullptr, nullptr,
+                                    MAPI_UNICODE, &pAutre),
+              MAPI_E_INVALID_PARAMETER);
+    EXPECT_EQ(Lit(pA.get(), PR_SUBFOLDERS).n, 1);
+    EXPECT_EQ(SousDossiers(pRacine.get(), CONVENIENT_DEPTH).size(), 10u);
+    EXPECT_EQ(SousDossiers(pRacine.get(), CONVENIENT_DEPTH)[8], u"Projets");
+    EXPECT_EQ(SousDossiers(pRacine.get(), CONVENIENT_DEPTH)[9], u" Été");
+
+    const Octets EntreeA = Lit(pA.get(), PR_ENTRYID).o;
+    auto pEntreeA = reinterpret_cast<LPENTRYID>(const_cast<BYTE*>(EntreeA.data()));
+    const auto cbA = static_cast<ULONG>(EntreeA.size());
+    CMapi<IMAPIFolder> pCorbeille;
+    DossierDuMagasin(pMagasin.get(), PR_IPM_WASTEBASKET_ENTRYID, pCorbeille);
+
+    // A folder does not go into itself; a folder with subfolders is not deleted without asking.
+    EXPECT_EQ(pRacine->CopyFolder(cbA, pEntreeA, nullptr, pB.get(), nullptr, 0, nullptr,
+                                  FOLDER_MOVE | COPY_SUBFOLDERS),
+              MAPI_E_FOLDER_CYCLE);
+    EXPECT_EQ(pRacine->DeleteFolder(cbA, pEntreeA, 0, nullptr, DEL_MESSAGES), MAPI_E_HAS_FOLDERS);
+    const Octets Inbox = Lit(pMagasin.get(), PR_IPM_OUTBOX_ENTRYID).o;
+    EXPECT_EQ(pRacine->DeleteFolder(static_cast<ULONG>(Inbox.size()),
+                                    reinterpret_cast<LPENTRYID>(const_cast<BYTE*>(Inbox.data())), 0,
+                                    nullptr, DEL_MESSAGES | DEL_FOLDERS),
+              MAPI_E_NO_ACCESS);
+
+    // Copied with its subfolders and messages, under a new name; the original stays.
+    ASSERT_EQ(pRacine->CopyFolder(cbA, pEntreeA, nullptr, pCorbeille.get(),
+                                  const_cast<LPWSTR>(u"Copie"), 0, nullptr,
+                                  MAPI_UNICODE | COPY_SUBFOLDERS),
+              S_OK);
+    EXPECT_EQ(SousDossiers(pCorbeille.get(), CONVENIENT_DEPTH),
+              (std::vector<std::u16string>{u"Copie", u" Été"}));
+    CMapi<IMAPIFolder> pCopie;
+    CMapi<IMAPIFolder> pCopieB;
+    SousDossier(pCorbeille.get(), u"Copie", pCopie);
+    SousDossier(pCopie.get(), u"Été", pCopieB);
+    EXPECT_EQ(Sujets(pCopieB.get()), std::vector<std::u16string>{u"dans B"});
+    EXPECT_NE(Lit(pCopieB.get(), PR_ENTRYID).o, Lit(pB.get(), PR_ENTRYID).o);
+
+    // Moved: the same folder, now elsewhere.
+    ASSERT_EQ(pRacine->CopyFolder(cbA, pEntreeA, nullptr, pCorbeille.get(), nullptr, 0, nullptr,
+                                  MAPI_UNICODE | FOLDER_MOVE | COPY_SUBFOLDERS),
+              S_OK);
+    EXPECT_EQ(SousDossiers(pCorbeille.get()), (std::vector<std::u16string>{u"Projets", u"Copie"}));
+    EXPECT_EQ(SousDossiers(pRacine.get()).size(), 8u);
+    EXPECT_EQ(Lit(pA.get(), PR_PARENT_ENTRYID).o, Lit(pCorbeille.get(), PR_ENTRYID).o);
+    EXPECT_EQ(pRacine->DeleteFolder(cbA, pEntreeA, 0, nullptr, DEL_MESSAGES | DEL_FOLDERS),
+              MAPI_E_NOT_FOUND);
+
+    // Deleted for good, with what it holds.
+    ASSERT_EQ(pCorbeille->DeleteFolder(cbA, pEntreeA, 0, nullptr, DEL_MESSAGES | DEL_FOLDERS),
+              S_OK);
+    EXPECT_EQ(SousDossiers(pCorbeille.get()), std::vector<std::u16string>{u"Copie"});
+    const Octets EntreeB = Lit(pB.get(), PR_ENTRYID).o;
+    CMapi<IUnknown> pObjet;
+    EXPECT_EQ(pMagasin->OpenEntry(static_cast<ULONG>(EntreeB.size()),
+                                  reinterpret_cast<LPENTRYID>(const_cast<BYTE*>(EntreeB.data())),
+                                  nullptr, 0, nullptr, pObjet.pp()),
+              MAPI_E_NOT_FOUND);
+    // A folder whose changes are saved after it was deleted says so.
+    SPropValue Nom = Texte(PR_DISPLAY_NAME_W, u"Renommé");
+    EXPECT_EQ(pB->SetProps(1, &Nom, nullptr), S_OK);
+    EXPECT_EQ(pB->SaveChanges(0), MAPI_E_OBJECT_DELETED);
+}
+
+TEST_F(MapiTest, MessagesWithRecipientsAndAttachmentsReadBackAfterReopening)
+{
+    const Octets Donnees = {0, 1, 2, 0xFF, 0x10, 0};
+    Octets Entree;
+    ULONG nNommee = 0;
+    {
+        CMapi<IMsgStore> pMagasin;
+        OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin);
+        CMapi<IMAPIFolder> pBrouillons;
+        DossierDuMagasin(pMagasin.get(), PR_DOSSIER_CREATION, pBrouillons);
+        CMapi<IMessage> pMessage;
+        ASSERT_EQ(pBrouillons->CreateMessage(nullptr, 0, &pMessage), S_OK);
+        Entree = Lit(pMessage.get(), PR_ENTRYID).o;
+        EXPECT_EQ(Entree.size(), 24u);
+        EXPECT_TRUE(Sujets(pBrouillons.get()).empty()) << "not saved yet";
+
+        // Recipients, as a sender builds them.
+        std::u16string sAdresses[] = {u"a@exemple.fr", u"b@exemple.fr"};
+        SPropValue tabValeurs[2][4];
+        CBlocMapi<ADRLIST> pListe;
+        ASSERT_EQ(MAPIAllocateBuffer(static_cast<ULONG>(CbNewADRLIST(2)),
+                                     reinterpret_cast<void**>(&pListe)),
+                  S_OK);
+        pListe->cEntries = 2;
+        for (int i = 0; i < 2; ++i)
+        {
+            tabValeurs[i][0] = Long(PR_RECIPIENT_TYPE, i == 0 ? MAPI_TO : MAPI_CC);
+            tabValeurs[i][1] = Texte(PR_ADDRTYPE_W, u"SMTP");
+            tabValeurs[i][2] = Texte(PR_EMAIL_ADDRESS_W, sAdresses[i].c_str());
+            tabValeurs[i][3] = Texte(PR_DISPLAY_NAME_W, sAdresses[i].c_str());
+            pListe->aEntries[i] = {0, 4, tabValeurs[i]};
+        }
+        ASSERT_EQ(pMessage->ModifyRecipients(MODRECIP_ADD, pListe.get()), S_OK);
+
+        // Values of every kind the system writes.
+        LPWSTR tabMots[] = {const_cast<LPWSTR>(u"A"), const_cast<LPWSTR>(u"B")};
+        SBinary tabBin[] = {
+            {static_cast<ULONG>(Donnees.size()), const_cast<LPBYTE>(Donnees.data())}};
+        std::vector<SPropValue> tab = {
+            Texte(PR_SUBJECT_W, u"Sujet é"),
+            Long(PR_MESSAGE_FLAGS, 0),
+            Binaire(PR_SENTMAIL_ENTRYID, Donnees),
+        };
+        SPropValue v{};
+        v.ulPropTag = PROP_TAG(PT_BOOLEAN, 0x6001);
+        v.Value.b = 1;
+        tab.push_back(v);
+        v.ulPropTag = PR_MESSAGE_DELIVERY_TIME;
+        v.Value.ft = {0x89ABCDEF, 0x01D00000};
+        tab.push_back(v);
+        v.ulPropTag = PROP_TAG(PT_MV_UNICODE, 0x6002);
+        v.Value.MVszW = {2, tabMots};
+        tab.push_back(v);
+        v.ulPropTag = PROP_TAG(PT_MV_BINARY, 0x6003);
+        v.Value.MVbin = {1, tabBin};
+        tab.push_back(v);
+        CBlocMapi<SPropProblemArray> pProblemes;
+        ASSERT_EQ(pMessage->SetProps(static_cast<ULONG>(tab.size()), tab.data(), &pProblemes),
+                  S_OK);
+        EXPECT_EQ(pProblemes.get(), nullptr);
+        // A computed property and an unknown type are problems; the rest is set.
+        SPropValue tabRefus[] = {Long(PROP_TAG(PT_LONG, PROP_ID(PR_ENTRYID)), 1),
+                                 Long(PROP_TAG(0x0048, 0x6004), 1)};
+        ASSERT_EQ(pMessage->SetProps(2, tabRefus, &pProblemes), S_OK);
+        ASSERT_NE(pProblemes.get(), nullptr);
+        EXPECT_EQ(pProblemes->cProblem, 2u);
+        EXPECT_EQ(pProblemes->aProblem[0].scode, MAPI_E_COMPUTED);
+        EXPECT_EQ(pProblemes->aProblem[1].scode, MAPI_E_INVALID_TYPE);
+
+        // The body through a stream, with its terminator, released without Commit.
+        CMapi<IStream> pFlux;
+        ASSERT_EQ(
+            pMessage->OpenProperty(PR_BODY_W, nullptr, 0, MAPI_MODIFY | MAPI_CREATE, pFlux.pp()),
+            S_OK);
+        ULONG n = 0;
+        EXPECT_EQ(pFlux->Write(u"abc", 8, &n), S_OK);
+        EXPECT_EQ(n, 8u);
+        pFlux.Libere();
+
+        // An attachment whose data comes through a stream.
+        CMapi<IAttach> pPiece;
+        ULONG nPiece = 99;
+        ASSERT_EQ(pMessage->CreateAttach(nullptr, 0, &nPiece, &pPiece), S_OK);
+        EXPECT_EQ(nPiece, 0u);
+        SPropValue tabPiece[] = {Long(PR_ATTACH_METHOD, ATTACH_BY_VALUE),
+                                 Binaire(PR_ATTACH_DATA_BIN, {}),
+                                 Texte(PR_ATTACH_FILENAME_W, u"note.bin"),
+                                 Long(PR_ATTACH_SIZE, static_cast<LONG>(Donnees.size()))};
+        ASSERT_EQ(pPiece->SetProps(4, tabPiece, nullptr), S_OK);
+        ASSERT_EQ(pPiece->OpenProperty(PR_ATTACH_DATA_BIN, nullptr, 0, MAPI_MODIFY | MAPI_CREATE,
+                                       pFlux.pp()),
+                  S_OK);
+        EXPECT_EQ(pFlux->Write(Donnees.data(), 4, &n), S_OK);
+        EXPECT_EQ(pFlux->Write(Donnees.data() + 4, 2, &n), S_OK);
+        EXPECT_EQ(pFlux->Commit(STGC_DEFAULT), S_OK);
+        pFlux.Libere();
+        ASSERT_EQ(pPiece->SaveChanges(FORCE_SAVE), S_OK);
+        pPiece.Libere();
+        // A named property, by its number.
+        GUID Ensemble = PSETID_Common;
+        MAPINAMEID Nom{&Ensemble, MNID_ID, {0x8506}};
+        LPMAPINAMEID tabNoms[] = {&Nom};
+        CBlocMapi<SPropTagArray> pTags;
+        ASSERT_EQ(pMessage->GetIDsFromNames(1, tabNoms, 0, &pTags), S_OK);
+        nNommee = pTags->aulPropTag[0];
+        EXPECT_GE(PROP_ID(nNommee), 0x8000u);
+        SPropValue Prive{};
+        Prive.ulPropTag = nNommee | PT_BOOLEAN;
+        Prive.Value.b = 1;
+        ASSERT_EQ(pMessage->SetProps(1, &Prive, nullptr), S_OK);
+        ASSERT_EQ(pMessage->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+        EXPECT_EQ(Sujets(pBrouillons.get()), std::vector<std::u16string>{u"Sujet é"});
+
+        // Changes without SaveChanges are lost with the object.
+        SPropValue Autre = Texte(PR_SUBJECT_W, u"jamais enregistré");
+        EXPECT_EQ(pMessage->SetProps(1, &Autre, nullptr), S_OK);
+    }
+    m_pSession.Libere();
+    MAPIUninitialize();
+    ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
+    ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &m_pSession), S_OK);
+
+    CMapi<IMessage> pMessage;
+    ULONG nType = 0;
+    ASSERT_EQ(m_pSession->OpenEntry(static_cast<ULONG>(Entree.size()),
+                                    reinterpret_cast<LPENTRYID>(Entree.data()), &IID_IMessage,
+                                    MAPI_BEST_ACCESS, &nType, pMessage.pp()),
+              S_OK);
+    EXPECT_EQ(nType, static_cast<ULONG>(MAPI_MESSAGE));
+    EXPECT_EQ(Lit(pMessage.get(), PR_SUBJECT_W).s, u"Sujet é");
+    EXPECT_EQ(Lit(pMessage.get(), PR_SENTMAIL_ENTRYID).o, Donnees);
+    EXPECT_EQ(Lit(pMessage.get(), PROP_TAG(PT_BOOLEAN, 0x6001)).n, 1);
+    EXPECT_EQ(Lit(pMessage.get(), nNommee | PT_BOOLEAN).n, 1);
+    {
+        SizedSPropTagArray(4, Tags) = {4,
+                                       {PR_MESSAGE_DELIVERY_TIME, PROP_TAG(PT_MV_UNICODE, 0x6002),
+                                        PROP_TAG(PT_UNSPECIFIED, 0x6003), PR_BODY_W}};
+        ULONG n = 0;
+        CBlocMapi<SPropValue> p;
+        ASSERT_EQ(
+            pMessage->GetProps(reinterpret_cast<LPSPropTagArray>(&Tags), MAPI_UNICODE, &n, &p),
+            S_OK);
+        ASSERT_EQ(n, 4u);
+        EXPECT_EQ(p[0].Value.ft.dwLowDateTime, 0x89ABCDEFu);
+        EXPECT_EQ(p[0].Value.ft.dwHighDateTime, 0x01D00000u);
+        ASSERT_EQ(p[1].Value.MVszW.cValues, 2u);
+        EXPECT_EQ(std::u16string(p[1].Value.MVszW.lppszW[1]), u"B");
+        EXPECT_EQ(p[2].ulPropTag, PROP_TAG(PT_MV_BINARY, 0x6003));
+        ASSERT_EQ(p[2].Value.MVbin.cValues, 1u);
+        const SBinary& Bin = p[2].Value.MVbin.lpbin[0];
+        EXPECT_EQ(Octets(Bin.lpb, Bin.lpb + Bin.cb), Donnees);
+        EXPECT_EQ(std::u16string(p[3].Value.lpszW, 4), std::u16string(u"abc\0", 4));
+    }
+    // The body read back through a stream, terminator included.
+    CMapi<IStream> pFlux;
+    ASSERT_EQ(pMessage->OpenProperty(PR_BODY_W, nullptr, 0, 0, pFlux.pp()), S_OK);
+    char16_t szCorps[8] = {};
+    ULONG nLus = 0;
+    EXPECT_EQ(pFlux->Read(szCorps, sizeof szCorps, &nLus), S_OK);
+    EXPECT_EQ(nLus, 8u);
+    EXPECT_EQ(pFlux->Write(u"x", 2, &nLus), MAPI_E_NO_ACCESS);
+    pFlux.Libere();
+    EXPECT_EQ(pMessage->OpenProperty(PR_BODY_HTML_W, nullptr, 0, 0, pFlux.pp()), MAPI_E_NOT_FOUND);
+
+    CMapi<IMAPITable> pTable;
+    ASSERT_EQ(pMessage->GetRecipientTable(0, &pTable), S_OK);
+    const auto tabDest = Lignes(pTable.get(), {PR_RECIPIENT_TYPE, PR_EMAIL_ADDRESS_W});
+    ASSERT_EQ(tabDest.size(), 2u);
+    EXPECT_EQ(tabDest[0][0].n, MAPI_TO);
+    EXPECT_EQ(tabDest[1][0].n, MAPI_CC);
+    EXPECT_EQ(tabDest[1][1].s, u"b@exemple.fr");
+
+    ASSERT_EQ(pMessage->GetAttachmentTable(0, &pTable), S_OK);
+    const auto tabPieces = Lignes(
+        pTable.get(), {PR_ATTACH_NUM, PR_ATTACH_FILENAME_W, PR_ATTACH_SIZE, PR_ATTACH_DATA_BIN});
+    ASSERT_EQ(tabPieces.size(), 1u);
+    EXPECT_EQ(tabPieces[0][1].s, u"note.bin");
+    EXPECT_EQ(tabPieces[0][2].n, 6);
+    EXPECT_EQ(PROP_TYPE(tabPieces[0][3].nTag), static_cast<ULONG>(PT_ERROR));
+    CMapi<IAttach> pPiece;
+    ASSERT_EQ(pMessage->OpenAttach(static_cast<ULONG>(tabPieces[0][0].n), nullptr, 0, &pPiece),
+              S_OK);
+    EXPECT_EQ(pMessage->OpenAttach(7, nullptr, 0, &pPiece), MAPI_E_NOT_FOUND);
+    ASSERT_EQ(pMessage->OpenAttach(0, nullptr, 0, &pPiece), S_OK);
+    ASSERT_EQ(pPiece->OpenProperty(PR_ATTACH_DATA_BIN, nullptr, 0, 0, pFlux.pp()), S_OK);
+    BYTE tabLus[16] = {};
+    EXPECT_EQ(pFlux->Read(tabLus, 4, &nLus), S_OK);
+    EXPECT_EQ(pFlux->Read(tabLus + 4, 16, &nLus), S_OK);
+    EXPECT_EQ(nLus, 2u);
+    EXPECT_EQ(Octets(tabLus, tabLus + 6), Donnees);
+}
+
+TEST_F(MapiTest, AMessageNeverSavedLeavesNothing)
+{
+    CMapi<IMsgStore> pMagasin;
+    OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin);
+    CMapi<IMAPIFolder> pInbox;
+    Reception(pMagasin.get(), pInbox);
+    Octets Entree;
+    {
+        CMapi<IMessage> pMessage;
+        ASSERT_EQ(pInbox->CreateMessage(nullptr, 0, &pMessage), S_OK);
+        SPropValue v = Texte(PR_SUBJECT_W, u"brouillon");
+        EXPECT_EQ(pMessage->SetProps(1, &v, nullptr), S_OK);
+        Entree = Lit(pMessage.get(), PR_ENTRYID).o;
+    }
+    EXPECT_TRUE(Sujets(pInbox.get()).empty());
+    CMapi<IUnknown> pObjet;
+    EXPECT_EQ(m_pSession->OpenEntry(static_cast<ULONG>(Entree.size()),
+                                    reinterpret_cast<LPENTRYID>(Entree.data()), nullptr, 0, nullptr,
+                                    pObjet.pp()),
+              MAPI_E_NOT_FOUND);
+}
+
+TEST_F(MapiTest, MessagesMovedCopiedAndDeleted)
+{
+    CMapi<IMsgStore> pMagasin;
+    OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin);
+    CMapi<IMAPIFolder> pInbox;
+    CMapi<IMAPIFolder> pCorbeille;
+    Reception(pMagasin.get(), pInbox);
+    DossierDuMagasin(pMagasin.get(), PR_IPM_WASTEBASKET_ENTRYID, pCorbeille);
+    Octets Un = Message(pInbox.get(), u"un");
+    Octets Deux = Message(pInbox.get(), u"deux");
+    Octets Ailleurs = Message(pCorbeille.get(), u"ailleurs");
+    SBinary tabEntrees[] = {{static_cast<ULONG>(Un.size()), Un.data()},
+                            {static_cast<ULONG>(Ailleurs.size()), Ailleurs.data()}};
+    ENTRYLIST Liste{2, tabEntrees};
+    // A message of another folder is passed over, and said so.
+    EXPECT_EQ(pInbox->CopyMessages(&Liste, nullptr, pCorbeille.get(), 0, nullptr, MESSAGE_MOVE),
+              MAPI_W_PARTIAL_COMPLETION);
+    EXPECT_EQ(Sujets(pInbox.get()), std::vector<std::u16string>{u"deux"});
+    EXPECT_EQ(Sujets(pCorbeille.get()), (std::vector<std::u16string>{u"un", u"ailleurs"}));
+    ENTRYLIST Seul{1, tabEntrees};
+    EXPECT_EQ(pCorbeille->CopyMessages(&Seul, nullptr, pInbox.get(), 0, nullptr, 0), S_OK);
+    EXPECT_EQ(Sujets(pInbox.get()), (std::vector<std::u16string>{u"deux", u"un"}));
+    EXPECT_EQ(pCorbeille->DeleteMessages(&Liste, 0, nullptr, 0), S_OK);
+    EXPECT_TRUE(Sujets(pCorbeille.get()).empty());
+    // A folder of the second store is no destination.
+    CMapi<IMsgStore> pSecond;
+    CMapi<IMAPIFolder> pAutre;
+    OuvreMagasin(CDeviceMessagerie::MAGASIN_SECOND, pSecond);
+    Reception(pSecond.get(), pAutre);
+    SBinary EntreeDeux{static_cast<ULONG>(Deux.size()), Deux.data()};
+    ENTRYLIST ListeDeux{1, &EntreeDeux};
+    EXPECT_EQ(pInbox->CopyMessages(&ListeDeux, nullptr, pAutre.get(), 0, nullptr, MESSAGE_MOVE),
+              MAPI_E_NO_SUPPORT);
+}
+
+// Twenty messages for the restriction cases: subjects, senders, recipients, flags, a date.
+class MapiRestrictionTest : public MapiTest
+{
+protected:
+    void SetUp() override
+    {
+        MapiTest::SetUp();
+        OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, m_pMagasin);
+        Reception(m_pMagasin.get(), m_pInbox);
+        for (int i = 0; i < 20; ++i)
+        {
+            CMapi<IMessage> pMessage;
+            ASSERT_EQ(m_pInbox->CreateMessage(nullptr, 0, &pMessage), S_OK);
+            const std::u16string sSujet = (i % 4 == 0 ? u"Réunion " : u"Note ") +
+                                          std::u16string(1, static_cast<char16_t>(u'A' + i));
+            const std::u16string sExpediteur = i % 2 == 0 ? u"Marie Dupont" : u"Paul Martin";
+            LPWSTR tabMots[] = {const_cast<LPWSTR>(i % 5 == 0 ? u"Travail" : u"Perso")};
+            SPropValue tab[] = {Texte(PR_SUBJECT_W, sSujet.c_str()),
+                                Texte(PR_SENDER_NAME_W, sExpediteur.c_str()),
+                                Texte(PR_MESSAGE_CLASS_W, i == 19 ? u"IPM.Contact" : u"IPM.Note"),
+                                Long(PR_MESSAGE_FLAGS, i % 3 == 0 ? MSGFLAG_READ : 0),
+                                SPropValue{PROP_TAG(PT_MV_UNICODE, 0x6100), 0, {}}};
+            tab[4].Value.MVszW = {1, tabMots};
+            ASSERT_EQ(pMessage->SetProps(5, tab, nullptr), S_OK);
+            const std::u16string sAdresse = i < 3 ? u"chef@bureau.fr" : u"ami@maison.fr";
+            SPropValue tabDest[] = {Long(PR_RECIPIENT_TYPE, MAPI_TO),
+                                    Texte(PR_EMAIL_ADDRESS_W, sAdresse.c_str()),
+                                    Texte(PR_DISPLAY_NAME_W, i < 3 ? u"Le Chef" : u"Un Ami")};
+            ADRLIST Liste{1, {{0, 3, tabDest}}};
+            ASSERT_EQ(pMessage->ModifyRecipients(MODRECIP_ADD, &Liste), S_OK);
+            ASSERT_EQ(pMessage->SaveChanges(0), S_OK);
+        }
+    }
+    void TearDown() override
+    {
+        m_pInbox.Libere();
+        m_pMagasin.Libere();
+        MapiTest::TearDown();
+    }
+
+    // The subjects' last letters a restriction keeps, or the failure of Restrict.
+    std::u16string Garde(SRestriction& r, HRESULT* phr = nullptr)
+    {
+        CMapi<IMAPITable> pTable;
+        EXPECT_EQ(m_pInbox->GetContentsTable(MAPI_UNICODE, &pTable), S_OK);
+        const HRESULT hr = pTable->Restrict(&r, 0);
+        if (phr != nullptr)
+            *phr = hr;
+        std::u16string s;
+        if (FAILED(hr))
+            return s;
+        for (const auto& Ligne : Lignes(pTable.get(), {PR_SUBJECT_W}))
+            s += Ligne[0].s.back();
+        ULONG n = 0;
+        EXPECT_EQ(pTable->GetRowCount(0, &n), S_OK);
+        EXPECT_EQ(n, s.size());
+        return s;
+    }
+
+    CMapi<IMsgStore> m_pMagasin;
+    CMapi<IMAPIFolder> m_pInbox;
+};
+
+SRestriction Contenu(ULONG nTag, SPropValue& v, ULONG nFlou)
+{
+    SRestriction r{};
+    r.rt = RES_CONTENT;
+    r.res.resContent = {nFlou, nTag, &v};
+    return r;
+}
+
+SRestriction Propriete(ULONG nRelop, ULONG nTag, SPropValue& v)
+{
+    SRestriction r{};
+    r.rt = RES_PROPERTY;
+    r.res.resProperty = {nRelop, nTag, &v};
+    return r;
+}
+
+TEST_F(MapiRestrictionTest, EachKindOnTwentyMessages)
+{
+    SPropValue Reunion = Texte(PR_SUBJECT_W, u"reunion");
+    SPropValue NoteA = Texte(PR_SUBJECT_W, u"Note B");
+    SPropValue Marie = Texte(PR_SENDER_NAME_W, u"marie");
+    SPropValue Chef = Texte(PR_EMAIL_ADDRESS_W, u"CHEF@");
+    SPropValue NomChef = Texte(PR_DISPLAY_NAME_W, u"chef");
+    SPropValue Travail = Texte(PROP_TAG(PT_UNICODE, 0x6100), u"travail");
+    SPropValue Lu = Long(PR_MESSAGE_FLAGS, MSGFLAG_READ);
+    SPropValue Classe = Texte(PR_MESSAGE_CLASS_W, u"IPM.Contact");
+    struct stCas
+    {
+        const char* pszNom;
+        SRestriction r;
+        std::u16string sGarde;
+    };
+    SRestriction tabEt[2] = {Contenu(PR_SENDER_NAME_W, Marie, FL_SUBSTRING | FL_LOOSE),
+                             Propriete(RELOP_EQ, PR_MESSAGE_FLAGS, Lu)};
+    SRestriction tabDest[2] = {Contenu(PR_EMAIL_ADDRESS_W, Chef, FL_PREFIX | FL_IGNORECASE),
+                               Contenu(PR_DISPLAY_NAME_W, NomChef, FL_SUBSTRING)};
+    SRestriction Ou{};
+    Ou.rt = RES_OR;
+    Ou.res.resOr = {2, tabDest};
+    SRestriction Sous{};
+    Sous.rt = RES_SUBRESTRICTION;
+    Sous.res.resSub = {PR_MESSAGE_RECIPIENTS, &Ou};
+    SRestriction Et{};
+    Et.rt = RES_AND;
+    Et.res.resAnd = {2, tabEt};
+    SRestriction tabOu[2] = {Et, Sous};
+    SRestriction OuHaut{};
+    OuHaut.rt = RES_OR;
+    OuHaut.res.resOr = {2, tabOu};
+    stCas tabCas[] = {
+        // Accents and case dropped only when loose.
+        {"content loose substring", Contenu(PR_SUBJECT_W, Reunion, FL_SUBSTRING | FL_LOOSE),
+         u"AEIMQ"},
+        {"content exact substring", Contenu(PR_SUBJECT_W, Reunion, FL_SUBSTRING), u""},
+        {"content full string", Contenu(PR_SUBJECT_W, NoteA, FL_FULLSTRING), u"B"},
+        {"content full string ignoring case", Contenu(PR_SUBJECT_W, NoteA, FL_IGNORECASE), u"B"},
+        {"content prefix", Contenu(PR_SENDER_NAME_W, Marie, FL_PREFIX | FL_LOOSE), u"ACEGIKMOQS"},
+        {"content on a multi-valued text",
+         Contenu(PROP_TAG(PT_MV_UNICODE, 0x6100), Travail, FL_FULLSTRING | FL_IGNORECASE), u"AFKP"},
+        {"property equal", Propriete(RELOP_EQ, PR_MESSAGE_FLAGS, Lu), u"ADGJMPS"},
+        {"property not equal", Propriete(RELOP_NE, PR_MESSAGE_FLAGS, Lu), u"BCEFHIKLNOQRT"},
+        {"property less", Propriete(RELOP_LT, PR_MESSAGE_FLAGS, Lu), u"BCEFHIKLNOQRT"},
+        {"property text equal", Propriete(RELOP_EQ, PR_MESSAGE_CLASS_W, Classe), u"T"},
+        {"and", Et, u"AGMS"},
+        {"sub-restriction on recipients", Sous, u"ABC"},
+        {"or of and and sub-restriction", OuHaut, u"ABCGMS"},
+    };
+    for (stCas& Cas : tabCas)
+        EXPECT_EQ(Garde(Cas.r), Cas.sGarde) << Cas.pszNom;
+}
+
+TEST_F(MapiRestrictionTest, WhatCannotBeEvaluatedIsRefused)
+{
+    SPropValue Texte1 = Texte(PR_SUBJECT_W, u"x");
+    SPropValue Nombre = Long(PR_MESSAGE_FLAGS, 1);
+    SPropValue TexteNul = Texte(PR_SUBJECT_W, nullptr);
+    SRestriction Non{};
+    Non.rt = 2;
+    SRestriction SousAutre{};
+    SousAutre.rt = RES_SUBRESTRICTION;
+    SRestriction Interne = Contenu(PR_SUBJECT_W, Texte1, FL_SUBSTRING);
+    SousAutre.res.resSub = {PROP_TAG(PT_OBJECT, 0x0E13), &Interne};
+    SRestriction EtVide{};
+    EtVide.rt = RES_AND;
+    EtVide.res.resAnd = {3, nullptr};
+    struct stCas
+    {
+        const char* pszNom;
+        SRestriction r;
+        HRESULT hr;
+    } tabCas[] = {
+        {"a kind it does not evaluate", Non, MAPI_E_TOO_COMPLEX},
+        {"content on a number", Contenu(PR_MESSAGE_FLAGS, Nombre, FL_SUBSTRING),
+         MAPI_E_TOO_COMPLEX},
+        {"content with a type not its tag's",
+         Contenu(PROP_TAG(PT_BINARY, 0x0C19), Texte1, FL_SUBSTRING), MAPI_E_TOO_COMPLEX},
+        {"unknown fuzzy level", Contenu(PR_SUBJECT_W, Texte1, 3), MAPI_E_TOO_COMPLEX},
+        {"unknown fuzzy flag", Contenu(PR_SUBJECT_W, Texte1, FL_SUBSTRING | 0x00100000),
+         MAPI_E_TOO_COMPLEX},
+        {"regular expression", Propriete(6, PR_SUBJECT_W, Texte1), MAPI_E_TOO_COMPLEX},
+        {"property of mismatched types", Propriete(RELOP_EQ, PR_SUBJECT_W, Nombre),
+         MAPI_E_TOO_COMPLEX},
+        {"sub-restriction of another sub-object", SousAutre, MAPI_E_TOO_COMPLEX},
+        {"null text", Contenu(PR_SUBJECT_W, TexteNul, FL_SUBSTRING), MAPI_E_INVALID_PARAMETER},
+        {"and without its restrictions", EtVide, MAPI_E_INVALID_PARAMETER},
+    };
+    for (stCas& Cas : tabCas)
+    {
+        HRESULT hr = S_OK;
+        Garde(Cas.r, &hr);
+        EXPECT_EQ(hr, Cas.hr) << Cas.pszNom;
+    }
+    // Nested past the bound.
+    std::vector<SRestriction> tabNids(40);
+    for (size_t i = 0; i + 1 < tabNids.size(); ++i)
+    {
+        tabNids[i].rt = RES_AND;
+        tabNids[i].res.resAnd = {1, &tabNids[i + 1]};
+    }
+    tabNids.back() = Interne;
+    HRESULT hr = S_OK;
+    Garde(tabNids[0], &hr);
+    EXPECT_EQ(hr, MAPI_E_TOO_COMPLEX);
+    // A sub-restriction on a table without sub-objects.
+    CMapi<IMAPITable> pTable;
+    ASSERT_EQ(m_pInbox->GetHierarchyTable(0, &pTable), S_OK);
+    SRestriction Sous{};
+    Sous.rt = RES_SUBRESTRICTION;
+    Sous.res.resSub = {PR_MESSAGE_RECIPIENTS, &Interne};
+    EXPECT_EQ(pTable->Restrict(&Sous, 0), MAPI_E_TOO_COMPLEX);
+    CBlocMapi<MAPIERROR> pErreur;
+    ASSERT_EQ(pTable->GetLastError(MAPI_E_TOO_COMPLEX, MAPI_UNICODE, &pErreur), S_OK);
+    EXPECT_EQ(std::u16string(pErreur->lpszError), u"Restrict: the restriction cannot be evaluated");
+}
+
+TEST_F(MapiTest, NamedPropertiesMappedBothWays)
+{
+    CMapi<IMsgStore> pMagasin;
+    OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin);
+    GUID Adresse = PSETID_Address;
+    GUID Publiques = PS_PUBLIC_STRINGS;
+    GUID Inconnu = {0x12345678, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8}};
+    MAPINAMEID Email1{&Adresse, MNID_ID, {0x8083}};
+    MAPINAMEID MotsCles{&Publiques, MNID_STRING, {}};
+    MotsCles.Kind.lpwstrName = const_cast<LPWSTR>(u"Keywords");
+    MAPINAMEID Nouveau{&Inconnu, MNID_STRING, {}};
+    Nouveau.Kind.lpwstrName = const_cast<LPWSTR>(u"Perso");
+    LPMAPINAMEID tabNoms[] = {&Email1, &MotsCles, &Nouveau};
+    CBlocMapi<SPropTagArray> pTags;
+    // Known names map; an unknown one does not without MAPI_CREATE.
+    ASSERT_EQ(pMagasin->GetIDsFromNames(3, tabNoms, 0, &pTags), MAPI_W_ERRORS_RETURNED);
+    ASSERT_EQ(pTags->cValues, 3u);
+    const ULONG nEmail1 = pTags->aulPropTag[0];
+    const ULONG nMotsCles = pTags->aulPropTag[1];
+    EXPECT_EQ(PROP_TYPE(nEmail1), static_cast<ULONG>(PT_UNSPECIFIED));
+    EXPECT_GE(PROP_ID(nEmail1), 0x8000u);
+    EXPECT_NE(nEmail1, nMotsCles);
+    EXPECT_EQ(pTags->aulPropTag[2], PT_ERROR_TAG_NON_RESOLU);
+    ASSERT_EQ(pMagasin->GetIDsFromNames(3, tabNoms, MAPI_CREATE, &pTags), S_OK);
+    const ULONG nNouveau = pTags->aulPropTag[2];
+    EXPECT_NE(nNouveau, PT_ERROR_TAG_NON_RESOLU);
+    EXPECT_EQ(pTags->aulPropTag[0], nEmail1);
+    MAPINAMEID Mauvais{nullptr, MNID_ID, {1}};
+    LPMAPINAMEID tabMauvais[] = {&Mauvais};
+    EXPECT_EQ(pMagasin->GetIDsFromNames(1, tabMauvais, 0, &pTags), MAPI_E_INVALID_PARAMETER);
+    EXPECT_EQ(pTags.get(), nullptr);
+
+    // The mapping stays with the store; the second store knows the made name not.
+    pMagasin.Libere();
+    OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin);
+    ASSERT_EQ(pMagasin->GetIDsFromNames(3, tabNoms, 0, &pTags), S_OK);
+    EXPECT_EQ(pTags->aulPropTag[2], nNouveau);
+    CMapi<IMsgStore> pSecond;
+    OuvreMagasin(CDeviceMessagerie::MAGASIN_SECOND, pSecond);
+    ASSERT_EQ(pSecond->GetIDsFromNames(3, tabNoms, 0, &pTags), MAPI_W_ERRORS_RETURNED);
+    EXPECT_EQ(pTags->aulPropTag[2], PT_ERROR_TAG_NON_RESOLU);
+}
+
+TEST_F(MapiTest, SendAndReceiveMoveSubmittedMessagesAndDeliverQueuedMail)
+{
+    CDeviceMessagerie::CourrierEntrant(u"Alice", u"alice@exemple.fr", u"moi@ici.fr;autre@ici.fr",
+                                       u"Bonjour", u"Le corps");
+    stCourrierEntrant AvecPiece{u"Bob",
+                                u"bob@exemple.fr",
+                                u"moi@ici.fr",
+                                u"Pièce",
+                                u"",
+                                u"a.txt",
+                                reinterpret_cast<const BYTE*>("abc"),
+                                3};
+    ASSERT_TRUE(PlatformMapiCourrierEntrant(&AvecPiece));
+    SYSTEMTIME Heure{2026, 12, 2, 15, 10, 30, 0, 0};
+    PlatformFixeHorloge(&Heure);
+
+    CMapi<IMsgStore> pMagasin;
+    OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin);
+    CMapi<IMAPIFolder> pBrouillons, pSortie, pEnvoyes, pInbox;
+    DossierDuMagasin(pMagasin.get(), PR_DOSSIER_CREATION, pBrouillons);
+    DossierDuMagasin(pMagasin.get(), PR_IPM_OUTBOX_ENTRYID, pSortie);
+    DossierDuMagasin(pMagasin.get(), PR_IPM_SENTMAIL_ENTRYID, pEnvoyes);
+    Reception(pMagasin.get(), pInbox);
+    EXPECT_TRUE(Sujets(pInbox.get()).empty()) << "nothing arrives before send and receive";
+
+    CMapi<IMessage> pMessage;
+    ASSERT_EQ(pBrouillons->CreateMessage(nullptr, 0, &pMessage), S_OK);
+    const Octets Envoyes = Lit(pMagasin.get(), PR_IPM_SENTMAIL_ENTRYID).o;
+    SPropValue tab[] = {Texte(PR_SUBJECT_W, u"Envoi"), Long(PR_MSG_STATUS, MSGSTATUS_SMTP),
+                        Binaire(PR_SENTMAIL_ENTRYID, Envoyes)};
+    ASSERT_EQ(pMessage->SetProps(3, tab, nullptr), S_OK);
+    ASSERT_EQ(pMessage->SubmitMessage(0), S_OK);
+    pMessage.Libere();
+    EXPECT_TRUE(Sujets(pBrouillons.get()).empty());
+    EXPECT_EQ(Sujets(pSortie.get()), std::vector<std::u16string>{u"Envoi"});
+
+    // The spooler's row of the status table opens its status object.
+    CMapi<IMAPITable> pTable;
+    ASSERT_EQ(m_pSession->GetStatusTable(MAPI_UNICODE, &pTable), S_OK);
+    SPropValue Spooler = Long(PR_RESOURCE_TYPE, MAPI_SPOOLER);
+    SRestriction r = Propriete(RELOP_EQ, PR_RESOURCE_TYPE, Spooler);
+    ASSERT_EQ(pTable->Restrict(&r, 0), S_OK);
+    const auto tabLignes = Lignes(pTable.get(), {PR_ENTRYID, PR_RESOURCE_TYPE});
+    ASSERT_EQ(tabLignes.size(), 1u);
+    CMapi<IMAPIStatus> pStatut;
+    ULONG nType = 0;
+    ASSERT_EQ(m_pSession->OpenEntry(
+                  static_cast<ULONG>(tabLignes[0][0].o.size()),
+                  reinterpret_cast<LPENTRYID>(const_cast<BYTE*>(tabLignes[0][0].o.data())),
+                  &IID_IMAPIStatus, MAPI_BEST_ACCESS, &nType, pStatut.pp()),
+              S_OK);
+    EXPECT_EQ(nType, static_cast<ULONG>(MAPI_STATUS));
+    ASSERT_EQ(pStatut->FlushQueues(0, 0, nullptr, FLUSH_UPLOAD | FLUSH_DOWNLOAD | FLUSH_NO_UI),
+              S_OK);
+    PlatformFixeHorloge(nullptr);
+
+    EXPECT_TRUE(Sujets(pSortie.get()).empty());
+    EXPECT_EQ(Sujets(pEnvoyes.get()), std::vector<std::u16string>{u"Envoi"});
+    EXPECT_EQ(Sujets(pInbox.get()), (std::vector<std::u16string>{u"Bonjour", u"Pièce"}));
+    ASSERT_EQ(pInbox->GetContentsTable(0, &pTable), S_OK);
+    const auto tabRecus = Lignes(pTable.get(), {PR_ENTRYID, PR_MESSAGE_DELIVERY_TIME,
+                                                PR_SENDER_EMAIL_ADDRESS_W, PR_MESSAGE_FLAGS});
+    ASSERT_EQ(tabRecus.size(), 2u);
+    EXPECT_EQ(tabRecus[0][2].s, u"alice@exemple.fr");
+    EXPECT_EQ(tabRecus[0][3].n, 0);
+    FILETIME Attendu;
+    SystemTimeToFileTime(&Heure, &Attendu);
+    EXPECT_EQ(static_cast<DWORD>(tabRecus[0][1].n), Attendu.dwLowDateTime);
+    ASSERT_NO_FATAL_FAILURE([&] {
+        ASSERT_EQ(pInbox->OpenEntry(
+                      static_cast<ULONG>(tabRecus[0][0].o.size()),
+                      reinterpret_cast<LPENTRYID>(const_cast<BYTE*>(tabRecus[0][0].o.data())),
+                      nullptr, 0, &nType, pMessage.pp()),
+                  S_OK);
+    }());
+    ASSERT_EQ(pMessage->GetRecipientTable(0, &pTable), S_OK);
+    EXPECT_EQ(Lignes(pTable.get(), {PR_EMAIL_ADDRESS_W}).size(), 2u);
+
+    // The sent message is marked read; a second flush has nothing more to do.
+    ASSERT_EQ(pEnvoyes->GetContentsTable(0, &pTable), S_OK);
+    EXPECT_EQ(Lignes(pTable.get(), {PR_MESSAGE_FLAGS})[0][0].n, static_cast<LONG>(MSGFLAG_READ));
+    ASSERT_EQ(pStatut->FlushQueues(0, 0, nullptr, FLUSH_UPLOAD | FLUSH_DOWNLOAD), S_OK);
+    EXPECT_EQ(Sujets(pInbox.get()).size(), 2u);
+    EXPECT_EQ(Sujets(pEnvoyes.get()).size(), 1u);
+}
+
+// A save killed between its writes and its end: the store is as before it.
+TEST_F(MapiTest, AKillInTheMiddleOfASaveLeavesTheStoreAsBefore)
+{
+    CMapi<IMsgStore> pMagasin;
+    OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin);
+    CMapi<IMAPIFolder> pInbox;
+    Reception(pMagasin.get(), pInbox);
+    Octets Entree = Message(pInbox.get(), u"avant");
+    pInbox.Libere();
+    pMagasin.Libere();
+    m_pSession.Libere();
+    MAPIUninitialize();
+
+    for (bool bNouveau : {false, true})
+    {
+        const pid_t nFils = fork();
+        ASSERT_GE(nFils, 0);
+        if (nFils == 0)
+        {
+            // The child opens its own connections, changes the message or makes one, and dies
+            // in the middle of the save.
+            IMAPISession* pSession = nullptr;
+            IUnknown* pObjet = nullptr;
+            if (MAPIInitialize(nullptr) != S_OK ||
+                MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &pSession) != S_OK ||
+                pSession->OpenEntry(static_cast<ULONG>(Entree.size()),
+                                    reinterpret_cast<LPENTRYID>(Entree.data()), nullptr,
+                                    MAPI_BEST_ACCESS, nullptr, &pObjet) != S_OK)
+                _exit(2);
+            auto* pMessage = static_cast<IMessage*>(pObjet);
+            if (bNouveau)
+            {
+                CMapi<IMAPIFolder> pDossier;
+                SizedSPropTagArray(1, Tags) = {1, {PR_PARENT_ENTRYID}};
+                ULONG n = 0;
+                LPSPropValue pValeurs = nullptr;
+                pMessage->GetProps(reinterpret_cast<LPSPropTagArray>(&Tags), 0, &n, &pValeurs);
+                pSession->OpenEntry(pValeurs[0].Value.bin.cb,
+                                    reinterpret_cast<LPENTRYID>(pValeurs[0].Value.bin.lpb), nullptr,
+                                    0, nullptr, pDossier.pp());
+                if (!pDossier || pDossier->CreateMessage(nullptr, 0, &pMessage) != S_OK)
+                    _exit(2);
+            }
+            SPropValue v = Texte(PR_SUBJECT_W, u"après");
+            pMessage->SetProps(1, &v, nullptr);
+            PlatformMapiMilieuEcriture([] { _exit(9); });
+            pMessage->SaveChanges(0);
+            _exit(3);
+        }
+        int nEtat = 0;
+        ASSERT_EQ(waitpid(nFils, &nEtat, 0), nFils);
+        ASSERT_TRUE(WIFEXITED(nEtat));
+        ASSERT_EQ(WEXITSTATUS(nEtat), 9);
+    }
+    ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
+    ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &m_pSession), S_OK);
+    OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin);
+    Reception(pMagasin.get(), pInbox);
+    EXPECT_EQ(Sujets(pInbox.get()), std::vector<std::u16string>{u"avant"});
+}
+
+TEST_F(MapiTest, TheAllocatorChainsBlocksToTheirParent)
+{
+    const unsigned long nBlocs = PlatformMapiBlocsVivants();
+    void* pParent = nullptr;
+    ASSERT_EQ(MAPIAllocateBuffer(16, &pParent), S_OK);
+    void* pEnfant = nullptr;
+    void* pAutre = nullptr;
+    ASSERT_EQ(MAPIAllocateMore(100, pParent, &pEnfant), S_OK);
+    ASSERT_EQ(MAPIAllocateMore(0, pParent, &pAutre), S_OK);
+    std::memset(pEnfant, 0xAB, 100);
+    EXPECT_EQ(PlatformMapiBlocsVivants(), nBlocs + 3);
+    EXPECT_EQ(MAPIAllocateMore(8, nullptr, &pAutre), MAPI_E_INVALID_PARAMETER);
+    EXPECT_EQ(MAPIFreeBuffer(pParent), static_cast<ULONG>(S_OK));
+    EXPECT_EQ(PlatformMapiBlocsVivants(), nBlocs);
+    EXPECT_EQ(MAPIFreeBuffer(nullptr), static_cast<ULONG>(S_OK));
+    FreeProws(nullptr);
+    {
+        CGardePanne Garde(PANNE_MEMOIRE, 1);
+        EXPECT_EQ(MAPIAllocateBuffer(16, &pParent), MAPI_E_NOT_ENOUGH_MEMORY);
+        EXPECT_EQ(pParent, nullptr);
+    }
+}
+
+// Each call of a whole session failed in turn: every failure answers the result the test chose,
+// and whatever failed, every block and object handed out is given back.
+TEST_F(MapiTest, EachCallFailedInTurnAnswersItsResultAndLeaksNothing)
+{
+    constexpr HRESULT RESULTAT = static_cast<HRESULT>(0x80040999);
+    PlatformMapiResultatPanne(RESULTAT);
+    CDeviceMessagerie::CourrierEntrant(u"A", u"a@b.c", u"moi@ici.fr", u"Arrivé", u"corps");
+    const unsigned long nObjets = PlatformMapiObjetsVivants();
+    int nTour = 0;
+    const long nEchecs = ParcoursPannes(PANNE_MAPI, [&] {
+        bool bReussi = true;
+        auto Appel = [&](HRESULT hr) {
+            if (FAILED(hr))
+            {
+                EXPECT_EQ(hr, RESULTAT);
+                bReussi = false;
+            }
+            return SUCCEEDED(hr);
+        };
+        {
+            CMapi<IMAPISession> pSession;
+            CMapi<IMAPITable> pTable;
+            CMapi<IMsgStore> pMagasin;
+            CMapi<IMAPIFolder> pInbox;
+            CMapi<IMAPIFolder> pDossier;
+            CMapi<IMessage> pMessage;
+            CMapi<IAttach> pPiece;
+            CMapi<IStream> pFlux;
+            CMapi<IMAPIStatus> pStatut;
+            CLignesMapi pLignes;
+            CBlocMapi<SPropValue> pValeurs;
+            CBlocMapi<ENTRYID> pEntree;
+            CBlocMapi<MAPIERROR> pErreur;
+            CBlocMapi<SPropTagArray> pTags;
+            ULONG n = 0;
+            ULONG cb = 0;
+            SizedSPropTagArray(2, Colonnes) = {2, {PR_ENTRYID, PR_DISPLAY_NAME_W}};
+            auto* pColonnes = reinterpret_cast<LPSPropTagArray>(&Colonnes);
+            SPropValue Sujet = Texte(PR_SUBJECT_W, u"sujet");
+            SRestriction r = Contenu(PR_SUBJECT_W, Sujet, FL_SUBSTRING | FL_LOOSE);
+            GUID Ensemble = PSETID_Task;
+            MAPINAMEID Nom{&Ensemble, MNID_ID, {0x8104}};
+            LPMAPINAMEID tabNoms[] = {&Nom};
+            SPropValue tabDest[] = {Long(PR_RECIPIENT_TYPE, MAPI_TO),
+                                    Texte(PR_EMAIL_ADDRESS_W, u"x@y.z")};
+            ADRLIST Liste{1, {{0, 2, tabDest}}};
+            // A new folder name each time, so that no run meets the folder of another.
+            const std::string sTour = std::to_string(nTour);
+            const std::u16string sSous = u"Sous " + std::u16string(sTour.begin(), sTour.end());
+            ++nTour;
+            SPropValue Spooler = Long(PR_RESOURCE_TYPE, MAPI_SPOOLER);
+            SRestriction rSpooler = Propriete(RELOP_EQ, PR_RESOURCE_TYPE, Spooler);
+            CLignesMapi pStatuts;
+            (void)(Appel(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &pSession)) &&
+                   Appel(pSession->GetMsgStoresTable(MAPI_UNICODE, &pTable)) &&
+                   Appel(pTable->SetColumns(pColonnes, 0)) && Appel(pTable->GetRowCount(0, &n)) &&
+                   Appel(pTable->Restrict(nullptr, 0)) &&
+                   Appel(pTable->QueryRows(10, 0, &pLignes)) &&
+                   Appel(pSession->OpenMsgStore(
+                       0, pLignes->aRow[0].lpProps[0].Value.bin.cb,
+                       reinterpret_cast<LPENTRYID>(pLignes->aRow[0].lpProps[0].Value.bin.lpb),
+                       nullptr, MAPI_BEST_ACCESS, &pMagasin)) &&
+                   Appel(
+                       pMagasin->GetReceiveFolder(nullptr, MAPI_UNICODE, &cb, &pEntree, nullptr)) &&
+                   Appel(pMagasin->OpenEntry(cb, pEntree.get(), &IID_IMAPIFolder, MAPI_BEST_ACCESS,
+                                             nullptr, pInbox.pp())) &&
+                   Appel(pInbox->GetProps(pColonnes, MAPI_UNICODE, &n, &pValeurs)) &&
+                   Appel(pInbox->GetIDsFromNames(1, tabNoms, 0, &pTags)) &&
+                   Appel(pInbox->GetHierarchyTable(MAPI_UNICODE, &pTable)) &&
+                   Appel(pInbox->CreateFolder(FOLDER_GENERIC, const_cast<LPWSTR>(sSous.c_str()),
+                                              nullptr, nullptr, MAPI_UNICODE, &pDossier)) &&
+                   Appel(pInbox->CreateMessage(nullptr, 0, &pMessage)) &&
+                   Appel(pMessage->SetProps(1, &Sujet, nullptr)) &&
+                   Appel(pMessage->ModifyRecipients(MODRECIP_ADD, &Liste)) &&
+                   Appel(pMessage->OpenProperty(PR_BODY_W, nullptr, 0, MAPI_MODIFY | MAPI_CREATE,
+                                                pFlux.pp())) &&
+                   Appel(pFlux->Write(u"ab", 6, &n)) && Appel(pFlux->Commit(0)) &&
+                   Appel(pMessage->CreateAttach(nullptr, 0, &n, &pPiece)) &&
+                   Appel(pPiece->SetProps(1, &Sujet, nullptr)) && Appel(pPiece->SaveChanges(0)) &&
+                   Appel(pMessage->OpenAttach(n, nullptr, 0, &pPiece)) &&
+                   Appel(pPiece->OpenProperty(PR_SUBJECT_W, nullptr, 0, 0, pFlux.pp())) &&
+                   Appel(pFlux->Read(&cb, 4, &n)) &&
+                   Appel(pMessage->GetRecipientTable(0, &pTable)) &&
+                   Appel(pMessage->GetAttachmentTable(0, &pTable)) &&
+                   Appel(pMessage->SaveChanges(0)) &&
+                   Appel(pInbox->GetContentsTable(MAPI_UNICODE, &pTable)) &&
+                   Appel(pTable->Restrict(&r, 0)) &&
+                   Appel(pTable->GetLastError(S_OK, MAPI_UNICODE, &pErreur)) &&
+                   Appel(pInbox->DeleteFolder(0, nullptr, 0, nullptr, 0) == MAPI_E_NOT_FOUND
+                             ? S_OK
+                             : RESULTAT) &&
+                   Appel(pMessage->SubmitMessage(0)) &&
+                   Appel(pSession->GetStatusTable(MAPI_UNICODE, &pTable)) &&
+                   Appel(pTable->Restrict(&rSpooler, 0)) &&
+                   Appel(pTable->QueryRows(1, 0, &pStatuts)) &&
+                   Appel(pSession->OpenEntry(
+                       pStatuts->aRow[0].lpProps[0].Value.bin.cb,
+                       reinterpret_cast<LPENTRYID>(pStatuts->aRow[0].lpProps[0].Value.bin.lpb),
+                       &IID_IMAPIStatus, 0, nullptr, pStatut.pp())) &&
+                   Appel(pStatut->FlushQueues(0, 0, nullptr, FLUSH_UPLOAD | FLUSH_DOWNLOAD)) &&
+                   Appel(pSession->Logoff(0, 0, 0)));
+        }
+        EXPECT_EQ(PlatformMapiObjetsVivants(), nObjets);
+        return bReussi;
+    });
+    EXPECT_GT(nEchecs, 30);
+    PlatformMapiResultatPanne(MAPI_E_CALL_FAILED);
+}
+} // namespace
