@@ -125,46 +125,67 @@ TEST_F(CDossiersTest, StoresAndTheirStandardFoldersAreNotDeleted)
 }
 
 // Each call of a session's life fails in turn: the slot answers 0 with an error, and nothing the
-// messaging library handed out is kept.
+// messaging library handed out is kept. A run that succeeds leaves the store as it found it.
 class CPannesMessagerieTest : public CEssaiMessagerie
 {
 protected:
     bool bSequence()
     {
-        const std::u16string sDossier = std::u16string(S) + u"\\Essai" + nTexte(++m_nEssai);
+        const std::u16string sDossier = std::u16string(S) + u"\\Essai" + sNumero(++m_nEssai);
+        const std::u16string sJete =
+            std::u16string(S) + u"\\Deleted Items\\Essai" + sNumero(m_nEssai);
         const unsigned long nObjets = PlatformMapiObjetsVivants();
         const unsigned long nBlocs = PlatformMapiBlocsVivants();
+        // A caller's error object of its own, which goes with its component object.
+        void* pComposante = m_Composante.Entrees().pfnQueryProxy(60);
+        if (pComposante == nullptr)
+            return false;
+        void* pErreur = nSlot<void*>(pComposante, 17);
         void* pService = pService_();
         if (pService == nullptr)
+        {
+            nSlot<int32_t>(pComposante, 6);
             return false;
+        }
         nSlot<int32_t>(pService, SERVICE_AJOUTE_REFERENCE);
         bool bReussi = false;
-        const int32_t nId = nOuvre(pService, u"", m_pErreurAppelant);
+        const int32_t nId = nOuvre(pService, u"", pErreur);
         if (nId == 0)
         {
-            EXPECT_GT(ErreurAppelant().nNiveau, 1);
+            // A store that cannot be opened leaves its error in the service's object only.
+            EXPECT_TRUE(LisErreur(pErreur).nNiveau > 1 || ErreurService(pService).nNiveau > 1);
         }
         else
         {
-            bReussi = bEtape(pService, nSlot<int32_t>(pService, SERVICE_CREE_CHEMIN, nId,
-                                                      (sDossier + u"\\B").c_str())) &&
-                      bEtape(pService, nSlot<int32_t>(pService, SERVICE_CHANGE_DOSSIER, nId,
-                                                      (sDossier + u"\\B").c_str())) &&
-                      bEtape(pService, bListe(pService, nId)) &&
-                      bEtape(pService, bCourant(pService, nId)) &&
-                      bEtape(pService, nSlot<int32_t>(pService, SERVICE_SUPPRIME_DOSSIER, nId,
-                                                      sDossier.c_str(), 0));
+            bReussi =
+                bEtape(pService,
+                       nSlot<int32_t>(pService, SERVICE_CREE_CHEMIN, nId, sDossier.c_str())) &&
+                bEtape(pService,
+                       nSlot<int32_t>(pService, SERVICE_CHANGE_DOSSIER, nId, sDossier.c_str())) &&
+                bEtape(pService, bCourant(pService, nId)) &&
+                bEtape(pService, nSlot<int32_t>(pService, SERVICE_SUPPRIME_DOSSIER, nId,
+                                                sDossier.c_str(), 0)) &&
+                bEtape(pService,
+                       nSlot<int32_t>(pService, SERVICE_SUPPRIME_DOSSIER, nId, sJete.c_str(), 0));
             EXPECT_EQ(nSlot<int32_t>(pService, SERVICE_FERME, nId, nullptr), 1);
         }
         Relache(pService);
+        nSlot<int32_t>(pComposante, 6);
         EXPECT_EQ(PlatformMapiObjetsVivants(), nObjets);
         EXPECT_EQ(PlatformMapiBlocsVivants(), nBlocs);
         return bReussi;
     }
+    // The folder list of a session opened beforehand.
+    bool bListe(void* pService, int32_t nId)
+    {
+        CChaineResultat Liste;
+        return bEtape(pService,
+                      nSlot<int32_t>(pService, SERVICE_LISTE_DOSSIERS, nId, Liste.pDetenteur(), 6));
+    }
 
 private:
     void* pService_() const { return pService(); }
-    static std::u16string nTexte(int n)
+    static std::u16string sNumero(int n)
     {
         const std::string s = std::to_string(n);
         return std::u16string(s.begin(), s.end());
@@ -176,11 +197,6 @@ private:
             EXPECT_GT(ErreurService(pService).nNiveau, 1);
         }
         return nResultat != 0;
-    }
-    static int32_t bListe(void* pService, int32_t nId)
-    {
-        CChaineResultat Liste;
-        return nSlot<int32_t>(pService, SERVICE_LISTE_DOSSIERS, nId, Liste.pDetenteur(), 6);
     }
     static int32_t bCourant(void* pService, int32_t nId)
     {
@@ -199,5 +215,16 @@ TEST_F(CPannesMessagerieTest, EveryMessagingCallFailingInTurnIsReportedAndLeaksN
 TEST_F(CPannesMessagerieTest, EveryAllocationFailingInTurnIsReportedAndLeaksNothing)
 {
     EXPECT_GT(ParcoursPannes(PANNE_MEMOIRE, [this] { return bSequence(); }), 0);
+}
+
+TEST_F(CPannesMessagerieTest, FolderListFailingAtAnyCallAnswersZero)
+{
+    void* pService = pServiceTenu();
+    const int32_t nId = nOuvre(pService, u"", nullptr);
+    ASSERT_NE(nId, 0);
+    for (ePanne nGenre : {PANNE_MAPI, PANNE_MEMOIRE})
+        EXPECT_GT(ParcoursPannes(nGenre, [&] { return bListe(pService, nId); }), 0);
+    EXPECT_EQ(nSlot<int32_t>(pService, SERVICE_FERME, nId, nullptr), 1);
+    Relache(pService);
 }
 } // namespace
