@@ -23,14 +23,18 @@ void ErreurMemoire(CXError* pErreur)
 }
 
 // The text of a session operation into the host's string.
-int32_t bVersChaineVM(bool bReussi, const CXChaineW& sTexte, CXChaineVM* pResultat)
+int32_t bVersChaineVM(bool bReussi, const CXChaineW& sTexte, CXChaineVM* pResultat, CXError& Erreur)
 {
     if (pResultat == nullptr)
         return 0;
     const char16_t* psz = sTexte.pszGet();
     const uint32_t n = static_cast<uint32_t>(sTexte.nLongueur());
     if (pResultat->nAffecte(psz, n) != STATUT_CHAINE_OK)
+    {
+        Erreur.SetErreur(ERREUR_MESS_APPEL_MAPI, static_cast<int32_t>(MAPI_E_NOT_ENOUGH_MEMORY), 0);
+        Erreur.SetErreurSysteme(MAPI_E_NOT_ENOUGH_MEMORY);
         return 0;
+    }
     return bReussi ? 1 : 0;
 }
 } // namespace
@@ -343,10 +347,10 @@ int32_t CServiceMessagerie::bChangeDossierCourriel(int32_t nId, const char16_t* 
 
 int32_t CServiceMessagerie::bListeDossiers(int32_t nId, CXChaineVM* pResultat, int32_t nDrapeaux)
 {
-    return nGenreC(nId, [pResultat, nDrapeaux](CSessionMessagerie& Session) {
+    return nGenreC(nId, [this, pResultat, nDrapeaux](CSessionMessagerie& Session) {
         CXChaineW sListe;
         const bool bReussi = Session.bListeDossiers(sListe, nDrapeaux);
-        return bVersChaineVM(bReussi, sListe, pResultat);
+        return bVersChaineVM(bReussi, sListe, pResultat, m_Erreur);
     });
 }
 
@@ -366,10 +370,10 @@ int32_t CServiceMessagerie::bSupprimeDossier(int32_t nId, const char16_t* pszChe
 
 int32_t CServiceMessagerie::bDossierCourriel(int32_t nId, CXChaineVM* pResultat)
 {
-    return nGenreC(nId, [pResultat](CSessionMessagerie& Session) {
+    return nGenreC(nId, [this, pResultat](CSessionMessagerie& Session) {
         CXChaineW sChemin;
         const bool bReussi = Session.bDossierCourriel(sChemin);
-        return bVersChaineVM(bReussi, sChemin, pResultat);
+        return bVersChaineVM(bReussi, sChemin, pResultat, m_Erreur);
     });
 }
 

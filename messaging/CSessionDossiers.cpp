@@ -37,6 +37,18 @@ void Coupe(const char16_t* pszChemin, bool bDernier, CXChaineW& sAvant, CXChaine
 }
 } // namespace
 
+bool CSessionMessagerie::bErreurMemoire() const
+{
+    RapporteEchecMAPI(m_pErreur, static_cast<IMAPIProp*>(nullptr), MAPI_E_NOT_ENOUGH_MEMORY, 0);
+    return false;
+}
+
+bool CSessionMessagerie::bErreurDonnees(CProprietesMAPI& Objet) const
+{
+    RapporteEchecMAPI(m_pErreur, Objet.pGetInterface(), MAPI_E_CORRUPT_DATA, 0);
+    return false;
+}
+
 // One line of the folder list.
 struct CSessionMessagerie::stEntreeDossier
 {
@@ -132,18 +144,23 @@ bool CSessionMessagerie::bCheminDossier(IMAPIFolder* pDossier, CXChaineW& sChemi
             RapporteEchecMAPI(m_pErreur, Courant.pGetInterface(), MAPI_E_NOT_FOUND, 0);
             return false;
         }
-        if (Vus.bContient(sIdentifiant) || !Vus.bAjoute(sIdentifiant) ||
+        // A hierarchy that loops, or a root outside the subtree, is no folder of a path.
+        if (Vus.bContient(sIdentifiant))
+            return bErreurDonnees(Courant);
+        if (!Vus.bAjoute(sIdentifiant) ||
             (pIdentifiants != nullptr && !pIdentifiants->bAjoute(sIdentifiant)))
-            return false;
+            return bErreurMemoire();
         const bool bSousArbre = bMemesOctets(sIdentifiant, pMagasin->Identifiant(ID_SOUS_ARBRE));
         const char16_t* pszDevant = bSousArbre ? pMagasin->Nom().pszGet() : pszNom;
         if (!sChemin.bEstVide())
             sChemin.PrefixeCaractere(u'\\');
         sChemin.Prefixe(pszDevant);
+        if (sChemin.bEstVide() && pszDevant[0] != 0)
+            return bErreurMemoire();
         if (bSousArbre)
             return true;
         if (bMemesOctets(sIdentifiant, sParent))
-            return false;
+            return bErreurDonnees(Courant);
         IUnknown* pObjet = nullptr;
         if (!Courant.bOuvreEntree(sParent, &IID_IMAPIFolder, nullptr, &pObjet))
             return false;
@@ -220,7 +237,7 @@ bool CSessionMessagerie::bParcourt(CMagasinMAPI& Magasin, IMAPIFolder* pDossier,
         if (sIdentifiant.bEstVide() || Vus.bContient(sIdentifiant))
             continue;
         if (!Vus.bAjoute(sIdentifiant))
-            return false;
+            return bErreurMemoire();
         CXChaineW sChemin = sPrefixe;
         const char16_t* pszNom =
             CProprietesMAPI::pszTexte(CCurseurLignes::pColonne(Ligne, PR_DISPLAY_NAME_W));
@@ -228,7 +245,7 @@ bool CSessionMessagerie::bParcourt(CMagasinMAPI& Magasin, IMAPIFolder* pDossier,
         {
             auto* pEntree = new stEntreeDossier;
             if (pEntree == nullptr)
-                return false;
+                return bErreurMemoire();
             sChemin.AjouteCaractere(u'\\');
             sChemin.Ajoute(pszNom);
             pEntree->sChemin = sChemin;
@@ -239,11 +256,11 @@ bool CSessionMessagerie::bParcourt(CMagasinMAPI& Magasin, IMAPIFolder* pDossier,
             if (tabEntrees.nAjoute(pEntree) == 0)
             {
                 delete pEntree;
-                return false;
+                return bErreurMemoire();
             }
             // The list owns the entry from here; a text that memory refused fails the walk.
             if (pEntree->sChemin.bEstVide())
-                return false;
+                return bErreurMemoire();
         }
         const SPropValue* pSousDossiers = CCurseurLignes::pColonne(Ligne, PR_SUBFOLDERS);
         if (pSousDossiers != nullptr && pSousDossiers->Value.b != 0)
@@ -281,11 +298,12 @@ bool CSessionMessagerie::bListeDossiers(CXChaineW& sListe, int32_t nDrapeaux)
         if (pEntree == nullptr || tabEntrees.nAjoute(pEntree) == 0)
         {
             delete pEntree;
-            bReussi = false;
+            bReussi = bErreurMemoire();
         }
         CListeIdentifiants Vus;
-        bReussi = bReussi && Vus.bAjoute(Magasin.Identifiant(ID_SOUS_ARBRE)) &&
-                  bParcourt(Magasin, pSousArbre, Magasin.Nom(), tabEntrees, Vus);
+        if (bReussi && !Vus.bAjoute(Magasin.Identifiant(ID_SOUS_ARBRE)))
+            bReussi = bErreurMemoire();
+        bReussi = bReussi && bParcourt(Magasin, pSousArbre, Magasin.Nom(), tabEntrees, Vus);
         pSousArbre->Release();
     }
     auto** ppDebut = reinterpret_cast<stEntreeDossier**>(tabEntrees.pDebut());
@@ -323,6 +341,12 @@ bool CSessionMessagerie::bListeDossiers(CXChaineW& sListe, int32_t nDrapeaux)
                     szGenre[k + 1] = szChiffres[n - 1 - k];
                 szGenre[n + 1] = 0;
                 sListe.Ajoute(szGenre);
+            }
+            // A text the heap refused leaves the list empty.
+            if (sListe.bEstVide())
+            {
+                bReussi = bErreurMemoire();
+                break;
             }
         }
     }

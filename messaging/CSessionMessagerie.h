@@ -77,6 +77,10 @@ private:
     // The subfolder of that display name; null with 520040 when there is none.
     IMAPIFolder* pSousDossier(CDossierMAPI& Parent, const char16_t* pszNom);
     struct stEntreeDossier;
+    // Memory refused: the error says so, and the operation fails.
+    bool bErreurMemoire() const;
+    // A hierarchy that cannot be: the error says so, and the operation fails.
+    bool bErreurDonnees(CProprietesMAPI& Objet) const;
     bool bParcourt(CMagasinMAPI& Magasin, IMAPIFolder* pDossier, const CXChaineW& sPrefixe,
                    CXTableauPointeur& tabEntrees, CListeIdentifiants& Vus);
 

@@ -125,11 +125,26 @@ TEST_F(CDossiersTest, StoresAndTheirStandardFoldersAreNotDeleted)
 }
 
 // Each call of a session's life fails in turn: the slot answers 0 with an error, and nothing the
-// messaging library handed out is kept. A run that succeeds leaves the store as it found it.
+// messaging library handed out is kept. A run that writes and succeeds leaves the store as it
+// found it; the reading runs walk a folder made beforehand, so that failed runs change nothing.
 class CPannesMessagerieTest : public CEssaiMessagerie
 {
 protected:
-    bool bSequence()
+    static constexpr const char16_t* FIXE = u"Boîte locale\\Fixe\\B";
+
+    void SetUp() override
+    {
+        CEssaiMessagerie::SetUp();
+        if (HasFatalFailure())
+            return;
+        void* pService = pServiceTenu();
+        const int32_t nId = nOuvre(pService, u"", nullptr);
+        EXPECT_EQ(nSlot<int32_t>(pService, SERVICE_CREE_CHEMIN, nId, FIXE), 1);
+        EXPECT_EQ(nSlot<int32_t>(pService, SERVICE_FERME, nId, nullptr), 1);
+        Relache(pService);
+    }
+
+    bool bSequence(bool bEcrit)
     {
         const std::u16string sDossier = std::u16string(S) + u"\\Essai" + sNumero(++m_nEssai);
         const std::u16string sJete =
@@ -155,7 +170,7 @@ protected:
             // A store that cannot be opened leaves its error in the service's object only.
             EXPECT_TRUE(LisErreur(pErreur).nNiveau > 1 || ErreurService(pService).nNiveau > 1);
         }
-        else
+        else if (bEcrit)
         {
             bReussi =
                 bEtape(pService,
@@ -167,6 +182,18 @@ protected:
                                                 sDossier.c_str(), 0)) &&
                 bEtape(pService,
                        nSlot<int32_t>(pService, SERVICE_SUPPRIME_DOSSIER, nId, sJete.c_str(), 0));
+        }
+        else
+        {
+            CChaineResultat Liste;
+            bReussi =
+                bEtape(pService, nSlot<int32_t>(pService, SERVICE_CHANGE_DOSSIER, nId, FIXE)) &&
+                bEtape(pService, bCourant(pService, nId)) &&
+                bEtape(pService, nSlot<int32_t>(pService, SERVICE_LISTE_DOSSIERS, nId,
+                                                Liste.pDetenteur(), 6));
+        }
+        if (nId != 0)
+        {
             EXPECT_EQ(nSlot<int32_t>(pService, SERVICE_FERME, nId, nullptr), 1);
         }
         Relache(pService);
@@ -174,13 +201,6 @@ protected:
         EXPECT_EQ(PlatformMapiObjetsVivants(), nObjets);
         EXPECT_EQ(PlatformMapiBlocsVivants(), nBlocs);
         return bReussi;
-    }
-    // The folder list of a session opened beforehand.
-    bool bListe(void* pService, int32_t nId)
-    {
-        CChaineResultat Liste;
-        return bEtape(pService,
-                      nSlot<int32_t>(pService, SERVICE_LISTE_DOSSIERS, nId, Liste.pDetenteur(), 6));
     }
 
 private:
@@ -209,22 +229,12 @@ private:
 
 TEST_F(CPannesMessagerieTest, EveryMessagingCallFailingInTurnIsReportedAndLeaksNothing)
 {
-    EXPECT_GT(ParcoursPannes(PANNE_MAPI, [this] { return bSequence(); }), 0);
+    for (bool bEcrit : {true, false})
+        EXPECT_GT(ParcoursPannes(PANNE_MAPI, [this, bEcrit] { return bSequence(bEcrit); }), 0);
 }
 
 TEST_F(CPannesMessagerieTest, EveryAllocationFailingInTurnIsReportedAndLeaksNothing)
 {
-    EXPECT_GT(ParcoursPannes(PANNE_MEMOIRE, [this] { return bSequence(); }), 0);
-}
-
-TEST_F(CPannesMessagerieTest, FolderListFailingAtAnyCallAnswersZero)
-{
-    void* pService = pServiceTenu();
-    const int32_t nId = nOuvre(pService, u"", nullptr);
-    ASSERT_NE(nId, 0);
-    for (ePanne nGenre : {PANNE_MAPI, PANNE_MEMOIRE})
-        EXPECT_GT(ParcoursPannes(nGenre, [&] { return bListe(pService, nId); }), 0);
-    EXPECT_EQ(nSlot<int32_t>(pService, SERVICE_FERME, nId, nullptr), 1);
-    Relache(pService);
+    EXPECT_GT(ParcoursPannes(PANNE_MEMOIRE, [this] { return bSequence(false); }), 0);
 }
 } // namespace
