@@ -277,12 +277,12 @@ int32_t CServiceMessagerie::bSauvePieceJointe(void*, const char16_t*, const char
 }
 
 #define QZ_SLOT_B(Nom, ...)                                                                        \
-    int32_t CServiceMessagerie::Nom(int32_t nId, ##__VA_ARGS__)                                    \
+    int32_t CServiceMessagerie::Nom(int32_t nId __VA_OPT__(, ) __VA_ARGS__)                        \
     {                                                                                              \
         return nGenreB(nId, nAVenir);                                                              \
     }
 #define QZ_SLOT_C(Nom, ...)                                                                        \
-    int32_t CServiceMessagerie::Nom(int32_t nId, ##__VA_ARGS__)                                    \
+    int32_t CServiceMessagerie::Nom(int32_t nId __VA_OPT__(, ) __VA_ARGS__)                        \
     {                                                                                              \
         return nGenreC(nId, nAVenir);                                                              \
     }
