@@ -36,10 +36,7 @@ std::u16string Chemin(factice::CLecteur& L)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
 {
-    static const bool bPret = bInitAllocateurChaine();
-    if (!bPret)
-        std::abort();
-    const unsigned long nBlocs = PlatformBlocsVivants();
+    const unsigned long nBlocs = factice::nDebutEssai();
     factice::CLecteur L(pDonnees, nTaille);
     factice::CMonde Monde;
     const int nDossiers = 3 + L.nOctet() % 24;

@@ -5,9 +5,13 @@
 
 #include "LiaisonMAPI.h"
 
+#include <runtime/strings/CXAllocateurChaine.h>
+
 #include <platform/Mapi.h>
+#include <platform/Testing.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -469,6 +473,15 @@ inline HRESULT InitialiseFactice(LPVOID)
     return S_OK;
 }
 inline void TermineFactice() {}
+
+// Start of a run: the module's string allocator (made once) and the blocks live before the run.
+inline unsigned long nDebutEssai()
+{
+    static const bool bPret = bInitAllocateurChaine();
+    if (!bPret)
+        std::abort();
+    return PlatformBlocsVivants();
+}
 
 // The component's binding pointed at the fake library (its allocator is the platform's).
 inline void Lie()

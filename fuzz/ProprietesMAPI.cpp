@@ -54,10 +54,7 @@ std::vector<factice::stValeur> Valeurs(factice::CLecteur& L)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
 {
-    static const bool bPret = bInitAllocateurChaine();
-    if (!bPret)
-        std::abort();
-    const unsigned long nBlocs = PlatformBlocsVivants();
+    const unsigned long nBlocs = factice::nDebutEssai();
     factice::CLecteur L(pDonnees, nTaille);
     factice::CMonde Monde;
     Monde.tabDossiers = {{0, u"Racine", u""},

@@ -148,6 +148,16 @@ bool CSessionMessagerie::bOuvreMagasin()
     return m_sNomMagasin.bEstVide() ? bOuvreMagasinParDefaut() : bOuvreMagasinParNom();
 }
 
+void CSessionMessagerie::OuvreDossierCourriel()
+{
+    m_CurseurMessages.Dossier().SetDossier(nullptr);
+    if (IMAPIFolder* pDossier = pDossierStandard(m_CurseurMessages.Classe()))
+    {
+        m_CurseurMessages.Dossier().SetDossier(pDossier);
+        pDossier->Release();
+    }
+}
+
 bool CSessionMessagerie::bOuvreMagasinParDefaut()
 {
     IMsgStore* pMagasin = nullptr;
@@ -168,12 +178,7 @@ bool CSessionMessagerie::bOuvreMagasinParDefaut()
         RapporteEchecMAPI(m_pErreur, m_pSession, MAPI_E_NOT_ENOUGH_MEMORY, ERREUR_MESS_MAGASINS);
         return false;
     }
-    m_CurseurMessages.Dossier().SetDossier(nullptr);
-    if (IMAPIFolder* pDossier = pDossierStandard(m_CurseurMessages.Classe()))
-    {
-        m_CurseurMessages.Dossier().SetDossier(pDossier);
-        pDossier->Release();
-    }
+    OuvreDossierCourriel();
     return true;
 }
 
@@ -236,12 +241,7 @@ bool CSessionMessagerie::bOuvreMagasinParNom()
                                  m_tabMagasins.nGetNombre());
         return false;
     }
-    m_CurseurMessages.Dossier().SetDossier(nullptr);
-    if (IMAPIFolder* pDossier = pDossierStandard(m_CurseurMessages.Classe()))
-    {
-        m_CurseurMessages.Dossier().SetDossier(pDossier);
-        pDossier->Release();
-    }
+    OuvreDossierCourriel();
     return true;
 }
 

@@ -71,6 +71,8 @@ private:
 
     bool bOuvreMagasinParNom();
     bool bOuvreMagasinParDefaut();
+    // The e-mail cursor starts in the default store's inbox (none when it cannot be opened).
+    void OuvreDossierCourriel();
     // A new record of the store joins the list and becomes the current store.
     bool bAjouteMagasin(IMsgStore* pMagasin);
     void LibereMagasins();
