@@ -3,7 +3,10 @@
 #include "host/ScriptHote.h"
 
 #include "host/ConversionHote.h"
+#include "host/ObjetsHote.h"
+#include "host/Slots.h"
 #include "host/TexteEntier.h"
+#include "host/VMHote.h"
 
 #include <platform/DeviceRoot.h>
 
@@ -139,16 +142,18 @@ std::optional<stValeurHote> LitValeur(std::string_view& s)
     return Valeur;
 }
 
-std::optional<std::vector<stValeurHote>> LitArguments(std::string_view s)
+// A list of items separated by commas, each read from the front of the text by LitUn.
+template <typename T, typename F>
+std::optional<std::vector<T>> LitListe(std::string_view s, F LitUn)
 {
-    std::vector<stValeurHote> tabValeurs;
+    std::vector<T> tab;
     s = sSansEspaces(s);
     while (!s.empty())
     {
-        auto Valeur = LitValeur(s);
-        if (!Valeur)
+        std::optional<T> Element = LitUn(s);
+        if (!Element)
             return std::nullopt;
-        tabValeurs.push_back(std::move(*Valeur));
+        tab.push_back(std::move(*Element));
         s = sSansEspaces(s);
         if (s.empty())
             break;
@@ -158,7 +163,83 @@ std::optional<std::vector<stValeurHote>> LitArguments(std::string_view s)
         if (s.empty())
             return std::nullopt;
     }
-    return tabValeurs;
+    return tab;
+}
+
+std::optional<std::vector<stValeurHote>> LitArguments(std::string_view s)
+{
+    return LitListe<stValeurHote>(s, [](std::string_view& sReste) { return LitValeur(sReste); });
+}
+
+// One argument of a slot line: a value, an out text ("out") or the error object ("err").
+struct stArgumentSlot
+{
+    enum eGenre
+    {
+        VALEUR,
+        SORTIE,
+        ERREUR,
+    } nGenre = VALEUR;
+    stValeurHote Valeur;
+};
+
+// Slots take at most this many arguments after the object.
+constexpr size_t ARGUMENTS_SLOT_MAX = 8;
+
+std::optional<std::vector<stArgumentSlot>> LitArgumentsSlot(std::string_view s)
+{
+    auto tab =
+        LitListe<stArgumentSlot>(s, [](std::string_view& sReste) -> std::optional<stArgumentSlot> {
+            stArgumentSlot Argument;
+            if (nLongueurNom(sReste) == 3 &&
+                (sReste.substr(0, 3) == "out" || sReste.substr(0, 3) == "err"))
+            {
+                Argument.nGenre =
+                    sReste[0] == 'o' ? stArgumentSlot::SORTIE : stArgumentSlot::ERREUR;
+                sReste.remove_prefix(3);
+                return Argument;
+            }
+            auto Valeur = LitValeur(sReste);
+            // Reals have no slot form.
+            if (!Valeur || Valeur->nGenre == stValeurHote::REEL)
+                return std::nullopt;
+            Argument.Valeur = std::move(*Valeur);
+            return Argument;
+        });
+    if (tab && tab->size() > ARGUMENTS_SLOT_MAX)
+        return std::nullopt;
+    return tab;
+}
+
+// A call by slot with every argument in one machine word: integers and pointers travel alike in
+// the registers and stack words of the calling convention.
+int32_t nAppelleSlotMots(void* pObjet, int nSlot, const std::vector<uintptr_t>& m)
+{
+    using U = uintptr_t;
+    switch (m.size())
+    {
+    case 0:
+        return nAppelleSlot<int32_t>(pObjet, nSlot);
+    case 1:
+        return nAppelleSlot<int32_t>(pObjet, nSlot, m[0]);
+    case 2:
+        return nAppelleSlot<int32_t>(pObjet, nSlot, m[0], m[1]);
+    case 3:
+        return nAppelleSlot<int32_t>(pObjet, nSlot, m[0], m[1], m[2]);
+    case 4:
+        return nAppelleSlot<int32_t>(pObjet, nSlot, m[0], m[1], m[2], m[3]);
+    case 5:
+        return nAppelleSlot<int32_t>(pObjet, nSlot, m[0], m[1], m[2], m[3], m[4]);
+    case 6:
+        return nAppelleSlot<int32_t, U, U, U, U, U, U>(pObjet, nSlot, m[0], m[1], m[2], m[3], m[4],
+                                                       m[5]);
+    case 7:
+        return nAppelleSlot<int32_t, U, U, U, U, U, U, U>(pObjet, nSlot, m[0], m[1], m[2], m[3],
+                                                          m[4], m[5], m[6]);
+    default:
+        return nAppelleSlot<int32_t, U, U, U, U, U, U, U, U>(pObjet, nSlot, m[0], m[1], m[2], m[3],
+                                                             m[4], m[5], m[6], m[7]);
+    }
 }
 
 std::string sListe(const std::vector<stValeurHote>& tabValeurs)
@@ -249,6 +330,10 @@ std::string CScriptHote::sExecuteLigne(std::string_view sLigne, int nLigne)
             return "message " + std::to_string(nId) + ": unknown\n";
         return "message " + std::to_string(nId) + " = " + sCite(sTexte) + "\n";
     }
+    if (sNom == "proxy" && !sReste.empty() && sReste[0] != '=' && sReste[0] != '(')
+        return sProxy(sReste, sErreurSyntaxe);
+    if (sNom == "slot" && !sReste.empty() && sReste[0] != '=' && sReste[0] != '(')
+        return sSlot(sReste, sErreurSyntaxe);
     if (sReste.empty())
         return sLecture(sNom);
     std::string sSortie;
@@ -258,6 +343,107 @@ std::string CScriptHote::sExecuteLigne(std::string_view sLigne, int nLigne)
         sSortie = sAppel(sNom, sReste.substr(1, sReste.size() - 2));
     // Empty: the arguments or the value did not parse.
     return sSortie.empty() ? sErreurSyntaxe : sSortie;
+}
+
+std::string CScriptHote::sProxy(std::string_view sReste, const std::string& sErreurSyntaxe)
+{
+    int64_t nId = 0;
+    if (!bLitNombre(sReste, nId) || !sReste.empty() || nId < std::numeric_limits<int32_t>::min() ||
+        nId > std::numeric_limits<int32_t>::max())
+        return sErreurSyntaxe;
+    const std::string sEntete = "proxy " + std::to_string(nId);
+    const PFN_QUERY_PROXY pfnQuery = m_pCourante->Entrees().pfnQueryProxy;
+    void* pObjet = pfnQuery != nullptr ? pfnQuery(static_cast<int32_t>(nId)) : nullptr;
+    if (pObjet == nullptr)
+        return sEntete + ": null\n";
+    // The object the script held before is left as the script left it.
+    m_pProxy = pObjet;
+    m_pComposanteProxy = m_pCourante;
+    return sEntete + "\n";
+}
+
+std::string CScriptHote::sSlot(std::string_view sReste, const std::string& sErreurSyntaxe)
+{
+    int64_t nSlot = 0;
+    std::string_view s = sReste;
+    if (!bLitNombre(s, nSlot) || nSlot < 0 || nSlot > 1023)
+        return sErreurSyntaxe;
+    s = sSansEspaces(s);
+    if (s.size() < 2 || s[0] != '(' || s.back() != ')')
+        return sErreurSyntaxe;
+    const auto tabArguments = LitArgumentsSlot(s.substr(1, s.size() - 2));
+    if (!tabArguments)
+        return sErreurSyntaxe;
+    std::string sEntete = "slot " + std::to_string(nSlot) + "(";
+    for (size_t i = 0; i < tabArguments->size(); ++i)
+    {
+        const stArgumentSlot& Argument = (*tabArguments)[i];
+        sEntete += (i == 0 ? "" : ", ") +
+                   (Argument.nGenre == stArgumentSlot::SORTIE   ? std::string("out")
+                    : Argument.nGenre == stArgumentSlot::ERREUR ? std::string("err")
+                                                                : sFormateValeur(Argument.Valeur));
+    }
+    sEntete += ")";
+    if (m_pProxy == nullptr)
+        return sEntete + ": no object (a proxy line first)\n";
+
+    // Texts live until the call returns; out texts are holders of the empty string.
+    std::vector<std::u16string> tabTextes;
+    tabTextes.reserve(tabArguments->size());
+    std::vector<uintptr_t> tabSorties(tabArguments->size(), 0);
+    std::vector<uintptr_t> tabMots;
+    void* pErreur = nullptr;
+    for (size_t i = 0; i < tabArguments->size(); ++i)
+    {
+        const stArgumentSlot& Argument = (*tabArguments)[i];
+        switch (Argument.nGenre)
+        {
+        case stArgumentSlot::SORTIE:
+            tabMots.push_back(reinterpret_cast<uintptr_t>(&tabSorties[i]));
+            break;
+        case stArgumentSlot::ERREUR:
+            if (pErreur == nullptr)
+                pErreur =
+                    m_pComposanteProxy->pGetComposante() != nullptr
+                        ? nAppelleSlot<void*>(m_pComposanteProxy->pGetComposante(), SLOT_ERREUR)
+                        : nullptr;
+            // Emptied first, so that what it holds afterwards is this call's.
+            RenseigneErreur(pErreur, 1, u"");
+            tabMots.push_back(reinterpret_cast<uintptr_t>(pErreur));
+            break;
+        case stArgumentSlot::VALEUR:
+            if (Argument.Valeur.nGenre == stValeurHote::TEXTE)
+            {
+                tabTextes.push_back(Argument.Valeur.sTexte);
+                tabMots.push_back(reinterpret_cast<uintptr_t>(tabTextes.back().c_str()));
+            }
+            else
+                tabMots.push_back(static_cast<uintptr_t>(
+                    static_cast<intptr_t>(static_cast<int32_t>(Argument.Valeur.nEntier))));
+            break;
+        }
+    }
+    const int32_t nResultat = nAppelleSlotMots(m_pProxy, static_cast<int>(nSlot), tabMots);
+    std::string sSortie = sEntete + " = " + std::to_string(nResultat) + "\n";
+    for (size_t i = 0; i < tabArguments->size(); ++i)
+    {
+        if ((*tabArguments)[i].nGenre != stArgumentSlot::SORTIE)
+            continue;
+        std::u16string sTexte;
+        const bool bLu = bLitChaineVM(&tabSorties[i], sTexte);
+        sSortie += "  out " + std::to_string(i + 1) + " = " +
+                   (bLu ? sCite(sTexte) : "(unreadable)") + "\n";
+        LibereChaineHote(reinterpret_cast<void*>(tabSorties[i]));
+    }
+    if (pErreur != nullptr && nResultat == 0)
+    {
+        CHoteComposante* pAvant = m_pCourante;
+        m_pCourante = m_pComposanteProxy;
+        if (m_pCourante->LitErreur().nNiveau > 1)
+            sSortie += sLigneErreur();
+        m_pCourante = pAvant;
+    }
+    return sSortie;
 }
 
 CHoteComposante* CScriptHote::pChoisit(const std::string& sNom, bool bFonction)

@@ -260,8 +260,11 @@ BOOL PlatformMapiCreeMagasin(LPCWSTR pszNom)
     }
     std::error_code ec;
     std::filesystem::create_directories(CMagasinSql::sDossier(), ec);
-    const std::string sChemin =
-        CMagasinSql::sDossier() + "/" + std::to_string(tabFichiers.size() + 1) + ".store";
+    // The next free number: a store removed by hand leaves its number unused.
+    std::string sChemin;
+    for (size_t n = tabFichiers.size() + 1; sChemin.empty() || std::filesystem::exists(sChemin, ec);
+         ++n)
+        sChemin = CMagasinSql::sDossier() + "/" + std::to_string(n) + ".store";
     return CMagasinSql::bCree(sChemin, pszNom, tabFichiers.empty()) ? TRUE : FALSE;
 }
 

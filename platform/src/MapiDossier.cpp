@@ -4,39 +4,25 @@
 #include "MapiObjets.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace
 {
 constexpr int PROFONDEUR_MAX = 64;
 
-stValeurMapi Nombre(ULONG nType, int64_t n)
-{
-    stValeurMapi v;
-    v.nType = nType;
-    v.n = n;
-    return v;
-}
-
-stValeurMapi Octets(OctetsMapi o)
-{
-    stValeurMapi v;
-    v.nType = PT_BINARY;
-    v.o = std::move(o);
-    return v;
-}
-
 // The properties a folder computes, for the folder and for its rows in hierarchy tables.
 void CalculeesDossier(CMagasinSql& Magasin, int64_t nObjet, int64_t nParent, ProprietesMapi& Props)
 {
-    Props[PROP_ID(PR_ENTRYID)] = Octets(Magasin.Entree(nObjet));
+    Props[PROP_ID(PR_ENTRYID)] = ValeurOctets(Magasin.Entree(nObjet));
     // The root's parent is the root itself.
-    Props[PROP_ID(PR_PARENT_ENTRYID)] = Octets(Magasin.Entree(nParent != 0 ? nParent : nObjet));
-    Props[PROP_ID(PR_STORE_ENTRYID)] = Octets(Magasin.Entree(OBJET_MAGASIN));
-    Props[PROP_ID(PR_OBJECT_TYPE)] = Nombre(PT_LONG, MAPI_FOLDER);
-    Props[PROP_ID(PR_DISPLAY_TYPE)] = Nombre(PT_LONG, DT_FOLDER);
+    Props[PROP_ID(PR_PARENT_ENTRYID)] =
+        ValeurOctets(Magasin.Entree(nParent != 0 ? nParent : nObjet));
+    Props[PROP_ID(PR_STORE_ENTRYID)] = ValeurOctets(Magasin.Entree(OBJET_MAGASIN));
+    Props[PROP_ID(PR_OBJECT_TYPE)] = ValeurNombre(PT_LONG, MAPI_FOLDER);
+    Props[PROP_ID(PR_DISPLAY_TYPE)] = ValeurNombre(PT_LONG, DT_FOLDER);
     std::vector<int64_t> tab;
-    Props[PROP_ID(PR_SUBFOLDERS)] =
-        Nombre(PT_BOOLEAN, Magasin.bEnfants(nObjet, GENRE_DOSSIER, tab) && !tab.empty() ? 1 : 0);
+    Props[PROP_ID(PR_SUBFOLDERS)] = ValeurNombre(
+        PT_BOOLEAN, Magasin.bEnfants(nObjet, GENRE_DOSSIER, tab) && !tab.empty() ? 1 : 0);
 }
 
 std::u16string sNomDossier(CMagasinSql& Magasin, int64_t nDossier)
@@ -130,13 +116,8 @@ HRESULT CDossierMapi::hrEnregistre()
 
 HRESULT CDossierMapi::GetContentsTable(ULONG nDrapeaux, IMAPITable** ppTable)
 {
-    if (ppTable == nullptr)
-        return MAPI_E_INVALID_PARAMETER;
-    *ppTable = nullptr;
-    if ((nDrapeaux & ~MAPI_UNICODE) != 0)
-        return Echec(MAPI_E_UNKNOWN_FLAGS, u"GetContentsTable: unknown flags");
     HRESULT hr;
-    if (bPanne(hr))
+    if (!bDebutSortie(ppTable, nDrapeaux, MAPI_UNICODE, hr))
         return hr;
     std::vector<int64_t> tabMessages;
     if (!m_pMagasin->bEnfants(m_nObjet, GENRE_MESSAGE, tabMessages))
@@ -149,10 +130,11 @@ HRESULT CDossierMapi::GetContentsTable(ULONG nDrapeaux, IMAPITable** ppTable)
             return Echec(MAPI_E_CORRUPT_DATA, u"GetContentsTable: a message cannot be read");
         stLigneMapi Ligne;
         Ligne.Proprietes = std::move(Contenu.Proprietes);
-        Ligne.Proprietes[PROP_ID(PR_ENTRYID)] = Octets(m_pMagasin->Entree(n));
-        Ligne.Proprietes[PROP_ID(PR_PARENT_ENTRYID)] = Octets(m_pMagasin->Entree(m_nObjet));
-        Ligne.Proprietes[PROP_ID(PR_STORE_ENTRYID)] = Octets(m_pMagasin->Entree(OBJET_MAGASIN));
-        Ligne.Proprietes[PROP_ID(PR_OBJECT_TYPE)] = Nombre(PT_LONG, MAPI_MESSAGE);
+        Ligne.Proprietes[PROP_ID(PR_ENTRYID)] = ValeurOctets(m_pMagasin->Entree(n));
+        Ligne.Proprietes[PROP_ID(PR_PARENT_ENTRYID)] = ValeurOctets(m_pMagasin->Entree(m_nObjet));
+        Ligne.Proprietes[PROP_ID(PR_STORE_ENTRYID)] =
+            ValeurOctets(m_pMagasin->Entree(OBJET_MAGASIN));
+        Ligne.Proprietes[PROP_ID(PR_OBJECT_TYPE)] = ValeurNombre(PT_LONG, MAPI_MESSAGE);
         for (stSousObjet& Destinataire : Contenu.tabDestinataires)
             Ligne.tabDestinataires.push_back(std::move(Destinataire.Proprietes));
         tabLignes.push_back(std::move(Ligne));
@@ -166,13 +148,8 @@ HRESULT CDossierMapi::GetContentsTable(ULONG nDrapeaux, IMAPITable** ppTable)
 
 HRESULT CDossierMapi::GetHierarchyTable(ULONG nDrapeaux, IMAPITable** ppTable)
 {
-    if (ppTable == nullptr)
-        return MAPI_E_INVALID_PARAMETER;
-    *ppTable = nullptr;
-    if ((nDrapeaux & ~(MAPI_UNICODE | CONVENIENT_DEPTH)) != 0)
-        return Echec(MAPI_E_UNKNOWN_FLAGS, u"GetHierarchyTable: unknown flags");
     HRESULT hr;
-    if (bPanne(hr))
+    if (!bDebutSortie(ppTable, nDrapeaux, MAPI_UNICODE | CONVENIENT_DEPTH, hr))
         return hr;
     // Children in order, each followed by its own when the whole depth is asked for.
     std::vector<stLigneMapi> tabLignes;
@@ -194,7 +171,7 @@ HRESULT CDossierMapi::GetHierarchyTable(ULONG nDrapeaux, IMAPITable** ppTable)
             stObjetSql Objet;
             m_pMagasin->bLitObjet(Courant.nDossier, Objet);
             CalculeesDossier(*m_pMagasin, Courant.nDossier, Objet.nParent, Ligne.Proprietes);
-            Ligne.Proprietes[PROP_ID(PR_DEPTH)] = Nombre(PT_LONG, Courant.nProfondeur);
+            Ligne.Proprietes[PROP_ID(PR_DEPTH)] = ValeurNombre(PT_LONG, Courant.nProfondeur);
             tabLignes.push_back(std::move(Ligne));
         }
         const bool bDescend = Courant.nProfondeur < 0 || (nDrapeaux & CONVENIENT_DEPTH) != 0;
@@ -216,11 +193,8 @@ HRESULT CDossierMapi::GetHierarchyTable(ULONG nDrapeaux, IMAPITable** ppTable)
 HRESULT CDossierMapi::OpenEntry(ULONG cb, LPENTRYID pEntree, const IID* pIid, ULONG, ULONG* pnType,
                                 IUnknown** ppObjet)
 {
-    if (ppObjet == nullptr)
+    if (!bSortiesOuverture(pnType, ppObjet))
         return MAPI_E_INVALID_PARAMETER;
-    *ppObjet = nullptr;
-    if (pnType != nullptr)
-        *pnType = 0;
     HRESULT hr;
     if (bPanne(hr))
         return hr;
@@ -291,32 +265,11 @@ HRESULT CDossierMapi::CopyMessages(LPENTRYLIST pListe, const IID*, LPVOID pDesti
         m_pMagasin->Annule();
         return Echec(MAPI_E_OBJECT_DELETED, u"CopyMessages: the destination was deleted");
     }
-    bool bPartiel = false;
-    for (ULONG i = 0; i < pListe->cValues; ++i)
-    {
-        UidMagasin Uid;
-        int64_t n;
-        stObjetSql Objet;
-        const SBinary& Entree = pListe->lpbin[i];
-        if (!bLitEntree(Entree.cb, Entree.lpb, Uid, n) || Uid != m_pMagasin->Uid() ||
-            !m_pMagasin->bLitObjet(n, Objet) || Objet.nGenre != GENRE_MESSAGE ||
-            Objet.nParent != m_nObjet || (Objet.nEtat != ETAT_NORMAL && Objet.nEtat != ETAT_SOUMIS))
-        {
-            bPartiel = true;
-            continue;
-        }
-        const bool bFait = (nDrapeaux & MESSAGE_MOVE) != 0
-                               ? m_pMagasin->bDeplace(n, pVers->m_nObjet, ETAT_NORMAL)
-                               : m_pMagasin->nCopie(n, pVers->m_nObjet, false) != 0;
-        if (!bFait)
-        {
-            m_pMagasin->Annule();
-            return Echec(MAPI_E_CALL_FAILED, u"CopyMessages: the store cannot be written");
-        }
-    }
-    if (!m_pMagasin->bValide())
-        return Echec(MAPI_E_CALL_FAILED, u"CopyMessages: the store cannot be written");
-    return bPartiel ? MAPI_W_PARTIAL_COMPLETION : S_OK;
+    const bool bDeplace = (nDrapeaux & MESSAGE_MOVE) != 0;
+    return hrMessages(pListe, u"CopyMessages: the store cannot be written", [&](int64_t n) {
+        return bDeplace ? m_pMagasin->bDeplace(n, pVers->m_nObjet, ETAT_NORMAL)
+                        : m_pMagasin->nCopie(n, pVers->m_nObjet, false) != 0;
+    });
 }
 
 HRESULT CDossierMapi::DeleteMessages(LPENTRYLIST pListe, ULONG, LPMAPIPROGRESS, ULONG nDrapeaux)
@@ -330,28 +283,27 @@ HRESULT CDossierMapi::DeleteMessages(LPENTRYLIST pListe, ULONG, LPMAPIPROGRESS, 
         return hr;
     if (!m_pMagasin->bDebut())
         return Echec(MAPI_E_CALL_FAILED, u"DeleteMessages: the store is busy");
+    return hrMessages(pListe, u"DeleteMessages: the store cannot be written",
+                      [&](int64_t n) { return m_pMagasin->bSupprime(n); });
+}
+
+HRESULT CDossierMapi::hrMessages(LPENTRYLIST pListe, const char16_t* pszEchec,
+                                 const std::function<bool(int64_t)>& Action)
+{
     bool bPartiel = false;
     for (ULONG i = 0; i < pListe->cValues; ++i)
     {
-        UidMagasin Uid;
-        int64_t n;
-        stObjetSql Objet;
-        const SBinary& Entree = pListe->lpbin[i];
-        if (!bLitEntree(Entree.cb, Entree.lpb, Uid, n) || Uid != m_pMagasin->Uid() ||
-            !m_pMagasin->bLitObjet(n, Objet) || Objet.nGenre != GENRE_MESSAGE ||
-            Objet.nParent != m_nObjet || (Objet.nEtat != ETAT_NORMAL && Objet.nEtat != ETAT_SOUMIS))
-        {
+        const int64_t n = nMessage(pListe->lpbin[i]);
+        if (n == 0)
             bPartiel = true;
-            continue;
-        }
-        if (!m_pMagasin->bSupprime(n))
+        else if (!Action(n))
         {
             m_pMagasin->Annule();
-            return Echec(MAPI_E_CALL_FAILED, u"DeleteMessages: the store cannot be written");
+            return Echec(MAPI_E_CALL_FAILED, pszEchec);
         }
     }
     if (!m_pMagasin->bValide())
-        return Echec(MAPI_E_CALL_FAILED, u"DeleteMessages: the store cannot be written");
+        return Echec(MAPI_E_CALL_FAILED, pszEchec);
     return bPartiel ? MAPI_W_PARTIAL_COMPLETION : S_OK;
 }
 
@@ -393,6 +345,18 @@ HRESULT CDossierMapi::CreateFolder(ULONG nType, LPWSTR pszNom, LPWSTR, const IID
         return Echec(hr, u"CreateFolder: the new folder cannot be opened");
     *ppDossier = static_cast<IMAPIFolder*>(pObjet);
     return S_OK;
+}
+
+int64_t CDossierMapi::nMessage(const SBinary& Entree)
+{
+    UidMagasin Uid;
+    int64_t n;
+    stObjetSql Objet;
+    if (!bLitEntree(Entree.cb, Entree.lpb, Uid, n) || Uid != m_pMagasin->Uid() ||
+        !m_pMagasin->bLitObjet(n, Objet) || Objet.nGenre != GENRE_MESSAGE ||
+        Objet.nParent != m_nObjet || (Objet.nEtat != ETAT_NORMAL && Objet.nEtat != ETAT_SOUMIS))
+        return 0;
+    return n;
 }
 
 bool CDossierMapi::bEstStandard(int64_t nDossier)

@@ -3,6 +3,7 @@
 // restriction evaluator.
 #pragma once
 
+#include "CompteCom.h"
 #include "platform/Mapi.h"
 #include "platform/Testing.h"
 
@@ -11,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -33,6 +35,30 @@ struct stValeurMapi
 
 // An object's properties by property identifier (the upper 16 bits of the tag).
 using ProprietesMapi = std::map<ULONG, stValeurMapi>;
+
+inline stValeurMapi ValeurNombre(ULONG nType, int64_t n)
+{
+    stValeurMapi v;
+    v.nType = nType;
+    v.n = n;
+    return v;
+}
+
+inline stValeurMapi ValeurOctets(OctetsMapi o)
+{
+    stValeurMapi v;
+    v.nType = PT_BINARY;
+    v.o = std::move(o);
+    return v;
+}
+
+inline stValeurMapi ValeurTexte(std::u16string_view s)
+{
+    stValeurMapi v;
+    v.nType = PT_UNICODE;
+    v.s = s;
+    return v;
+}
 
 // Largest text or binary a value may hold, and most values of a multi-valued property.
 constexpr ULONG TAILLE_VALEUR_MAPI_MAX = 16u * 1024u * 1024u;
@@ -175,18 +201,10 @@ private:
 
 // The reference-counted base of every object handed out, with what GetLastError tells of its
 // last failure.
-template <typename I> class TObjetMapi : public I
+template <typename I> class TObjetMapi : public CCompte<I>
 {
 public:
     HRESULT QueryInterface(REFIID iid, void** ppObjet) override;
-    ULONG AddRef() override { return ++m_nReferences; }
-    ULONG Release() override
-    {
-        const ULONG n = --m_nReferences;
-        if (n == 0)
-            delete this;
-        return n;
-    }
 
 protected:
     TObjetMapi();
@@ -203,9 +221,25 @@ protected:
     // An injected failure: true with its result kept.
     bool bPanne(HRESULT& hr);
     HRESULT hrDerniereErreur(HRESULT hr, ULONG nDrapeaux, LPMAPIERROR* ppErreur);
+    // The start of a call that hands out an object: its out argument emptied, its flags among
+    // those allowed, no injected failure; false with the result to answer.
+    template <typename T> bool bDebutSortie(T** pp, ULONG nDrapeaux, ULONG nPermis, HRESULT& hr)
+    {
+        if (pp == nullptr)
+        {
+            hr = MAPI_E_INVALID_PARAMETER;
+            return false;
+        }
+        *pp = nullptr;
+        if ((nDrapeaux & ~nPermis) != 0)
+        {
+            hr = Echec(MAPI_E_UNKNOWN_FLAGS, u"unknown flags");
+            return false;
+        }
+        return !bPanne(hr);
+    }
 
 private:
-    ULONG m_nReferences = 1;
     HRESULT m_hrDernier = S_OK;
     std::u16string m_sDernier;
 };
@@ -234,14 +268,12 @@ template <typename I> TObjetMapi<I>::~TObjetMapi()
 
 template <typename I> HRESULT TObjetMapi<I>::QueryInterface(REFIID iid, void** ppObjet)
 {
-    if (ppObjet == nullptr)
-        return MAPI_E_INVALID_PARAMETER;
-    *ppObjet = nullptr;
-    if (!(iid == IID_IUnknown) && !bRepond(iid))
+    if (ppObjet != nullptr && !(iid == IID_IUnknown) && !bRepond(iid))
+    {
+        *ppObjet = nullptr;
         return MAPI_E_INTERFACE_NOT_SUPPORTED;
-    AddRef();
-    *ppObjet = static_cast<I*>(this);
-    return S_OK;
+    }
+    return this->hrInterface(iid, ppObjet, {&iid});
 }
 
 template <typename I> bool TObjetMapi<I>::bPanne(HRESULT& hr)

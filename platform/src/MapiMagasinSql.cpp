@@ -253,29 +253,6 @@ bool bLitValeur(sqlite3_stmt* p, int nColType, int nColValeur, stValeurMapi& v)
     }
 }
 
-stValeurMapi Texte(std::u16string_view s)
-{
-    stValeurMapi v;
-    v.nType = PT_UNICODE;
-    v.s = s;
-    return v;
-}
-
-stValeurMapi Binaire(OctetsMapi o)
-{
-    stValeurMapi v;
-    v.nType = PT_BINARY;
-    v.o = std::move(o);
-    return v;
-}
-
-stValeurMapi Entier(ULONG nType, int64_t n)
-{
-    stValeurMapi v;
-    v.nType = nType;
-    v.n = n;
-    return v;
-}
 } // namespace
 
 void PlatformMapiMilieuEcriture(PFN_MILIEU_ECRITURE pfn)
@@ -690,21 +667,21 @@ bool CMagasinSql::bCree(const std::string& sChemin, const std::u16string& sNom, 
     // The store, its IPM subtree and the standard folders below it.
     const int64_t nMagasin = Magasin.nInsere(GENRE_MAGASIN, 0, ETAT_NORMAL);
     const int64_t nRacine = Magasin.nInsere(GENRE_DOSSIER, 0, ETAT_NORMAL);
-    bReussi =
-        bReussi && nMagasin != 0 && nRacine != 0 &&
-        Magasin.bEcritProprietes(nRacine, {{PROP_ID(PR_DISPLAY_NAME_W), Texte(u"IPM_SUBTREE")}});
+    bReussi = bReussi && nMagasin != 0 && nRacine != 0 &&
+              Magasin.bEcritProprietes(nRacine,
+                                       {{PROP_ID(PR_DISPLAY_NAME_W), ValeurTexte(u"IPM_SUBTREE")}});
     int64_t tabDossiers[NOMBRE_STANDARDS] = {};
     for (int i = 0; i < NOMBRE_STANDARDS && bReussi; ++i)
     {
         tabDossiers[i] = Magasin.nInsere(GENRE_DOSSIER, nRacine, ETAT_NORMAL);
         bReussi = tabDossiers[i] != 0;
     }
-    auto Id = [&](int i) { return Binaire(Magasin.Entree(tabDossiers[i])); };
+    auto Id = [&](int i) { return ValeurOctets(Magasin.Entree(tabDossiers[i])); };
     for (int i = 0; i < NOMBRE_STANDARDS && bReussi; ++i)
     {
         ProprietesMapi Props{
-            {PROP_ID(PR_DISPLAY_NAME_W), Texte(gtabStandards[i].pszNom)},
-            {PROP_ID(PR_CONTAINER_CLASS_W), Texte(gtabStandards[i].pszClasse)},
+            {PROP_ID(PR_DISPLAY_NAME_W), ValeurTexte(gtabStandards[i].pszNom)},
+            {PROP_ID(PR_CONTAINER_CLASS_W), ValeurTexte(gtabStandards[i].pszClasse)},
         };
         if (i == INBOX)
         {
@@ -715,16 +692,17 @@ bool CMagasinSql::bCree(const std::string& sChemin, const std::u16string& sNom, 
         }
         bReussi = Magasin.bEcritProprietes(tabDossiers[i], Props);
     }
-    bReussi = bReussi &&
-              Magasin.bEcritProprietes(
-                  nMagasin, {
-                                {PROP_ID(PR_DISPLAY_NAME_W), Texte(sNom)},
-                                {PROP_ID(PR_IPM_SUBTREE_ENTRYID), Binaire(Magasin.Entree(nRacine))},
-                                {PROP_ID(PR_IPM_OUTBOX_ENTRYID), Id(OUTBOX)},
-                                {PROP_ID(PR_IPM_SENTMAIL_ENTRYID), Id(SENT)},
-                                {PROP_ID(PR_IPM_WASTEBASKET_ENTRYID), Id(DELETED)},
-                                {PROP_ID(PR_DOSSIER_CREATION), Id(DRAFTS)},
-                            });
+    bReussi =
+        bReussi &&
+        Magasin.bEcritProprietes(
+            nMagasin, {
+                          {PROP_ID(PR_DISPLAY_NAME_W), ValeurTexte(sNom)},
+                          {PROP_ID(PR_IPM_SUBTREE_ENTRYID), ValeurOctets(Magasin.Entree(nRacine))},
+                          {PROP_ID(PR_IPM_OUTBOX_ENTRYID), Id(OUTBOX)},
+                          {PROP_ID(PR_IPM_SENTMAIL_ENTRYID), Id(SENT)},
+                          {PROP_ID(PR_IPM_WASTEBASKET_ENTRYID), Id(DELETED)},
+                          {PROP_ID(PR_DOSSIER_CREATION), Id(DRAFTS)},
+                      });
     auto Cle = [&](const char* pszCle, auto Lie) {
         CRequeteSql Requete(pBase, "INSERT INTO magasin(cle, valeur) VALUES(?, ?)");
         sqlite3_bind_text(*Requete, 1, pszCle, -1, SQLITE_STATIC);
@@ -765,12 +743,12 @@ bool bDeposeCourrierEntrant(CMagasinSql& Magasin, const stCourrierEntrant& Courr
     auto Champ = [](LPCWSTR psz) { return std::u16string(psz != nullptr ? psz : u""); };
     stContenuMessage Contenu;
     Contenu.Proprietes = {
-        {PROP_ID(PR_MESSAGE_CLASS_W), Texte(u"IPM.Note")},
-        {PROP_ID(PR_SUBJECT_W), Texte(Champ(Courrier.pszSujet))},
-        {PROP_ID(PR_BODY_W), Texte(Champ(Courrier.pszCorps))},
-        {PROP_ID(PR_SENDER_NAME_W), Texte(Champ(Courrier.pszExpediteur))},
-        {PROP_ID(PR_SENDER_EMAIL_ADDRESS_W), Texte(Champ(Courrier.pszAdresseExpediteur))},
-        {PROP_ID(PR_MESSAGE_FLAGS), Entier(PT_LONG, 0)},
+        {PROP_ID(PR_MESSAGE_CLASS_W), ValeurTexte(u"IPM.Note")},
+        {PROP_ID(PR_SUBJECT_W), ValeurTexte(Champ(Courrier.pszSujet))},
+        {PROP_ID(PR_BODY_W), ValeurTexte(Champ(Courrier.pszCorps))},
+        {PROP_ID(PR_SENDER_NAME_W), ValeurTexte(Champ(Courrier.pszExpediteur))},
+        {PROP_ID(PR_SENDER_EMAIL_ADDRESS_W), ValeurTexte(Champ(Courrier.pszAdresseExpediteur))},
+        {PROP_ID(PR_MESSAGE_FLAGS), ValeurNombre(PT_LONG, 0)},
     };
     const std::u16string sA = Champ(Courrier.pszA);
     size_t nDebut = 0;
@@ -785,10 +763,10 @@ bool bDeposeCourrierEntrant(CMagasinSql& Magasin, const stCourrierEntrant& Courr
             stSousObjet Destinataire;
             Destinataire.nNumero = static_cast<LONG>(Contenu.tabDestinataires.size());
             Destinataire.Proprietes = {
-                {PROP_ID(PR_RECIPIENT_TYPE), Entier(PT_LONG, MAPI_TO)},
-                {PROP_ID(PR_ADDRTYPE_W), Texte(u"SMTP")},
-                {PROP_ID(PR_EMAIL_ADDRESS_W), Texte(sAdresse)},
-                {PROP_ID(PR_DISPLAY_NAME_W), Texte(sAdresse)},
+                {PROP_ID(PR_RECIPIENT_TYPE), ValeurNombre(PT_LONG, MAPI_TO)},
+                {PROP_ID(PR_ADDRTYPE_W), ValeurTexte(u"SMTP")},
+                {PROP_ID(PR_EMAIL_ADDRESS_W), ValeurTexte(sAdresse)},
+                {PROP_ID(PR_DISPLAY_NAME_W), ValeurTexte(sAdresse)},
             };
             Contenu.tabDestinataires.push_back(std::move(Destinataire));
         }
@@ -801,11 +779,11 @@ bool bDeposeCourrierEntrant(CMagasinSql& Magasin, const stCourrierEntrant& Courr
             return false;
         stSousObjet Piece;
         Piece.Proprietes = {
-            {PROP_ID(PR_ATTACH_METHOD), Entier(PT_LONG, ATTACH_BY_VALUE)},
-            {PROP_ID(PR_ATTACH_FILENAME_W), Texte(Courrier.pszPieceJointe)},
-            {PROP_ID(PR_ATTACH_SIZE), Entier(PT_LONG, Courrier.nOctets)},
+            {PROP_ID(PR_ATTACH_METHOD), ValeurNombre(PT_LONG, ATTACH_BY_VALUE)},
+            {PROP_ID(PR_ATTACH_FILENAME_W), ValeurTexte(Courrier.pszPieceJointe)},
+            {PROP_ID(PR_ATTACH_SIZE), ValeurNombre(PT_LONG, Courrier.nOctets)},
             {PROP_ID(PR_ATTACH_DATA_BIN),
-             Binaire(OctetsMapi(Courrier.pOctets, Courrier.pOctets + Courrier.nOctets))},
+             ValeurOctets(OctetsMapi(Courrier.pOctets, Courrier.pOctets + Courrier.nOctets))},
         };
         Contenu.tabPieces.push_back(std::move(Piece));
     }

@@ -27,22 +27,6 @@ bool bProprieteCalculee(ULONG nId)
 
 namespace
 {
-stValeurMapi Nombre(ULONG nType, int64_t n)
-{
-    stValeurMapi v;
-    v.nType = nType;
-    v.n = n;
-    return v;
-}
-
-stValeurMapi Octets(OctetsMapi o)
-{
-    stValeurMapi v;
-    v.nType = PT_BINARY;
-    v.o = std::move(o);
-    return v;
-}
-
 // The Outbox, or the Sent Items folder, of a store, from its own properties.
 int64_t nDossierDuMagasin(CMagasinSql& Magasin, ULONG nTag)
 {
@@ -176,10 +160,10 @@ CMessageMapi::~CMessageMapi()
 
 void CMessageMapi::Calculees(ProprietesMapi& Props) const
 {
-    Props[PROP_ID(PR_ENTRYID)] = Octets(m_pMagasin->Entree(m_nObjet));
-    Props[PROP_ID(PR_PARENT_ENTRYID)] = Octets(m_pMagasin->Entree(m_nDossier));
-    Props[PROP_ID(PR_STORE_ENTRYID)] = Octets(m_pMagasin->Entree(OBJET_MAGASIN));
-    Props[PROP_ID(PR_OBJECT_TYPE)] = Nombre(PT_LONG, MAPI_MESSAGE);
+    Props[PROP_ID(PR_ENTRYID)] = ValeurOctets(m_pMagasin->Entree(m_nObjet));
+    Props[PROP_ID(PR_PARENT_ENTRYID)] = ValeurOctets(m_pMagasin->Entree(m_nDossier));
+    Props[PROP_ID(PR_STORE_ENTRYID)] = ValeurOctets(m_pMagasin->Entree(OBJET_MAGASIN));
+    Props[PROP_ID(PR_OBJECT_TYPE)] = ValeurNombre(PT_LONG, MAPI_MESSAGE);
 }
 
 bool CMessageMapi::bEcrit(int64_t nDossier, int nEtat)
@@ -235,20 +219,15 @@ HRESULT CMessageMapi::SubmitMessage(ULONG)
 
 HRESULT CMessageMapi::GetRecipientTable(ULONG nDrapeaux, IMAPITable** ppTable)
 {
-    if (ppTable == nullptr)
-        return MAPI_E_INVALID_PARAMETER;
-    *ppTable = nullptr;
-    if ((nDrapeaux & ~MAPI_UNICODE) != 0)
-        return Echec(MAPI_E_UNKNOWN_FLAGS, u"GetRecipientTable: unknown flags");
     HRESULT hr;
-    if (bPanne(hr))
+    if (!bDebutSortie(ppTable, nDrapeaux, MAPI_UNICODE, hr))
         return hr;
     std::vector<stLigneMapi> tabLignes;
     for (const stSousObjet& Destinataire : m_tabDestinataires)
     {
         stLigneMapi Ligne{Destinataire.Proprietes, {}};
-        Ligne.Proprietes[PROP_ID(PR_ROWID)] = Nombre(PT_LONG, Destinataire.nNumero);
-        Ligne.Proprietes[PROP_ID(PR_OBJECT_TYPE)] = Nombre(PT_LONG, MAPI_MAILUSER);
+        Ligne.Proprietes[PROP_ID(PR_ROWID)] = ValeurNombre(PT_LONG, Destinataire.nNumero);
+        Ligne.Proprietes[PROP_ID(PR_OBJECT_TYPE)] = ValeurNombre(PT_LONG, MAPI_MAILUSER);
         tabLignes.push_back(std::move(Ligne));
     }
     *ppTable = pNouvelleTable(
@@ -300,13 +279,8 @@ HRESULT CMessageMapi::ModifyRecipients(ULONG nDrapeaux, LPADRLIST pListe)
 
 HRESULT CMessageMapi::GetAttachmentTable(ULONG nDrapeaux, IMAPITable** ppTable)
 {
-    if (ppTable == nullptr)
-        return MAPI_E_INVALID_PARAMETER;
-    *ppTable = nullptr;
-    if ((nDrapeaux & ~MAPI_UNICODE) != 0)
-        return Echec(MAPI_E_UNKNOWN_FLAGS, u"GetAttachmentTable: unknown flags");
     HRESULT hr;
-    if (bPanne(hr))
+    if (!bDebutSortie(ppTable, nDrapeaux, MAPI_UNICODE, hr))
         return hr;
     std::vector<stLigneMapi> tabLignes;
     for (const stSousObjet& Piece : m_tabPieces)
@@ -314,9 +288,9 @@ HRESULT CMessageMapi::GetAttachmentTable(ULONG nDrapeaux, IMAPITable** ppTable)
         stLigneMapi Ligne{Piece.Proprietes, {}};
         // The data is read through the attachment, never through its table.
         Ligne.Proprietes.erase(PROP_ID(PR_ATTACH_DATA_BIN));
-        Ligne.Proprietes[PROP_ID(PR_ROWID)] = Nombre(PT_LONG, Piece.nNumero);
-        Ligne.Proprietes[PROP_ID(PR_ATTACH_NUM)] = Nombre(PT_LONG, Piece.nNumero);
-        Ligne.Proprietes[PROP_ID(PR_OBJECT_TYPE)] = Nombre(PT_LONG, MAPI_ATTACH);
+        Ligne.Proprietes[PROP_ID(PR_ROWID)] = ValeurNombre(PT_LONG, Piece.nNumero);
+        Ligne.Proprietes[PROP_ID(PR_ATTACH_NUM)] = ValeurNombre(PT_LONG, Piece.nNumero);
+        Ligne.Proprietes[PROP_ID(PR_OBJECT_TYPE)] = ValeurNombre(PT_LONG, MAPI_ATTACH);
         tabLignes.push_back(std::move(Ligne));
     }
     *ppTable = pNouvelleTable(
@@ -389,8 +363,8 @@ CPieceMapi::~CPieceMapi()
 
 void CPieceMapi::Calculees(ProprietesMapi& Props) const
 {
-    Props[PROP_ID(PR_ATTACH_NUM)] = Nombre(PT_LONG, m_nNumero);
-    Props[PROP_ID(PR_OBJECT_TYPE)] = Nombre(PT_LONG, MAPI_ATTACH);
+    Props[PROP_ID(PR_ATTACH_NUM)] = ValeurNombre(PT_LONG, m_nNumero);
+    Props[PROP_ID(PR_OBJECT_TYPE)] = ValeurNombre(PT_LONG, MAPI_ATTACH);
 }
 
 HRESULT CPieceMapi::hrEnregistre()
@@ -415,10 +389,10 @@ HRESULT CMagasinMapi::hrOuvre(std::shared_ptr<CMagasinSql> pMagasin, IMsgStore**
 
 void CMagasinMapi::Calculees(ProprietesMapi& Props) const
 {
-    Props[PROP_ID(PR_ENTRYID)] = Octets(m_pMagasin->Entree(OBJET_MAGASIN));
-    Props[PROP_ID(PR_STORE_ENTRYID)] = Octets(m_pMagasin->Entree(OBJET_MAGASIN));
-    Props[PROP_ID(PR_OBJECT_TYPE)] = Nombre(PT_LONG, MAPI_STORE);
-    Props[PROP_ID(PR_DEFAULT_STORE)] = Nombre(PT_BOOLEAN, m_pMagasin->bDefaut() ? 1 : 0);
+    Props[PROP_ID(PR_ENTRYID)] = ValeurOctets(m_pMagasin->Entree(OBJET_MAGASIN));
+    Props[PROP_ID(PR_STORE_ENTRYID)] = ValeurOctets(m_pMagasin->Entree(OBJET_MAGASIN));
+    Props[PROP_ID(PR_OBJECT_TYPE)] = ValeurNombre(PT_LONG, MAPI_STORE);
+    Props[PROP_ID(PR_DEFAULT_STORE)] = ValeurNombre(PT_BOOLEAN, m_pMagasin->bDefaut() ? 1 : 0);
 }
 
 HRESULT CMagasinMapi::hrEnregistre()
@@ -436,11 +410,8 @@ HRESULT CMagasinMapi::hrEnregistre()
 HRESULT CMagasinMapi::OpenEntry(ULONG cb, LPENTRYID pEntree, const IID* pIid, ULONG, ULONG* pnType,
                                 IUnknown** ppObjet)
 {
-    if (ppObjet == nullptr)
+    if (!bSortiesOuverture(pnType, ppObjet))
         return MAPI_E_INVALID_PARAMETER;
-    *ppObjet = nullptr;
-    if (pnType != nullptr)
-        *pnType = 0;
     HRESULT hr;
     if (bPanne(hr))
         return hr;

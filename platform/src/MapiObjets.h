@@ -6,7 +6,21 @@
 #include "Interne.h"
 #include "MapiInterne.h"
 
+#include <functional>
 #include <memory>
+
+// A name of a named property: not null, at most 255 characters.
+inline bool bNomBorne(LPCWSTR psz)
+{
+    if (psz == nullptr)
+        return false;
+    for (size_t n = 0; psz[n] != 0; ++n)
+    {
+        if (n >= 255)
+            return false;
+    }
+    return true;
+}
 
 // Properties that the store computes and callers cannot set.
 bool bProprieteCalculee(ULONG nId);
@@ -126,6 +140,13 @@ protected:
 private:
     // The folder of a destination argument when it is one of this store's.
     CDossierMapi* pDestination(LPVOID p) const;
+    // Acts on each message of the list that lies in this folder, in one transaction begun by
+    // the caller; MAPI_W_PARTIAL_COMPLETION when some did not.
+    HRESULT hrMessages(LPENTRYLIST pListe, const char16_t* pszEchec,
+                       const std::function<bool(int64_t)>& Action);
+    // A saved or waiting message of this folder named by an entry identifier; 0 when there is
+    // none.
+    int64_t nMessage(const SBinary& Entree);
     // A direct subfolder named by an entry identifier; 0 when there is none.
     int64_t nSousDossier(ULONG cb, LPENTRYID pEntree);
     bool bEstStandard(int64_t nDossier);
@@ -220,6 +241,18 @@ HRESULT hrOuvreObjetMapi(const std::shared_ptr<CMagasinSql>& pMagasin, int64_t n
                          const IID* pIid, ULONG* pnType, IUnknown** ppObjet);
 // The store of an identifier among the device's files; null when none has it.
 std::shared_ptr<CMagasinSql> pMagasinDeUid(const UidMagasin& Uid);
+// The out arguments of an OpenEntry emptied; false when there is none to receive the object.
+inline bool bSortiesOuverture(ULONG* pnType, IUnknown** ppObjet)
+{
+    if (pnType != nullptr)
+        *pnType = 0;
+    if (ppObjet == nullptr)
+        return false;
+    *ppObjet = nullptr;
+    return true;
+}
+// The properties of a row of the status table, which are also its status object's.
+ProprietesMapi ProprietesStatut(int64_t nStatut);
 // A block holding an entry identifier.
 HRESULT hrEntreeVers(const OctetsMapi& o, ULONG* pcb, LPENTRYID* ppEntree);
 
@@ -313,7 +346,7 @@ HRESULT TProprietesMapi<I>::GetIDsFromNames(ULONG nNoms, LPMAPINAMEID* ppNoms, U
         const MAPINAMEID* pNom = ppNoms[i];
         if (pNom == nullptr || pNom->lpguid == nullptr ||
             (pNom->ulKind != MNID_ID && pNom->ulKind != MNID_STRING) ||
-            (pNom->ulKind == MNID_STRING && pNom->Kind.lpwstrName == nullptr))
+            (pNom->ulKind == MNID_STRING && !bNomBorne(pNom->Kind.lpwstrName)))
             return this->Echec(MAPI_E_INVALID_PARAMETER, u"GetIDsFromNames: a malformed name");
     }
     HRESULT hr;
@@ -336,10 +369,7 @@ HRESULT TProprietesMapi<I>::GetIDsFromNames(ULONG nNoms, LPMAPINAMEID* ppNoms, U
         const MAPINAMEID& Nom = *ppNoms[i];
         std::u16string sNom;
         if (Nom.ulKind == MNID_STRING)
-        {
-            for (size_t n = 0; Nom.Kind.lpwstrName[n] != 0 && n < 256; ++n)
-                sNom += Nom.Kind.lpwstrName[n];
-        }
+            sNom = Nom.Kind.lpwstrName;
         const ULONG nId = m_pMagasin->nIdNom(*Nom.lpguid, Nom.ulKind,
                                              Nom.ulKind == MNID_ID ? Nom.Kind.lID : 0, sNom, bCree);
         pTags->aulPropTag[i] = nId != 0 ? PROP_TAG(PT_UNSPECIFIED, nId) : PT_ERROR_TAG_NON_RESOLU;

@@ -7,30 +7,6 @@
 
 namespace
 {
-stValeurMapi Nombre(ULONG nType, int64_t n)
-{
-    stValeurMapi v;
-    v.nType = nType;
-    v.n = n;
-    return v;
-}
-
-stValeurMapi Octets(OctetsMapi o)
-{
-    stValeurMapi v;
-    v.nType = PT_BINARY;
-    v.o = std::move(o);
-    return v;
-}
-
-stValeurMapi Texte(std::u16string_view s)
-{
-    stValeurMapi v;
-    v.nType = PT_UNICODE;
-    v.s = s;
-    return v;
-}
-
 // The stores of the device; the default one is made when there is none, as a device always has
 // one.
 std::vector<std::shared_ptr<CMagasinSql>> Magasins()
@@ -57,6 +33,20 @@ bool bInterface(const IID* pIid, std::initializer_list<const IID*> tab)
             return true;
     }
     return false;
+}
+
+// An object just made, loaded from its store and handed out as interface I.
+template <typename I, typename C> HRESULT hrCharge(C* p, IUnknown** ppObjet)
+{
+    if (p == nullptr)
+        return MAPI_E_NOT_ENOUGH_MEMORY;
+    if (!p->bCharge())
+    {
+        p->Release();
+        return MAPI_E_CORRUPT_DATA;
+    }
+    *ppObjet = static_cast<I*>(p);
+    return S_OK;
 }
 
 // The folder a property of the store's object names.
@@ -92,7 +82,8 @@ bool bEnvoie(CMagasinSql& Magasin)
         if (nVers == 0)
             nVers = nEnvoyes;
         stValeurMapi& Drapeaux = Props[PROP_ID(PR_MESSAGE_FLAGS)];
-        Drapeaux = Nombre(PT_LONG, (Drapeaux.nType == PT_LONG ? Drapeaux.n : 0) | MSGFLAG_READ);
+        Drapeaux =
+            ValeurNombre(PT_LONG, (Drapeaux.nType == PT_LONG ? Drapeaux.n : 0) | MSGFLAG_READ);
         // Without a folder to keep it, a sent message is not kept.
         if (nVers == 0
                 ? !Magasin.bSupprime(n)
@@ -119,7 +110,7 @@ bool bRecoit(CMagasinSql& Magasin)
         ProprietesMapi Props;
         if (!Magasin.bLitProprietes(n, Props))
             return false;
-        Props[PROP_ID(PR_MESSAGE_DELIVERY_TIME)] = Nombre(
+        Props[PROP_ID(PR_MESSAGE_DELIVERY_TIME)] = ValeurNombre(
             PT_SYSTIME, static_cast<int64_t>((static_cast<uint64_t>(Heure.dwHighDateTime) << 32) |
                                              Heure.dwLowDateTime));
         if (!Magasin.bEcritProprietes(n, Props) ||
@@ -177,10 +168,10 @@ HRESULT CSessionMapi::GetMsgStoresTable(ULONG nDrapeaux, IMAPITable** ppTable)
     {
         stLigneMapi Ligne;
         Ligne.Proprietes = {
-            {PROP_ID(PR_ENTRYID), Octets(pMagasin->Entree(OBJET_MAGASIN))},
-            {PROP_ID(PR_DISPLAY_NAME_W), Texte(pMagasin->sNom())},
-            {PROP_ID(PR_DEFAULT_STORE), Nombre(PT_BOOLEAN, pMagasin->bDefaut() ? 1 : 0)},
-            {PROP_ID(PR_OBJECT_TYPE), Nombre(PT_LONG, MAPI_STORE)},
+            {PROP_ID(PR_ENTRYID), ValeurOctets(pMagasin->Entree(OBJET_MAGASIN))},
+            {PROP_ID(PR_DISPLAY_NAME_W), ValeurTexte(pMagasin->sNom())},
+            {PROP_ID(PR_DEFAULT_STORE), ValeurNombre(PT_BOOLEAN, pMagasin->bDefaut() ? 1 : 0)},
+            {PROP_ID(PR_OBJECT_TYPE), ValeurNombre(PT_LONG, MAPI_STORE)},
         };
         tabLignes.push_back(std::move(Ligne));
     }
@@ -231,18 +222,8 @@ HRESULT CSessionMapi::GetStatusTable(ULONG nDrapeaux, IMAPITable** ppTable)
     if (bFermee(hr))
         return hr;
     std::vector<stLigneMapi> tabLignes(2);
-    tabLignes[0].Proprietes = {
-        {PROP_ID(PR_ENTRYID), Octets(EntreeDe(UID_STATUT, STATUT_MAGASINS))},
-        {PROP_ID(PR_DISPLAY_NAME_W), Texte(u"Message stores")},
-        {PROP_ID(PR_RESOURCE_TYPE), Nombre(PT_LONG, MAPI_STORE_PROVIDER)},
-        {PROP_ID(PR_OBJECT_TYPE), Nombre(PT_LONG, MAPI_STATUS)},
-    };
-    tabLignes[1].Proprietes = {
-        {PROP_ID(PR_ENTRYID), Octets(EntreeDe(UID_STATUT, STATUT_SPOOLER))},
-        {PROP_ID(PR_DISPLAY_NAME_W), Texte(u"Spooler")},
-        {PROP_ID(PR_RESOURCE_TYPE), Nombre(PT_LONG, MAPI_SPOOLER)},
-        {PROP_ID(PR_OBJECT_TYPE), Nombre(PT_LONG, MAPI_STATUS)},
-    };
+    tabLignes[0].Proprietes = ProprietesStatut(STATUT_MAGASINS);
+    tabLignes[1].Proprietes = ProprietesStatut(STATUT_SPOOLER);
     *ppTable = pNouvelleTable(std::move(tabLignes),
                               {PR_ENTRYID, PR_DISPLAY_NAME_W, PR_RESOURCE_TYPE}, false);
     return *ppTable != nullptr ? S_OK : Echec(MAPI_E_NOT_ENOUGH_MEMORY, u"out of memory");
@@ -251,11 +232,8 @@ HRESULT CSessionMapi::GetStatusTable(ULONG nDrapeaux, IMAPITable** ppTable)
 HRESULT CSessionMapi::OpenEntry(ULONG cb, LPENTRYID pEntree, const IID* pIid, ULONG, ULONG* pnType,
                                 IUnknown** ppObjet)
 {
-    if (ppObjet == nullptr)
+    if (!bSortiesOuverture(pnType, ppObjet))
         return MAPI_E_INVALID_PARAMETER;
-    *ppObjet = nullptr;
-    if (pnType != nullptr)
-        *pnType = 0;
     HRESULT hr;
     if (bFermee(hr))
         return hr;
@@ -310,54 +288,36 @@ HRESULT hrOuvreObjetMapi(const std::shared_ptr<CMagasinSql>& pMagasin, int64_t n
     stObjetSql Objet;
     if (!pMagasin->bLitObjet(nObjet, Objet))
         return MAPI_E_NOT_FOUND;
+    HRESULT hr = S_OK;
     switch (Objet.nGenre)
     {
     case GENRE_DOSSIER:
-    {
         if (!bInterface(pIid, {&IID_IMAPIFolder, &IID_IMAPIContainer, &IID_IMAPIProp}))
             return MAPI_E_INTERFACE_NOT_SUPPORTED;
-        auto* p = new (std::nothrow) CDossierMapi(pMagasin, nObjet);
-        if (p == nullptr)
-            return MAPI_E_NOT_ENOUGH_MEMORY;
-        if (!p->bCharge())
-        {
-            p->Release();
-            return MAPI_E_CORRUPT_DATA;
-        }
-        *ppObjet = static_cast<IMAPIFolder*>(p);
+        hr = hrCharge<IMAPIFolder>(new (std::nothrow) CDossierMapi(pMagasin, nObjet), ppObjet);
         break;
-    }
     case GENRE_MESSAGE:
-    {
         if (Objet.nEtat != ETAT_NORMAL && Objet.nEtat != ETAT_SOUMIS)
             return MAPI_E_NOT_FOUND;
         if (!bInterface(pIid, {&IID_IMessage, &IID_IMAPIProp}))
             return MAPI_E_INTERFACE_NOT_SUPPORTED;
-        auto* p = new (std::nothrow) CMessageMapi(pMagasin, nObjet, Objet.nParent, false);
-        if (p == nullptr)
-            return MAPI_E_NOT_ENOUGH_MEMORY;
-        if (!p->bCharge())
-        {
-            p->Release();
-            return MAPI_E_CORRUPT_DATA;
-        }
-        *ppObjet = static_cast<IMessage*>(p);
+        hr = hrCharge<IMessage>(
+            new (std::nothrow) CMessageMapi(pMagasin, nObjet, Objet.nParent, false), ppObjet);
         break;
-    }
     case GENRE_MAGASIN:
     {
         if (!bInterface(pIid, {&IID_IMsgStore, &IID_IMAPIProp}))
             return MAPI_E_INTERFACE_NOT_SUPPORTED;
         IMsgStore* p = nullptr;
-        const HRESULT hr = CMagasinMapi::hrOuvre(pMagasin, &p);
-        if (FAILED(hr))
-            return hr;
+        hr = CMagasinMapi::hrOuvre(pMagasin, &p);
         *ppObjet = p;
         break;
     }
     default:
         return MAPI_E_NOT_FOUND;
     }
+    if (FAILED(hr))
+        return hr;
     if (pnType != nullptr)
         *pnType = static_cast<ULONG>(Objet.nGenre);
     return S_OK;
@@ -372,14 +332,21 @@ HRESULT hrOuvreSessionMapi(ULONG, LPMAPISESSION* ppSession)
     return S_OK;
 }
 
+ProprietesMapi ProprietesStatut(int64_t nStatut)
+{
+    const bool bSpooler = nStatut == STATUT_SPOOLER;
+    return {
+        {PROP_ID(PR_ENTRYID), ValeurOctets(EntreeDe(UID_STATUT, nStatut))},
+        {PROP_ID(PR_DISPLAY_NAME_W), ValeurTexte(bSpooler ? u"Spooler" : u"Message stores")},
+        {PROP_ID(PR_RESOURCE_TYPE),
+         ValeurNombre(PT_LONG, bSpooler ? MAPI_SPOOLER : MAPI_STORE_PROVIDER)},
+        {PROP_ID(PR_OBJECT_TYPE), ValeurNombre(PT_LONG, MAPI_STATUS)},
+    };
+}
+
 CStatutMapi::CStatutMapi() : TProprietesMapi(nullptr)
 {
-    m_Proprietes = {
-        {PROP_ID(PR_ENTRYID), Octets(EntreeDe(UID_STATUT, STATUT_SPOOLER))},
-        {PROP_ID(PR_DISPLAY_NAME_W), Texte(u"Spooler")},
-        {PROP_ID(PR_RESOURCE_TYPE), Nombre(PT_LONG, MAPI_SPOOLER)},
-        {PROP_ID(PR_OBJECT_TYPE), Nombre(PT_LONG, MAPI_STATUS)},
-    };
+    m_Proprietes = ProprietesStatut(STATUT_SPOOLER);
 }
 
 HRESULT CStatutMapi::FlushQueues(ULONG, ULONG, LPENTRYID, ULONG nDrapeaux)

@@ -5,6 +5,7 @@
 // identifiers of their items.
 #include "platform/PocketOutlook.h"
 
+#include "CompteCom.h"
 #include "Interne.h"
 #include "PocketOutlookInterne.h"
 #include "platform/Locale.h"
@@ -256,40 +257,6 @@ HRESULT hrLitItem(const stGenrePOOM& Genre, CEOID oid, ValeursPOOM& tab)
     CloseHandle(h);
     return hr;
 }
-
-template <typename Base> class CCompte : public Base
-{
-public:
-    ULONG AddRef() override { return ++m_nReferences; }
-    ULONG Release() override
-    {
-        const ULONG n = --m_nReferences;
-        if (n == 0)
-            delete this;
-        return n;
-    }
-
-protected:
-    virtual ~CCompte() = default;
-    // Answers this object for IUnknown and the identifiers given.
-    HRESULT hrInterface(REFIID iid, void** ppObjet, std::initializer_list<const IID*> tabIid)
-    {
-        if (ppObjet == nullptr)
-            return E_POINTER;
-        *ppObjet = nullptr;
-        bool bConnue = iid == IID_IUnknown;
-        for (const IID* p : tabIid)
-            bConnue = bConnue || iid == *p;
-        if (!bConnue)
-            return E_NOINTERFACE;
-        AddRef();
-        *ppObjet = static_cast<Base*>(this);
-        return S_OK;
-    }
-
-private:
-    std::atomic<ULONG> m_nReferences{1};
-};
 
 class CItemPOOM;
 

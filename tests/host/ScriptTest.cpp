@@ -126,3 +126,47 @@ TEST_F(CScriptTest, ScriptWithoutFinalNewlineOrWithCarriageReturnsRuns)
               "TestAdd(1, 1) = 2\nTestAdd(2, 2) = 4\n");
 }
 } // namespace
+
+namespace
+{
+// A service object driven by slot lines as the host drives one: texts, integers, an out text and
+// the error object, with the object's own release at the end.
+TEST_F(CScriptTest, SlotLinesDriveAServiceObject)
+{
+    EXPECT_EQ(m_Script.sExecute("slot 0()\n"
+                                "proxy 182\n"
+                                "proxy 181\n"
+                                "slot 0()\n"
+                                "slot 2()\n"
+                                "slot 7(\"ab\", 3, out, err)\n"
+                                "slot 7(\"ab\", -1, out, err)\n"
+                                "slot 7(\"é\", 0, out, err)\n"
+                                "slot 6()\n"),
+              "slot 0(): no object (a proxy line first)\n"
+              "proxy 182: null\n"
+              "proxy 181\n"
+              "slot 0() = 181\n"
+              "slot 2() = 99\n"
+              "slot 7(\"ab\", 3, out, err) = 3\n"
+              "  out 3 = \"ababab\"\n"
+              "slot 7(\"ab\", -1, out, err) = 0\n"
+              "  out 3 = \"\"\n"
+              "  error 990001 (level 2): La valeur -1 est négative.\n"
+              "slot 7(\"é\", 0, out, err) = 0\n"
+              "  out 3 = \"\"\n"
+              "slot 6() = 0\n");
+    const struct
+    {
+        const char* pszLigne;
+        const char* pszSortie;
+    } tabCas[] = {
+        {"slot 7(1.5)", "line 1: syntax error\n"},
+        {"slot x()", "line 1: syntax error\n"},
+        {"slot 7(out,)", "line 1: syntax error\n"},
+        {"slot 1(1, 2, 3, 4, 5, 6, 7, 8, 9)", "line 1: syntax error\n"},
+        {"proxy abc", "line 1: syntax error\n"},
+    };
+    for (const auto& Cas : tabCas)
+        EXPECT_EQ(m_Script.sExecuteLigne(Cas.pszLigne, 1), Cas.pszSortie) << Cas.pszLigne;
+}
+} // namespace

@@ -1162,6 +1162,13 @@ TEST_F(MapiTest, EachCallFailedInTurnAnswersItsResultAndLeaksNothing)
             SPropValue Spooler = Long(PR_RESOURCE_TYPE, MAPI_SPOOLER);
             SRestriction rSpooler = Propriete(RELOP_EQ, PR_RESOURCE_TYPE, Spooler);
             CLignesMapi pStatuts;
+            const std::u16string sCopie = u"Copie " + std::u16string(sTour.begin(), sTour.end());
+            SizedSPropTagArray(1, Entree1) = {1, {PR_ENTRYID}};
+            auto* pEntree1 = reinterpret_cast<LPSPropTagArray>(&Entree1);
+            CBlocMapi<SPropValue> pMessageId;
+            CBlocMapi<SPropValue> pDossierId;
+            SBinary EntreeMessage{};
+            ENTRYLIST ListeMessage{1, &EntreeMessage};
             (void)(Appel(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &pSession)) &&
                    Appel(pSession->GetMsgStoresTable(MAPI_UNICODE, &pTable)) &&
                    Appel(pTable->SetColumns(pColonnes, 0)) && Appel(pTable->GetRowCount(0, &n)) &&
@@ -1197,9 +1204,24 @@ TEST_F(MapiTest, EachCallFailedInTurnAnswersItsResultAndLeaksNothing)
                    Appel(pInbox->GetContentsTable(MAPI_UNICODE, &pTable)) &&
                    Appel(pTable->Restrict(&r, 0)) &&
                    Appel(pTable->GetLastError(S_OK, MAPI_UNICODE, &pErreur)) &&
-                   Appel(pInbox->DeleteFolder(0, nullptr, 0, nullptr, 0) == MAPI_E_NOT_FOUND
-                             ? S_OK
-                             : RESULTAT) &&
+                   Appel(pMessage->GetProps(pEntree1, 0, &n, &pMessageId)) &&
+                   ((EntreeMessage = pMessageId[0].Value.bin), true) &&
+                   Appel(pInbox->CopyMessages(&ListeMessage, nullptr, pDossier.get(), 0, nullptr,
+                                              0)) &&
+                   Appel(pDossier->GetProps(pEntree1, 0, &n, &pDossierId)) &&
+                   Appel(pInbox->OpenEntry(pDossierId[0].Value.bin.cb,
+                                           reinterpret_cast<LPENTRYID>(pDossierId[0].Value.bin.lpb),
+                                           &IID_IMAPIFolder, MAPI_BEST_ACCESS, nullptr,
+                                           pDossier.pp())) &&
+                   Appel(
+                       pInbox->CopyFolder(pDossierId[0].Value.bin.cb,
+                                          reinterpret_cast<LPENTRYID>(pDossierId[0].Value.bin.lpb),
+                                          nullptr, pInbox.get(), const_cast<LPWSTR>(sCopie.c_str()),
+                                          0, nullptr, MAPI_UNICODE | COPY_SUBFOLDERS)) &&
+                   Appel(pInbox->DeleteFolder(
+                       pDossierId[0].Value.bin.cb,
+                       reinterpret_cast<LPENTRYID>(pDossierId[0].Value.bin.lpb), 0, nullptr,
+                       DEL_MESSAGES | DEL_FOLDERS)) &&
                    Appel(pMessage->SubmitMessage(0)) &&
                    Appel(pSession->GetStatusTable(MAPI_UNICODE, &pTable)) &&
                    Appel(pTable->Restrict(&rSpooler, 0)) &&
@@ -1209,6 +1231,8 @@ TEST_F(MapiTest, EachCallFailedInTurnAnswersItsResultAndLeaksNothing)
                        reinterpret_cast<LPENTRYID>(pStatuts->aRow[0].lpProps[0].Value.bin.lpb),
                        &IID_IMAPIStatus, 0, nullptr, pStatut.pp())) &&
                    Appel(pStatut->FlushQueues(0, 0, nullptr, FLUSH_UPLOAD | FLUSH_DOWNLOAD)) &&
+                   // The message left the Inbox: passed over, and said so.
+                   Appel(pInbox->DeleteMessages(&ListeMessage, 0, nullptr, 0)) &&
                    Appel(pSession->Logoff(0, 0, 0)));
         }
         EXPECT_EQ(PlatformMapiObjetsVivants(), nObjets);

@@ -4,6 +4,9 @@
 #include "ErreursEssai.h"
 
 #include <runtime/errors/CXError.h>
+#include <runtime/strings/CXChaineVM.h>
+
+#include <string>
 
 // Writes of numbers are performed here from the value in the context's extra word: during a write
 // (argument count 1) there is no storage for the host to write into, so a refused write changes
@@ -104,6 +107,22 @@ public:
     {
         delete this;
         return 0;
+    }
+    // 7: the text n times into the out string; a negative count is error 990001 on the
+    // caller's error object, and 0.
+    virtual int32_t nRepete(const char16_t* pszTexte, int32_t n, CXChaineVM* pResultat,
+                            CXError* pErreur)
+    {
+        if (n < 0)
+        {
+            if (pErreur != nullptr)
+                pErreur->SetErreur(ERREUR_ESSAI_NEGATIF, n);
+            return 0;
+        }
+        std::u16string s;
+        for (int32_t i = 0; i < n && pszTexte != nullptr; ++i)
+            s += pszTexte;
+        return pResultat->nAffecte(s.data(), static_cast<uint32_t>(s.size())) == 0 ? n : 0;
     }
 };
 } // namespace

@@ -1,5 +1,5 @@
-// Runs an application written as a text script: one language-function call, property access or
-// host command per line, printing each result and error.
+// Runs an application written as a text script: one language-function call, property access,
+// call of a service object's slot or host command per line, printing each result and error.
 #pragma once
 
 #include "host/HoteComposante.h"
@@ -31,6 +31,11 @@ public:
     std::string sExecuteLigne(std::string_view sLigne, int nLigne);
 
 private:
+    // "proxy N": the current component's pQueryProxy(N) becomes the object of slot lines.
+    std::string sProxy(std::string_view sReste, const std::string& sErreurSyntaxe);
+    // "slot N(arguments)": slot N of that object, with texts, integers, out texts and the
+    // component's error object as arguments; the 32-bit result is printed.
+    std::string sSlot(std::string_view sReste, const std::string& sErreurSyntaxe);
     std::string sAppel(const std::string& sNom, std::string_view sArguments);
     std::string sLecture(const std::string& sNom);
     std::string sEcriture(const std::string& sNom, std::string_view sValeur);
@@ -42,6 +47,10 @@ private:
 
     std::vector<CHoteComposante*> m_tabComposantes;
     CHoteComposante* m_pCourante;
+    // The object of slot lines and the component that made it. The script takes and drops its
+    // references itself through the object's own slots, as the host does.
+    void* m_pProxy = nullptr;
+    CHoteComposante* m_pComposanteProxy = nullptr;
 };
 
 // A result as the script prints it: true/false, integers, quoted texts.
