@@ -1,0 +1,388 @@
+#include "CServiceMessagerie.h"
+
+#include "CSessionMessagerie.h"
+#include "ErreursMessagerie.h"
+#include "LiaisonMAPI.h"
+
+#include <runtime/strings/CXChaineVM.h>
+
+#include <platform/Mapi.h>
+
+namespace
+{
+// Session identifiers of the module: never 0 (a failed open) nor -1 (a session not opened).
+uint32_t gnDernierIdentifiant = 0;
+
+// A failure that only memory can explain, in the logon's terms.
+void ErreurMemoire(CXError* pErreur)
+{
+    if (pErreur == nullptr)
+        return;
+    pErreur->SetErreur(ERREUR_MESS_OUVERTURE_SESSION, u"");
+    pErreur->SetErreurSysteme(MAPI_E_NOT_ENOUGH_MEMORY);
+}
+
+// The text of a session operation into the host's string.
+int32_t bVersChaineVM(bool bReussi, const CXChaineW& sTexte, CXChaineVM* pResultat, CXError& Erreur)
+{
+    if (pResultat == nullptr)
+        return 0;
+    const char16_t* psz = sTexte.pszGet();
+    const uint32_t n = static_cast<uint32_t>(sTexte.nLongueur());
+    if (pResultat->nAffecte(psz, n) != STATUT_CHAINE_OK)
+    {
+        Erreur.SetErreur(ERREUR_MESS_APPEL_MAPI, static_cast<int32_t>(MAPI_E_NOT_ENOUGH_MEMORY), 0);
+        Erreur.SetErreurSysteme(MAPI_E_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
+    return bReussi ? 1 : 0;
+}
+} // namespace
+
+void* pFabriqueMessagerie(int32_t nId)
+{
+    return nId == 522 ? new CServiceMessagerie : nullptr;
+}
+
+CServiceMessagerie::CServiceMessagerie()
+{
+    AjouteServiceMAPI();
+}
+
+CServiceMessagerie::~CServiceMessagerie()
+{
+    while (m_tabSessions.nGetNombre() > 0)
+        Ferme(static_cast<CSessionMessagerie*>(m_tabSessions[0]));
+    RetireServiceMAPI();
+}
+
+CServiceMessagerie* CServiceMessagerie::Detruit(uint32_t nDrapeaux)
+{
+    this->CServiceMessagerie::~CServiceMessagerie();
+    if (nDrapeaux & 1)
+        operator delete(this);
+    return this;
+}
+
+int32_t CServiceMessagerie::Libere()
+{
+    return m_nCompteur++;
+}
+
+int32_t CServiceMessagerie::nRelache()
+{
+    const int32_t nAvant = m_nCompteur--;
+    if (nAvant == 1)
+        Detruit(1);
+    return nAvant;
+}
+
+int32_t CServiceMessagerie::bLie(CXError* pErreur)
+{
+    return bLieMAPI(pErreur);
+}
+
+// --- Sessions ------------------------------------------------------------------------------------
+
+CSessionMessagerie* CServiceMessagerie::pSession(int32_t nId) const
+{
+    for (int32_t i = 0; i < m_tabSessions.nGetNombre(); ++i)
+    {
+        auto* pSession = static_cast<CSessionMessagerie*>(m_tabSessions[i]);
+        if (pSession->nGetIdentifiant() == nId)
+            return pSession;
+    }
+    return nullptr;
+}
+
+int32_t CServiceMessagerie::nNouvelIdentifiant() const
+{
+    for (;;)
+    {
+        const auto nId = static_cast<int32_t>(++gnDernierIdentifiant);
+        if (nId != 0 && nId != -1 && pSession(nId) == nullptr)
+            return nId;
+    }
+}
+
+void CServiceMessagerie::Ferme(CSessionMessagerie* pSession)
+{
+    pSession->Ferme();
+    for (int32_t i = 0; i < m_tabSessions.nGetNombre(); ++i)
+    {
+        if (m_tabSessions[i] == pSession)
+        {
+            m_tabSessions.Supprime(i);
+            break;
+        }
+    }
+    pSession->Libere();
+}
+
+int32_t CServiceMessagerie::nOuvre(const char16_t* pszMagasin, CXError* pErreur, bool bIdentifiant,
+                                   int32_t nIdAppelant)
+{
+    m_Erreur.Efface();
+    CSessionMessagerie* pSession = CSessionMessagerie::pCree(m_pErreur);
+    if (pSession == nullptr)
+    {
+        ErreurMemoire(pErreur);
+        return 0;
+    }
+    pSession->AjouteReference();
+    bool bPret = pSession->bSetNomMagasin(pszMagasin);
+    if (!bPret)
+        ErreurMemoire(m_pErreur);
+    else
+        bPret = pSession->bConnecte();
+    if (bPret)
+    {
+        pSession->SetIdentifiant(nNouvelIdentifiant());
+        bPret = m_tabSessions.nAjoute(pSession) != 0;
+        if (!bPret)
+            ErreurMemoire(m_pErreur);
+    }
+    if (!bPret)
+    {
+        if (pErreur != nullptr)
+            pErreur->Copie(m_Erreur);
+        // The cursors' references go with them: the opener's is then the last.
+        pSession->Ferme();
+        pSession->Libere();
+        return 0;
+    }
+    pSession->AjouteReference();
+    pSession->Libere();
+    if (!pSession->bOuvreMagasin())
+    {
+        Ferme(pSession);
+        return 0;
+    }
+    if (!bIdentifiant)
+        return pSession->nGetIdentifiant();
+    pSession->SetIdentifiant(nIdAppelant);
+    return 1;
+}
+
+int32_t CServiceMessagerie::nOuvreSession(const char16_t* pszMagasin, CXError* pErreur)
+{
+    return nOuvre(pszMagasin, pErreur, false, 0);
+}
+
+int32_t CServiceMessagerie::bOuvreSessionIdentifiant(int32_t nId, const char16_t* pszMagasin,
+                                                     CXError* pErreur)
+{
+    return nOuvre(pszMagasin, pErreur, true, nId);
+}
+
+void CServiceMessagerie::EnregistreSession(int32_t nId, const char16_t* pszMagasin)
+{
+    CSessionMessagerie* pSession = CSessionMessagerie::pCree(m_pErreur);
+    if (pSession == nullptr)
+        return;
+    pSession->AjouteReference();
+    pSession->SetIdentifiant(nId);
+    if (!pSession->bSetNomMagasin(pszMagasin) || m_tabSessions.nAjoute(pSession) == 0)
+    {
+        pSession->Ferme();
+        pSession->Libere();
+    }
+}
+
+// --- Wrapper kinds -------------------------------------------------------------------------------
+
+template <typename F>
+int32_t CServiceMessagerie::nGenreA(int32_t nId, CXError* pErreur, F&& Travail)
+{
+    m_Erreur.Efface();
+    CSessionMessagerie* pSession = this->pSession(nId);
+    if (pSession == nullptr)
+    {
+        if (pErreur != nullptr)
+            pErreur->SetErreur(ERREUR_MESS_SESSION_INCONNUE);
+        return 0;
+    }
+    const int32_t nResultat = Travail(*pSession);
+    if (nResultat == 0 && pErreur != nullptr)
+        pErreur->Copie(m_Erreur);
+    return nResultat;
+}
+
+template <typename F> int32_t CServiceMessagerie::nGenreB(int32_t nId, F&& Travail)
+{
+    m_Erreur.Efface();
+    CSessionMessagerie* pSession = this->pSession(nId);
+    return pSession != nullptr ? Travail(*pSession) : 0;
+}
+
+template <typename F> int32_t CServiceMessagerie::nGenreC(int32_t nId, F&& Travail)
+{
+    CSessionMessagerie* pSession = this->pSession(nId);
+    if (pSession == nullptr)
+    {
+        m_Erreur.SetErreur(ERREUR_MESS_SESSION_INCONNUE);
+        return 0;
+    }
+    return Travail(*pSession);
+}
+
+namespace
+{
+// The worker of a Part still to come.
+int32_t nAVenir(CSessionMessagerie&)
+{
+    return 0;
+}
+} // namespace
+
+int32_t CServiceMessagerie::bFermeSession(int32_t nId, CXError* pErreur)
+{
+    return nGenreA(nId, pErreur, [this](CSessionMessagerie& Session) {
+        Ferme(&Session);
+        return 1;
+    });
+}
+
+int32_t CServiceMessagerie::bEnvoieCourriel(int32_t nId, void*, CXError* pErreur)
+{
+    return nGenreA(nId, pErreur, nAVenir);
+}
+
+int32_t CServiceMessagerie::bLitPremierCourriel(int32_t nId, const char16_t*, void*,
+                                                CXError* pErreur)
+{
+    return nGenreA(nId, pErreur, nAVenir);
+}
+
+int32_t CServiceMessagerie::bLitCourrielSuivant(int32_t nId, const char16_t*, void*,
+                                                CXError* pErreur)
+{
+    return nGenreA(nId, pErreur, nAVenir);
+}
+
+int32_t CServiceMessagerie::bSupprimeCourriel(int32_t nId, CXError* pErreur)
+{
+    return nGenreA(nId, pErreur, nAVenir);
+}
+
+int32_t CServiceMessagerie::bSauvePieceJointe(void*, const char16_t*, const char16_t*,
+                                              CXError* pErreur)
+{
+    // The session identifier stands in the e-mail record, which the reading of e-mail lays out;
+    // until then the slot answers as a worker that failed.
+    m_Erreur.Efface();
+    if (pErreur != nullptr)
+        pErreur->Copie(m_Erreur);
+    return 0;
+}
+
+#define QZ_SLOT_B(Nom, ...)                                                                        \
+    int32_t CServiceMessagerie::Nom(int32_t nId __VA_OPT__(, ) __VA_ARGS__)                        \
+    {                                                                                              \
+        return nGenreB(nId, nAVenir);                                                              \
+    }
+#define QZ_SLOT_C(Nom, ...)                                                                        \
+    int32_t CServiceMessagerie::Nom(int32_t nId __VA_OPT__(, ) __VA_ARGS__)                        \
+    {                                                                                              \
+        return nGenreC(nId, nAVenir);                                                              \
+    }
+
+QZ_SLOT_B(bPremierContact, void*)
+QZ_SLOT_B(bDernierContact, void*)
+QZ_SLOT_B(bContactSuivant, void*)
+QZ_SLOT_B(bContactPrecedent, void*)
+QZ_SLOT_B(bChercheContact, const char16_t*, int32_t, const char16_t*, int32_t, int32_t, void*)
+QZ_SLOT_B(bSupprimeContact)
+QZ_SLOT_B(bAjouteContact, void*)
+QZ_SLOT_B(bModifieContact, void*)
+QZ_SLOT_B(bPremiereListe, void*)
+QZ_SLOT_B(bDerniereListe, void*)
+QZ_SLOT_B(bListeSuivante, void*)
+QZ_SLOT_B(bListePrecedente, void*)
+QZ_SLOT_B(bAjouteListe, void*)
+QZ_SLOT_B(bModifieListe, void*)
+QZ_SLOT_B(bSupprimeListe)
+QZ_SLOT_B(bPremierRendezVous, void*)
+QZ_SLOT_B(bDernierRendezVous, void*)
+QZ_SLOT_B(bRendezVousSuivant, void*)
+QZ_SLOT_B(bRendezVousPrecedent, void*)
+QZ_SLOT_B(bSupprimeRendezVous)
+QZ_SLOT_B(bAjouteRendezVous, void*)
+QZ_SLOT_B(bModifieRendezVous, void*)
+QZ_SLOT_B(bPremiereTache, void*)
+QZ_SLOT_B(bDerniereTache, void*)
+QZ_SLOT_B(bTacheSuivante, void*)
+QZ_SLOT_B(bTachePrecedente, void*)
+QZ_SLOT_B(bSupprimeTache)
+QZ_SLOT_B(bAjouteTache, void*)
+QZ_SLOT_B(bModifieTache, void*)
+QZ_SLOT_C(bLitDernierEntete, const char16_t*, void*)
+QZ_SLOT_C(bLitEntetePrecedent, const char16_t*, void*)
+QZ_SLOT_C(bLitPremierEntete, const char16_t*, void*)
+QZ_SLOT_C(bLitEnteteSuivant, const char16_t*, void*)
+QZ_SLOT_C(bLitCourrielPrecedent, const char16_t*, void*)
+QZ_SLOT_C(bLitDernierCourriel, const char16_t*, void*)
+QZ_SLOT_C(bLitEnteteParIdentifiant, const char16_t*, void*)
+QZ_SLOT_C(bLitCourrielParIdentifiant, const char16_t*, void*)
+QZ_SLOT_C(bChercheCourriel, int32_t, const char16_t*, const char16_t*, void*, int32_t)
+QZ_SLOT_C(bNombreCourriels, int32_t*)
+QZ_SLOT_C(bSupprimeCourrielParIdentifiant, const char16_t*, int32_t)
+QZ_SLOT_C(bEnvoieEtRecoit)
+QZ_SLOT_C(bLitContactParIdentifiant, const char16_t*, void*)
+QZ_SLOT_C(bLitListeParIdentifiant, const char16_t*, void*)
+QZ_SLOT_C(bLitRendezVousParIdentifiant, const char16_t*, void*)
+QZ_SLOT_C(bLitTacheParIdentifiant, const char16_t*, void*)
+
+#undef QZ_SLOT_B
+#undef QZ_SLOT_C
+
+// --- Folders -------------------------------------------------------------------------------------
+
+int32_t CServiceMessagerie::bChangeDossierCourriel(int32_t nId, const char16_t* pszChemin)
+{
+    return nGenreC(nId, [pszChemin](CSessionMessagerie& Session) {
+        return Session.bChangeDossierCourriel(pszChemin) ? 1 : 0;
+    });
+}
+
+int32_t CServiceMessagerie::bListeDossiers(int32_t nId, CXChaineVM* pResultat, int32_t nDrapeaux)
+{
+    return nGenreC(nId, [this, pResultat, nDrapeaux](CSessionMessagerie& Session) {
+        CXChaineW sListe;
+        const bool bReussi = Session.bListeDossiers(sListe, nDrapeaux);
+        return bVersChaineVM(bReussi, sListe, pResultat, m_Erreur);
+    });
+}
+
+int32_t CServiceMessagerie::bCreeChemin(int32_t nId, const char16_t* pszChemin)
+{
+    return nGenreC(nId, [pszChemin](CSessionMessagerie& Session) {
+        return Session.bCreeChemin(pszChemin) ? 1 : 0;
+    });
+}
+
+int32_t CServiceMessagerie::bSupprimeDossier(int32_t nId, const char16_t* pszChemin, int32_t)
+{
+    return nGenreC(nId, [pszChemin](CSessionMessagerie& Session) {
+        return Session.bSupprimeDossier(pszChemin) ? 1 : 0;
+    });
+}
+
+int32_t CServiceMessagerie::bDossierCourriel(int32_t nId, CXChaineVM* pResultat)
+{
+    return nGenreC(nId, [this, pResultat](CSessionMessagerie& Session) {
+        CXChaineW sChemin;
+        const bool bReussi = Session.bDossierCourriel(sChemin);
+        return bVersChaineVM(bReussi, sChemin, pResultat, m_Erreur);
+    });
+}
+
+const char16_t* CServiceMessagerie::pszNomMagasin(int32_t nId)
+{
+    const char16_t* pszNom = nullptr;
+    nGenreC(nId, [&pszNom](CSessionMessagerie& Session) {
+        pszNom = Session.NomMagasin().pszGet();
+        return 1;
+    });
+    return pszNom;
+}

@@ -1,0 +1,14 @@
+// Error ids of the messaging component that its own code sets.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t ERREUR_MESS_APPEL_MAPI = 520034;
+constexpr uint32_t ERREUR_MESS_IDENTIFIANT_TEXTE = 520039;
+constexpr uint32_t ERREUR_MESS_DOSSIER_INCONNU = 520040;
+constexpr uint32_t ERREUR_MESS_SUPPRESSION_DOSSIER = 520041;
+constexpr uint32_t ERREUR_MESS_OUVERTURE_SESSION = 520045;
+constexpr uint32_t ERREUR_MESS_SESSION_INCONNUE = 520058;
+constexpr uint32_t ERREUR_MESS_LIAISON = 520165;
+constexpr uint32_t ERREUR_MESS_MAGASINS = 520166;
+constexpr uint32_t ERREUR_MESS_MAGASIN_INTROUVABLE = 520172;

@@ -1,0 +1,61 @@
+#include "IdentifiantsMAPI.h"
+
+#include <runtime/base/Memoire.h>
+
+#include <cstring>
+
+bool bTexteIdentifiant(const CXChaineVMOctets& sIdentifiant, CXChaineW& sTexte)
+{
+    static constexpr char16_t tabChiffres[] = u"0123456789ABCDEF";
+    const uint32_t n = sIdentifiant.nLongueur();
+    sTexte.Vide();
+    if (n == 0)
+        return true;
+    char16_t* psz = sTexte.Alloue(static_cast<size_t>(n) * 2);
+    if (psz == nullptr)
+        return false;
+    const uint8_t* p = sIdentifiant.pGet();
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        psz[2 * i] = tabChiffres[p[i] >> 4];
+        psz[2 * i + 1] = tabChiffres[p[i] & 0xF];
+    }
+    psz[2 * static_cast<size_t>(n)] = 0;
+    return true;
+}
+
+CListeIdentifiants::~CListeIdentifiants()
+{
+    for (int32_t i = 0; i < m_tab.nGetNombre(); ++i)
+        LibereMemoire(m_tab[i]);
+}
+
+bool CListeIdentifiants::bAjoute(const CXChaineVMOctets& sIdentifiant)
+{
+    const uint32_t n = sIdentifiant.nLongueur();
+    auto* p = static_cast<uint8_t*>(pAlloue(sizeof(uint32_t) + n));
+    if (p == nullptr)
+        return false;
+    std::memcpy(p, &n, sizeof(uint32_t));
+    std::memcpy(p + sizeof(uint32_t), sIdentifiant.pGet(), n);
+    if (m_tab.nAjoute(p) == 0)
+    {
+        LibereMemoire(p);
+        return false;
+    }
+    return true;
+}
+
+bool CListeIdentifiants::bContient(const CXChaineVMOctets& sIdentifiant) const
+{
+    const uint32_t n = sIdentifiant.nLongueur();
+    for (int32_t i = 0; i < m_tab.nGetNombre(); ++i)
+    {
+        const auto* p = static_cast<const uint8_t*>(m_tab[i]);
+        uint32_t nLongueur;
+        std::memcpy(&nLongueur, p, sizeof(uint32_t));
+        if (nLongueur == n && std::memcmp(p + sizeof(uint32_t), sIdentifiant.pGet(), n) == 0)
+            return true;
+    }
+    return false;
+}
