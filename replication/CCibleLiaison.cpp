@@ -6,6 +6,7 @@
 #include "ContexteTQ.h"
 #include "ErreursRPL.h"
 
+#include <runtime/errors/CXError.h>
 #include <runtime/values/CXValeur.h>
 
 #include <cstring>
@@ -37,6 +38,13 @@ bool bOctetsValeur(const CXValeur& Valeur, uint8_t*& pOctets, uint32_t& nTaille)
     return true;
 }
 } // namespace
+
+void EchecContexte(CComposanteReplication& Composante, const char16_t* pszTag)
+{
+    Composante.DepuisContexte(pszTag);
+    if (Composante.pGetErreur()->nGetIdErreur() == 0)
+        Composante.Echec(pszTag, ERREUR_RPL_INTERNE);
+}
 
 CCibleLiaison::CCibleLiaison(CComposanteReplication* pComposante, bool bParIdentifiant)
     : m_pComposante(pComposante), m_bParIdentifiant(bParIdentifiant)
@@ -159,7 +167,7 @@ bool CCibleLiaison::bEchecRecherche(IXContexteTQ* pContexte, const char16_t* psz
     int32_t bErreur = 0;
     if (pContexte->bErreurReelle(&bErreur, CODE_ERREUR_LECTURE) != 0 && bErreur == 0)
         return false;
-    m_pComposante->DepuisContexte(pszTag);
+    EchecContexte(*m_pComposante, pszTag);
     return true;
 }
 
@@ -168,7 +176,7 @@ bool CCibleLiaison::bEstTrouve(IXContexteTQ* pContexte, bool& bTrouve)
     int32_t n = 0;
     if (pContexte->bTrouve(&n, m_sAlias.pszGet()) == 0)
     {
-        m_pComposante->DepuisContexte(u"TR330");
+        EchecContexte(*m_pComposante, u"TR330");
         return false;
     }
     bTrouve = n != 0;
@@ -206,7 +214,7 @@ bool CCibleLiaison::bRassemble(IXContexteTQ* pContexte, const char16_t* pszRubri
             int64_t nId = 0;
             if (pContexte->bGetIdentifiant(&nId, pszAlias) == 0)
             {
-                m_pComposante->DepuisContexte(u"TR302");
+                EchecContexte(*m_pComposante, u"TR302");
                 return false;
             }
             uint8_t tab[8];
@@ -221,7 +229,7 @@ bool CCibleLiaison::bRassemble(IXContexteTQ* pContexte, const char16_t* pszRubri
     IXAccesRubriqueTQ* pAcces = pAccesId(pContexte);
     if (pAcces == nullptr)
     {
-        m_pComposante->DepuisContexte(u"TR320");
+        EchecContexte(*m_pComposante, u"TR320");
         return false;
     }
     if (pContexte->bRecherche(pszAlias, pszRubrique, &Valeur, TQ_OPTION_LECTURE) == 0 &&
@@ -237,7 +245,7 @@ bool CCibleLiaison::bRassemble(IXContexteTQ* pContexte, const char16_t* pszRubri
         CXValeur Id;
         if (pAcces->bLitValeur(&Id, -1, 0) == 0)
         {
-            m_pComposante->DepuisContexte(u"TR322");
+            EchecContexte(*m_pComposante, u"TR322");
             return false;
         }
         uint8_t* pOctets = nullptr;
@@ -257,10 +265,11 @@ bool CCibleLiaison::bRassemble(IXContexteTQ* pContexte, const char16_t* pszRubri
     }
 }
 
-bool CCibleLiaison::bSuivant(IXContexteTQ* pContexte)
+bool CCibleLiaison::bSuivant(IXContexteTQ* pContexte, bool& bEnreg)
 {
+    bEnreg = false;
     if (m_nPosition >= static_cast<uint32_t>(m_tabCles.nGetNombre()))
-        return false;
+        return true;
     const int32_t i = static_cast<int32_t>(m_nPosition++);
     const char16_t* pszAlias = m_sAlias.pszGet();
     if (m_bParIdentifiant)
@@ -270,15 +279,15 @@ bool CCibleLiaison::bSuivant(IXContexteTQ* pContexte)
         std::memcpy(&nHaut, m_tabCles[i]->pOctets + 4, 4);
         if (pContexte->bLitIdentifiant(pszAlias, nBas, nHaut, TQ_OPTION_LECTURE) == 0)
         {
-            m_pComposante->DepuisContexte(u"TR340");
+            EchecContexte(*m_pComposante, u"TR340");
             return false;
         }
+        bEnreg = true;
         return true;
     }
     if (pContexte->bRecherche(pszAlias, m_sRubriqueId.pszGet(), m_tabValeurs[i],
                               TQ_OPTION_LECTURE) == 0 &&
         bEchecRecherche(pContexte, u"TR341"))
         return false;
-    bool bTrouve = false;
-    return bEstTrouve(pContexte, bTrouve) && bTrouve;
+    return bEstTrouve(pContexte, bEnreg);
 }

@@ -18,6 +18,10 @@ class IXContexteTQ;
 // Suffix of the alias a target is read through.
 inline constexpr const char16_t* SUFFIXE_ALIAS_LIAISON = u"_RPL";
 
+// A failure the context reported: its last error copied with the tag, or error 180023 when the
+// context failed without saying why, so that no failure passes for a success.
+void EchecContexte(CComposanteReplication& Composante, const char16_t* pszTag);
+
 class CCibleLiaison
 {
 public:
@@ -37,9 +41,9 @@ public:
 
     // Gathers the alias' records whose item equals the value.
     bool bRassemble(IXContexteTQ* pContexte, const char16_t* pszRubrique, const CXValeur& Valeur);
-    // Positions the alias on the next gathered record: false at the end or on failure (the
-    // component's error then set).
-    bool bSuivant(IXContexteTQ* pContexte);
+    // Positions the alias on the next gathered record; bEnreg false past the last one. False on
+    // failure (the component's error set).
+    bool bSuivant(IXContexteTQ* pContexte, bool& bEnreg);
     void Debut() { m_nPosition = 0; }
 
     bool bParIdentifiant() const { return m_bParIdentifiant; }

@@ -13,19 +13,21 @@ namespace
 constexpr int32_t PROPRIETE_ALIAS_1 = 1;
 constexpr int32_t PROPRIETE_ALIAS_2 = 2;
 
-// A file property as text; empty when it cannot be read or has no text.
-CXChaineW sPropriete(IXContexteTQ* pContexte, const char16_t* pszFichier, int32_t nSens,
-                     int32_t nCode)
+// A file property as text; empty when it cannot be read or has no text. False when the text
+// could not be copied.
+bool bPropriete(IXContexteTQ* pContexte, const char16_t* pszFichier, int32_t nSens, int32_t nCode,
+                CXChaineW& s)
 {
     CXValeur Valeur;
-    CXChaineW s;
+    s = u"";
     if (pContexte->bLitPropriete(pszFichier, nSens, nCode, &Valeur, nullptr) == 0)
-        return s;
+        return true;
     const char16_t* psz = nullptr;
     CXConvValeur& Conv = Valeur.Conv();
-    if (Conv.m_pTable->pfnGetTexte(&Conv, &psz) == 0 && psz != nullptr)
-        s = psz;
-    return s;
+    if (Conv.m_pTable->pfnGetTexte(&Conv, &psz) != 0 || psz == nullptr)
+        return true;
+    s = psz;
+    return psz[0] == 0 || s.pszGet()[0] != 0;
 }
 
 int32_t nIndexFichier(CXTableauType<void*>& tab, CTableLiaisons::PFNNOM pfnNom,
@@ -80,13 +82,13 @@ bool CChaineLiaisons::bSuit(IXContexteTQ* pContexte)
                                                      p->pLiaison->m_sRubrique1.pszGet());
         if (p->pAcces == nullptr)
         {
-            m_pComposante->DepuisContexte(u"TR210");
+            EchecContexte(*m_pComposante, u"TR210");
             return false;
         }
         CXValeur Valeur;
         if (p->pAcces->bLitValeur(&Valeur, -1, 0) == 0)
         {
-            m_pComposante->DepuisContexte(u"TR211");
+            EchecContexte(*m_pComposante, u"TR211");
             return false;
         }
         if (!p->pCible->bRassemble(pContexte, p->pLiaison->m_sRubrique2.pszGet(), Valeur))
@@ -149,21 +151,37 @@ bool CTableLiaisons::bRubriqueIdentifiant(IXContexteTQ* pContexte, const char16_
             continue;
         const int32_t nType = pRubrique->nGetType();
         bool bFin = false;
+        bool bChoisie = false;
         if (nType == TQ_TYPE_IDENTIFIANT || nType == TQ_TYPE_IDENTIFIANT_8)
-        {
-            sRubrique = pRubrique->pszGetNom();
-            bFin = true;
-        }
+            bChoisie = bFin = true;
         else if ((pRubrique->bEstCleUnique() != 0 || pRubrique->bEstCle() != 0) &&
                  pRubrique->nGetTaille() != -1)
-            sRubrique = pRubrique->pszGetNom();
+            bChoisie = true;
+        if (bChoisie)
+        {
+            const char16_t* pszNom = pRubrique->pszGetNom();
+            sRubrique = pszNom;
+            if (pszNom != nullptr && pszNom[0] != 0 && sRubrique.bEstVide())
+            {
+                pRubrique->nLibere();
+                pFichier->nLibere();
+                m_pComposante->Echec(u"TR183", ERREUR_RPL_MEMOIRE);
+                return false;
+            }
+        }
         pRubrique->nLibere();
         if (bFin)
             break;
     }
     // The text lives as long as the file object: it is copied before the object goes.
-    sValeurFichier = pFichier->pszGetValeurAlias();
+    const char16_t* pszValeur = pFichier->pszGetValeurAlias();
+    sValeurFichier = pszValeur;
     pFichier->nLibere();
+    if (pszValeur != nullptr && pszValeur[0] != 0 && sValeurFichier.bEstVide())
+    {
+        m_pComposante->Echec(u"TR183", ERREUR_RPL_MEMOIRE);
+        return false;
+    }
     return true;
 }
 
@@ -188,23 +206,25 @@ bool CTableLiaisons::bAjouteCible(IXContexteTQ* pContexte, const CLiaisonRPL& Li
         return false;
     }
     const char16_t* pszAlias = pCible->sAlias().pszGet();
-    bool bFait = pCible->bDeclareAlias(pContexte);
-    if (bFait)
+    CXChaineW sTexte, sValeur1, sValeur2;
+    if (!bPropriete(pContexte, pszFichier, 1, TQ_PROPRIETE_TEXTE, sTexte) ||
+        (bParIdentifiant && (!bPropriete(pContexte, pszFichier, -1, PROPRIETE_ALIAS_1, sValeur1) ||
+                             !bPropriete(pContexte, pszFichier, -1, PROPRIETE_ALIAS_2, sValeur2))))
     {
-        const CXChaineW sTexte = sPropriete(pContexte, pszFichier, 1, TQ_PROPRIETE_TEXTE);
-        if (sTexte.pszGet()[0] != 0)
-            bFait = pContexte->bSetTexteAlias(pszAlias, sTexte.pszGet()) != 0;
+        delete pCible;
+        m_pComposante->Echec(u"TR185", ERREUR_RPL_MEMOIRE);
+        return false;
     }
+    bool bFait = pCible->bDeclareAlias(pContexte);
+    if (bFait && sTexte.pszGet()[0] != 0)
+        bFait = pContexte->bSetTexteAlias(pszAlias, sTexte.pszGet()) != 0;
     if (bFait && bParIdentifiant)
-        bFait =
-            pContexte->bSetValeurAlias1(
-                pszAlias, sPropriete(pContexte, pszFichier, -1, PROPRIETE_ALIAS_1).pszGet()) != 0 &&
-            pContexte->bSetValeurAlias2(
-                pszAlias, sPropriete(pContexte, pszFichier, -1, PROPRIETE_ALIAS_2).pszGet()) != 0;
+        bFait = pContexte->bSetValeurAlias1(pszAlias, sValeur1.pszGet()) != 0 &&
+                pContexte->bSetValeurAlias2(pszAlias, sValeur2.pszGet()) != 0;
     else if (bFait && sValeurFichier.pszGet()[0] != 0)
         bFait = pContexte->bSetValeurAlias1(pszAlias, sValeurFichier.pszGet()) != 0;
     if (!bFait)
-        m_pComposante->DepuisContexte(u"TR186");
+        EchecContexte(*m_pComposante, u"TR186");
     else if (m_tabCibles.nAjoute(pCible) == 0)
     {
         m_pComposante->Echec(u"TR188", ERREUR_RPL_MEMOIRE);

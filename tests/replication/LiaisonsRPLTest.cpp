@@ -1,12 +1,15 @@
 // File links over the host's database context on SQLite: the checks of a declaration, the order
 // of a collection's files with its cycle check, and link targets gathering the records of a
 // second file, by automatic identifier and by value, read back through their aliases.
+#include "common/Pannes.h"
 #include "host/FixtureBase.h"
 
 #include <CComposanteReplication.h>
+#include <CParcoursFichier.h>
 #include <CTableLiaisons.h>
 #include <ErreursRPL.h>
 
+#include <host/ErreurHote.h>
 #include <host/ObjetsHote.h>
 
 #include <runtime/errors/CXError.h>
@@ -24,7 +27,7 @@ namespace
 constexpr const char* SCHEMA_LIENS = R"(fichier Client 51
 rubrique IDClient 1
 rubrique Nom 18 taille 30 cle
-fichier Commande 79
+fichier Commande 79 parcours Numero
 rubrique Numero 8 unique
 rubrique IDCommande 28
 rubrique Client 9
@@ -106,9 +109,76 @@ protected:
     {
         std::vector<std::string> tab;
         Cible.Debut();
-        while (Cible.bSuivant(static_cast<IXContexteTQ*>(m_pContexte)))
+        bool bEnreg = false;
+        while (Cible.bSuivant(static_cast<IXContexteTQ*>(m_pContexte), bEnreg) && bEnreg)
             tab.push_back(sLit(Cible.sAlias().pszGet(), pszRubrique));
+        EXPECT_FALSE(bEnreg) << sTag();
         return tab;
+    }
+
+    // Clients, orders and notes, and the two links client -> order -> note.
+    void Remplit()
+    {
+        const int64_t nDupont = nClient(u"Dupont");
+        const int64_t nMartin = nClient(u"Martin");
+        ASSERT_NE(nDupont, 0);
+        nCommande(12, nDupont);
+        nCommande(11, nMartin);
+        nCommande(10, nDupont);
+        Note(u"a", 10);
+        Note(u"b", 12);
+        Note(u"c", 12);
+        Note(u"d", 11);
+        Declare(u"Client", u"IDClient", u"Commande", u"Client");
+        Declare(u"Commande", u"Numero", u"Note", u"Numero");
+    }
+    // A moveable replica's walk as a collection makes it: targets prepared, Dupont's chain
+    // followed, then the orders walked through their target, each following its own chain.
+    // The codes of the notes gathered (orders 12 then 10: b, c, a), or "failed" with the
+    // component's error.
+    std::string sCollecte()
+    {
+        auto* pContexte = static_cast<IXContexteTQ*>(m_pContexte);
+        std::string s;
+        bool bFait = Liaisons().bPrepareCibles(pContexte);
+        CChaineLiaisons* pChaine = bFait ? Liaisons().pFaitChaine(u"Client") : nullptr;
+        CValeurEssai Nom(Texte(u"Dupont"));
+        if (pChaine != nullptr && C(250, u"Client", u"Nom", Nom.p(), 128) != 1)
+        {
+            delete pChaine;
+            Liaisons().LibereCibles();
+            return "(failed)";
+        }
+        bFait = pChaine != nullptr && pChaine->bSuit(pContexte);
+        delete pChaine;
+        pChaine = bFait ? Liaisons().pFaitChaine(u"Commande") : nullptr;
+        bFait = pChaine != nullptr;
+        if (bFait)
+        {
+            CParcoursFichier Parcours(m_pComposante, pContexte, Liaisons().pCible(u"Commande"),
+                                      u"Commande", u"Numero");
+            bool bEnreg = false;
+            bFait = Parcours.bDebut(bEnreg);
+            while (bFait && bEnreg)
+                bFait = pChaine->bSuit(pContexte) && Parcours.bSuivant(bEnreg);
+        }
+        delete pChaine;
+        if (bFait)
+        {
+            CParcoursFichier Parcours(m_pComposante, pContexte, Liaisons().pCible(u"Note"), u"Note",
+                                      u"Code");
+            bool bEnreg = false;
+            bFait = Parcours.bDebut(bEnreg);
+            while (bFait && bEnreg)
+            {
+                s += sLit(u"Note_RPL", u"Code");
+                bFait = Parcours.bSuivant(bEnreg);
+            }
+        }
+        Liaisons().LibereCibles();
+        if (!bFait)
+            return "failed " + std::to_string(Erreur().nGetIdErreur());
+        return s;
     }
 
     CComposanteReplication* m_pComposante = nullptr;
@@ -209,18 +279,7 @@ TEST_F(LiaisonsRPLTest, OrderPutsFirstFilesFirstAndRefusesCycles)
 
 TEST_F(LiaisonsRPLTest, TargetsGatherByIdentifierAndByValueThroughTheirAliases)
 {
-    const int64_t nDupont = nClient(u"Dupont");
-    const int64_t nMartin = nClient(u"Martin");
-    ASSERT_NE(nDupont, 0);
-    nCommande(10, nDupont);
-    nCommande(11, nMartin);
-    nCommande(12, nDupont);
-    Note(u"a", 10);
-    Note(u"b", 12);
-    Note(u"c", 12);
-    Note(u"d", 11);
-    Declare(u"Client", u"IDClient", u"Commande", u"Client");
-    Declare(u"Commande", u"Numero", u"Note", u"Numero");
+    Remplit();
     auto* pContexte = static_cast<IXContexteTQ*>(m_pContexte);
     ASSERT_TRUE(Liaisons().bPrepareCibles(pContexte)) << sTag();
     ASSERT_EQ(Liaisons().nGetNbCibles(), 2);
@@ -245,20 +304,123 @@ TEST_F(LiaisonsRPLTest, TargetsGatherByIdentifierAndByValueThroughTheirAliases)
     EXPECT_TRUE(pChaineClient->bSuit(pContexte)) << sTag();
     EXPECT_TRUE(pChaineClient->bSuit(pContexte)) << sTag();
     delete pChaineClient;
-    EXPECT_EQ(Releve(*pCommandes, u"Numero"), (std::vector<std::string>{"10", "12"}));
+    EXPECT_EQ(Releve(*pCommandes, u"Numero"), (std::vector<std::string>{"12", "10"}));
 
     CChaineLiaisons* pChaineCommande = Liaisons().pFaitChaine(u"Commande");
     ASSERT_NE(pChaineCommande, nullptr);
     pCommandes->Debut();
-    while (pCommandes->bSuivant(pContexte))
+    bool bEnreg = false;
+    while (pCommandes->bSuivant(pContexte, bEnreg) && bEnreg)
         ASSERT_TRUE(pChaineCommande->bSuit(pContexte)) << sTag();
     delete pChaineCommande;
-    EXPECT_EQ(Releve(*pNotes, u"Code"), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(Releve(*pNotes, u"Code"), (std::vector<std::string>{"b", "c", "a"}));
 
     // Releasing the targets removes their aliases and keeps the links.
     Liaisons().LibereCibles();
     EXPECT_EQ(Liaisons().nGetNbLiaisons(), 2);
     EXPECT_EQ(C<void*>(260, u"Note_RPL", u"Code"), nullptr);
+}
+
+TEST_F(LiaisonsRPLTest, FileWalkUsesTheContextsItemAndPutsTheCountBack)
+{
+    Remplit();
+    auto* pContexte = static_cast<IXContexteTQ*>(m_pContexte);
+    struct stCas
+    {
+        int32_t nAvant; // the count before the walk
+        int32_t nPendant;
+        int32_t nApres; // a count of 0 is not put back
+    };
+    for (const stCas& Cas : {stCas{7, 100, 7}, stCas{500, 500, 500}, stCas{0, 100, 100}})
+    {
+        int32_t n = 0;
+        ASSERT_EQ(C(432, 1, u"Commande", uintptr_t{0}, Cas.nAvant, &n), 1);
+        std::string sNumeros;
+        {
+            // The description's item is not used: the context names Numero for orders.
+            CParcoursFichier Parcours(m_pComposante, pContexte, nullptr, u"Commande",
+                                      u"IDCommande");
+            EXPECT_EQ(PlatformVersUtf8(Parcours.sRubrique().pszGet()), "Numero");
+            EXPECT_EQ(Base().nParcours(), 1);
+            bool bEnreg = false;
+            ASSERT_TRUE(Parcours.bDebut(bEnreg));
+            while (bEnreg)
+            {
+                sNumeros += sLit(u"Commande", u"Numero") + " ";
+                ASSERT_TRUE(Parcours.bSuivant(bEnreg)) << sTag();
+            }
+            ASSERT_EQ(C(432, 1, u"Commande", uintptr_t{0}, Cas.nPendant, &n), 1);
+            EXPECT_EQ(n, Cas.nPendant) << Cas.nAvant;
+        }
+        EXPECT_EQ(sNumeros, "10 11 12 ");
+        EXPECT_EQ(Base().nParcours(), 0);
+        ASSERT_EQ(C(432, 1, u"Commande", uintptr_t{0}, 0, &n), 1);
+        EXPECT_EQ(n, Cas.nApres);
+    }
+    // Another file is walked by the description's item, without a count.
+    CParcoursFichier Parcours(m_pComposante, pContexte, nullptr, u"Note", u"Code");
+    EXPECT_EQ(PlatformVersUtf8(Parcours.sRubrique().pszGet()), "Code");
+}
+
+TEST_F(LiaisonsRPLTest, AChainOfTwoLinksCollectsTheNotesOfTheClientsOrders)
+{
+    Remplit();
+    EXPECT_EQ(sCollecte(), "bca");
+    // The links stay for the next collection, which finds the same records.
+    EXPECT_EQ(sCollecte(), "bca");
+}
+
+TEST_F(LiaisonsRPLTest, AFailingSlotFailsTheCollectionAndTheNextOneRecovers)
+{
+    Remplit();
+    const int tabSlots[] = {17, 26, 27, 215, 261, 292, 252, 99, 127, 130, 89, 250, 260, 95, 151};
+    for (int nSlot : tabSlots)
+    {
+        for (long nEtape = 1; nEtape <= 3; ++nEtape)
+        {
+            m_pComposante->EffaceErreur();
+            Base().ArmePanne(nSlot, nEtape, false);
+            const std::string s = sCollecte();
+            Base().DesarmePannes();
+            // Either the failure is reported, or the slot failed where the engine may go on.
+            if (s != "bca" && s != "(failed)")
+            {
+                EXPECT_EQ(s.rfind("failed ", 0), 0u) << nSlot << " " << nEtape << ": " << s;
+                EXPECT_NE(s, "failed 0") << nSlot << " " << nEtape;
+            }
+            EXPECT_EQ(Base().nParcours(), 0) << nSlot;
+            EXPECT_EQ(C<void*>(260, u"Note_RPL", u"Code"), nullptr) << nSlot;
+            EXPECT_EQ(C<void*>(260, u"Commande_RPL", u"Numero"), nullptr) << nSlot;
+            EXPECT_EQ(sCollecte(), "bca") << nSlot << " " << nEtape;
+        }
+    }
+}
+
+TEST_F(LiaisonsRPLTest, MemoryFailuresFailTheCollectionCleanly)
+{
+    Remplit();
+    EXPECT_GT(ParcoursPannes(PANNE_MEMOIRE,
+                             [&] {
+                                 m_pComposante->EffaceErreur();
+                                 const std::string s = sCollecte();
+                                 const std::string sEtiquette = sTag();
+                                 // The failure's texts stay in both error objects until
+                                 // cleared: they are no blocks the engine lost.
+                                 m_pComposante->EffaceErreur();
+                                 hote::VideErreurHote(Base().pDerniereErreur());
+                                 // The test's own reads may run out of memory too.
+                                 if (s.find("(no accessor)") != std::string::npos ||
+                                     s.find("(failed)") != std::string::npos)
+                                     return false;
+                                 EXPECT_TRUE(s == "bca" || s.rfind("failed 1800", 0) == 0)
+                                     << s << sEtiquette;
+                                 if (s == "bca")
+                                     return true;
+                                 EXPECT_EQ(Base().nParcours(), 0);
+                                 return false;
+                             }),
+              3);
+    EXPECT_EQ(sCollecte(), "bca");
 }
 
 TEST_F(LiaisonsRPLTest, EmptyFirstItemGathersEmptySecondItems)
