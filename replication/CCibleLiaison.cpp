@@ -195,45 +195,54 @@ IXAccesRubriqueTQ* CCibleLiaison::pAccesId(IXContexteTQ* pContexte)
     return m_pAccesId;
 }
 
+bool CCibleLiaison::bPrendCourant(IXContexteTQ* pContexte, IXAccesRubriqueTQ* pAcces)
+{
+    if (m_bParIdentifiant)
+    {
+        int64_t nId = 0;
+        if (pContexte->bGetIdentifiant(&nId, m_sAlias.pszGet()) == 0)
+        {
+            EchecContexte(*m_pComposante, u"TR302");
+            return false;
+        }
+        uint8_t tab[8];
+        std::memcpy(tab, &nId, 8);
+        return bAjouteCle(tab, 8, nullptr);
+    }
+    CXValeur Id;
+    if (pAcces->bLitValeur(&Id, -1, 0) == 0)
+    {
+        EchecContexte(*m_pComposante, u"TR322");
+        return false;
+    }
+    uint8_t* pOctets = nullptr;
+    uint32_t nTaille = 0;
+    if (!bOctetsValeur(Id, pOctets, nTaille))
+    {
+        m_pComposante->Echec(u"TR323", ERREUR_RPL_MEMOIRE);
+        return false;
+    }
+    const bool bAjoute = bAjouteCle(pOctets, nTaille, &Id);
+    LibereMemoire(pOctets);
+    return bAjoute;
+}
+
 bool CCibleLiaison::bRassemble(IXContexteTQ* pContexte, const char16_t* pszRubrique,
                                const CXValeur& Valeur)
 {
     const char16_t* pszAlias = m_sAlias.pszGet();
-    if (m_bParIdentifiant)
-    {
-        if (pContexte->bRechercheTous(pszAlias, pszRubrique, &Valeur, TQ_OPTION_LECTURE) == 0 &&
-            bEchecRecherche(pContexte, u"TR300"))
-            return false;
-        for (;;)
-        {
-            bool bTrouve = false;
-            if (!bEstTrouve(pContexte, bTrouve))
-                return false;
-            if (!bTrouve)
-                return true;
-            int64_t nId = 0;
-            if (pContexte->bGetIdentifiant(&nId, pszAlias) == 0)
-            {
-                EchecContexte(*m_pComposante, u"TR302");
-                return false;
-            }
-            uint8_t tab[8];
-            std::memcpy(tab, &nId, 8);
-            if (!bAjouteCle(tab, 8, nullptr))
-                return false;
-            if (pContexte->bRechercheSuivant(pszAlias, nullptr, TQ_OPTION_LECTURE) == 0 &&
-                bEchecRecherche(pContexte, u"TR304"))
-                return false;
-        }
-    }
-    IXAccesRubriqueTQ* pAcces = pAccesId(pContexte);
-    if (pAcces == nullptr)
+    // By value, the identifier item's value of each record found is kept.
+    IXAccesRubriqueTQ* pAcces = nullptr;
+    if (!m_bParIdentifiant && (pAcces = pAccesId(pContexte)) == nullptr)
     {
         EchecContexte(*m_pComposante, u"TR320");
         return false;
     }
-    if (pContexte->bRecherche(pszAlias, pszRubrique, &Valeur, TQ_OPTION_LECTURE) == 0 &&
-        bEchecRecherche(pContexte, u"TR321"))
+    const int32_t bCherche =
+        m_bParIdentifiant
+            ? pContexte->bRechercheTous(pszAlias, pszRubrique, &Valeur, TQ_OPTION_LECTURE)
+            : pContexte->bRecherche(pszAlias, pszRubrique, &Valeur, TQ_OPTION_LECTURE);
+    if (bCherche == 0 && bEchecRecherche(pContexte, u"TR300"))
         return false;
     for (;;)
     {
@@ -242,25 +251,12 @@ bool CCibleLiaison::bRassemble(IXContexteTQ* pContexte, const char16_t* pszRubri
             return false;
         if (!bTrouve)
             return true;
-        CXValeur Id;
-        if (pAcces->bLitValeur(&Id, -1, 0) == 0)
-        {
-            EchecContexte(*m_pComposante, u"TR322");
+        if (!bPrendCourant(pContexte, pAcces))
             return false;
-        }
-        uint8_t* pOctets = nullptr;
-        uint32_t nTaille = 0;
-        if (!bOctetsValeur(Id, pOctets, nTaille))
-        {
-            m_pComposante->Echec(u"TR323", ERREUR_RPL_MEMOIRE);
-            return false;
-        }
-        const bool bAjoute = bAjouteCle(pOctets, nTaille, &Id);
-        LibereMemoire(pOctets);
-        if (!bAjoute)
-            return false;
-        if (pContexte->bLitSuivant(pszAlias, nullptr, TQ_OPTION_LECTURE) == 0 &&
-            bEchecRecherche(pContexte, u"TR324"))
+        const int32_t bSuivant =
+            m_bParIdentifiant ? pContexte->bRechercheSuivant(pszAlias, nullptr, TQ_OPTION_LECTURE)
+                              : pContexte->bLitSuivant(pszAlias, nullptr, TQ_OPTION_LECTURE);
+        if (bSuivant == 0 && bEchecRecherche(pContexte, u"TR304"))
             return false;
     }
 }

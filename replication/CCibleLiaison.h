@@ -67,6 +67,8 @@ private:
     bool bEchecRecherche(IXContexteTQ* pContexte, const char16_t* pszTag);
     bool bEstTrouve(IXContexteTQ* pContexte, bool& bTrouve);
     IXAccesRubriqueTQ* pAccesId(IXContexteTQ* pContexte);
+    // Keeps the identifier of the alias' current record (by value: read with the accessor).
+    bool bPrendCourant(IXContexteTQ* pContexte, IXAccesRubriqueTQ* pAcces);
 
     CComposanteReplication* m_pComposante;
     bool m_bParIdentifiant;

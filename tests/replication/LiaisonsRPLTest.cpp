@@ -1,8 +1,8 @@
 // File links over the host's database context on SQLite: the checks of a declaration, the order
 // of a collection's files with its cycle check, and link targets gathering the records of a
 // second file, by automatic identifier and by value, read back through their aliases.
+#include "FixtureComposante.h"
 #include "common/Pannes.h"
-#include "host/FixtureBase.h"
 
 #include <CComposanteReplication.h>
 #include <CParcoursFichier.h>
@@ -42,35 +42,18 @@ const char16_t* pszNomElement(void* p)
     return static_cast<const char16_t*>(p);
 }
 
-class LiaisonsRPLTest : public CEssaiBase
+class LiaisonsRPLTest : public CEssaiComposanteBase
 {
 protected:
     void SetUp() override
     {
-        CEssaiBase::SetUp();
-        bAttacheModule(nullptr);
-        ASSERT_EQ(bInitQKConvFromVM(VM().hGetModule(), 2, 2), 1);
-        m_pComposante = static_cast<CComposanteReplication*>(CComposanteReplication::pCree());
-        ASSERT_NE(m_pComposante, nullptr);
-        m_Contexte.pVM = static_cast<IXVM*>(hote::pObjetVM());
-        m_pComposante->pSetContexteAppel(&m_Contexte);
+        CEssaiComposanteBase::SetUp();
         Base().Ferme();
         std::remove(m_sChemin.c_str());
         std::string sErreur;
         ASSERT_TRUE(Base().bOuvre(SCHEMA_LIENS, m_sChemin, sErreur)) << sErreur;
         m_pContexte = Base().pContexte();
     }
-    void TearDown() override
-    {
-        if (m_pComposante != nullptr)
-        {
-            m_pComposante->pSetContexteAppel(nullptr);
-            m_pComposante->Libere();
-        }
-        DetacheModule();
-        CEssaiBase::TearDown();
-    }
-    CXError& Erreur() const { return *m_pComposante->pGetErreur(); }
     std::string sTag() const { return PlatformVersUtf8(Erreur().pszGetInfoDebug()); }
     CTableLiaisons& Liaisons() const { return m_pComposante->Liaisons(); }
     void Declare(const char16_t* psz1, const char16_t* pszR1, const char16_t* psz2,
@@ -180,9 +163,6 @@ protected:
             return "failed " + std::to_string(Erreur().nGetIdErreur());
         return s;
     }
-
-    CComposanteReplication* m_pComposante = nullptr;
-    stContexteAppel m_Contexte{};
 };
 
 TEST_F(LiaisonsRPLTest, DeclarationIsCheckedAndClearedByTheMode)
