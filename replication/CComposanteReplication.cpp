@@ -105,7 +105,8 @@ int32_t CComposanteReplication::nGereReplication(int32_t nMode)
     m_nMode = nMode;
     if (nMode == 0 || nMode == 1)
         return 0;
-    // Any other mode forgets the per-file settings (and the declared links with them).
+    // Any other mode forgets the declared links, their targets and the per-file settings.
+    m_Liaisons.Vide();
     m_Reglages.Vide();
     return nAvant;
 }

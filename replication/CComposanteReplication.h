@@ -3,6 +3,7 @@
 // and the database context every engine operation goes through.
 #pragma once
 
+#include "CTableLiaisons.h"
 #include "ReglagesRPL.h"
 
 #include <runtime/frame/CXComposante.h>
@@ -64,6 +65,10 @@ public:
     bool bGestionFichier(const char16_t* pszFichier, int32_t nPolitique, int32_t nSens);
     bool bGestionRubrique(const char16_t* pszFichier, const char16_t* pszRubrique,
                           int32_t nDrapeaux);
+    // Declares that an item of the second file holds the value of an item of the first.
+    bool bDeclareLiaison(const char16_t* pszFichier1, const char16_t* pszRubrique1,
+                         const char16_t* pszFichier2, const char16_t* pszRubrique2);
+    CTableLiaisons& Liaisons() { return m_Liaisons; }
     // The functions whose engine is not part of this build: false with error 180023.
     bool bNonDisponible();
 
@@ -145,6 +150,7 @@ private:
     CXChaineW m_sNomReplica;
     CXChaineW m_sNomReplicaFichier;
     CListeProceduresFiltre m_ProceduresFiltre;
+    CTableLiaisons m_Liaisons{this};
     CListeReglagesRPL m_Reglages;
     CXChaineW m_sPasse;
     int32_t m_nNiveauAvertissement = 0;

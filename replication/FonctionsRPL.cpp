@@ -83,9 +83,14 @@ int32_t EntreeHRplProcedureFiltre(stContexteAppel* pContexte, CXComposante* pCom
                            }));
 }
 
-int32_t EntreeHRplDeclareLiaison(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+int32_t EntreeHRplDeclareLiaison(stContexteAppel* pContexte, CXComposante* pComposante,
+                                 void** ppParams)
 {
-    return NonDisponibleBooleen(pContexte, pComposante);
+    return RetourneBooleen(pContexte, Execute(pContexte, pComposante, [&](auto& C) {
+                               return C.bDeclareLiaison(
+                                   pszArgumentTexte(ppParams, 0), pszArgumentTexte(ppParams, 1),
+                                   pszArgumentTexte(ppParams, 2), pszArgumentTexte(ppParams, 3));
+                           }));
 }
 
 int32_t EntreeHRplPasse(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)

@@ -2,8 +2,8 @@
 // through IXVM slot 191 of a call context as in a language function: golden bytes of a file with
 // a memo, an array and a composite key, a description and records of database A read back and
 // loaded into database B, and a filter procedure that tries to change the replication state.
+#include "FixtureComposante.h"
 #include "OctetsEssai.h"
-#include "host/FixtureBase.h"
 
 #include <CComposanteReplication.h>
 #include <CDescriptionFichier.h>
@@ -41,34 +41,28 @@ std::string Z(size_t n = 1)
     return std::string(n, '\0');
 }
 
-class BaseRPLTest : public CEssaiBase
+class BaseRPLTest : public CEssaiComposanteBase
 {
 protected:
     void SetUp() override
     {
-        CEssaiBase::SetUp();
-        // As the module's attach does: the default string allocator among others.
-        bAttacheModule(nullptr);
-        ASSERT_EQ(bInitQKConvFromVM(VM().hGetModule(), 2, 2), 1);
-        m_pComposante = static_cast<CComposanteReplication*>(CComposanteReplication::pCree());
-        ASSERT_NE(m_pComposante, nullptr);
-        m_Contexte.pVM = static_cast<IXVM*>(hote::pObjetVM());
-        m_pComposante->pSetContexteAppel(&m_Contexte);
+        CEssaiComposanteBase::SetUp();
         Ouvre(SCHEMA_A, "A");
     }
     void TearDown() override
     {
         for (CDescriptionFichier* p : m_tabDescriptions)
             p->Libere();
+        // The component goes before the procedures it may still name.
         if (m_pComposante != nullptr)
         {
             m_pComposante->pSetContexteAppel(nullptr);
             m_pComposante->Libere();
+            m_pComposante = nullptr;
         }
         hote::VideProcedures();
-        DetacheModule();
         std::remove((m_sChemin + "-B").c_str());
-        CEssaiBase::TearDown();
+        CEssaiComposanteBase::TearDown();
     }
 
     // A fresh database of the schema: A in the fixture's file, B beside it.
@@ -88,7 +82,6 @@ protected:
         m_tabDescriptions.push_back(p);
         return *p;
     }
-    CXError& Erreur() const { return *m_pComposante->pGetErreur(); }
     void VerifieErreur(uint32_t nId, const std::u16string& sTag) const
     {
         EXPECT_EQ(Erreur().nGetIdErreur(), nId);
@@ -129,8 +122,6 @@ protected:
                M32(static_cast<uint32_t>(sInfo.size())) + sInfo;
     }
 
-    CComposanteReplication* m_pComposante = nullptr;
-    stContexteAppel m_Contexte{};
     std::vector<CDescriptionFichier*> m_tabDescriptions;
 };
 

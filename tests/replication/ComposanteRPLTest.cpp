@@ -246,6 +246,7 @@ HRplManageFile("Client", 2)
 HRplManageFile("Commande", 3, 1)
 HRplManageItem("Client", "Nom", 1)
 HRplDeclareLink("Commande", "Client", "Client", "IDClient")
+HRplDeclareLink("Client", "IDClient", "Commande", "Commande.Nom")
 RPL.File
 RPL.Operation
 RPL.Direction
@@ -278,8 +279,9 @@ HRplPass()
 HRplManageFile("Client", 2)
 HRplManageFile("Commande", 3, 1)
 HRplManageItem("Client", "Nom", 1)
-HRplDeclareLink("Commande", "Client", "Client", "IDClient") = false
-  error 180023 (level 3): Erreur interne de réplication.
+HRplDeclareLink("Commande", "Client", "Client", "IDClient") = true
+HRplDeclareLink("Client", "IDClient", "Commande", "Commande.Nom") = false
+  error 180040 (level 2): La rubrique <Commande.Nom> n'appartient pas au fichier <Commande>.
 RPL.File = ""
 RPL.Operation = 0
 RPL.Direction = 0
@@ -295,7 +297,7 @@ RPL.File = ""
 RPL.Operation = 0
 )") << sSortie;
     // The error reached the database context's own error functions.
-    EXPECT_EQ(hote::LitObjetErreur(C<void*>(265)).nId, 180023u);
+    EXPECT_EQ(hote::LitObjetErreur(C<void*>(265)).nId, 180040u);
 }
 
 TEST_F(ComposanteRPLTest, WithoutADatabaseTheStateFunctionsAnswerFalse)

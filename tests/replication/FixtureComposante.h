@@ -1,0 +1,43 @@
+// The replication component object in process over the host's database context on SQLite,
+// reached through IXVM slot 191 of a call context as a language function reaches it.
+#pragma once
+
+#include "host/FixtureBase.h"
+
+#include <CComposanteReplication.h>
+
+#include <host/ObjetsHote.h>
+
+#include <runtime/errors/CXError.h>
+#include <runtime/frame/ExportsComposante.h>
+#include <runtime/frame/ModuleComposante.h>
+
+class CEssaiComposanteBase : public CEssaiBase
+{
+protected:
+    void SetUp() override
+    {
+        CEssaiBase::SetUp();
+        // As the module's attach does: the default string allocator among others.
+        bAttacheModule(nullptr);
+        ASSERT_EQ(bInitQKConvFromVM(VM().hGetModule(), 2, 2), 1);
+        m_pComposante = static_cast<CComposanteReplication*>(CComposanteReplication::pCree());
+        ASSERT_NE(m_pComposante, nullptr);
+        m_Contexte.pVM = static_cast<IXVM*>(hote::pObjetVM());
+        m_pComposante->pSetContexteAppel(&m_Contexte);
+    }
+    void TearDown() override
+    {
+        if (m_pComposante != nullptr)
+        {
+            m_pComposante->pSetContexteAppel(nullptr);
+            m_pComposante->Libere();
+        }
+        DetacheModule();
+        CEssaiBase::TearDown();
+    }
+    CXError& Erreur() const { return *m_pComposante->pGetErreur(); }
+
+    CComposanteReplication* m_pComposante = nullptr;
+    stContexteAppel m_Contexte{};
+};
