@@ -39,6 +39,13 @@ CEltProjetFile::~CEltProjetFile()
     LibereTables();
 }
 
+void CEltProjetFile::Detruit(uint32_t nDrapeaux)
+{
+    this->CEltProjetFile::~CEltProjetFile();
+    if (nDrapeaux & 1)
+        operator delete(this);
+}
+
 void CEltProjetFile::LibereTables()
 {
     LibereMemoire(m_pTable);

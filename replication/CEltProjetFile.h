@@ -28,6 +28,7 @@ public:
     CEltProjetFile(const CEltProjetFile&) = delete;
     CEltProjetFile& operator=(const CEltProjetFile&) = delete;
 
+    void Detruit(uint32_t nDrapeaux) override;
     // Frees the tables, then closes the stream.
     int32_t bFerme() override;
     bool bLitEntete(uint64_t& nPosition) override;

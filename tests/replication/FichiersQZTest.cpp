@@ -222,6 +222,11 @@ TEST_F(EltProjetTest, ElementsFollowOneAnotherAfterTheDataStart)
     EXPECT_EQ(Element(F, 2), "<failed>");
     VerifieEchec(F, NIVEAU_ERREUR, 28239, u"", false);
     EXPECT_TRUE(F.bEstOuvert()) << "a failed element read leaves the file open";
+
+    // Destroyed through the stream's deleter, an open file gives back its tables.
+    auto* pAutre = new CEltProjetFile(0x140001);
+    ASSERT_TRUE(bOuvre(*pAutre, "\\f"));
+    static_cast<CXStream*>(pAutre)->Detruit(1);
 }
 
 TEST_F(EltProjetTest, MajorOneTakesTheTableAt32AndMajorZeroIsRefused)
