@@ -237,6 +237,11 @@ LCID GetThreadLocale()
     return gnLocaleThread;
 }
 
+WORD GetUserDefaultLangID()
+{
+    return static_cast<WORD>(LOCALE_DEFAUT & 0xFFFF);
+}
+
 BOOL SetThreadLocale(LCID nLocale)
 {
     if (NomLocale(nLocale) == nullptr)

@@ -32,6 +32,8 @@ extern "C"
 PLATFORM_API LCID GetThreadLocale();
 // FALSE with ERROR_INVALID_PARAMETER for a locale the layer does not know.
 PLATFORM_API BOOL SetThreadLocale(LCID nLocale);
+// The language of the user's default locale, French (France): 1036.
+PLATFORM_API WORD GetUserDefaultLangID();
 
 // Lengths -1: up to the terminator. Answers CSTR_*, 0 on failure (ERROR_INVALID_PARAMETER for
 // an unknown locale or a null text, ERROR_INVALID_FLAGS).
