@@ -41,7 +41,9 @@ uint32_t nAlveoleSuivante(uint32_t nAlveole, uint32_t k)
 // hash of its string, not of its pair: the string grows by the input's own bytes, so the places
 // a match walks through are known from the input alone and their loads need not wait for one
 // another (a hash of the prefix code would make each load wait for the one before). A place holds
-// the entry's code and its pair.
+// the entry's code and a tag of its pair, 4 bytes, so that the table stays in the processor's
+// second-level cache; the pair is checked under the code only when the tag matches, nearly always
+// on the entry sought, so the check does not hold up the next step.
 constexpr uint32_t BITS_RECHERCHE = 17;
 constexpr uint32_t MASQUE_RECHERCHE = (1u << BITS_RECHERCHE) - 1;
 
@@ -62,11 +64,17 @@ constexpr uint32_t nPlaceInitiale(uint32_t nHache)
     return nHache >> (32 - BITS_RECHERCHE);
 }
 
-// Place word: the entry's code (bits 0-15) and its pair {prefix code, byte} (bits 16-39); 0 is
-// an empty place (codes start at 258).
-constexpr uint64_t nPaire(uint32_t nCode, uint32_t nOctet)
+// The pair {prefix code, byte} of an entry: code in bits 0-15, byte in bits 16-23.
+constexpr uint32_t nPaire(uint32_t nCode, uint32_t nOctet)
 {
-    return uint64_t{nCode} | uint64_t{nOctet} << 16;
+    return nCode | nOctet << 16;
+}
+
+// Place word: the entry's code (bits 0-15) and a tag of its pair (bits 16-31); 0 is an empty
+// place (codes start at 258). The pair itself is kept under the code.
+constexpr uint32_t nEtiquette(uint32_t nPaire)
+{
+    return (nPaire * 0x2545F491u) & 0xFFFF0000u;
 }
 } // namespace
 
@@ -75,7 +83,8 @@ constexpr uint64_t nPaire(uint32_t nCode, uint32_t nOctet)
 struct stTablesCodeurLZW
 {
     uint64_t tabOccupees[NOMBRE_ALVEOLES / 64];
-    uint64_t tabPlaces[1u << BITS_RECHERCHE];
+    uint32_t tabPlaces[1u << BITS_RECHERCHE];
+    uint32_t tabPaires[NOMBRE_CODES];
 };
 
 namespace
@@ -87,18 +96,19 @@ namespace
                                          uint32_t& nHache, uint32_t nOctet, uint32_t& nPlaceLibre)
 {
     const uint32_t nHacheChaine = nHacheSuite(nHache, nOctet);
-    const uint64_t nCherchee = nPaire(nCode, nOctet);
+    const uint32_t nCherchee = nPaire(nCode, nOctet);
+    const uint32_t nTag = nEtiquette(nCherchee);
     for (uint32_t nPlace = nPlaceInitiale(nHacheChaine);; nPlace = (nPlace + 1) & MASQUE_RECHERCHE)
     {
-        const uint64_t nLue = Tables.tabPlaces[nPlace];
+        const uint32_t nLue = Tables.tabPlaces[nPlace];
         if (nLue == 0)
         {
             nPlaceLibre = nPlace;
             return false;
         }
-        if ((nLue >> 16) == nCherchee)
+        if ((nLue & 0xFFFF0000u) == nTag && Tables.tabPaires[nLue & 0xFFFF] == nCherchee)
         {
-            nCode = static_cast<uint32_t>(nLue & 0xFFFF);
+            nCode = nLue & 0xFFFF;
             nHache = nHacheChaine;
             return true;
         }
@@ -259,7 +269,9 @@ void CXMoteurLZW::RemetDictionnaire()
         nAlveole = nAlveoleSuivante(nAlveole, k);
     }
     pOccupees[nAlveole / 64] |= uint64_t{1} << (nAlveole % 64);
-    m_pTables->tabPlaces[nPlace] = m_nProchainCode | nPaire(nCode, nOctet) << 16;
+    const uint32_t nNouvellePaire = nPaire(nCode, nOctet);
+    m_pTables->tabPlaces[nPlace] = m_nProchainCode | nEtiquette(nNouvellePaire);
+    m_pTables->tabPaires[m_nProchainCode] = nNouvellePaire;
     ++m_nProchainCode;
     if (m_nLargeur < LARGEUR_MAX && m_nProchainCode > m_nLimite)
     {
