@@ -37,30 +37,44 @@ uint32_t nAlveoleSuivante(uint32_t nAlveole, uint32_t k)
     return ((nAlveole + k + 1019) % 65536) * 2;
 }
 
-// Where a pair is looked up: a table of its own, probed linearly. The place of a pair is the
-// hash of its code combined with the hash of its byte; a place holds the entry's code, its pair
-// and the hash of the entry's own code, so that the next step of a match finds its place with no
-// arithmetic on the way.
+// Where a pair is looked up: a table of its own, probed linearly. The place of an entry is a
+// hash of its string, not of its pair: the string grows by the input's own bytes, so the places
+// a match walks through are known from the input alone and their loads need not wait for one
+// another (a hash of the prefix code would make each load wait for the one before). A place holds
+// the entry's code and a tag of its pair, 4 bytes, so that the table stays in the processor's
+// second-level cache; the pair is checked under the code only when the tag matches, nearly always
+// on the entry sought, so the check does not hold up the next step.
 constexpr uint32_t BITS_RECHERCHE = 17;
 constexpr uint32_t MASQUE_RECHERCHE = (1u << BITS_RECHERCHE) - 1;
-// The pair's place is not known yet (no lookup of it ended on an empty place).
-constexpr uint32_t PLACE_A_CHERCHER = UINT32_MAX;
 
-constexpr uint32_t nHacheCode(uint32_t nCode)
+// Hash of a single byte's string, from its code.
+constexpr uint32_t nHacheOctet(uint32_t nCode)
 {
-    return (nCode * 0x9E3779B1u) >> (32 - BITS_RECHERCHE);
+    return nCode * 0x85EBCA6Bu;
 }
 
-constexpr uint32_t nHacheOctet(uint32_t nOctet)
+// Hash of a string followed by a byte, from the hash of the string.
+constexpr uint32_t nHacheSuite(uint32_t nHache, uint32_t nOctet)
 {
-    return ((nOctet + 1) * 0x85EBCA6Bu) >> (32 - BITS_RECHERCHE);
+    return (nHache + nOctet + 1) * 0x9E3779B1u;
 }
 
-// Place word: the entry's code (bits 0-15), its pair {prefix code, byte} (bits 16-39) and the
-// hash of the entry's code (bits 40 and up); 0 is an empty place (codes start at 258).
-constexpr uint64_t nPaire(uint32_t nCode, uint32_t nOctet)
+constexpr uint32_t nPlaceInitiale(uint32_t nHache)
 {
-    return uint64_t{nCode} | uint64_t{nOctet} << 16;
+    return nHache >> (32 - BITS_RECHERCHE);
+}
+
+// The pair {prefix code, byte} of an entry: code in bits 0-15, byte in bits 16-23.
+constexpr uint32_t nPaire(uint32_t nCode, uint32_t nOctet)
+{
+    return nCode | nOctet << 16;
+}
+
+// Place word: the entry's code (bits 0-15) and a tag of its pair (bits 16-31); 0 is an empty
+// place (codes start at 258). The pair itself is kept under the code.
+constexpr uint32_t nEtiquette(uint32_t nPaire)
+{
+    return (nPaire * 0x2545F491u) & 0xFFFF0000u;
 }
 } // namespace
 
@@ -69,34 +83,45 @@ constexpr uint64_t nPaire(uint32_t nCode, uint32_t nOctet)
 struct stTablesCodeurLZW
 {
     uint64_t tabOccupees[NOMBRE_ALVEOLES / 64];
-    uint64_t tabPlaces[1u << BITS_RECHERCHE];
-    uint32_t tabHachesOctets[256];
+    uint32_t tabPlaces[1u << BITS_RECHERCHE];
+    uint32_t tabPaires[NOMBRE_CODES];
 };
 
 namespace
 {
-// Whether the dictionary holds {code, byte}; when it does, the code and its hash become the
-// entry's, else the empty place where the pair would go is kept.
+// Whether the dictionary holds {code, byte}, the code standing for the string of that hash; when
+// it does, the code and the hash become the entry's, else the empty place where the pair would
+// go is kept.
 [[gnu::always_inline]] inline bool bSuit(const stTablesCodeurLZW& Tables, uint32_t& nCode,
                                          uint32_t& nHache, uint32_t nOctet, uint32_t& nPlaceLibre)
 {
-    const uint64_t nCherchee = nPaire(nCode, nOctet);
-    for (uint32_t nPlace = nHache ^ Tables.tabHachesOctets[nOctet];;
-         nPlace = (nPlace + 1) & MASQUE_RECHERCHE)
+    const uint32_t nHacheChaine = nHacheSuite(nHache, nOctet);
+    const uint32_t nCherchee = nPaire(nCode, nOctet);
+    const uint32_t nTag = nEtiquette(nCherchee);
+    for (uint32_t nPlace = nPlaceInitiale(nHacheChaine);; nPlace = (nPlace + 1) & MASQUE_RECHERCHE)
     {
-        const uint64_t nLue = Tables.tabPlaces[nPlace];
+        const uint32_t nLue = Tables.tabPlaces[nPlace];
         if (nLue == 0)
         {
             nPlaceLibre = nPlace;
             return false;
         }
-        if (((nLue >> 16) & 0xFFFFFF) == nCherchee)
+        if ((nLue & 0xFFFF0000u) == nTag && Tables.tabPaires[nLue & 0xFFFF] == nCherchee)
         {
-            nCode = static_cast<uint32_t>(nLue & 0xFFFF);
-            nHache = static_cast<uint32_t>(nLue >> 40);
+            nCode = nLue & 0xFFFF;
+            nHache = nHacheChaine;
             return true;
         }
     }
+}
+
+// The first empty place from the home place of a string's hash.
+uint32_t nPremierePlaceLibre(const stTablesCodeurLZW& Tables, uint32_t nHacheChaine)
+{
+    uint32_t nPlace = nPlaceInitiale(nHacheChaine);
+    while (Tables.tabPlaces[nPlace] != 0)
+        nPlace = (nPlace + 1) & MASQUE_RECHERCHE;
+    return nPlace;
 }
 
 // Most strings are short: with room left in the output, 16 bytes are loaded before any is stored
@@ -180,8 +205,6 @@ bool CXMoteurLZW::bAlloueTablesCodeur()
         m_pTables = static_cast<stTablesCodeurLZW*>(pAlloue(sizeof(stTablesCodeurLZW)));
         if (m_pTables == nullptr)
             return false;
-        for (uint32_t nOctet = 0; nOctet < 256; ++nOctet)
-            m_pTables->tabHachesOctets[nOctet] = nHacheOctet(nOctet);
     }
     return true;
 }
@@ -246,14 +269,9 @@ void CXMoteurLZW::RemetDictionnaire()
         nAlveole = nAlveoleSuivante(nAlveole, k);
     }
     pOccupees[nAlveole / 64] |= uint64_t{1} << (nAlveole % 64);
-    if (nPlace == PLACE_A_CHERCHER)
-    {
-        nPlace = (nHacheCode(nCode) ^ nHacheOctet(nOctet)) & MASQUE_RECHERCHE;
-        while (m_pTables->tabPlaces[nPlace] != 0)
-            nPlace = (nPlace + 1) & MASQUE_RECHERCHE;
-    }
-    m_pTables->tabPlaces[nPlace] =
-        m_nProchainCode | nPaire(nCode, nOctet) << 16 | uint64_t{nHacheCode(m_nProchainCode)} << 40;
+    const uint32_t nNouvellePaire = nPaire(nCode, nOctet);
+    m_pTables->tabPlaces[nPlace] = m_nProchainCode | nEtiquette(nNouvellePaire);
+    m_pTables->tabPaires[m_nProchainCode] = nNouvellePaire;
     ++m_nProchainCode;
     if (m_nLargeur < LARGEUR_MAX && m_nProchainCode > m_nLimite)
     {
@@ -323,8 +341,8 @@ int32_t CXMoteurLZW::nCompresseLZW()
         if (m_nPositionSortie >= nPlafond)
             return nStocke();
         uint32_t nCode = pEntree[nPosition++] + 1u;
-        uint32_t nHache = nHacheCode(nCode);
-        uint32_t nPlace = PLACE_A_CHERCHER;
+        uint32_t nHache = nHacheOctet(nCode);
+        uint32_t nPlace = 0;
         while (nPosition < n && bSuit(Tables, nCode, nHache, pEntree[nPosition], nPlace))
             ++nPosition;
         m_nPositionEntree = nPosition;
@@ -332,7 +350,8 @@ int32_t CXMoteurLZW::nCompresseLZW()
         if (nPosition < n)
             AjouteEntreeCodeur(nCode, pEntree[nPosition], nPlace);
         else
-            AjouteEntreeCodeur(nCode, OCTET_FIN, PLACE_A_CHERCHER);
+            AjouteEntreeCodeur(nCode, OCTET_FIN,
+                               nPremierePlaceLibre(Tables, nHacheSuite(nHache, OCTET_FIN)));
     }
     if (m_nPositionSortie >= nPlafond)
         return nStocke();

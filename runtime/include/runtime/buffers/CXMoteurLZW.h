@@ -100,7 +100,7 @@ private:
     void LibereTables();
     void RemetDictionnaire();
     void Emet(uint32_t nCode);
-    // The place is where the failed lookup of the pair ended, or all ones when none was made.
+    // The place is the empty one where the lookup of the pair ended.
     void AjouteEntreeCodeur(uint32_t nCode, uint32_t nOctet, uint32_t nPlace);
     void TestTaux();
     int32_t nStocke();
