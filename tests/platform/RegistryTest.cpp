@@ -158,7 +158,7 @@ TEST_F(RegistryTest, KeysAndValues)
     EXPECT_EQ(RegCloseKey(hCle), ERROR_INVALID_HANDLE);
 }
 
-// Values come by index in the order they were first set, across a restart of the file.
+// Values come by index in the order they were first set, as the registry file keeps them.
 TEST_F(RegistryTest, ValuesEnumerateInTheOrderTheyWereSet)
 {
     HKEY hCle = nullptr;
