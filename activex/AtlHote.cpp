@@ -9,6 +9,7 @@
 #include <runtime/frame/ModuleComposante.h>
 
 #include <platform/Memory.h>
+#include <platform/Resource.h>
 
 #include <atomic>
 #include <cstring>
@@ -214,6 +215,42 @@ QZ_EXPORT HRESULT AtlAxGetControl(HWND hFenetre, IUnknown** ppControle)
     if (pHote == nullptr)
         return E_FAIL;
     return pHote->QueryControl(IID_IUnknown, reinterpret_cast<void**>(ppControle));
+}
+
+QZ_EXPORT HRESULT AtlSetErrorInfo(REFCLSID clsid, LPCWSTR pszDescription, DWORD nContexteAide,
+                                  LPCWSTR pszFichierAide, REFIID iid, HRESULT hrResultat,
+                                  HINSTANCE hInstance)
+{
+    char16_t szTexte[256] = {};
+    if (pszDescription != nullptr && IS_INTRESOURCE(pszDescription))
+    {
+        LoadStringW(hInstance, static_cast<UINT>(reinterpret_cast<uintptr_t>(pszDescription)),
+                    szTexte, 256);
+        pszDescription = szTexte;
+    }
+    ICreateErrorInfo* pCreation = nullptr;
+    if (SUCCEEDED(CreateErrorInfo(&pCreation)))
+    {
+        pCreation->SetDescription(pszDescription);
+        pCreation->SetGUID(iid);
+        LPWSTR pszSource = nullptr;
+        if (SUCCEEDED(nNomClasse(clsid, &pszSource)))
+        {
+            pCreation->SetSource(pszSource);
+            CoTaskMemFree(pszSource);
+        }
+        pCreation->SetHelpFile(pszFichierAide);
+        pCreation->SetHelpContext(nContexteAide);
+        IErrorInfo* pInfo = nullptr;
+        if (SUCCEEDED(pCreation->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&pInfo))))
+        {
+            SetErrorInfo(0, pInfo);
+            pInfo->Release();
+        }
+        pCreation->Release();
+    }
+    // The caller reports a failure: S_OK given by mistake would hide it.
+    return hrResultat == S_OK ? DISP_E_EXCEPTION : hrResultat;
 }
 
 void AtlModuleInit()

@@ -53,6 +53,12 @@ QZ_EXPORT BOOL AtlAxWinInit();
 QZ_EXPORT HRESULT AtlAxGetHost(HWND hFenetre, IUnknown** ppHote);
 // The control of an "AtlAxWin" window with a reference for the caller; E_FAIL without one.
 QZ_EXPORT HRESULT AtlAxGetControl(HWND hFenetre, IUnknown** ppControle);
+// Leaves error information on the calling thread: the description (or string nId of hInstance
+// when it is a resource identifier), the interface, the class's registered name as source, the
+// help file and context. Answers hrResultat, DISP_E_EXCEPTION in place of S_OK.
+QZ_EXPORT HRESULT AtlSetErrorInfo(REFCLSID clsid, LPCWSTR pszDescription, DWORD nContexteAide,
+                                  LPCWSTR pszFichierAide, REFIID iid, HRESULT hrResultat,
+                                  HINSTANCE hInstance);
 
 // ATL's module object: counts the module's users from attach to detach.
 void AtlModuleInit();

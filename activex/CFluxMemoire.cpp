@@ -8,12 +8,15 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <new>
 #include <string>
 
 namespace
 {
 constexpr uint64_t TAILLE_MAX = 0xFFFFFFFFu;
+// The longest name a registry value has.
+constexpr DWORD NOM_VALEUR_MAX = 16383;
 } // namespace
 
 CFluxMemoire::CFluxMemoire(HLOCAL hBloc, BOOL bLibere)
@@ -176,13 +179,18 @@ HRESULT nNomClasse(REFCLSID clsid, LPWSTR* ppszNom)
     HKEY hCle = nullptr;
     if (RegOpenKeyExW(HKEY_CLASSES_ROOT, szCle, 0, KEY_READ, &hCle) != ERROR_SUCCESS)
         return E_FAIL;
-    // The class's first value is its default value, the class's name. 128 bytes, one more
-    // character kept for the terminator a value may lack.
+    // The key's first value, whatever its name (as classes are registered, the default value
+    // holding the class's name). 128 bytes, one more character kept for the terminator a value
+    // may lack.
+    const std::unique_ptr<char16_t[]> pszNomValeur(new (std::nothrow) char16_t[NOM_VALEUR_MAX + 1]);
+    DWORD nNomValeur = NOM_VALEUR_MAX + 1;
     char16_t szNom[65] = {};
     DWORD nType = 0;
     DWORD nOctets = 128;
-    const LONG nResultat =
-        RegQueryValueExW(hCle, nullptr, nullptr, &nType, reinterpret_cast<BYTE*>(szNom), &nOctets);
+    const LONG nResultat = pszNomValeur == nullptr
+                               ? ERROR_NOT_ENOUGH_MEMORY
+                               : RegEnumValueW(hCle, 0, pszNomValeur.get(), &nNomValeur, nullptr,
+                                               &nType, reinterpret_cast<BYTE*>(szNom), &nOctets);
     RegCloseKey(hCle);
     if (nResultat != ERROR_SUCCESS || nType != REG_SZ)
         return E_FAIL;

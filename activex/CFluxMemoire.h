@@ -43,5 +43,6 @@ private:
 
 // A new stream over the block (null: empty) with one reference in *ppFlux; E_OUTOFMEMORY.
 HRESULT pCreeFluxMemoire(HLOCAL hBloc, BOOL bLibere, IStream** ppFlux);
-// The first value of HKEY_CLASSES_ROOT\CLSID\{clsid} in a text of the task allocator; E_FAIL.
+// The first value (index 0) of HKEY_CLASSES_ROOT\CLSID\{clsid} in a text of the task
+// allocator; E_FAIL.
 HRESULT nNomClasse(REFCLSID clsid, LPWSTR* ppszNom);

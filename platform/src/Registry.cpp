@@ -310,6 +310,32 @@ const stValeur* pValeur(const stCle& cle, LPCWSTR pszNom)
     return nullptr;
 }
 
+// Answers a value's type, size and bytes as RegQueryValueExW does.
+LONG nCopieValeur(const stValeur& valeur, LPDWORD pnType, LPBYTE pDonnees, LPDWORD pnTaille)
+{
+    if (pnType != nullptr)
+    {
+        *pnType = valeur.nType;
+    }
+    const auto nTaille = static_cast<DWORD>(valeur.donnees.size());
+    if (pnTaille == nullptr)
+    {
+        return ERROR_SUCCESS;
+    }
+    const DWORD nPlace = *pnTaille;
+    *pnTaille = nTaille;
+    if (pDonnees == nullptr)
+    {
+        return ERROR_SUCCESS;
+    }
+    if (nPlace < nTaille)
+    {
+        return ERROR_MORE_DATA;
+    }
+    std::copy(valeur.donnees.begin(), valeur.donnees.end(), pDonnees);
+    return ERROR_SUCCESS;
+}
+
 LONG nNouveauHandle(std::u16string sChemin, REGSAM nAcces, PHKEY phResultat)
 {
     auto pHandle = std::make_unique<stHandleCle>(stHandleCle{std::move(sChemin), nAcces});
@@ -474,27 +500,43 @@ LONG RegQueryValueExW(HKEY hCle, LPCWSTR pszNom, LPDWORD, LPDWORD pnType, LPBYTE
         {
             return ERROR_FILE_NOT_FOUND;
         }
-        if (pnType != nullptr)
+        return nCopieValeur(*pTrouvee, pnType, pDonnees, pnTaille);
+    }
+    catch (...)
+    {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+}
+
+LONG RegEnumValueW(HKEY hCle, DWORD nIndex, LPWSTR pszNom, LPDWORD pnNom, LPDWORD, LPDWORD pnType,
+                   LPBYTE pDonnees, LPDWORD pnTaille)
+{
+    try
+    {
+        if (pszNom == nullptr || pnNom == nullptr || (pDonnees != nullptr && pnTaille == nullptr))
         {
-            *pnType = pTrouvee->nType;
+            return ERROR_INVALID_PARAMETER;
         }
-        const auto nTaille = static_cast<DWORD>(pTrouvee->donnees.size());
-        if (pnTaille == nullptr)
+        CXSession session(false);
+        LONG nErreur;
+        const stCle* pCle = pCleOuverte(session, hCle, KEY_QUERY_VALUE, nErreur);
+        if (pCle == nullptr)
         {
-            return ERROR_SUCCESS;
+            return nErreur;
         }
-        const DWORD nPlace = *pnTaille;
-        *pnTaille = nTaille;
-        if (pDonnees == nullptr)
+        if (nIndex >= pCle->valeurs.size())
         {
-            return ERROR_SUCCESS;
+            return ERROR_NO_MORE_ITEMS;
         }
-        if (nPlace < nTaille)
+        const stValeur& valeur = pCle->valeurs[nIndex];
+        if (*pnNom <= valeur.sNom.size())
         {
             return ERROR_MORE_DATA;
         }
-        std::copy(pTrouvee->donnees.begin(), pTrouvee->donnees.end(), pDonnees);
-        return ERROR_SUCCESS;
+        std::copy(valeur.sNom.begin(), valeur.sNom.end(), pszNom);
+        pszNom[valeur.sNom.size()] = 0;
+        *pnNom = static_cast<DWORD>(valeur.sNom.size());
+        return nCopieValeur(valeur, pnType, pDonnees, pnTaille);
     }
     catch (...)
     {

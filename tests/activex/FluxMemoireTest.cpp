@@ -182,5 +182,25 @@ TEST(FluxMemoireTest, ClassNamesComeFromTheRegistry)
     EXPECT_EQ(std::u16string(pszNom), sNom);
     CoTaskMemFree(pszNom);
     EXPECT_EQ(nNomClasse(CLSID_ServeurEssai, &pszNom), E_FAIL);
+
+    // The first value answers whatever its name; one longer than 128 bytes is not read.
+    StringFromGUID2(CLSID_ServeurEssai, szClasse, CHARS_IN_GUID);
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, (std::u16string(u"CLSID\\") + szClasse).c_str(), 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &hCle, nullptr),
+              ERROR_SUCCESS);
+    const auto Ecrit = [hCle](const char16_t* pszValeur, const std::u16string& sTexte) {
+        RegSetValueExW(hCle, pszValeur, 0, REG_SZ, reinterpret_cast<const BYTE*>(sTexte.c_str()),
+                       static_cast<DWORD>(sizeof(char16_t) * (sTexte.size() + 1)));
+    };
+    Ecrit(u"Libelle", u"Serveur");
+    Ecrit(nullptr, u"Autre");
+    EXPECT_EQ(nNomClasse(CLSID_ServeurEssai, &pszNom), S_OK);
+    ASSERT_NE(pszNom, nullptr);
+    EXPECT_EQ(std::u16string(pszNom), u"Serveur");
+    CoTaskMemFree(pszNom);
+    Ecrit(u"Libelle", std::u16string(64, u'x'));
+    EXPECT_EQ(nNomClasse(CLSID_ServeurEssai, &pszNom), E_FAIL);
+    EXPECT_EQ(pszNom, nullptr);
+    RegCloseKey(hCle);
 }
 } // namespace

@@ -490,4 +490,55 @@ TEST_F(CHebergementTest, TheHostWindowVariantGoesThroughTheAtlHostWindow)
                               nullptr, nullptr, nullptr),
               nullptr);
 }
+
+// ATL's error information names the class by its registered name; a resource identifier the
+// module lacks gives an empty description, and S_OK is not passed on as the answer.
+TEST_F(CHebergementTest, AtlErrorInformationNamesTheClassByItsRegisteredName)
+{
+    using PFN_ERREUR = HRESULT (*)(REFCLSID, LPCWSTR, DWORD, LPCWSTR, REFIID, HRESULT, HINSTANCE);
+    HMODULE hModule = m_Composante.hGetModule();
+    const auto pfnErreur = reinterpret_cast<PFN_ERREUR>(GetProcAddress(hModule, "AtlSetErrorInfo"));
+    ASSERT_NE(pfnErreur, nullptr);
+    char16_t szClasse[CHARS_IN_GUID];
+    StringFromGUID2(CLSID_ControleEssai, szClasse, CHARS_IN_GUID);
+    HKEY hCle = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, (std::u16string(u"CLSID\\") + szClasse).c_str(), 0,
+                            KEY_ALL_ACCESS, &hCle),
+              ERROR_SUCCESS);
+    const std::u16string sNom = u"Contr\u00f4le d'essai";
+    RegSetValueExW(hCle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(sNom.c_str()),
+                   static_cast<DWORD>(sizeof(char16_t) * (sNom.size() + 1)));
+    RegCloseKey(hCle);
+
+    const auto Texte = [](IErrorInfo* pInfo, HRESULT (IErrorInfo::*pfnLit)(BSTR*)) {
+        BSTR bstr = nullptr;
+        EXPECT_EQ((pInfo->*pfnLit)(&bstr), S_OK);
+        std::u16string s = bstr != nullptr ? bstr : u"(null)";
+        SysFreeString(bstr);
+        return s;
+    };
+    EXPECT_EQ(pfnErreur(CLSID_ControleEssai, u"Valeur refus\u00e9e", 12, u"aide.htm", IID_IDispatch,
+                        E_INVALIDARG, nullptr),
+              E_INVALIDARG);
+    IErrorInfo* pInfo = nullptr;
+    ASSERT_EQ(GetErrorInfo(0, &pInfo), S_OK);
+    GUID iid{};
+    DWORD nContexte = 0;
+    pInfo->GetGUID(&iid);
+    pInfo->GetHelpContext(&nContexte);
+    EXPECT_TRUE(iid == IID_IDispatch);
+    EXPECT_EQ(nContexte, 12u);
+    EXPECT_EQ(Texte(pInfo, &IErrorInfo::GetSource), sNom);
+    EXPECT_EQ(Texte(pInfo, &IErrorInfo::GetDescription), u"Valeur refus\u00e9e");
+    EXPECT_EQ(Texte(pInfo, &IErrorInfo::GetHelpFile), u"aide.htm");
+    pInfo->Release();
+
+    EXPECT_EQ(pfnErreur(CLSID_ServeurEssai, reinterpret_cast<LPCWSTR>(static_cast<uintptr_t>(999)),
+                        0, nullptr, IID_IUnknown, S_OK, hModule),
+              DISP_E_EXCEPTION);
+    ASSERT_EQ(GetErrorInfo(0, &pInfo), S_OK);
+    EXPECT_EQ(Texte(pInfo, &IErrorInfo::GetSource), u"(null)");
+    EXPECT_EQ(Texte(pInfo, &IErrorInfo::GetDescription), u"");
+    pInfo->Release();
+}
 } // namespace

@@ -1,6 +1,6 @@
 // Automation pieces of the stand-in on their own: VARIANTs of every type, type changes,
-// SAFEARRAYs, class identifier texts, the task allocator, atoms, window properties, registered
-// messages and the font object.
+// SAFEARRAYs, error information, class identifier texts, the task allocator, atoms, window
+// properties, registered messages and the font object.
 #include "platform/Memory.h"
 #include "platform/Module.h"
 #include "platform/Ole.h"
@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -349,6 +350,66 @@ TEST_F(SafeArrayTest, ArraysOfVariantsAndInterfacesReleaseTheirElements)
     EXPECT_EQ(SafeArrayDestroy(pObjets), S_OK);
     EXPECT_EQ(SafeArrayDestroy(pVariants), S_OK);
     EXPECT_EQ(objet.nReferences, 1u);
+}
+
+// The error information, filled, handed to the thread and taken back once; one thread's is not
+// another's, and goes with its thread.
+TEST(InfoErreurTest, EachThreadKeepsItsErrorInformationUntilItIsTaken)
+{
+    const unsigned long nBstr = PlatformBstrVivants();
+    const GUID guid = {0x11, 0x22, 0x33, {1, 2, 3, 4, 5, 6, 7, 8}};
+    ICreateErrorInfo* pCreation = nullptr;
+    ASSERT_EQ(CreateErrorInfo(&pCreation), S_OK);
+    EXPECT_EQ(pCreation->SetGUID(guid), S_OK);
+    EXPECT_EQ(pCreation->SetSource(u"Essai.Source"), S_OK);
+    EXPECT_EQ(pCreation->SetDescription(u"Premi\u00e8re"), S_OK);
+    EXPECT_EQ(pCreation->SetDescription(u"Seconde"), S_OK);
+    EXPECT_EQ(pCreation->SetHelpContext(7), S_OK);
+    IErrorInfo* pInfo = nullptr;
+    ASSERT_EQ(pCreation->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&pInfo)), S_OK);
+    pCreation->Release();
+    EXPECT_EQ(SetErrorInfo(0, pInfo), S_OK);
+    pInfo->Release();
+
+    // Another thread sees none; what it sets is released when it ends.
+    std::thread([] {
+        IErrorInfo* pAutre = nullptr;
+        EXPECT_EQ(GetErrorInfo(0, &pAutre), S_FALSE);
+        EXPECT_EQ(pAutre, nullptr);
+        ICreateErrorInfo* pSienne = nullptr;
+        ASSERT_EQ(CreateErrorInfo(&pSienne), S_OK);
+        pSienne->SetDescription(u"Autre");
+        pSienne->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&pAutre));
+        pSienne->Release();
+        SetErrorInfo(0, pAutre);
+        pAutre->Release();
+    }).join();
+
+    ASSERT_EQ(GetErrorInfo(0, &pInfo), S_OK);
+    ASSERT_NE(pInfo, nullptr);
+    GUID relu{};
+    BSTR bstr = nullptr;
+    DWORD nContexte = 0;
+    EXPECT_EQ(pInfo->GetGUID(&relu), S_OK);
+    EXPECT_TRUE(relu == guid);
+    EXPECT_EQ(pInfo->GetSource(&bstr), S_OK);
+    EXPECT_EQ(std::u16string(bstr), u"Essai.Source");
+    SysFreeString(bstr);
+    EXPECT_EQ(pInfo->GetDescription(&bstr), S_OK);
+    EXPECT_EQ(std::u16string(bstr), u"Seconde");
+    SysFreeString(bstr);
+    EXPECT_EQ(pInfo->GetHelpFile(&bstr), S_OK);
+    EXPECT_EQ(bstr, nullptr);
+    EXPECT_EQ(pInfo->GetHelpContext(&nContexte), S_OK);
+    EXPECT_EQ(nContexte, 7u);
+    ICreateErrorInfo* pRetour = nullptr;
+    EXPECT_EQ(pInfo->QueryInterface(IID_ICreateErrorInfo, reinterpret_cast<void**>(&pRetour)),
+              S_OK);
+    EXPECT_EQ(pRetour->Release(), 1u);
+    EXPECT_EQ(pInfo->Release(), 0u);
+    EXPECT_EQ(GetErrorInfo(0, &pInfo), S_FALSE);
+    EXPECT_EQ(pInfo, nullptr);
+    EXPECT_EQ(PlatformBstrVivants(), nBstr);
 }
 
 TEST(ClasseTest, ClassIdentifierTextsRoundTripAndRefuseOtherForms)

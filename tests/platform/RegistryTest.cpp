@@ -158,6 +158,65 @@ TEST_F(RegistryTest, KeysAndValues)
     EXPECT_EQ(RegCloseKey(hCle), ERROR_INVALID_HANDLE);
 }
 
+// Values come by index in the order they were first set, as the registry file keeps them.
+TEST_F(RegistryTest, ValuesEnumerateInTheOrderTheyWereSet)
+{
+    HKEY hCle = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, u"CLSID\\{Essai}", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &hCle, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(hCle, u"Zeta", 0, REG_SZ, Octets(u"z"), 4), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(hCle, nullptr, 0, REG_SZ, Octets(u"Classe"), 14), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(hCle, u"Alpha", 0, REG_SZ, Octets(u"a"), 4), ERROR_SUCCESS);
+    // Setting a value again keeps its place; deleting one moves its followers down.
+    ASSERT_EQ(RegSetValueExW(hCle, u"zeta", 0, REG_SZ, Octets(u"zz"), 6), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(hCle, u"Omega", 0, REG_SZ, Octets(u"o"), 4), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteValueW(hCle, u"Alpha"), ERROR_SUCCESS);
+    RegCloseKey(hCle);
+
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u"CLSID\\{Essai}", 0, KEY_READ, &hCle),
+              ERROR_SUCCESS);
+    const struct
+    {
+        const char16_t* pszNom;
+        const char16_t* pszTexte;
+    } tabAttendues[] = {{u"Zeta", u"zz"}, {u"", u"Classe"}, {u"Omega", u"o"}};
+    for (DWORD n = 0; n < 3; ++n)
+    {
+        char16_t acNom[8] = {u'#'};
+        DWORD nNom = 8;
+        char16_t acTexte[16] = {};
+        DWORD nTaille = sizeof(acTexte);
+        DWORD nType = 0;
+        ASSERT_EQ(RegEnumValueW(hCle, n, acNom, &nNom, nullptr, &nType,
+                                reinterpret_cast<BYTE*>(acTexte), &nTaille),
+                  ERROR_SUCCESS)
+            << n;
+        EXPECT_EQ(std::u16string(acNom), tabAttendues[n].pszNom);
+        EXPECT_EQ(nNom, std::char_traits<char16_t>::length(tabAttendues[n].pszNom));
+        EXPECT_EQ(nType, static_cast<DWORD>(REG_SZ));
+        EXPECT_EQ(std::u16string(acTexte), tabAttendues[n].pszTexte);
+    }
+
+    // A name buffer without room for the terminator, a data buffer too small, the end.
+    char16_t acNom[6] = {};
+    DWORD nNom = 5;
+    DWORD nTaille = 2;
+    BYTE tabOctets[2] = {};
+    EXPECT_EQ(RegEnumValueW(hCle, 2, acNom, &nNom, nullptr, nullptr, nullptr, nullptr),
+              ERROR_MORE_DATA);
+    nNom = 6;
+    EXPECT_EQ(RegEnumValueW(hCle, 2, acNom, &nNom, nullptr, nullptr, tabOctets, &nTaille),
+              ERROR_MORE_DATA);
+    EXPECT_EQ(nTaille, 4u);
+    nNom = 6;
+    EXPECT_EQ(RegEnumValueW(hCle, 3, acNom, &nNom, nullptr, nullptr, nullptr, nullptr),
+              ERROR_NO_MORE_ITEMS);
+    RegCloseKey(hCle);
+    EXPECT_EQ(RegEnumValueW(hCle, 0, acNom, &nNom, nullptr, nullptr, nullptr, nullptr),
+              ERROR_INVALID_HANDLE);
+}
+
 TEST_F(RegistryTest, AnUnreadableFileFailsEveryCallAndStaysAsItIs)
 {
     HKEY hCle = nullptr;

@@ -288,6 +288,38 @@ protected:
     ~IConnectionPointContainer() = default;
 };
 
+// Error information: what a failing call leaves for its caller on the calling thread.
+struct IErrorInfo : IUnknown
+{
+    virtual HRESULT GetGUID(GUID* pGuid) = 0;
+    // Each text is a new BSTR the caller frees (null for a text never set).
+    virtual HRESULT GetSource(BSTR* pSource) = 0;
+    virtual HRESULT GetDescription(BSTR* pDescription) = 0;
+    virtual HRESULT GetHelpFile(BSTR* pFichierAide) = 0;
+    virtual HRESULT GetHelpContext(DWORD* pnContexteAide) = 0;
+
+protected:
+    ~IErrorInfo() = default;
+};
+
+// Fills an error information made by CreateErrorInfo; each text is copied.
+struct ICreateErrorInfo : IUnknown
+{
+    virtual HRESULT SetGUID(REFGUID guid) = 0;
+    virtual HRESULT SetSource(LPCWSTR pszSource) = 0;
+    virtual HRESULT SetDescription(LPCWSTR pszDescription) = 0;
+    virtual HRESULT SetHelpFile(LPCWSTR pszFichierAide) = 0;
+    virtual HRESULT SetHelpContext(DWORD nContexteAide) = 0;
+
+protected:
+    ~ICreateErrorInfo() = default;
+};
+
+inline constexpr IID IID_IErrorInfo = {
+    0x1CF2B120, 0x547D, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};
+inline constexpr IID IID_ICreateErrorInfo = {
+    0x22F03340, 0x547D, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};
+
 inline constexpr IID IID_IDispatch = {
     0x00020400, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 inline constexpr IID IID_ITypeInfo = {
@@ -394,6 +426,15 @@ extern "C"
 // go once the call returns.
 PLATFORM_API HRESULT PlatformCreeTypeLib(const stDescriptionTypeLib* pDescription, LCID nLocale,
                                          ITypeLib** ppBibliotheque);
+
+// A new, empty error information (answering ICreateErrorInfo and IErrorInfo) with one reference
+// for the caller; E_OUTOFMEMORY.
+PLATFORM_API HRESULT CreateErrorInfo(ICreateErrorInfo** ppCreation);
+// The calling thread's error information: SetErrorInfo replaces it (null clears it; the thread
+// keeps a reference, released at the next change or when the thread ends), GetErrorInfo hands it
+// to the caller and clears it (S_FALSE and null when there is none).
+PLATFORM_API HRESULT SetErrorInfo(DWORD nReserve, IErrorInfo* pInfo);
+PLATFORM_API HRESULT GetErrorInfo(DWORD nReserve, IErrorInfo** ppInfo);
 
 // IDispatch::GetIDsOfNames through a type information (names ignoring case).
 PLATFORM_API HRESULT DispGetIDsOfNames(ITypeInfo* pInfo, LPWSTR* tabNoms, UINT nNoms,

@@ -53,6 +53,13 @@ PLATFORM_API LONG RegCloseKey(HKEY hCle);
 // terminated only if they were stored with their terminator.
 PLATFORM_API LONG RegQueryValueExW(HKEY hCle, LPCWSTR pszNom, LPDWORD pnReserve, LPDWORD pnType,
                                    LPBYTE pDonnees, LPDWORD pnTaille);
+// The value at an index of a key, in the order the values were first set (a deleted value's
+// followers move down one): its name (*pnNom: the buffer's characters in, the name's length out;
+// ERROR_MORE_DATA when the name and its terminator do not fit), then as RegQueryValueExW.
+// ERROR_NO_MORE_ITEMS past the last value.
+PLATFORM_API LONG RegEnumValueW(HKEY hCle, DWORD nIndex, LPWSTR pszNom, LPDWORD pnNom,
+                                LPDWORD pnReserve, LPDWORD pnType, LPBYTE pDonnees,
+                                LPDWORD pnTaille);
 PLATFORM_API LONG RegSetValueExW(HKEY hCle, LPCWSTR pszNom, DWORD nReserve, DWORD nType,
                                  const BYTE* pDonnees, DWORD nTaille);
 PLATFORM_API LONG RegDeleteValueW(HKEY hCle, LPCWSTR pszNom);
