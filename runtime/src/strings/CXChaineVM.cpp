@@ -502,28 +502,43 @@ int32_t CXChaineVMBase<D, U>::nAjouteUnites(const U* pSource, uint32_t n)
     const uint32_t nActuelle = p->nLongueur;
     if (uint64_t{nActuelle} + n >= LONGUEUR_MAX_CHAINE_VM)
         return STATUT_CHAINE_TROP_LONGUE;
-    if (p->nCompteur <= 1 && (size_t{nActuelle} + n) * sizeof(U) <= p->nCapacite)
+    if (p->nCompteur > 1)
     {
-        // The common case, unshared with room left: written in place with no further call.
-        stEnteteChaineVM* pEcrit = pEnteteChaine(pGetBloc());
-        U* pTexte = static_cast<U*>(pGetBloc());
-        std::memmove(pTexte + nActuelle, pSource, size_t{n} * sizeof(U));
-        pEcrit->nLongueur = nActuelle + n;
+        const stSource<U> Source(pSource, pGetBloc(), p->nCapacite);
+        const int32_t nStatut = nUnique(nActuelle + n);
+        if (nStatut != STATUT_CHAINE_OK)
+            return nStatut;
+        // Cleared once the block is this holder's alone, so that no sharer sees it change.
         if constexpr (TEXTE)
-        {
-            pEcrit->nDrapeaux &= ~DRAPEAU_CHAINE_MARQUE;
-            pTexte[nActuelle + n] = 0;
-        }
+            EffaceMarque();
+        CopieUnites(Source.pApres(pGetBloc()), n, nActuelle);
         return STATUT_CHAINE_OK;
     }
-    const stSource<U> Source(pSource, pGetBloc(), p->nCapacite);
-    const int32_t nStatut = nUnique(nActuelle + n);
-    if (nStatut != STATUT_CHAINE_OK)
-        return nStatut;
-    // Cleared once the block is this holder's alone, so that no sharer sees it change.
+    // Unshared: below the 2^31 limit the byte count fits in 32 bits.
+    const auto nOctets = static_cast<uint32_t>((nActuelle + n) * sizeof(U));
+    void* pBloc = pGetBloc();
+    if (nOctets > p->nCapacite)
+    {
+        // Growth goes straight to the block's allocator; a refusal leaves the block untouched.
+        const stSource<U> Source(pSource, pBloc, p->nCapacite);
+        const int32_t nStatut = nRealloueBlocChaine(p->pAllocateur, m_tabMot, nOctets);
+        if (nStatut != STATUT_CHAINE_OK)
+            return nStatut;
+        pBloc = pGetBloc();
+        if (pEnteteChaine(pBloc)->nCapacite < nOctets)
+            return STATUT_CHAINE_MEMOIRE;
+        pSource = Source.pApres(pBloc);
+    }
+    // Written in place with no further call.
+    stEnteteChaineVM* pEcrit = pEnteteChaine(pBloc);
+    U* pTexte = static_cast<U*>(pBloc);
+    std::memmove(pTexte + nActuelle, pSource, size_t{n} * sizeof(U));
+    pEcrit->nLongueur = nActuelle + n;
     if constexpr (TEXTE)
-        EffaceMarque();
-    CopieUnites(Source.pApres(pGetBloc()), n, nActuelle);
+    {
+        pEcrit->nDrapeaux &= ~DRAPEAU_CHAINE_MARQUE;
+        pTexte[nActuelle + n] = 0;
+    }
     return STATUT_CHAINE_OK;
 }
 
