@@ -1,9 +1,9 @@
 // OLE helpers: running and drawing an object, and the font object of ambient fonts, whose
 // properties are read and written through its IDispatch.
 #include "platform/Ole.h"
+#include "CompteCom.h"
 #include "Interne.h"
 
-#include <atomic>
 #include <new>
 #include <string>
 
@@ -22,7 +22,7 @@ constexpr stProprieteFonte gtabProprietes[] = {
     {u"Weight", DISPID_FONT_WEIGHT},   {u"Charset", DISPID_FONT_CHARSET},
 };
 
-class CFonte final : public IDispatch
+class CFonte final : public CCompte<IDispatch>
 {
 public:
     explicit CFonte(const FONTDESC& description)
@@ -48,22 +48,7 @@ public:
 
     HRESULT QueryInterface(REFIID iid, void** ppObjet) override
     {
-        if (ppObjet == nullptr)
-            return E_POINTER;
-        *ppObjet = nullptr;
-        if (!(iid == IID_IUnknown) && !(iid == IID_IDispatch) && !(iid == IID_IFontDisp))
-            return E_NOINTERFACE;
-        *ppObjet = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_nReferences; }
-    ULONG Release() override
-    {
-        const ULONG n = --m_nReferences;
-        if (n == 0)
-            delete this;
-        return n;
+        return hrInterface(iid, ppObjet, {&IID_IDispatch, &IID_IFontDisp});
     }
     HRESULT GetTypeInfoCount(UINT* pnNombre) override
     {
@@ -219,7 +204,6 @@ private:
     bool m_bItalique;
     bool m_bSouligne;
     bool m_bBarre;
-    std::atomic<ULONG> m_nReferences{1};
 };
 } // namespace
 

@@ -1,10 +1,10 @@
 // Connection points a server object offers: one point per outgoing interface, each keeping its
 // sinks with their cookies, and the enumerators of points and connections. Points and container
 // count their references on the server object they belong to.
+#include "CompteCom.h"
 #include "Interne.h"
 #include "platform/Automation.h"
 
-#include <atomic>
 #include <new>
 #include <vector>
 
@@ -197,7 +197,7 @@ HRESULT CPointConnexion::GetConnectionPointContainer(IConnectionPointContainer**
 // An enumerator over a copy of a list taken when it was made; each element holds a reference
 // while the enumerator lives, and each one handed out gets its own.
 template <typename Interface, typename Element, const IID& iidEnum>
-class CEnumeration final : public Interface
+class CEnumeration final : public CCompte<Interface>
 {
 public:
     explicit CEnumeration(std::vector<Element> elements) : m_elements(std::move(elements))
@@ -219,22 +219,7 @@ public:
 
     HRESULT QueryInterface(REFIID iid, void** ppObjet) override
     {
-        if (ppObjet == nullptr)
-            return E_POINTER;
-        *ppObjet = nullptr;
-        if (!(iid == IID_IUnknown) && !(iid == iidEnum))
-            return E_NOINTERFACE;
-        *ppObjet = static_cast<Interface*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_nReferences; }
-    ULONG Release() override
-    {
-        const ULONG n = --m_nReferences;
-        if (n == 0)
-            delete this;
-        return n;
+        return this->hrInterface(iid, ppObjet, {&iidEnum});
     }
     HRESULT Next(ULONG n, Element* tabElements, ULONG* pnLus) override
     {
@@ -287,7 +272,6 @@ private:
 
     std::vector<Element> m_elements;
     size_t m_nPosition = 0;
-    std::atomic<ULONG> m_nReferences{1};
 };
 
 using CEnumConnexions = CEnumeration<IEnumConnections, CONNECTDATA, IID_IEnumConnections>;

@@ -1,9 +1,9 @@
 // Type libraries built from a server's description: the library and its type informations share
 // one reference count, so a type information handed out keeps its library alive.
+#include "CompteCom.h"
 #include "Interne.h"
 #include "platform/Automation.h"
 
-#include <atomic>
 #include <new>
 #include <string>
 #include <vector>
@@ -122,7 +122,7 @@ private:
     UINT m_nIndex;
 };
 
-class CTypeLib final : public ITypeLib
+class CTypeLib final : public CCompte<ITypeLib>
 {
 public:
     CTypeLib(const GUID& guid, LCID nLocale) : m_guid(guid), m_nLocale(nLocale) {}
@@ -131,22 +131,7 @@ public:
 
     HRESULT QueryInterface(REFIID iid, void** ppObjet) override
     {
-        if (ppObjet == nullptr)
-            return E_POINTER;
-        *ppObjet = nullptr;
-        if (!(iid == IID_IUnknown) && !(iid == IID_ITypeLib))
-            return E_NOINTERFACE;
-        *ppObjet = static_cast<ITypeLib*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_nReferences; }
-    ULONG Release() override
-    {
-        const ULONG n = --m_nReferences;
-        if (n == 0)
-            delete this;
-        return n;
+        return hrInterface(iid, ppObjet, {&IID_ITypeLib});
     }
     UINT GetTypeInfoCount() override { return static_cast<UINT>(m_types.size()); }
     HRESULT GetTypeInfo(UINT nIndex, ITypeInfo** ppInfo) override
@@ -251,7 +236,6 @@ private:
     std::u16string m_sNom;
     std::vector<stType> m_types;
     std::vector<CTypeInfo*> m_infos;
-    std::atomic<ULONG> m_nReferences{1};
 };
 
 // The name of an element in the language of the locale when it has one, else its default one.
