@@ -10,11 +10,12 @@
 #include <CJeuOperations.h>
 #include <ErreursRPL.h>
 
+#include <runtime/buffers/CXTamponMemoire.h>
 #include <runtime/strings/CXChaineW.h>
 
 #include <platform/Testing.h>
 
-#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -240,5 +241,236 @@ TEST_F(FichierSynchroTest, GenerationsAndOperationsWrittenAndReadBack)
             EXPECT_EQ(OctetsDe(p, sCle.size()), sCle);
         }
     }
+}
+// File A of the test above: header of 352 bytes, then the blocks of ARTICLE (two records from 356)
+// and STOCK (one record from 396). Offsets of the fields the cases change:
+constexpr size_t DEBUT_BLOCS = 356;
+constexpr size_t VERSION_MIN_FICHIER = 12;
+constexpr size_t NUMERO = 20;
+constexpr size_t NB_DESCRIPTIONS = 28;
+constexpr size_t ACQUITTEE = 240;
+constexpr size_t NB_GENERATIONS = 252;
+constexpr size_t VERSION_MIN_GENERATION = 264;
+constexpr size_t LONGUEUR_GENERATION = 268;
+constexpr size_t SEQUENCE_GENERATION = 272;
+constexpr size_t NB_JEUX = 280;
+constexpr size_t VERSION_MIN_JEU = 292;
+constexpr size_t OPERATIONS_JEU = 300;
+constexpr size_t TAILLE_JEU = 308;
+
+TEST_F(FichierSynchroTest, DamagedFilesAreRefusedWhole)
+{
+    CXChaineW sNom;
+    CFichierSynchro& A = Cree(sNom);
+    Ajoute(Jeu(A, 0, 0), Cle(1, 7));
+    Ajoute(Jeu(A, 0, 0), Cle(2, 9));
+    Ajoute(Jeu(A, 0, 1), Cle(3, 4));
+    ASSERT_TRUE(A.bSauveTout(SAUVE_ECRIT, -1));
+    A.Ferme();
+    const std::string sSain = Lit("Depot_M_000.syn");
+    ASSERT_EQ(sSain.size(), DEBUT_BLOCS + 60);
+
+    const struct
+    {
+        const char* pszCas;
+        size_t nPosition;
+        uint32_t nValeur;
+        uint32_t nId;
+        const char16_t* pszTag;
+    } tabCas[] = {
+        {"header longer than the file", 0, 0xFFFF, ERREUR_RPL_INCOHERENT, u"FLE179"},
+        {"file header for a later reader", VERSION_MIN_FICHIER, 2, ERREUR_RPL_ENTETE, u"FSA229"},
+        {"another subscriber", NUMERO, 6, ERREUR_RPL_INCOHERENT, u"FSA239"},
+        {"more descriptions than bytes", NB_DESCRIPTIONS, 0x01000000, ERREUR_RPL_INCOHERENT,
+         u"FSA243"},
+        {"negative acknowledged sequence", ACQUITTEE, 0xFFFFFFFF, ERREUR_RPL_INCOHERENT, u"FSA252"},
+        {"more generations than bytes", NB_GENERATIONS, 0x10000000, ERREUR_RPL_INCOHERENT,
+         u"FSA256"},
+        {"generation for a later reader", VERSION_MIN_GENERATION, 2, ERREUR_RPL_ENTETE, u"FS50"},
+        {"generation past the header", LONGUEUR_GENERATION, 0x7FFFFFFF, ERREUR_RPL_INCOHERENT,
+         u"FS54"},
+        {"negative generation sequence", SEQUENCE_GENERATION, 0x80000000, ERREUR_RPL_INCOHERENT,
+         u"FS58"},
+        {"a set per description missing", NB_JEUX, 1, ERREUR_RPL_INCOHERENT, u"FS62"},
+        {"set for a later reader", VERSION_MIN_JEU, 2, ERREUR_RPL_ENTETE, u"FSF91"},
+        {"more records than the block holds", OPERATIONS_JEU, 5, ERREUR_RPL_INCOHERENT, u"FSF97"},
+        {"negative block size", TAILLE_JEU, 0xFFFFFFF0, ERREUR_RPL_INCOHERENT, u"FSF97"},
+    };
+    for (const auto& c : tabCas)
+    {
+        SCOPED_TRACE(c.pszCas);
+        std::string s = sSain;
+        s.replace(c.nPosition, 4, M32(c.nValeur));
+        Ecrit("x.syn", s);
+        m_pComposante->pGetErreur()->Efface();
+        CFichierSynchro& F = Nouveau();
+        EXPECT_FALSE(F.bOuvreLecture(D().c_str(), u"x.syn", 5));
+        VerifieErreur(c.nId, c.pszTag);
+        EXPECT_FALSE(F.bEstOuvert());
+        EXPECT_EQ(F.nGetNumero(), 0);
+        EXPECT_EQ(F.nGetNbDescriptions(), 0);
+        EXPECT_EQ(F.nGetNbGenerations(), 0);
+        EXPECT_EQ(F.nGetSequenceAcquittee(), -1);
+    }
+
+    // Blocks are checked when a set is loaded: a set refused stays empty.
+    const struct
+    {
+        const char* pszCas;
+        size_t nPosition;
+        std::string sOctets;
+        uint32_t nId;
+        const char16_t* pszTag;
+    } tabBlocs[] = {
+        {"block past the file", TAILLE_JEU, M32(400), ERREUR_RPL_POSITION, u"FLE41"},
+        {"record past the block", DEBUT_BLOCS + 5, M32(41), ERREUR_RPL_INCOHERENT, u"FSF200"},
+        {"record shorter than its head", DEBUT_BLOCS + 5, M32(8), ERREUR_RPL_INCOHERENT, u"FSF200"},
+        {"twice the same key", DEBUT_BLOCS + 36, M32(7), ERREUR_RPL_INCOHERENT, u"FSF200"},
+        {"bytes after the records", TAILLE_JEU, M32(41), ERREUR_RPL_INCOHERENT, u"FSF212"},
+    };
+    for (const auto& c : tabBlocs)
+    {
+        SCOPED_TRACE(c.pszCas);
+        std::string s = sSain;
+        s.replace(c.nPosition, c.sOctets.size(), c.sOctets);
+        Ecrit("x.syn", s);
+        CFichierSynchro& F = Nouveau();
+        ASSERT_TRUE(F.bOuvreLecture(D().c_str(), u"x.syn", 5));
+        CJeuOperations& J = Jeu(F, 0, 0);
+        EXPECT_FALSE(J.bCharge());
+        VerifieErreur(c.nId, c.pszTag);
+        EXPECT_FALSE(J.bEstCharge());
+        EXPECT_EQ(J.nGetNombre(), 0u);
+        EXPECT_EQ(J.GetBloc().nGetUtilises(), 0);
+        EXPECT_TRUE(Jeu(F, 0, 1).bCharge()) << "the other set is whole";
+        EXPECT_EQ(Jeu(F, 0, 1).nGetNombre(), 1u);
+    }
+}
+
+// The next file made with a received exchange keeps the generations whose sequence is at least
+// the one the exchange acknowledges, and takes the exchange's sequence and time.
+TEST_F(FichierSynchroTest, NextFileFromAnExchangeDropsAcknowledgedGenerations)
+{
+    CXChaineW sNom;
+    CFichierSynchro& A = Cree(sNom);
+    // Generations 1, 2 and 3.
+    for (int i = 0; i < 2; ++i)
+    {
+        CFichierSynchro& Suivant = Nouveau();
+        auto* pEchange = new CFichierRPL(m_pComposante);
+        pEchange->AjouteReference();
+        const stSuiviEchange Suivi{pEchange, 0, 0, 0};
+        CFichierSynchro& Source = *m_tabFichiers[m_tabFichiers.size() - 2];
+        CXChaineW s;
+        ASSERT_TRUE(Suivant.bCreeSuivant(D().c_str(), s, &Source, ETAT_SYNCHRO_SOURCE, &Suivi));
+        pEchange->Libere();
+        ASSERT_TRUE(Suivant.bAjouteGeneration());
+    }
+    CFichierSynchro& C = *m_tabFichiers.back();
+    ASSERT_EQ(C.nGetNbGenerations(), 3);
+    EXPECT_EQ(C.pGetGeneration(2)->nGetSequence(), 3);
+    EXPECT_EQ(C.pGetGeneration(0), A.pGetGeneration(0)) << "generations are shared";
+
+    const struct
+    {
+        int32_t nAcquittee;
+        std::vector<int32_t> tabGardees;
+    } tabCas[] = {{0, {1, 2, 3}}, {2, {2, 3}}, {3, {3}}, {9, {}}};
+    for (const auto& c : tabCas)
+    {
+        auto* pEchange = new CFichierRPL(m_pComposante);
+        pEchange->AjouteReference();
+        const stSuiviEchange Suivi{pEchange, 12, TEMPS_ESSAI + 5, c.nAcquittee};
+        CFichierSynchro& N = Nouveau();
+        CXChaineW s;
+        ASSERT_TRUE(N.bCreeSuivant(D().c_str(), s, &C, ETAT_SYNCHRO_ECHANGE, &Suivi));
+        EXPECT_EQ(N.pGetEchange(), pEchange);
+        pEchange->Libere();
+        EXPECT_EQ(N.nGetSequenceAcquittee(), 12);
+        EXPECT_EQ(N.nGetTempsAcquitte(), TEMPS_ESSAI + 5);
+        EXPECT_EQ(N.nGetSequenceSuivante(), 4);
+        EXPECT_EQ(std::u16string(s.pszGet()), u"Depot_M_003.syn");
+        std::vector<int32_t> tabGardees;
+        for (int32_t i = 0; i < N.nGetNbGenerations(); ++i)
+            tabGardees.push_back(N.pGetGeneration(i)->nGetSequence());
+        EXPECT_EQ(tabGardees, c.tabGardees);
+        N.LibereTout();
+        EXPECT_EQ(N.pGetEchange(), nullptr);
+    }
+}
+
+// Sets saved one data file at a time: each block goes after those already in the file, and the
+// header keeps its length once blocks follow it.
+TEST_F(FichierSynchroTest, BlocksSavedOneAtATimeKeepEachOther)
+{
+    CXChaineW sNom;
+    CFichierSynchro& A = Cree(sNom);
+    Ajoute(Jeu(A, 0, 0), Cle(1, 7));
+    ASSERT_TRUE(A.bSauveTout(SAUVE_ECRIT, 0));
+    Ajoute(Jeu(A, 0, 1), Cle(3, 4));
+    ASSERT_TRUE(A.bSauveTout(SAUVE_ECRIT, 1));
+    EXPECT_EQ(Jeu(A, 0, 0).nGetOperations(), 1) << "the first set was not saved again";
+
+    // Another generation would lengthen the header over the blocks.
+    ASSERT_TRUE(A.bAjouteGeneration());
+    EXPECT_FALSE(A.bSauveEntete());
+    VerifieErreur(ERREUR_RPL_INTERNE, u"FSA199");
+    A.Ferme();
+
+    CFichierSynchro& R = Nouveau();
+    ASSERT_TRUE(R.bOuvreLecture(D().c_str(), sNom.pszGet(), 5));
+    ASSERT_EQ(R.nGetNbGenerations(), 1);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE(Jeu(R, 0, i).bCharge());
+        EXPECT_EQ(Jeu(R, 0, i).nGetNombre(), 1u);
+    }
+    EXPECT_NE(Jeu(R, 0, 0).pTrouve(U(Cle(1, 7))), nullptr);
+    EXPECT_NE(Jeu(R, 0, 1).pTrouve(U(Cle(3, 4))), nullptr);
+}
+
+TEST_F(FichierSynchroTest, OperationsRefusedOutOfTheirState)
+{
+    CXChaineW sNom;
+    CFichierSynchro& A = Cree(sNom);
+    static const stFichierListe tabListe[] = {{u"ARTICLE", nullptr}};
+    auto* pEchange = new CFichierRPL(m_pComposante);
+    pEchange->AjouteReference();
+    const stSuiviEchange Suivi{pEchange, 1, 0, 0};
+    CFichierSynchro& Lu = Nouveau();
+    CFichierSynchro& Neuf = Nouveau();
+    CXChaineW s;
+    const struct
+    {
+        const char* pszCas;
+        std::function<bool()> pfn;
+        const char16_t* pszTag;
+    } tabCas[] = {
+        {"created twice", [&] { return A.bCreeNouveau(D().c_str(), s, 5, 0, tabListe, 1); },
+         u"FSA973"},
+        {"next file in state 2", [&] { return Neuf.bCreeSuivant(D().c_str(), s, &A, 2, &Suivi); },
+         u"FSA110"},
+        {"next file without its received exchange",
+         [&] { return Neuf.bCreeSuivant(D().c_str(), s, &A, ETAT_SYNCHRO_ECHANGE, nullptr); },
+         u"FSA117"},
+        {"next file without the exchange made",
+         [&] { return Neuf.bCreeSuivant(D().c_str(), s, &A, ETAT_SYNCHRO_SOURCE, nullptr); },
+         u"FSC76"},
+        {"header of a file not opened", [&] { return Lu.bSauveEntete(); }, u"FSA186"},
+        {"generation of a file not opened", [&] { return Lu.bAjouteGeneration(); }, u"FSA1095"},
+        {"block before the header",
+         [&] {
+             CXTamponMemoire T;
+             return A.bEcritBloc(0, &T);
+         },
+         u"FSA1136"},
+    };
+    for (const auto& c : tabCas)
+    {
+        SCOPED_TRACE(c.pszCas);
+        EXPECT_FALSE(c.pfn());
+        VerifieErreur(ERREUR_RPL_INTERNE, c.pszTag);
+    }
+    pEchange->Libere();
 }
 } // namespace
