@@ -350,7 +350,9 @@ bool CFichierSynchro::bCreeSuivant(const char16_t* pszRepertoire, CXChaineW& sNo
         pGeneration->LiePourEcriture(this);
     }
     m_bOuvert = 1;
-    m_nSequenceSuivante = pSource->m_nSequenceSuivante + 1;
+    // A stored sequence may be any 32-bit value: it wraps rather than overflows.
+    m_nSequenceSuivante =
+        static_cast<int32_t>(static_cast<uint32_t>(pSource->m_nSequenceSuivante) + 1u);
     return bCreeFichier(pszRepertoire, sNom, pSource->m_nSequenceSuivante);
 }
 
