@@ -356,6 +356,61 @@ bool CFichierSynchro::bCreeSuivant(const char16_t* pszRepertoire, CXChaineW& sNo
     return bCreeFichier(pszRepertoire, sNom, pSource->m_nSequenceSuivante);
 }
 
+bool CFichierSynchro::bCreeDepuisEchange(const stSuiviEchange* pEchange, int32_t nNumero,
+                                         int32_t nCoteEchange, CDescriptionFichier* const* pEntrees,
+                                         int32_t nEntrees, const char16_t* pszRepertoire,
+                                         CXChaineW& sNom)
+{
+    if (m_bOuvert != 0)
+        return true;
+    if (bModeEcriture())
+        return bEchec(u"CHECK_NOT_SAVE", ERREUR_RPL_INTERNE, false);
+    if (m_nEtat != ETAT_SYNCHRO_AUCUN)
+        return bEchec(u"FSA152", ERREUR_RPL_INTERNE, false);
+    m_nEtat = ETAT_SYNCHRO_ECHANGE;
+    SetModeEcriture(true);
+    if (pEchange == nullptr || pEchange->pEchange == nullptr)
+        return bEchec(u"FSC76", ERREUR_RPL_INTERNE, false);
+    Reference(m_pEchange, pEchange->pEchange);
+    m_nNumero = nNumero;
+    m_nCote = nCoteEchange != 0 ? 0 : 1;
+    VideDescriptions();
+    for (int32_t i = 0; i < nEntrees; ++i)
+    {
+        CDescriptionFichier* pEntree = pEntrees[i];
+        if (pEntree == nullptr)
+            return bEchec(u"FSC76", ERREUR_RPL_INTERNE, false);
+        // The key description the exchange was read against, made again from the database.
+        auto* pDescription = new CDescriptionFichier(m_pComposante);
+        if (pDescription == nullptr)
+            return bEchec(u"FSA403", ERREUR_RPL_INTERNE, false);
+        pDescription->AjouteReference();
+        if (m_tabDescriptions.nAjoute(pDescription) == 0)
+        {
+            pDescription->Libere();
+            return bEchec(u"FSA403", ERREUR_RPL_MEMOIRE, false);
+        }
+        const CXChaineW& sRubrique = pEntree->sGetRubriqueEstampille();
+        if (!pDescription->bConstruit(pEntree->sGetFichier().pszGet(),
+                                      sRubrique.bEstVide() ? nullptr : sRubrique.pszGet(), false,
+                                      pEntree->nGetIndex(), true, false))
+            return false;
+        pDescription->SetPlage(pEntree->nGetPlageBas(), pEntree->nGetPlageHaut());
+        // Through the entry, which has every item: identifier items need not be key items.
+        if (!pEntree->bAppliquePlage())
+            return false;
+    }
+    m_nSequenceAcquittee = pEchange->nSequence;
+    m_nTempsAcquitte = pEchange->nTemps;
+    m_nSequenceSuivante = 1;
+    if (!bCreeFichier(pszRepertoire, sNom, 0))
+        return false;
+    for (int32_t i = 0; i < nEntrees; ++i)
+        pEntrees[i]->SetVerifieIdentifiants(true);
+    m_bOuvert = 1;
+    return true;
+}
+
 bool CFichierSynchro::bAjouteGeneration()
 {
     auto* pGeneration = new CGenerationSynchro(m_pComposante);

@@ -75,6 +75,14 @@ public:
     // the exchange has not acknowledged are kept; in state 0 both come from the source.
     bool bCreeSuivant(const char16_t* pszRepertoire, CXChaineW& sNom, CFichierSynchro* pSource,
                       int32_t nEtat, const stSuiviEchange* pEchange);
+    // The first file of a replica, made from the exchange it received: the exchange's
+    // subscriber number, the side opposite to the exchange's maker's, one key description per
+    // data-file entry of the exchange (the identifier range the entry brings applied to the
+    // database), the exchange's sequence and time acknowledged. The entries are marked to check
+    // the identifiers they bring against their ranges.
+    bool bCreeDepuisEchange(const stSuiviEchange* pEchange, int32_t nNumero, int32_t nCoteEchange,
+                            CDescriptionFichier* const* pEntrees, int32_t nEntrees,
+                            const char16_t* pszRepertoire, CXChaineW& sNom);
 
     // A new generation of empty sets: the next sequence and the current time.
     bool bAjouteGeneration();
