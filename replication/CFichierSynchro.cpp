@@ -225,53 +225,26 @@ bool CFichierSynchro::bAnalyseEntete(CXTamponMemoire& Tampon, int32_t nNumeroAtt
     return true;
 }
 
-bool CFichierSynchro::bCreeNouveau(const char16_t* pszRepertoire, CXChaineW& sNom, int32_t nNumero,
-                                   int32_t nCote, const stFichierListe* pFichiers,
-                                   int32_t nFichiers)
+CDescriptionFichier* CFichierSynchro::pNouvelleDescription(const char16_t* pszTag)
 {
-    if (m_nEtat != ETAT_SYNCHRO_AUCUN)
-        return bEchec(u"FSA973", ERREUR_RPL_INTERNE, false);
-    m_nCote = nCote;
-    if (!bCreeFichier(pszRepertoire, sNom, 0))
-        return false;
-    m_nNumero = nNumero;
-    VideDescriptions();
-    for (int32_t i = 0; i < nFichiers; ++i)
+    auto* pDescription = new CDescriptionFichier(m_pComposante);
+    if (pDescription == nullptr)
     {
-        auto* pDescription = new CDescriptionFichier(m_pComposante);
-        if (pDescription == nullptr)
-            return bEchec(u"FSA999", ERREUR_RPL_INTERNE, false);
-        pDescription->AjouteReference();
-        if (m_tabDescriptions.nAjoute(pDescription) == 0)
-        {
-            pDescription->Libere();
-            return bEchec(u"FSA999", ERREUR_RPL_MEMOIRE, false);
-        }
-        const char16_t* pszRubrique = pFichiers[i].pszRubriqueEstampille;
-        if (!pDescription->bConstruit(pFichiers[i].pszFichier,
-                                      pszRubrique != nullptr && pszRubrique[0] != 0 ? pszRubrique
-                                                                                    : nullptr,
-                                      false, i, true, true))
-            return false;
+        bEchec(pszTag, ERREUR_RPL_INTERNE, false);
+        return nullptr;
     }
-    m_nSequenceAcquittee = 0;
-    m_nTempsAcquitte = nMaintenant();
-    m_nSequenceSuivante = 1;
-    m_nEtat = ETAT_SYNCHRO_SOURCE;
-    SetModeEcriture(true);
-    m_bOuvert = 1;
-    return true;
+    pDescription->AjouteReference();
+    if (m_tabDescriptions.nAjoute(pDescription) == 0)
+    {
+        pDescription->Libere();
+        bEchec(pszTag, ERREUR_RPL_MEMOIRE, false);
+        return nullptr;
+    }
+    return pDescription;
 }
 
-bool CFichierSynchro::bCreeNouveau(const char16_t* pszRepertoire, CXChaineW& sNom, int32_t nNumero,
-                                   int32_t nCote, const CFichierSynchro& Autre)
+bool CFichierSynchro::bPartageDescriptions(const CFichierSynchro& Autre)
 {
-    if (m_nEtat != ETAT_SYNCHRO_AUCUN)
-        return bEchec(u"FSA973", ERREUR_RPL_INTERNE, false);
-    m_nCote = nCote;
-    if (!bCreeFichier(pszRepertoire, sNom, 0))
-        return false;
-    m_nNumero = nNumero;
     VideDescriptions();
     for (int32_t i = 0; i < Autre.nGetNbDescriptions(); ++i)
     {
@@ -279,16 +252,63 @@ bool CFichierSynchro::bCreeNouveau(const char16_t* pszRepertoire, CXChaineW& sNo
         if (pDescription == nullptr)
             return bEchec(u"FSA326", ERREUR_RPL_INTERNE, false);
         if (m_tabDescriptions.nAjoute(pDescription) == 0)
-            return bEchec(u"FSA999", ERREUR_RPL_MEMOIRE, false);
+            return bEchec(u"FSA326", ERREUR_RPL_MEMOIRE, false);
         pDescription->AjouteReference();
     }
+    return true;
+}
+
+bool CFichierSynchro::bCreeNouveau(const char16_t* pszRepertoire, CXChaineW& sNom, int32_t nNumero,
+                                   int32_t nCote, const stFichierListe* pFichiers,
+                                   int32_t nFichiers)
+{
+    if (!bDebutNouveau(pszRepertoire, sNom, nNumero, nCote))
+        return false;
+    VideDescriptions();
+    for (int32_t i = 0; i < nFichiers; ++i)
+    {
+        CDescriptionFichier* pDescription = pNouvelleDescription(u"FSA999");
+        const char16_t* pszRubrique = pFichiers[i].pszRubriqueEstampille;
+        if (pDescription == nullptr ||
+            !pDescription->bConstruit(pFichiers[i].pszFichier,
+                                      pszRubrique != nullptr && pszRubrique[0] != 0 ? pszRubrique
+                                                                                    : nullptr,
+                                      false, i, true, true))
+            return false;
+    }
+    FinNouveau();
+    return true;
+}
+
+bool CFichierSynchro::bCreeNouveau(const char16_t* pszRepertoire, CXChaineW& sNom, int32_t nNumero,
+                                   int32_t nCote, const CFichierSynchro& Autre)
+{
+    if (!bDebutNouveau(pszRepertoire, sNom, nNumero, nCote) || !bPartageDescriptions(Autre))
+        return false;
+    FinNouveau();
+    return true;
+}
+
+bool CFichierSynchro::bDebutNouveau(const char16_t* pszRepertoire, CXChaineW& sNom, int32_t nNumero,
+                                    int32_t nCote)
+{
+    if (m_nEtat != ETAT_SYNCHRO_AUCUN)
+        return bEchec(u"FSA973", ERREUR_RPL_INTERNE, false);
+    m_nCote = nCote;
+    if (!bCreeFichier(pszRepertoire, sNom, 0))
+        return false;
+    m_nNumero = nNumero;
+    return true;
+}
+
+void CFichierSynchro::FinNouveau()
+{
     m_nSequenceAcquittee = 0;
     m_nTempsAcquitte = nMaintenant();
     m_nSequenceSuivante = 1;
     m_nEtat = ETAT_SYNCHRO_SOURCE;
     SetModeEcriture(true);
     m_bOuvert = 1;
-    return true;
 }
 
 bool CFichierSynchro::bCreeSuivant(const char16_t* pszRepertoire, CXChaineW& sNom,
@@ -314,16 +334,8 @@ bool CFichierSynchro::bCreeSuivant(const char16_t* pszRepertoire, CXChaineW& sNo
     SetModeEcriture(true);
     m_nNumero = pSource->m_nNumero;
     m_nCote = pSource->m_nCote;
-    VideDescriptions();
-    for (int32_t i = 0; i < pSource->nGetNbDescriptions(); ++i)
-    {
-        CDescriptionFichier* pDescription = pSource->pGetDescription(i);
-        if (pDescription == nullptr)
-            return bEchec(u"FSA326", ERREUR_RPL_INTERNE, false);
-        if (m_tabDescriptions.nAjoute(pDescription) == 0)
-            return bEchec(u"FSA326", ERREUR_RPL_MEMOIRE, false);
-        pDescription->AjouteReference();
-    }
+    if (!bPartageDescriptions(*pSource))
+        return false;
     if (nEtat == ETAT_SYNCHRO_ECHANGE)
     {
         m_nSequenceAcquittee = pEchange->nSequence;
@@ -381,17 +393,10 @@ bool CFichierSynchro::bCreeDepuisEchange(const stSuiviEchange* pEchange, int32_t
         if (pEntree == nullptr)
             return bEchec(u"FSC76", ERREUR_RPL_INTERNE, false);
         // The key description the exchange was read against, made again from the database.
-        auto* pDescription = new CDescriptionFichier(m_pComposante);
-        if (pDescription == nullptr)
-            return bEchec(u"FSA403", ERREUR_RPL_INTERNE, false);
-        pDescription->AjouteReference();
-        if (m_tabDescriptions.nAjoute(pDescription) == 0)
-        {
-            pDescription->Libere();
-            return bEchec(u"FSA403", ERREUR_RPL_MEMOIRE, false);
-        }
+        CDescriptionFichier* pDescription = pNouvelleDescription(u"FSA403");
         const CXChaineW& sRubrique = pEntree->sGetRubriqueEstampille();
-        if (!pDescription->bConstruit(pEntree->sGetFichier().pszGet(),
+        if (pDescription == nullptr ||
+            !pDescription->bConstruit(pEntree->sGetFichier().pszGet(),
                                       sRubrique.bEstVide() ? nullptr : sRubrique.pszGet(), false,
                                       pEntree->nGetIndex(), true, false))
             return false;

@@ -122,6 +122,13 @@ private:
     bool bConstruitEntete(CXTamponMemoire& Tampon);
     bool bAnalyseEntete(CXTamponMemoire& Tampon, int32_t nNumeroAttendu);
     bool bCreeFichier(const char16_t* pszRepertoire, CXChaineW& sNom, int32_t nSequence);
+    // The steps around the descriptions of a new file.
+    bool bDebutNouveau(const char16_t* pszRepertoire, CXChaineW& sNom, int32_t nNumero,
+                       int32_t nCote);
+    void FinNouveau();
+    // A new description appended (with the tag when it cannot be made), or the other file's.
+    CDescriptionFichier* pNouvelleDescription(const char16_t* pszTag);
+    bool bPartageDescriptions(const CFichierSynchro& Autre);
     bool bFluxOuvert() const;
     void VideDescriptions();
     void VideGenerations();

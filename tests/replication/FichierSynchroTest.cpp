@@ -133,6 +133,17 @@ protected:
     {
         return *F.pGetGeneration(nGeneration)->pGetJeu(nJeu);
     }
+    // File A: the new file of Cree with ARTICLE 7 (unchanged) and 9 (in conflict) and STOCK 4,
+    // saved and closed.
+    void CreeA(CXChaineW& sNom)
+    {
+        CFichierSynchro& A = Cree(sNom);
+        Ajoute(Jeu(A, 0, 0), Cle(1, 7));
+        Ajoute(Jeu(A, 0, 0), Cle(2, 9));
+        Ajoute(Jeu(A, 0, 1), Cle(3, 4));
+        ASSERT_TRUE(A.bSauveTout(SAUVE_ECRIT, -1));
+        A.Ferme();
+    }
     static void Ajoute(CJeuOperations& Jeu, const std::string& s)
     {
         ASSERT_TRUE(Jeu.bAjoute(U(s), static_cast<uint32_t>(s.size())));
@@ -181,12 +192,7 @@ TEST_F(FichierSynchroTest, NewFileWithEmptySets)
 TEST_F(FichierSynchroTest, GenerationsAndOperationsWrittenAndReadBack)
 {
     CXChaineW sNom;
-    CFichierSynchro& A = Cree(sNom);
-    Ajoute(Jeu(A, 0, 0), Cle(1, 7));
-    Ajoute(Jeu(A, 0, 0), Cle(2, 9));
-    Ajoute(Jeu(A, 0, 1), Cle(3, 4));
-    ASSERT_TRUE(A.bSauveTout(SAUVE_ECRIT, -1));
-    A.Ferme();
+    ASSERT_NO_FATAL_FAILURE(CreeA(sNom));
 
     // The next file takes the source's generations, loaded from it, and one of its own.
     CFichierSynchro& R = Nouveau();
@@ -261,12 +267,7 @@ constexpr size_t TAILLE_JEU = 308;
 TEST_F(FichierSynchroTest, DamagedFilesAreRefusedWhole)
 {
     CXChaineW sNom;
-    CFichierSynchro& A = Cree(sNom);
-    Ajoute(Jeu(A, 0, 0), Cle(1, 7));
-    Ajoute(Jeu(A, 0, 0), Cle(2, 9));
-    Ajoute(Jeu(A, 0, 1), Cle(3, 4));
-    ASSERT_TRUE(A.bSauveTout(SAUVE_ECRIT, -1));
-    A.Ferme();
+    ASSERT_NO_FATAL_FAILURE(CreeA(sNom));
     const std::string sSain = Lit("Depot_M_000.syn");
     ASSERT_EQ(sSain.size(), DEBUT_BLOCS + 60);
 
