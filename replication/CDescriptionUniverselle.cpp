@@ -386,8 +386,8 @@ bool CDescriptionUniverselle::bLitOctets(const uint8_t* p, int32_t n, const char
         return false;
     }
     Tampon.SetCurseur(0);
-    const int32_t nEntete =
-        Tampon.nLitEnteteEnreg(VERSION_LECTEUR_DESCRIPTION, VERSION_DESCRIPTION_MIN, nullptr, nullptr);
+    const int32_t nEntete = Tampon.nLitEnteteEnreg(VERSION_LECTEUR_DESCRIPTION,
+                                                   VERSION_DESCRIPTION_MIN, nullptr, nullptr);
     if (nEntete != 0)
     {
         ErreurFormat(pErreur,
@@ -427,7 +427,7 @@ int32_t CDescriptionUniverselle::nLitParametres(const char16_t* pszChemin, CXErr
     uint32_t nLus = 0;
     if (nTailleFichier < 0 || nReste < 0 || nReste > INT32_MAX - 1 ||
         (nReste > 0 && !Tampon.bLitDepuisFluxA(&Fichier, Fichier.nGetTailleEntete(),
-                                                 static_cast<int32_t>(nReste), &nLus)))
+                                               static_cast<int32_t>(nReste), &nLus)))
     {
         CopieErreur(pErreur, Fichier.pGetErreur(), 0);
         Fichier.bFerme();
@@ -505,8 +505,8 @@ bool CDescriptionUniverselle::bEcritParametres(const char16_t* pszChemin, CXErro
         return false;
     }
     uint32_t nEcrits = 0;
-    const bool bEcrit = Tampon.bEcritDansFluxA(&Fichier, TAILLE_ENTETE_QZ, &nEcrits) &&
-                        Fichier.bFlush() != 0;
+    const bool bEcrit =
+        Tampon.bEcritDansFluxA(&Fichier, TAILLE_ENTETE_QZ, &nEcrits) && Fichier.bFlush() != 0;
     if (!bEcrit)
         CopieErreur(pErreur, Fichier.pGetErreur(), 0);
     Fichier.bFerme();

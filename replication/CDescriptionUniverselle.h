@@ -141,7 +141,7 @@ public:
 
     CXChaineW m_sListeFichiers;
     int32_t m_nEntierIgnore = 3;
-    int32_t m_nRegleConflit = 3; // 1 master first, 2 subscriber first, 3 most recent first
+    int32_t m_nRegleConflit = 3;    // 1 master first, 2 subscriber first, 3 most recent first
     CXChaineW m_sRepertoireDonnees; // with a trailing separator once read
     CXChaineW m_sNom;
     CXChaineW m_sTexte2;

@@ -82,8 +82,8 @@ bool bEchecMemoire(CXError* pErreur)
     return false;
 }
 
-bool bAjouteConnexions(CDescriptionUniverselle& D, CSectionIni& Section,
-                       const char16_t* pszPhrase, CXError* pErreur)
+bool bAjouteConnexions(CDescriptionUniverselle& D, CSectionIni& Section, const char16_t* pszPhrase,
+                       CXError* pErreur)
 {
     int32_t nConnexions = nCompte(Section, u"NBCX");
     const int32_t nConnues = nConnexions;
