@@ -32,6 +32,17 @@ bool CBibliothequeRPL::bAppelle(const char16_t* pszNom, const char16_t* const* p
     return false;
 }
 
+bool CBibliothequeRPL::bAppelleBooleen(const char16_t* pszNom, const char16_t* const* ppTextes,
+                                       int32_t nTextes, CXError* pErreur)
+{
+    if (!bAppelle(pszNom, ppTextes, nTextes, pErreur))
+        return false;
+    if (nResultatEntierQKE() != 0)
+        return true;
+    ChargeErreur(pErreur);
+    return false;
+}
+
 void CBibliothequeRPL::ChargeErreur(CXError* pErreur)
 {
     if (!bAppelle(u"nGetCodeErreur", nullptr, 0, pErreur))
@@ -58,12 +69,7 @@ bool CBibliothequeRPL::bNew(CXError* pErreur)
 bool CBibliothequeRPL::bInit(CXError* pErreur)
 {
     const char16_t* tab[] = {m_sTexte1.pszGet(), m_sTexte2.pszGet(), m_sTexte3.pszGet()};
-    if (!bAppelle(u"bInit", tab, 3, pErreur))
-        return false;
-    if (nResultatEntierQKE() != 0)
-        return true;
-    ChargeErreur(pErreur);
-    return false;
+    return bAppelleBooleen(u"bInit", tab, 3, pErreur);
 }
 
 bool CBibliothequeRPL::bAbonne(const char16_t* pszNom, CXChaineW& sNumero, CXError* pErreur)
@@ -87,22 +93,12 @@ bool CBibliothequeRPL::bGetRPL(const char16_t* pszNumero, const char16_t* pszRep
                                const char16_t* pszNom, CXError* pErreur)
 {
     const char16_t* tab[] = {pszNumero, pszRepertoire, pszNom};
-    if (!bAppelle(u"GetRPL", tab, 3, pErreur))
-        return false;
-    if (nResultatEntierQKE() != 0)
-        return true;
-    ChargeErreur(pErreur);
-    return false;
+    return bAppelleBooleen(u"GetRPL", tab, 3, pErreur);
 }
 
 bool CBibliothequeRPL::bGenererRPA(const char16_t* pszUtilisateur, CXError* pErreur)
 {
-    if (!bAppelle(u"GenererRPA", &pszUtilisateur, 1, pErreur))
-        return false;
-    if (nResultatEntierQKE() != 0)
-        return true;
-    ChargeErreur(pErreur);
-    return false;
+    return bAppelleBooleen(u"GenererRPA", &pszUtilisateur, 1, pErreur);
 }
 
 int32_t CBibliothequeRPL::nVerifieRPA(const char16_t* pszUtilisateur, CXError* pErreur)
@@ -136,12 +132,7 @@ bool CBibliothequeRPL::bUploadRPA(const char16_t* pszUtilisateur, const char16_t
                                   CXError* pErreur)
 {
     const char16_t* tab[] = {pszUtilisateur, pszChemin};
-    if (!bAppelle(u"UploadRPA", tab, 2, pErreur))
-        return false;
-    if (nResultatEntierQKE() != 0)
-        return true;
-    ChargeErreur(pErreur);
-    return false;
+    return bAppelleBooleen(u"UploadRPA", tab, 2, pErreur);
 }
 
 bool CBibliothequeRPL::bVideParametreFiltre(CXError* pErreur)

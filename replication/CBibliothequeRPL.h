@@ -39,6 +39,9 @@ public:
 private:
     bool bAppelle(const char16_t* pszNom, const char16_t* const* ppTextes, int32_t nTextes,
                   CXError* pErreur);
+    // A procedure answering a boolean: false loads the library's error.
+    bool bAppelleBooleen(const char16_t* pszNom, const char16_t* const* ppTextes, int32_t nTextes,
+                         CXError* pErreur);
     // The library's own error: nGetCodeErreur and sGetMessageErreur of this instance.
     void ChargeErreur(CXError* pErreur);
 };

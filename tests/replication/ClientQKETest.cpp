@@ -1,5 +1,6 @@
 // The library-call client against the host's interface in process: binding, the module-wide use
 // of the embedded library, and procedures called with pushed values, their results and errors.
+#include "ServeurQKEEssai.h"
 #include "common/Pannes.h"
 
 #include <CBibliothequeRPL.h>
@@ -269,6 +270,56 @@ TEST_F(ClientQKETest, FailuresBecomeErrorsAndNoStaleResultIsRead)
     hote::DeclareProcedureQZL(u"nGetCodeErreur", nullptr);
     EXPECT_FALSE(Bibliotheque.bGenererRPA(u"u1", pErreur));
     Verifie(2, u"unknown procedure nGetCodeErreur");
+    pErreur->Libere();
+}
+TEST_F(ClientQKETest, TheServerSeesEachProcedureWithItsArgumentsInOrder)
+{
+    essai::stServeurEssai Serveur;
+    Serveur.Declare();
+    PrendUsageBibliotheque(m_bUsage);
+    CXError* pErreur = new CXError;
+    pErreur->AjouteReference();
+    CBibliothequeRPL B;
+    B.m_sTexte1 = u"http://srv";
+    B.m_sTexte2 = u"jean";
+    B.m_sTexte3 = u"pw";
+    const char16_t* pszRep = u"\\Rep\\Clients\\";
+    CXChaineW sNumero;
+    CXChaineW sChemin;
+    ASSERT_TRUE(B.bNew(pErreur));
+    EXPECT_EQ(B.m_nHandle, 1);
+    EXPECT_TRUE(B.bInit(pErreur));
+    EXPECT_TRUE(B.bVideParametreFiltre(pErreur));
+    EXPECT_TRUE(B.bAjouteParametreFiltre(u"<>", u"Lyon", pErreur));
+    EXPECT_TRUE(B.bAjouteParametreFiltre(u"<>", u"Paris", pErreur));
+    EXPECT_TRUE(B.bAbonne(u"Clients", sNumero, pErreur));
+    EXPECT_TRUE(B.bGetRPL(sNumero, pszRep, u"Clients", pErreur));
+    EXPECT_TRUE(B.bGenererRPA(sNumero, pErreur));
+    EXPECT_EQ(B.nVerifieRPA(u"jean", pErreur), 1);
+    EXPECT_TRUE(B.bGetRPA(u"jean", pszRep, sChemin, pErreur));
+    EXPECT_EQ(std::u16string(sChemin.pszGet()), u"\\Rep\\Clients\\serveur.RPA");
+    EXPECT_TRUE(B.bUploadRPA(u"jean", u"\\Rep\\Clients\\abonne.RPA", pErreur));
+    const std::vector<std::u16string> tabAttendus = {
+        u"nNew()",
+        u"bInit(#1|http://srv|jean|pw)",
+        u"VideParametreFiltre(#1)",
+        u"AjouteParametreFiltre(#1|<>|Lyon)",
+        u"AjouteParametreFiltre(#1|<>|Paris)",
+        u"nAbonne(#1|Clients)",
+        u"GetRPL(#1|42|\\Rep\\Clients\\|Clients)",
+        u"GenererRPA(#1|42)",
+        u"VerifieRPA(#1|jean)",
+        u"sGetRPA(#1|jean|\\Rep\\Clients\\)",
+        u"UploadRPA(#1|jean|\\Rep\\Clients\\abonne.RPA)",
+    };
+    EXPECT_EQ(Serveur.tabAppels, tabAttendus);
+    EXPECT_EQ(Serveur.tabFiltres, (std::vector<std::u16string>{u"<>=Lyon", u"<>=Paris"}));
+
+    // Another user: bInit answers false and the server's own error is loaded.
+    B.m_sTexte2 = u"paul";
+    EXPECT_FALSE(B.bInit(pErreur));
+    EXPECT_EQ(pErreur->nGetIdErreur(), 7u);
+    EXPECT_EQ(std::u16string(pErreur->pszGetMessage()), u"unknown user");
     pErreur->Libere();
 }
 } // namespace
