@@ -253,7 +253,12 @@ void QK_DonneFinInit(void* pfnRappel, void* pApplication)
 
 void QK_SetParam(int32_t nCode, int32_t nValeur)
 {
-    Journal("QK_SetParam " + std::to_string(nCode) + " " + std::to_string(nValeur));
+    const std::string sLigne =
+        "QK_SetParam " + std::to_string(nCode) + " " + std::to_string(nValeur);
+    Journal(sLigne);
+    // Components set parameters too (1015 opens the library interface to them): the host's own
+    // journal keeps those calls for the tests that drive a component in process.
+    hote::CVMHote::Instance().Journalise(sLigne);
 }
 
 int32_t QK_Run_Res(uint8_t nMode, const char16_t* pszProjet, const char16_t* pszLigneCommande,

@@ -2,13 +2,16 @@
 // of the functions that set the replication state, with the properties a filter procedure reads.
 #include "host/FixtureBase.h"
 
+#include <host/EntreesHote.h>
 #include <host/HoteComposante.h>
 #include <host/InterfaceBinaire.h>
+#include <host/QKEHote.h>
 #include <host/ScriptHote.h>
 #include <host/Slots.h>
 
 #include <platform/DeviceRoot.h>
 
+#include <cstring>
 #include <fstream>
 #include <vector>
 
@@ -310,5 +313,23 @@ TEST_F(ComposanteRPLTest, WithoutADatabaseTheStateFunctionsAnswerFalse)
     EXPECT_NE(sSortie.find("HRplFilterProcedure(\"Client\", \"Filtre\") = false\n  error"),
               std::string::npos)
         << sSortie;
+}
+// The module carries the compiled library universal replication runs: resource 105 of type
+// "RT_QZL", in a form the host opens.
+TEST_F(ComposanteRPLTest, CarriesTheLibraryTheHostOpens)
+{
+    ReinitialiseQKE();
+    alignas(8) uint8_t tabContexte[300] = {};
+    uint8_t* pResultat = tabContexte + 40;
+    uint8_t* pErreur = tabContexte + 216;
+    std::memcpy(tabContexte + 8, &pResultat, sizeof(pResultat));
+    std::memcpy(tabContexte + 16, &pErreur, sizeof(pErreur));
+    auto* hModule = reinterpret_cast<stModulePlateforme*>(m_Composante.hGetModule());
+    EXPECT_EQ(nQKEOuvreQZLRes(tabContexte, hModule, 106), 3);
+    EXPECT_FALSE(EtatQKE().bOuverte);
+    EXPECT_EQ(nQKEOuvreQZLRes(tabContexte, hModule, 105), 0);
+    EXPECT_TRUE(EtatQKE().bOuverte);
+    QKETerm(tabContexte);
+    ReinitialiseQKE();
 }
 } // namespace

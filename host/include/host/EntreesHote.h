@@ -33,5 +33,33 @@ HOTE_EXPORT int32_t QK_Term_Service();
 HOTE_EXPORT int32_t QK_TestEx();
 HOTE_EXPORT int32_t QK_DonneGPU();
 HOTE_EXPORT int32_t QK_InitGoRequete();
+
+// The library-call interface (ZN140VM only, host/src/QKEHote.cpp): each takes the caller's
+// context record first. The other names a client binds answer a failure when called.
+struct stModulePlateforme;
+HOTE_EXPORT int32_t nQKEInitEx(void* pContexte, const void* pInit);
+HOTE_EXPORT int32_t nQKEOuvreQZLRes(void* pContexte, stModulePlateforme* hModule,
+                                    int32_t nRessource);
+HOTE_EXPORT int32_t nQKEEmpile(void* pContexte, const void* pValeur, int32_t nType);
+HOTE_EXPORT int32_t nQKEAppelle(void* pContexte, int32_t, int32_t, int32_t, int32_t nNombre);
+HOTE_EXPORT void QKEReprise(void* pContexte);
+HOTE_EXPORT void QKETerm(void* pContexte);
+#define HOTE_QKE_NON_OFFERTS(X)                                                                    \
+    X(nQKEOuvreQZL)                                                                                \
+    X(nQKEOuvreQZLNum) X(QKEFermeQZLNum) X(QKEFermeQZLRes) X(nQKEInitProjet) X(nQKESetCallback)    \
+        X(nQKESetCompatible) X(nQKESetParent) X(nQKEExecute) X(nQKEEvalue) X(nQKECompile)          \
+            X(nQKEEmpileEx) X(nQKELitVariableQK) X(nQKEEcritVariableQK) X(nQKELitPropElem)         \
+                X(nQKELitPropElemAny) X(nQKELitPropElemInd) X(nQKELitPropElemAnyInd)               \
+                    X(nQKELitPropElemInd2) X(nQKELitPropElemAnyInd2) X(nQKEEcritPropElem)          \
+                        X(nQKEEcritPropElemInd) X(nQKEEcritPropElemInd2) X(nQKEChampExiste)        \
+                            X(nQKEGetTQContext) X(nQKEGetVMData) X(nQKEGetLibShop) X(nQKEGetIEXE)  \
+                                X(nQKESetTQContext) X(nQKESetCallbackModule)                       \
+                                    X(pQKEGetContexteElement) X(pQKEModifieContexteElement)        \
+                                        X(pQKERestaureContexteElement) X(nQKESetPECallback)        \
+                                            X(nQKEOperation) X(nQKEGetVM)
+#define HOTE_QKE_DECLARE(nom) HOTE_EXPORT int32_t nom(void* pContexte);
+HOTE_QKE_NON_OFFERTS(HOTE_QKE_DECLARE)
+#undef HOTE_QKE_DECLARE
+
 // A line of the launcher journal (QZ_HOST_JOURNAL), for the module's own events.
 void JournalLanceur(const char* pszLigne);

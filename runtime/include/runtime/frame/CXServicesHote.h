@@ -24,6 +24,8 @@ public:
     bool bEstLie() const { return m_pfnExecution != nullptr; }
     void MarqueTermine() { m_bTermine = 1; }
     PFN_EXECUTION_VM pfnGetExecution() const { return m_pfnExecution; }
+    // The host module given at binding (null before).
+    HMODULE hGetModuleVM() const { return m_hModuleVM; }
 
 private:
     HMODULE m_hModuleVM = nullptr;
