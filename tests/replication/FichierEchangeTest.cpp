@@ -239,6 +239,15 @@ TEST_F(FichierEchangeTest, PlainAndEncipheredFilesByteForByteAndReadBackEqual)
         EXPECT_EQ(Lues.tabConflits, TABLES.tabConflits);
         EXPECT_EQ(Lues.tabSuppressions, TABLES.tabSuppressions);
     }
+    // The verifier as a peer finds it (docs/exchange-files.md).
+    auto* J = new CJournalFichier(m_pComposante);
+    J->AjouteReference();
+    uint8_t tabVerificateur[TAILLE_VERIFICATEUR];
+    ASSERT_TRUE(J->bVerificateur(u"s\u00e9same", tabVerificateur));
+    J->Libere();
+    EXPECT_EQ(OctetsDe(tabVerificateur, TAILLE_VERIFICATEUR),
+              "\xbe\x0b\x6d\xbb\x16\x7a\x29\x81\x55\xbf\xdf\xb3\xb5\xdc\xeb\xf1"
+              "\x5e\x28\x7a\xe5\xda\x3b\x96\x92\x4a\xa3\xe3\xa3\x4d\xe0\x27\x60");
 }
 
 TEST_F(FichierEchangeTest, HeaderFieldsAndEntryReadBack)
