@@ -10,12 +10,26 @@
 
 #include <platform/File.h>
 
+#include <cstring>
+
 namespace
 {
 constexpr uint32_t ACCES_LECTURE = GENERIC_READ;
 constexpr uint32_t ACCES_LECTURE_ECRITURE = 0xC0000000u;
 constexpr uint32_t PARTAGE = FILE_SHARE_READ;
 } // namespace
+
+bool bNomFichierSur(const char16_t* psz)
+{
+    for (const char16_t* p = psz; *p != 0; ++p)
+        if (*p < 0x20 ||
+            std::strchr("\\/:*?\"<>|", *p < 0x80 ? static_cast<char>(*p) : 'a') != nullptr)
+            return false;
+    for (const char16_t* p = psz; *p != 0; ++p)
+        if (p[0] == u'.' && p[1] == u'.')
+            return false;
+    return true;
+}
 
 CFichierRPL::CFichierRPL(CComposanteReplication* pComposante) : m_pComposante(pComposante) {}
 

@@ -15,6 +15,9 @@ class CXTamponMemoire;
 // Longest path accepted, in characters.
 constexpr int32_t LONGUEUR_CHEMIN_RPL_MAX = 259;
 
+// A name that may become a file name as it stands: no separator, no "..", nothing forbidden.
+bool bNomFichierSur(const char16_t* psz);
+
 class CFichierRPL : public CXObjetCompte
 {
 public:
