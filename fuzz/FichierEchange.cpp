@@ -4,14 +4,13 @@
 // the context gets back every object it handed out.
 #include "ReplicationEssai.h"
 
+#include "FichierDevice.h"
 #include "Verifie.h"
 
 #include <CFichierEchange.h>
 #include <CJournalFichier.h>
 
 #include <runtime/errors/CXError.h>
-
-#include <platform/File.h>
 
 #include <cstdint>
 
@@ -37,12 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
 {
     if (nTaille < 1 || nTaille > (1u << 16))
         return 0;
-    HANDLE h = CreateFileW(u"\\echange.RPA", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    Verifie(h != INVALID_HANDLE_VALUE);
-    DWORD nEcrits = 0;
-    Verifie(WriteFile(h, pDonnees + 1, static_cast<DWORD>(nTaille - 1), &nEcrits, nullptr) &&
-            nEcrits == nTaille - 1);
-    CloseHandle(h);
+    EcritFichierDevice(u"\\echange.RPA", pDonnees + 1, nTaille - 1);
 
     essai::CContexteEssai* pContexte = nullptr;
     CComposanteReplication& Composante = ComposanteEssai(pContexte);
