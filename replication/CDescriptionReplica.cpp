@@ -1,5 +1,6 @@
 #include "CDescriptionReplica.h"
 
+#include "CFichierRPL.h"
 #include "ErreursRPL.h"
 #include "ProfilPrive.h"
 
@@ -47,19 +48,6 @@ bool bExtensionDescription(const CXChaineW& s)
 bool bRelatif(const char16_t* psz)
 {
     return psz[0] != u'\\' && psz[0] != u'/' && !(psz[0] != 0 && psz[1] == u':');
-}
-
-// A name that may become a file name as it stands: no separator, no "..", nothing forbidden.
-bool bNomFichierSur(const char16_t* psz)
-{
-    for (const char16_t* p = psz; *p != 0; ++p)
-        if (*p < 0x20 ||
-            std::strchr("\\/:*?\"<>|", *p < 0x80 ? static_cast<char>(*p) : 'a') != nullptr)
-            return false;
-    for (const char16_t* p = psz; *p != 0; ++p)
-        if (p[0] == u'.' && p[1] == u'.')
-            return false;
-    return true;
 }
 
 CXChaineW sSection(int32_t nPosition)
