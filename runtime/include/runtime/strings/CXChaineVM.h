@@ -155,13 +155,15 @@ public:
         {
             stEnteteChaineVM* p = pEnteteChaine(pTexte);
             const uint32_t nActuelle = p->nLongueur;
-            if (bSeulSansMarque(p) && 2 * (size_t{nActuelle} + n) <= p->nCapacite &&
-                nActuelle + n < LONGUEUR_MAX_CHAINE_VM)
+            // A length stays below the maximum, so the new one and its bytes fit in 32 bits.
+            const uint32_t nNouvelle = nActuelle + n;
+            if (bSeulSansMarque(p) && 2 * nNouvelle <= p->nCapacite &&
+                nNouvelle < LONGUEUR_MAX_CHAINE_VM)
             {
                 char16_t* pFin = static_cast<char16_t*>(pTexte) + nActuelle;
                 CopieCourte(pFin, pSource, n);
                 pFin[n] = 0;
-                p->nLongueur = nActuelle + n;
+                p->nLongueur = nNouvelle;
                 return STATUT_CHAINE_OK;
             }
         }
