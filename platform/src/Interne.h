@@ -5,6 +5,7 @@
 #include "platform/Testing.h"
 #include "platform/Text.h"
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -19,9 +20,18 @@ template <typename T> T Echec(DWORD nErreur, T valeur)
     return valeur;
 }
 
+// How many kinds a test has armed. While none is, the calls that can fail read only this, inline:
+// some of them (heap growth) are hot paths.
+[[gnu::visibility("hidden")]] extern std::atomic<int> gnPannesArmees;
+// PlatformPanne once some kind is armed.
+bool PlatformPanneArmee(ePanne nGenre);
+
 // Whether this call of the kind must fail, as a test armed it; when so the kind's last error is
 // set already.
-bool PlatformPanne(ePanne nGenre);
+inline bool PlatformPanne(ePanne nGenre)
+{
+    return gnPannesArmees.load(std::memory_order_relaxed) != 0 && PlatformPanneArmee(nGenre);
+}
 
 // '*' any run of characters, '?' one character; case ignored unless bCasse.
 bool PlatformCorrespondMotif(std::u16string_view sMotif, std::u16string_view sNom, bool bCasse);

@@ -33,18 +33,25 @@ struct stCompteurs
 };
 std::atomic<stCompteurs*> gpCompteurs{nullptr};
 
+[[gnu::tls_model("initial-exec")]] thread_local stCompteurs* tpCompteurs = nullptr;
+
+// A thread's first allocation makes its pair, out of line: the check before it is on every
+// allocation.
+[[gnu::noinline]] stCompteurs& NouveauxCompteurs()
+{
+    auto* pCompteurs = new stCompteurs;
+    pCompteurs->pSuivant = gpCompteurs.load();
+    while (!gpCompteurs.compare_exchange_weak(pCompteurs->pSuivant, pCompteurs))
+    {
+    }
+    tpCompteurs = pCompteurs;
+    return *pCompteurs;
+}
+
 stCompteurs& CompteursDuFil()
 {
-    [[gnu::tls_model("initial-exec")]] thread_local stCompteurs* pCompteurs = nullptr;
-    if (pCompteurs == nullptr)
-    {
-        pCompteurs = new stCompteurs;
-        pCompteurs->pSuivant = gpCompteurs.load();
-        while (!gpCompteurs.compare_exchange_weak(pCompteurs->pSuivant, pCompteurs))
-        {
-        }
-    }
-    return *pCompteurs;
+    stCompteurs* pCompteurs = tpCompteurs;
+    return pCompteurs != nullptr ? *pCompteurs : NouveauxCompteurs();
 }
 
 // Only this thread writes the count: a plain read and write, no lock.

@@ -28,9 +28,6 @@ struct stPanne
     unsigned long nInjectees = 0;
 };
 
-// Whether any kind is armed: the calls that can fail test only this while none is.
-std::atomic<int> gnArmees{0};
-
 std::mutex& Verrou()
 {
     static auto* pVerrou = new std::mutex;
@@ -45,12 +42,10 @@ bool bGenreValide(int nGenre)
 }
 } // namespace
 
-bool PlatformPanne(ePanne nGenre)
+std::atomic<int> gnPannesArmees{0};
+
+bool PlatformPanneArmee(ePanne nGenre)
 {
-    if (gnArmees.load(std::memory_order_relaxed) == 0)
-    {
-        return false;
-    }
     std::lock_guard verrou(Verrou());
     stPanne& panne = gtabPannes[nGenre];
     if (panne.nAvant < 0)
@@ -67,7 +62,7 @@ bool PlatformPanne(ePanne nGenre)
     if (panne.nMode == PANNE_UNE_FOIS)
     {
         panne.nAvant = -1;
-        gnArmees.fetch_sub(1);
+        gnPannesArmees.fetch_sub(1);
     }
     SetLastError(gtabGenres[nGenre].nErreur);
     return true;
@@ -83,7 +78,7 @@ void PlatformArmePanne(int nGenre, long nEtape, int nMode)
     stPanne& panne = gtabPannes[nGenre];
     if (panne.nAvant < 0)
     {
-        gnArmees.fetch_add(1);
+        gnPannesArmees.fetch_add(1);
     }
     panne = {nEtape - 1, nMode == PANNE_PERSISTANTE ? PANNE_PERSISTANTE : PANNE_UNE_FOIS, 0};
 }
@@ -98,7 +93,7 @@ unsigned long PlatformDesarmePanne(int nGenre)
     stPanne& panne = gtabPannes[nGenre];
     if (panne.nAvant >= 0)
     {
-        gnArmees.fetch_sub(1);
+        gnPannesArmees.fetch_sub(1);
     }
     const unsigned long nInjectees = panne.nInjectees;
     panne = stPanne{};

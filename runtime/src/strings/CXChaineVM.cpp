@@ -536,7 +536,10 @@ int32_t CXChaineVMBase<D, U>::nAjouteUnites(const U* pSource, uint32_t n)
     pEcrit->nLongueur = nActuelle + n;
     if constexpr (TEXTE)
     {
-        pEcrit->nDrapeaux &= ~DRAPEAU_CHAINE_MARQUE;
+        // Written only when set: the short appends that follow read the flags with the count as
+        // one word, which a fresh narrower store would hold up.
+        if (pEcrit->nDrapeaux & DRAPEAU_CHAINE_MARQUE)
+            pEcrit->nDrapeaux &= ~DRAPEAU_CHAINE_MARQUE;
         pTexte[nActuelle + n] = 0;
     }
     return STATUT_CHAINE_OK;

@@ -127,6 +127,34 @@ TEST_F(ChaineVM, UnsharedBlockIsReusedInPlace)
     EXPECT_EQ(pFin[0] | pFin[1], 0);
 }
 
+TEST_F(ChaineVM, ShortAppendsOfEveryLengthFillEachBlockToItsLastUnit)
+{
+    // Sources start at every offset so that a copy of the wrong words shows in the text.
+    const char16_t szSource[] = u"0123456789abcdef";
+    for (uint32_t n = 1; n <= 8; ++n)
+    {
+        SCOPED_TRACE(n);
+        CXChaineVM s;
+        std::u16string sModele;
+        for (uint32_t i = 0; sModele.size() < 700; ++i)
+        {
+            const char16_t* pSource = szSource + i % 8;
+            void* pAvant = s.pGetBloc();
+            const bool bPlace =
+                pAvant != nullptr && 2 * (sModele.size() + n) <= pEnteteChaine(pAvant)->nCapacite;
+            ASSERT_EQ(s.nAjoute(pSource, n), 0);
+            sModele.append(pSource, n);
+            ASSERT_EQ(Texte(s), sModele);
+            ASSERT_EQ(s.pszGet()[s.nLongueur()], 0) << "terminated";
+            ASSERT_LE(2 * s.nLongueur(), pEnteteChaine(s.pGetBloc())->nCapacite);
+            if (bPlace)
+            {
+                ASSERT_EQ(s.pGetBloc(), pAvant) << "room left: written in place";
+            }
+        }
+    }
+}
+
 TEST_F(ChaineVM, MarkerFlagRules)
 {
     CXChaineVM Marquee(u"m");

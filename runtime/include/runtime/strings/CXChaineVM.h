@@ -6,6 +6,7 @@
 
 #include "runtime/strings/CXAllocateurChaine.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -146,22 +147,23 @@ public:
     }
     int32_t nAjoute(const char16_t* pSource, uint32_t n)
     {
-        // Short appends to an unshared block with room left are most appends: done here, with
-        // one read of the header and a copy of fixed size, and no call on the way.
+        // Short appends to an unshared, unmarked block with room left are most appends: done
+        // here, with one read of the header, a copy of fixed size and no call. Anything else,
+        // a marker to clear included, takes the general path.
         void* pTexte = pGetBloc();
         if (n - 1 < AJOUT_COURT && pSource != nullptr && pTexte != nullptr)
         {
             stEnteteChaineVM* p = pEnteteChaine(pTexte);
             const uint32_t nActuelle = p->nLongueur;
-            if (p->nCompteur <= 1 && 2 * (size_t{nActuelle} + n) <= p->nCapacite &&
-                nActuelle + n < LONGUEUR_MAX_CHAINE_VM)
+            // A length stays below the maximum, so the new one and its bytes fit in 32 bits.
+            const uint32_t nNouvelle = nActuelle + n;
+            if (bSeulSansMarque(p) && 2 * nNouvelle <= p->nCapacite &&
+                nNouvelle < LONGUEUR_MAX_CHAINE_VM)
             {
                 char16_t* pFin = static_cast<char16_t*>(pTexte) + nActuelle;
                 CopieCourte(pFin, pSource, n);
                 pFin[n] = 0;
-                p->nLongueur = nActuelle + n;
-                if (p->nDrapeaux & DRAPEAU_CHAINE_MARQUE)
-                    p->nDrapeaux &= ~DRAPEAU_CHAINE_MARQUE;
+                p->nLongueur = nNouvelle;
                 return STATUT_CHAINE_OK;
             }
         }
@@ -197,6 +199,18 @@ public:
 
 private:
     static constexpr uint32_t AJOUT_COURT = 8;
+
+    // The flags and the reference count are adjacent words of the header, read as one: held once
+    // (count 0 or 1) and no end marker is a single test of the pair.
+    static bool bSeulSansMarque(const stEnteteChaineVM* p)
+    {
+        static_assert(offsetof(stEnteteChaineVM, nCompteur) ==
+                      offsetof(stEnteteChaineVM, nDrapeaux) + sizeof(uint32_t));
+        constexpr uint64_t MASQUE = uint64_t{~1u} << 32 | DRAPEAU_CHAINE_MARQUE;
+        uint64_t nPaire;
+        std::memcpy(&nPaire, &p->nDrapeaux, sizeof(nPaire));
+        return (nPaire & MASQUE) == 0;
+    }
 
     // 1 to 8 units; every unit is read before any is written, so the source may lie in the
     // destination's block.
