@@ -787,6 +787,11 @@ bool bDeposeCourrierEntrant(CMagasinSql& Magasin, const stCourrierEntrant& Courr
         };
         Contenu.tabPieces.push_back(std::move(Piece));
     }
+    return bDeposeMessageEntrant(Magasin, Contenu);
+}
+
+bool bDeposeMessageEntrant(CMagasinSql& Magasin, const stContenuMessage& Contenu)
+{
     if (!Magasin.bDebut())
         return false;
     const int64_t n = Magasin.nInsere(GENRE_MESSAGE, 0, ETAT_ENTRANT);
