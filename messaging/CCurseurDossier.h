@@ -44,6 +44,9 @@ protected:
 class CCurseurMessages : public CCurseurDossier
 {
 public:
+    // The criterion bits of the search flags.
+    static constexpr int32_t RECHERCHES = 1 | 2 | 4 | 8 | 16;
+
     using CCurseurDossier::CCurseurDossier;
     void Detruit(uint32_t nDrapeaux) override;
     // Flags without any criterion bit: 0, nothing recorded.

@@ -350,7 +350,7 @@ bool CSessionMessagerie::bEnvoieCourriel(void* pCourriel)
     }
     IMAPIFolder* pSousArbre = pMagasin->pOuvreDossier(pMagasin->Identifiant(ID_SOUS_ARBRE));
     if (pSousArbre == nullptr)
-        return false;
+        return bEchecDossier();
     CDossierMAPI SousArbre(m_pErreur);
     SousArbre.SetDossier(pSousArbre);
     pSousArbre->Release();

@@ -133,6 +133,18 @@ bool bTablePieces(IMessage* pMessage, CCurseurLignes& Lignes, CXError* pErreur)
 }
 } // namespace
 
+bool CSessionMessagerie::bEchecDossier() const
+{
+    if (m_pErreur != nullptr && m_pErreur->nGetNiveau() == NIVEAU_AUCUNE_ERREUR)
+        RapporteEchecMAPI(m_pErreur, static_cast<IMAPIProp*>(nullptr), MAPI_E_NOT_FOUND, 0);
+    return false;
+}
+
+bool CSessionMessagerie::bAUnDossierCourriel()
+{
+    return m_CurseurMessages.Dossier().pGetDossier() != nullptr || bEchecDossier();
+}
+
 IMessage* CSessionMessagerie::pOuvreCourriel(const CXChaineVMOctets& sIdentifiant)
 {
     IMsgStore* pMagasin = m_MagasinCourant.pGetMagasin();
@@ -281,7 +293,7 @@ bool CSessionMessagerie::bLitCourriel(eLecture nLecture, const char16_t* pszOpti
     {
         m_CurseurMessages.bFixeRecherche(0, nullptr);
         if (!m_CurseurMessages.bOuvre(u"IPM.Note", nullptr))
-            return false;
+            return bEchecDossier();
         if (nLecture == LECTURE_DERNIER)
             m_CurseurMessages.Lignes().Dernier();
     }
@@ -299,16 +311,16 @@ bool CSessionMessagerie::bChercheCourriel(int32_t nDrapeaux, const char16_t* psz
         RapporteEchecMAPI(m_pErreur, static_cast<IMAPIProp*>(nullptr), MAPI_E_NOT_ENOUGH_MEMORY, 0);
         return false;
     }
+    // Flags without a criterion fail with nothing recorded.
     if (!m_CurseurMessages.bOuvre(u"IPM.Note", nullptr))
-        return false;
+        return (nDrapeaux & CCurseurMessages::RECHERCHES) == 0 ? false : bEchecDossier();
     return bLitDepuisLigne(LECTURE_PREMIER, pszOptions, pCourriel, false);
 }
 
 bool CSessionMessagerie::bLitCourrielParIdentifiant(const char16_t* pszIdentifiant, void* pCourriel,
                                                     bool bEntier)
 {
-    if (pCourriel == nullptr || !bOuvreMagasin() ||
-        m_CurseurMessages.Dossier().pGetDossier() == nullptr)
+    if (pCourriel == nullptr || !bOuvreMagasin() || !bAUnDossierCourriel())
         return false;
     CXChaineVMOctets sIdentifiant;
     if (!bIdentifiantDepuisTexte(pszIdentifiant, sIdentifiant, m_pErreur))
@@ -327,7 +339,7 @@ bool CSessionMessagerie::bSupprimeCourriel(const CXChaineVMOctets& sIdentifiant)
     IMAPIFolder* pCorbeille =
         m_MagasinCourant.pOuvreDossier(m_MagasinCourant.Identifiant(ID_ELEMENTS_SUPPRIMES));
     if (pCorbeille == nullptr)
-        return false;
+        return bEchecDossier();
     stTenu<IMAPIFolder> Corbeille(pCorbeille);
     IMessage* pMessage = pOuvreCourriel(sIdentifiant);
     if (pMessage == nullptr)
@@ -342,7 +354,7 @@ bool CSessionMessagerie::bSupprimeCourriel(const CXChaineVMOctets& sIdentifiant)
     // The folder that holds the message is asked to delete or move it.
     IMAPIFolder* pParent = m_MagasinCourant.pOuvreDossier(sParent);
     if (pParent == nullptr)
-        return false;
+        return bEchecDossier();
     CDossierMAPI Parent(m_pErreur);
     Parent.SetDossier(pParent);
     pParent->Release();
@@ -374,7 +386,7 @@ bool CSessionMessagerie::bSupprimeCourrielCourant()
 
 bool CSessionMessagerie::bSupprimeCourrielParIdentifiant(const char16_t* pszIdentifiant)
 {
-    if (!bOuvreMagasin() || m_CurseurMessages.Dossier().pGetDossier() == nullptr)
+    if (!bOuvreMagasin() || !bAUnDossierCourriel())
         return false;
     CXChaineVMOctets sIdentifiant;
     if (!bIdentifiantDepuisTexte(pszIdentifiant, sIdentifiant, m_pErreur))
@@ -463,8 +475,7 @@ bool CSessionMessagerie::bSauveDonneesPiece(IAttach* pPiece, const char16_t* psz
 bool CSessionMessagerie::bSauvePieceJointe(void* pCourriel, const char16_t* pszPiece,
                                            const char16_t* pszChemin)
 {
-    if (pCourriel == nullptr || !bOuvreMagasin() ||
-        m_CurseurMessages.Dossier().pGetDossier() == nullptr)
+    if (pCourriel == nullptr || !bOuvreMagasin() || !bAUnDossierCourriel())
         return false;
     CXChaineVMOctets sIdentifiant;
     if (!bIdentifiantDepuisTexte(CCourrielVM(pCourriel).Texte(courriel::IDENTIFIANT).pGet(),
@@ -512,7 +523,7 @@ bool CSessionMessagerie::bSauvePieceJointe(void* pCourriel, const char16_t* pszP
 
 bool CSessionMessagerie::bNombreCourriels(int32_t& nNombre)
 {
-    if (!bOuvreMagasin() || m_CurseurMessages.Dossier().pGetDossier() == nullptr)
+    if (!bOuvreMagasin() || !bAUnDossierCourriel())
         return false;
     // Every item of the folder counts, not only the e-mail the cursor keeps.
     CCurseurLignes Lignes(m_pErreur);

@@ -107,6 +107,10 @@ private:
                    CXTableauPointeur& tabEntrees, CListeIdentifiants& Vus);
 
     // E-mail helpers.
+    // A failure that recorded nothing (a folder the store does not name) says so; false.
+    bool bEchecDossier() const;
+    // The e-mail cursor's folder, or false with that said.
+    bool bAUnDossierCourriel();
     bool bRemplitMessage(IMessage* pMessage, const class CCourrielVM& Courriel,
                          const CMagasinMAPI& Magasin);
     bool bAjoutePiece(IMessage* pMessage, const char16_t* pszChemin);

@@ -16,7 +16,7 @@ const stMessageModule gtabMessagesMessagerie[NB_MESSAGES_MESSAGERIE] = {
     {3829, u"le corps du message", u"the body"},
     {3830, u"les pi\u00e8ces jointes", u"the attachments"},
     {3834, u"Impossible d'envoyer le message.", u"The message cannot be sent."},
-    {3836, u"Impossible d'ouvrir le dossier de messages.", u"The message folder cannot be opened."},
+    {3836, u"Aucun message courant.", u"There is no current message."},
     {3854, u"Le magasin de messages '%1' est introuvable (%2!d! magasin(s) ouvert(s)).",
      u"Message store '%1' cannot be found (%2!d! store(s) opened)."},
     {4884, u"Erreur interne de la messagerie.", u"Internal messaging error."},

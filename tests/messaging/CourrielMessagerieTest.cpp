@@ -667,11 +667,101 @@ TEST_F(CCourrielMessagerieTest, AStoreWithoutCreationFolderFailsTheSendClearly)
     }
     void* pService = pServiceTenu();
     const int32_t nId = nOuvre(pService, u"", m_pErreurAppelant);
-    EXPECT_NE(nId, 0) << PlatformVersUtf8(ErreurAppelant().sMessage) << std::hex << ErreurService(pService).nCodeSysteme << PlatformVersUtf8(ErreurService(pService).sTexteSysteme);
+    EXPECT_NE(nId, 0) << PlatformVersUtf8(ErreurAppelant().sMessage) << std::hex
+                      << ErreurService(pService).nCodeSysteme
+                      << PlatformVersUtf8(ErreurService(pService).sTexteSysteme);
     CCourriel Envoi(Redige(u"S", u"C", {u"a@b.fr"}));
     EXPECT_EQ(nSlot<int32_t>(pService, SLOT_ENVOIE, nId, Envoi.p(), m_pErreurAppelant), 0);
     EXPECT_EQ(ErreurAppelant().nId, 520167u);
     nSlot<int32_t>(pService, SERVICE_FERME, nId, nullptr);
     Relache(pService);
 }
+// Sending, send and receive, reading, saving an attachment and deleting, with one kind of
+// failure injected at each step in turn: every failing slot answers 0 with its error, nothing
+// leaks, and an attachment reported saved is whole while a failed save leaves the file as it was.
+class CPannesCourrielTest : public CEssaiMessagerie, public ::testing::WithParamInterface<ePanne>
+{
+protected:
+    void SetUp() override
+    {
+        CEssaiMessagerie::SetUp();
+        EcritFichier(u"\\Pièce.bin", sBinaire());
+    }
+
+    // A service and a caller's error object of its own, which keep nothing once gone.
+    bool bSequence()
+    {
+        const unsigned long nObjets = PlatformMapiObjetsVivants();
+        const unsigned long nBlocs = PlatformMapiBlocsVivants();
+        EcritFichier(u"\\Sortie.bin", "ancien");
+        void* pComposante = m_Composante.Entrees().pfnQueryProxy(60);
+        if (pComposante == nullptr)
+            return false;
+        m_pErreur = nSlot<void*>(pComposante, 17);
+        m_pService = pService();
+        bool bReussi = false;
+        if (m_pService != nullptr)
+        {
+            nSlot<int32_t>(m_pService, SERVICE_AJOUTE_REFERENCE);
+            m_nId = nOuvre(m_pService, u"", m_pErreur);
+            bReussi = bEtape(m_nId) && bEtapes();
+            if (m_nId != 0)
+            {
+                EXPECT_EQ(nSlot<int32_t>(m_pService, SERVICE_FERME, m_nId, nullptr), 1);
+            }
+            Relache(m_pService);
+        }
+        nSlot<int32_t>(pComposante, 6);
+        EXPECT_EQ(PlatformMapiObjetsVivants(), nObjets);
+        EXPECT_EQ(PlatformMapiBlocsVivants(), nBlocs);
+        EXPECT_FALSE(std::ifstream(PlatformCheminNatif(u"\\Sortie.bin.partiel")).good());
+        return bReussi;
+    }
+
+private:
+    // A slot's answer; 0 must come with an error in the caller's or the service's object.
+    bool bEtape(int32_t nResultat) const
+    {
+        if (nResultat == 0)
+        {
+            EXPECT_TRUE(LisErreur(m_pErreur).nNiveau > 1 || ErreurService(m_pService).nNiveau > 1);
+        }
+        return nResultat != 0;
+    }
+    bool bEtapes() const
+    {
+        CCourriel Envoi(
+            Redige(u"Pannes", u"Corps", {u"moi@Boîte locale"}, {}, {}, {u"\\Pièce.bin"}));
+        if (!bEtape(nSlot<int32_t>(m_pService, SLOT_ENVOIE, m_nId, Envoi.p(), m_pErreur)) ||
+            !bEtape(nSlot<int32_t>(m_pService, SERVICE_ENVOIE_RECOIT, m_nId)))
+            return false;
+        CCourriel Lu;
+        if (!bEtape(nSlot<int32_t>(m_pService, SLOT_PREMIER, m_nId, u"", Lu.p(), m_pErreur)))
+            return false;
+        // A failure of the attachment table leaves a message without names: nothing to save.
+        if (Lu.Lu().tabPieces != std::vector<std::u16string>{u"Pièce.bin"})
+            return false;
+        const int32_t nSauve = nSlot<int32_t>(m_pService, SLOT_SAUVE_PIECE, Lu.p(), u"Pièce.bin",
+                                              u"\\Sortie.bin", m_pErreur);
+        EXPECT_EQ(sLitFichier(u"\\Sortie.bin"), nSauve != 0 ? sBinaire() : "ancien");
+        return bEtape(nSauve) &&
+               bEtape(nSlot<int32_t>(m_pService, SLOT_SUPPRIME, m_nId, m_pErreur));
+    }
+
+    void* m_pService = nullptr;
+    void* m_pErreur = nullptr;
+    int32_t m_nId = 0;
+};
+
+TEST_P(CPannesCourrielTest, EachFailureInTurnIsReportedLeaksNothingAndSavesNothingPartial)
+{
+    EXPECT_GT(ParcoursPannes(GetParam(), [this] { return bSequence(); }), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Genres, CPannesCourrielTest,
+                         ::testing::Values(PANNE_MAPI, PANNE_LECTURE, PANNE_ECRITURE,
+                                           PANNE_MEMOIRE),
+                         [](const auto& Info) {
+                             return std::string(PlatformNomPanne(Info.param));
+                         });
 } // namespace
