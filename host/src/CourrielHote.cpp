@@ -80,7 +80,7 @@ std::string sListe(const std::vector<std::u16string>& tab, int32_t nNombre)
     std::string s;
     for (const auto& sElement : tab)
         s += (s.empty() ? "" : ", ") + sCite(sElement);
-    return "(" + std::to_string(nNombre) + ") " + s;
+    return "(" + std::to_string(nNombre) + ")" + (s.empty() ? "" : " " + s);
 }
 } // namespace
 
