@@ -4,6 +4,7 @@
 
 #include "CourrielVM.h"
 #include "ErreursMessagerie.h"
+#include "FluxCourriel.h"
 #include "IdentifiantsMAPI.h"
 #include "LiaisonMAPI.h"
 #include "RapportMAPI.h"
@@ -21,7 +22,6 @@
 
 namespace
 {
-constexpr uint32_t TAILLE_BLOC_PIECE = 4096;
 // The SMTP bit of PR_MSG_STATUS.
 constexpr LONG STATUT_SMTP = 0x20000;
 // Property 0x1035, read as the wide text it is.
@@ -42,91 +42,19 @@ template <typename I> struct stTenu
     stTenu& operator=(const stTenu&) = delete;
 };
 
-// The holder's text with its length; a null element counts as empty.
-const char16_t* pszElement(const CXTableauChaineVM& tab, int32_t i, uint32_t& n)
-{
-    const CXChaineVM& s = tab[i];
-    n = s.nLongueur();
-    return s.pGet();
-}
-
-struct stListeAdresses
-{
-    size_t nChamp;
-    size_t nNombre;
-    LONG nType;
-};
-constexpr stListeAdresses gtabListes[] = {{courriel::A, courriel::NB_A, MAPI_TO},
-                                          {courriel::CC, courriel::NB_CC, MAPI_CC},
-                                          {courriel::CCI, courriel::NB_CCI, MAPI_BCC}};
-
-// The recipients of the record's three lists, unresolved; false when an address was empty,
-// memory ran out or the message refused them.
+// The record's recipients, unresolved; false when an address was empty, memory ran out or the
+// message refused them (a refusal is not reported).
 bool bDestinataires(IMessage* pMessage, const CCourrielVM& Courriel)
 {
-    size_t nAdresses = 0;
-    size_t nCaracteres = 0;
-    for (const stListeAdresses& Liste : gtabListes)
-    {
-        const int32_t nPris = Courriel.nPris(Liste.nChamp, Liste.nNombre);
-        for (int32_t i = 0; i < nPris; ++i)
-        {
-            uint32_t n = 0;
-            pszElement(Courriel.Liste(Liste.nChamp), i, n);
-            nCaracteres += size_t{n} + 1;
-        }
-        nAdresses += static_cast<size_t>(nPris);
-    }
-    const size_t nTexte = CbNewADRLIST(nAdresses);
-    const size_t nTaille = nTexte + nCaracteres * sizeof(char16_t);
-    const size_t nTailleValeurs = nAdresses * 4 * sizeof(SPropValue);
-    if (nTaille > 0xFFFFFFFFu || nTailleValeurs > 0xFFFFFFFFu)
-        return false;
-    auto* pListe = static_cast<ADRLIST*>(pAlloueMAPI(static_cast<ULONG>(nTaille)));
+    SPropValue* pValeurs = nullptr;
+    bool bToutes = false;
+    ADRLIST* pListe = pListeDestinataires(Courriel, &pValeurs, bToutes);
     if (pListe == nullptr)
         return false;
-    std::memset(pListe, 0, nTaille);
-    auto* pValeurs = static_cast<SPropValue*>(pAlloueMAPI(static_cast<ULONG>(nTailleValeurs)));
-    if (pValeurs == nullptr && nTailleValeurs > 0)
-    {
-        LibereMAPI(pListe);
-        return false;
-    }
-    char16_t* pTexte = reinterpret_cast<char16_t*>(reinterpret_cast<uint8_t*>(pListe) + nTexte);
-    bool bReussi = true;
-    for (const stListeAdresses& Liste : gtabListes)
-    {
-        const int32_t nPris = Courriel.nPris(Liste.nChamp, Liste.nNombre);
-        for (int32_t i = 0; i < nPris; ++i)
-        {
-            uint32_t n = 0;
-            const char16_t* psz = pszElement(Courriel.Liste(Liste.nChamp), i, n);
-            if (n == 0)
-            {
-                bReussi = false;
-                continue;
-            }
-            std::memcpy(pTexte, psz, n * sizeof(char16_t));
-            pTexte[n] = 0;
-            SPropValue* p = pValeurs + size_t{pListe->cEntries} * 4;
-            p[0].ulPropTag = PR_RECIPIENT_TYPE;
-            p[0].Value.l = Liste.nType;
-            p[1].ulPropTag = PR_ADDRTYPE_W;
-            p[1].Value.lpszW = const_cast<LPWSTR>(u"SMTP");
-            p[2].ulPropTag = PR_EMAIL_ADDRESS_W;
-            p[2].Value.lpszW = pTexte;
-            p[3].ulPropTag = PR_DISPLAY_NAME_W;
-            p[3].Value.lpszW = pTexte;
-            ADRENTRY& Entree = pListe->aEntries[pListe->cEntries++];
-            Entree.cValues = 4;
-            Entree.rgPropVals = p;
-            pTexte += size_t{n} + 1;
-        }
-    }
     const HRESULT nResultat = pMessage->ModifyRecipients(MODRECIP_ADD, pListe);
     LibereMAPI(pValeurs);
     LibereMAPI(pListe);
-    return bReussi && !FAILED(nResultat);
+    return bToutes && !FAILED(nResultat);
 }
 
 bool bSujet(IMessage* pMessage, const CXChaineVM& sSujet)
@@ -159,28 +87,6 @@ bool bCorps(IMessage* pMessage, const CXChaineVM& sCorps)
            !FAILED(Flux.p->Commit(0));
 }
 
-// The file's bytes into the attachment's data, whole or not at all.
-bool bCopieFichier(CXStream& Fichier, IStream* pFlux, int64_t nTaille)
-{
-    uint8_t tabBloc[TAILLE_BLOC_PIECE];
-    int64_t nCopies = 0;
-    for (;;)
-    {
-        uint32_t nLus = 0;
-        if (!Fichier.bLit(tabBloc, TAILLE_BLOC_PIECE, &nLus))
-            return false;
-        if (nLus > 0)
-        {
-            ULONG nEcrits = 0;
-            if (FAILED(pFlux->Write(tabBloc, nLus, &nEcrits)) || nEcrits != nLus)
-                return false;
-            nCopies += nLus;
-        }
-        if (nLus < TAILLE_BLOC_PIECE)
-            break;
-    }
-    return nCopies == nTaille && !FAILED(pFlux->Commit(0));
-}
 } // namespace
 
 bool CSessionMessagerie::bAjoutePiece(IMessage* pMessage, const char16_t* pszChemin)
@@ -229,7 +135,7 @@ bool CSessionMessagerie::bAjoutePiece(IMessage* pMessage, const char16_t* pszChe
             if (pObjet != nullptr)
             {
                 stTenu<IStream> Flux(reinterpret_cast<IStream*>(pObjet));
-                bDonnees = bCopieFichier(Fichier, Flux.p, nTaille);
+                bDonnees = bCopieVersFlux(Fichier, Flux.p, nTaille);
                 if (!bDonnees && Fichier.pGetErreur() != nullptr &&
                     Fichier.pGetErreur()->nGetNiveau() > NIVEAU_AUCUNE_ERREUR &&
                     m_pErreur != nullptr)
@@ -274,8 +180,7 @@ bool CSessionMessagerie::bRemplitMessage(IMessage* pMessage, const CCourrielVM& 
     const int32_t nPieces = Courriel.nPris(courriel::PIECES, courriel::NB_PIECES);
     for (int32_t i = 0; i < nPieces && tabReussi[3]; ++i)
     {
-        uint32_t n = 0;
-        tabReussi[3] = bAjoutePiece(pMessage, pszElement(Courriel.Liste(courriel::PIECES), i, n));
+        tabReussi[3] = bAjoutePiece(pMessage, Courriel.Liste(courriel::PIECES)[i].pGet());
     }
     const bool bParties = tabReussi[0] && tabReussi[1] && tabReussi[2] && tabReussi[3];
     if (bParties)

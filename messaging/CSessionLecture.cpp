@@ -5,6 +5,7 @@
 
 #include "CourrielVM.h"
 #include "ErreursMessagerie.h"
+#include "FluxCourriel.h"
 #include "IdentifiantsMAPI.h"
 #include "LiaisonMAPI.h"
 #include "RapportMAPI.h"
@@ -21,8 +22,6 @@
 
 namespace
 {
-constexpr uint32_t TAILLE_LECTURE_CORPS = 512;
-constexpr uint32_t TAILLE_BLOC_PIECE = 4096;
 constexpr ULONG PR_1035_W = PROP_TAG(PT_UNICODE, 0x1035);
 constexpr ULONG FLUSH_ENVOI_RECEPTION = FLUSH_UPLOAD | FLUSH_DOWNLOAD | FLUSH_NO_UI;
 
@@ -75,8 +74,7 @@ void TexteDe(CProprietesMAPI& Message, ULONG nTag, CXChaineVM& sChamp)
         AffecteTexte(sChamp, psz, nLongueur(psz));
 }
 
-// A text property's stream appended to the field as it comes, the terminator stored with it
-// included; an odd byte waits for the next read.
+// A text property's stream into the field, emptied first.
 void FluxTexte(IMessage* pMessage, ULONG nTag, CXChaineVM& sChamp)
 {
     sChamp.Libere();
@@ -88,25 +86,7 @@ void FluxTexte(IMessage* pMessage, ULONG nTag, CXChaineVM& sChamp)
         return;
     }
     stTenu<IStream> Flux(reinterpret_cast<IStream*>(pObjet));
-    uint8_t tabOctets[TAILLE_LECTURE_CORPS + 1];
-    uint32_t nReste = 0;
-    for (;;)
-    {
-        ULONG nLus = 0;
-        if (FAILED(Flux.p->Read(tabOctets + nReste, TAILLE_LECTURE_CORPS, &nLus)) ||
-            nLus > TAILLE_LECTURE_CORPS)
-            break;
-        const uint32_t nTotal = nReste + nLus;
-        char16_t tabCaracteres[(TAILLE_LECTURE_CORPS + 1) / 2];
-        std::memcpy(tabCaracteres, tabOctets, nTotal & ~1u);
-        if (nTotal / 2 > 0 && sChamp.nAjoute(tabCaracteres, nTotal / 2) != STATUT_CHAINE_OK)
-            break;
-        nReste = nTotal & 1u;
-        if (nReste != 0)
-            tabOctets[0] = tabOctets[nTotal - 1];
-        if (nLus < TAILLE_LECTURE_CORPS)
-            break;
-    }
+    LitFluxTexte(Flux.p, sChamp);
 }
 
 // Every row of a table a message hands out, with the columns given (null: the table's own).
@@ -426,27 +406,10 @@ bool CSessionMessagerie::bSauveDonneesPiece(IAttach* pPiece, const char16_t* psz
     else
     {
         stTenu<IStream> Flux(reinterpret_cast<IStream*>(pObjet));
-        uint8_t tabBloc[TAILLE_BLOC_PIECE];
-        for (;;)
-        {
-            ULONG nLus = 0;
-            const HRESULT nLecture = Flux.p->Read(tabBloc, TAILLE_BLOC_PIECE, &nLus);
-            if (FAILED(nLecture) || nLus > TAILLE_BLOC_PIECE)
-            {
-                RapporteEchecMAPI(m_pErreur, static_cast<IMAPIProp*>(nullptr),
-                                  FAILED(nLecture) ? nLecture : MAPI_E_CALL_FAILED, 0);
-                bReussi = false;
-                break;
-            }
-            uint32_t nEcrits = 0;
-            if (nLus > 0 && (!Fichier.bEcrit(tabBloc, nLus, &nEcrits) || nEcrits != nLus))
-            {
-                bReussi = false;
-                break;
-            }
-            if (nLus != TAILLE_BLOC_PIECE)
-                break;
-        }
+        HRESULT nLecture = S_OK;
+        bReussi = bCopieDepuisFlux(Flux.p, Fichier, nLecture);
+        if (FAILED(nLecture))
+            RapporteEchecMAPI(m_pErreur, static_cast<IMAPIProp*>(nullptr), nLecture, 0);
         if (!bReussi && m_pErreur != nullptr && Fichier.pGetErreur() != nullptr &&
             Fichier.pGetErreur()->nGetNiveau() > NIVEAU_AUCUNE_ERREUR)
             m_pErreur->Copie(*Fichier.pGetErreur());

@@ -55,14 +55,17 @@ public:
     }
     void SetEntier(size_t nChamp, int32_t n) const { std::memcpy(m_p + nChamp, &n, sizeof(n)); }
 
-    // How many elements of a list to take: its count field, within the list's own count.
+    // How many elements of a list to take: its count field, within the list's own count and
+    // capacity.
     int32_t nPris(size_t nListe, size_t nNombre) const
     {
-        const int32_t n = nEntier(nNombre);
-        const int32_t nListeNombre = Liste(nListe).nGetNombre();
-        if (n <= 0 || nListeNombre <= 0)
-            return 0;
-        return n < nListeNombre ? n : nListeNombre;
+        const CXTableauChaineVM& tab = Liste(nListe);
+        int32_t n = nEntier(nNombre);
+        if (n > tab.nGetNombre())
+            n = tab.nGetNombre();
+        if (n > tab.nGetCapacite())
+            n = tab.nGetCapacite();
+        return n > 0 && tab.pGetElements() != nullptr ? n : 0;
     }
 
 private:

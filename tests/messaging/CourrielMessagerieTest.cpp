@@ -764,4 +764,37 @@ INSTANTIATE_TEST_SUITE_P(Genres, CPannesCourrielTest,
                          [](const auto& Info) {
                              return std::string(PlatformNomPanne(Info.param));
                          });
+
+// Memory refused at each step of a send in turn, in a session opened before: 0 with the error in
+// the service's object, and nothing kept.
+class CPannesMemoireEnvoiTest : public CCourrielMessagerieTest
+{
+protected:
+    bool bEnvoi()
+    {
+        const unsigned long nObjets = PlatformMapiObjetsVivants();
+        const unsigned long nBlocs = PlatformMapiBlocsVivants();
+        bool bReussi = false;
+        {
+            CCourriel Envoi(Redige(u"Mémoire", u"Corps", {u"a@exemple.fr", u"b@exemple.fr"}, {}, {},
+                                   {u"\\Pièce.bin"}));
+            bReussi = nSlot<int32_t>(m_pService, SLOT_ENVOIE, m_nId, Envoi.p(), nullptr) != 0;
+            if (!bReussi)
+            {
+                EXPECT_GT(ErreurService(m_pService).nNiveau, 1);
+            }
+        }
+        // A kind-B slot of no session empties the service's error object and records nothing.
+        nSlot<int32_t>(m_pService, SERVICE_PREMIER_CONTACT, 0, nullptr);
+        EXPECT_EQ(PlatformMapiObjetsVivants(), nObjets);
+        EXPECT_EQ(PlatformMapiBlocsVivants(), nBlocs);
+        return bReussi;
+    }
+};
+
+TEST_F(CPannesMemoireEnvoiTest, EachAllocationRefusedInTurnFailsTheSendCleanly)
+{
+    EcritFichier(u"\\Pièce.bin", "contenu");
+    EXPECT_GT(ParcoursPannes(PANNE_MEMOIRE, [this] { return bEnvoi(); }), 0);
+}
 } // namespace
