@@ -104,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
     for (int i = 0; i < 4; ++i)
     {
         std::memcpy(tabRecord + tabListes[i] + COMPTE_TABLEAU, &tabVrais[i], sizeof(int32_t));
-        reinterpret_cast<CXTableauChaineVM*>(tabRecord + tabListes[i])->~CXTableauChaineVM();
+        reinterpret_cast<CXTableauChaineVM*>(tabRecord + tabListes[i])
+            ->CXTableauChaineVM::~CXTableauChaineVM();
     }
     Verifie(PlatformBlocsVivants() == nBlocs);
     return 0;
