@@ -105,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
         CXChaineVM sTexte;
         LitFluxTexte(&Corps, sTexte);
         Verifie(sTexte.nLongueur() <= Corps.m_tabDonnes.size() / 2);
-        Verifie(std::memcmp(sTexte.pGet(), Corps.m_tabDonnes.data(), sTexte.nLongueur() * 2) == 0);
+        Verifie(sTexte.nLongueur() == 0 ||
+                std::memcmp(sTexte.pGet(), Corps.m_tabDonnes.data(), sTexte.nLongueur() * 2) == 0);
 
         // An attachment saved: reported whole only when the file holds every byte read.
         CFluxFactice Piece(pDonnees, nTaille, nControle);
