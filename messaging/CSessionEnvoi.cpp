@@ -27,21 +27,6 @@ constexpr LONG STATUT_SMTP = 0x20000;
 // Property 0x1035, read as the wide text it is.
 constexpr ULONG PR_1035_W = PROP_TAG(PT_UNICODE, 0x1035);
 
-// Releases an interface when the holder goes.
-template <typename I> struct stTenu
-{
-    I* p = nullptr;
-    stTenu() = default;
-    explicit stTenu(I* pInterface) : p(pInterface) {}
-    ~stTenu()
-    {
-        if (p != nullptr)
-            p->Release();
-    }
-    stTenu(const stTenu&) = delete;
-    stTenu& operator=(const stTenu&) = delete;
-};
-
 // The record's recipients, unresolved; false when an address was empty, memory ran out or the
 // message refused them (a refusal is not reported).
 bool bDestinataires(IMessage* pMessage, const CCourrielVM& Courriel)

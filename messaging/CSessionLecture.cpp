@@ -25,19 +25,6 @@ namespace
 constexpr ULONG PR_1035_W = PROP_TAG(PT_UNICODE, 0x1035);
 constexpr ULONG FLUSH_ENVOI_RECEPTION = FLUSH_UPLOAD | FLUSH_DOWNLOAD | FLUSH_NO_UI;
 
-template <typename I> struct stTenu
-{
-    I* p = nullptr;
-    explicit stTenu(I* pInterface) : p(pInterface) {}
-    ~stTenu()
-    {
-        if (p != nullptr)
-            p->Release();
-    }
-    stTenu(const stTenu&) = delete;
-    stTenu& operator=(const stTenu&) = delete;
-};
-
 size_t nLongueur(const char16_t* psz)
 {
     return std::char_traits<char16_t>::length(psz);
@@ -143,6 +130,15 @@ IMessage* CSessionMessagerie::pOuvreCourriel(const CXChaineVMOctets& sIdentifian
         nResultat = MAPI_E_INVALID_ENTRYID;
     RapporteEchecMAPI(m_pErreur, pMagasin, nResultat, 0);
     return nullptr;
+}
+
+IMessage* CSessionMessagerie::pOuvreCourrielParTexte(const char16_t* pszIdentifiant,
+                                                     CXChaineVMOctets& sIdentifiant)
+{
+    if (!bOuvreMagasin() || !bAUnDossierCourriel() ||
+        !bIdentifiantDepuisTexte(pszIdentifiant, sIdentifiant, m_pErreur))
+        return nullptr;
+    return pOuvreCourriel(sIdentifiant);
 }
 
 bool CSessionMessagerie::bLitDansRecord(IMessage* pMessage, const CCourrielVM& Courriel,
@@ -300,12 +296,9 @@ bool CSessionMessagerie::bChercheCourriel(int32_t nDrapeaux, const char16_t* psz
 bool CSessionMessagerie::bLitCourrielParIdentifiant(const char16_t* pszIdentifiant, void* pCourriel,
                                                     bool bEntier)
 {
-    if (pCourriel == nullptr || !bOuvreMagasin() || !bAUnDossierCourriel())
-        return false;
     CXChaineVMOctets sIdentifiant;
-    if (!bIdentifiantDepuisTexte(pszIdentifiant, sIdentifiant, m_pErreur))
-        return false;
-    IMessage* pMessage = pOuvreCourriel(sIdentifiant);
+    IMessage* pMessage =
+        pCourriel != nullptr ? pOuvreCourrielParTexte(pszIdentifiant, sIdentifiant) : nullptr;
     if (pMessage == nullptr)
         return false;
     stTenu<IMessage> Message(pMessage);
@@ -366,12 +359,8 @@ bool CSessionMessagerie::bSupprimeCourrielCourant()
 
 bool CSessionMessagerie::bSupprimeCourrielParIdentifiant(const char16_t* pszIdentifiant)
 {
-    if (!bOuvreMagasin() || !bAUnDossierCourriel())
-        return false;
     CXChaineVMOctets sIdentifiant;
-    if (!bIdentifiantDepuisTexte(pszIdentifiant, sIdentifiant, m_pErreur))
-        return false;
-    IMessage* pMessage = pOuvreCourriel(sIdentifiant);
+    IMessage* pMessage = pOuvreCourrielParTexte(pszIdentifiant, sIdentifiant);
     if (pMessage == nullptr)
         return false;
     pMessage->Release();
@@ -438,13 +427,11 @@ bool CSessionMessagerie::bSauveDonneesPiece(IAttach* pPiece, const char16_t* psz
 bool CSessionMessagerie::bSauvePieceJointe(void* pCourriel, const char16_t* pszPiece,
                                            const char16_t* pszChemin)
 {
-    if (pCourriel == nullptr || !bOuvreMagasin() || !bAUnDossierCourriel())
+    if (pCourriel == nullptr)
         return false;
     CXChaineVMOctets sIdentifiant;
-    if (!bIdentifiantDepuisTexte(CCourrielVM(pCourriel).Texte(courriel::IDENTIFIANT).pGet(),
-                                 sIdentifiant, m_pErreur))
-        return false;
-    IMessage* pMessage = pOuvreCourriel(sIdentifiant);
+    IMessage* pMessage = pOuvreCourrielParTexte(
+        CCourrielVM(pCourriel).Texte(courriel::IDENTIFIANT).pGet(), sIdentifiant);
     if (pMessage == nullptr)
         return false;
     stTenu<IMessage> Message(pMessage);

@@ -116,6 +116,9 @@ private:
     bool bAjoutePiece(IMessage* pMessage, const char16_t* pszChemin);
     // A message of the current store by entry identifier; null (reported) when it is none.
     IMessage* pOuvreCourriel(const CXChaineVMOctets& sIdentifiant);
+    // The same from an identifier text, once the store and the e-mail folder are there.
+    IMessage* pOuvreCourrielParTexte(const char16_t* pszIdentifiant,
+                                     CXChaineVMOctets& sIdentifiant);
     bool bLitDansRecord(IMessage* pMessage, const class CCourrielVM& Courriel, bool bEntier);
     // From the current row in the direction of nLecture until one is accepted or the rows end.
     bool bLitDepuisLigne(eLecture nLecture, const char16_t* pszOptions, void* pCourriel,

@@ -14,6 +14,20 @@ class CXStream;
 // The stream's text appended to the holder as it comes, 512 bytes a read, until a read fails or
 // brings less; an odd byte waits for the next read (a last one alone is dropped).
 void LitFluxTexte(IStream* pFlux, CXChaineVM& sTexte);
+// An interface of the library released when the holder goes.
+template <typename I> struct stTenu
+{
+    I* p = nullptr;
+    explicit stTenu(I* pInterface) : p(pInterface) {}
+    ~stTenu()
+    {
+        if (p != nullptr)
+            p->Release();
+    }
+    stTenu(const stTenu&) = delete;
+    stTenu& operator=(const stTenu&) = delete;
+};
+
 // The whole file into the stream, then committed: false on a failed or short read or write, or
 // when the file did not have the size expected.
 bool bCopieVersFlux(CXStream& Fichier, IStream* pFlux, int64_t nTaille);
