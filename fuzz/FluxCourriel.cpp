@@ -51,9 +51,10 @@ public:
         std::vector<uint8_t> tab(nVoulu);
         for (ULONG k = 0; k < nVoulu; ++k)
             tab[k] = static_cast<uint8_t>(k * 31 + nCode);
-        std::memcpy(pv, tab.data(), nVoulu < cb ? nVoulu : cb);
-        m_tabDonnes.insert(m_tabDonnes.end(), tab.begin(),
-                           tab.begin() + (nVoulu < cb ? nVoulu : cb));
+        const ULONG nDonnes = nVoulu < cb ? nVoulu : cb;
+        if (nDonnes > 0)
+            std::memcpy(pv, tab.data(), nDonnes);
+        m_tabDonnes.insert(m_tabDonnes.end(), tab.begin(), tab.begin() + nDonnes);
         *pcbLus = nVoulu;
         return S_OK;
     }
