@@ -12,3 +12,12 @@ constexpr uint32_t ERREUR_MESS_SESSION_INCONNUE = 520058;
 constexpr uint32_t ERREUR_MESS_LIAISON = 520165;
 constexpr uint32_t ERREUR_MESS_MAGASINS = 520166;
 constexpr uint32_t ERREUR_MESS_MAGASIN_INTROUVABLE = 520172;
+constexpr uint32_t ERREUR_MESS_AUCUN_COURRIEL = 520044;
+constexpr uint32_t ERREUR_MESS_CREATION_MESSAGE = 520167;
+constexpr uint32_t ERREUR_MESS_SOUMISSION = 520168;
+constexpr uint32_t ERREUR_MESS_MESSAGE_INCOMPLET = 520169;
+// Items of the incomplete message's summary.
+constexpr uint32_t ITEM_MESS_DESTINATAIRES = 3826;
+constexpr uint32_t ITEM_MESS_SUJET = 3827;
+constexpr uint32_t ITEM_MESS_CORPS = 3829;
+constexpr uint32_t ITEM_MESS_PIECES = 3830;

@@ -2,7 +2,8 @@
 # Runs the demo applications, each packed into a copy of the launcher QZExe, which finds the
 # runtime (the host stand-in and the components) in the device's runtime directory: the sample
 # component QZEssai driven by demo/essai.qzs, then the device access component over a volume file
-# by demo/cdb.qzs and over the Pocket Outlook contacts by demo/outlook.qzs. The first shows a
+# by demo/cdb.qzs and over the Pocket Outlook contacts by demo/outlook.qzs, and the messaging
+# component sending and reading back an e-mail by demo/courriel.qzs. The first shows a
 # splash picture (demo/splash.png) while the runtime starts; the picture of its window is saved
 # under the device folder, and beside it the picture of a window in which the ActiveX/OLE
 # component hosts the test control (qzcontrole). What the launcher did for the first application
@@ -19,13 +20,15 @@ runtime="$QZ_DEVICE_ROOT/Windows/KESTRAL/QZ14.0"
 applications="$QZ_DEVICE_ROOT/Program Files/Demo"
 mkdir -p "$runtime" "$applications"
 cp -f "$bin/ZN140VM.so" "$bin/ZN140VM.res" "$bin/QZEssai.so" "$bin/ZN140CE.so" "$bin/ZN140IMG.so" \
-    "$runtime/"
+    "$bin/ZN140MESS.so" "$runtime/"
 "$bin/QZPack" "$bin/QZExe" "$applications/Essai" "$racine/demo/essai.qzs" --component QZEssai.dll \
     --splash "$racine/demo/splash.png" --splash-message "Demo application" \
     --splash-style message 8,8,10,1,0xFFFFFF,0 --splash-version 14.0 \
     --splash-style version 8,76,8,0,0xFFFFFF,1
 "$bin/QZPack" "$bin/QZExe" "$applications/Cdb" "$racine/demo/cdb.qzs" --component ZN140CE.dll
 "$bin/QZPack" "$bin/QZExe" "$applications/Outlook" "$racine/demo/outlook.qzs" --component ZN140CE.dll
+"$bin/QZPack" "$bin/QZExe" "$applications/Courriel" "$racine/demo/courriel.qzs" \
+    --component ZN140MESS.dll
 "$bin/qzvolume" '\demo.cdb'
 # The contacts live in the system object store: each run starts from an empty one.
 rm -f "$QZ_DEVICE_ROOT/.objectstore" "$QZ_DEVICE_ROOT/.objectstore-journal"
@@ -61,4 +64,13 @@ wait "$pid_premier" 2>/dev/null || true
 # The ActiveX/OLE component hosts the test control in a window; its picture goes beside.
 "$bin/qzcontrole" "$images"
 "$applications/Cdb"
-exec "$applications/Outlook"
+"$applications/Outlook"
+# The message stores start empty too; the attachment is a file of the device.
+rm -rf "$QZ_DEVICE_ROOT/.mapi"
+mkdir -p "$QZ_DEVICE_ROOT/My Documents"
+printf 'Chiffres du mois : 42 ventes.\n' > "$QZ_DEVICE_ROOT/My Documents/rapport.txt"
+rm -f "$QZ_DEVICE_ROOT/My Documents/rapport relu.txt"
+code=0
+"$applications/Courriel" || code=$?
+echo "saved attachment: $(cat "$QZ_DEVICE_ROOT/My Documents/rapport relu.txt")"
+exit "$code"

@@ -4,8 +4,9 @@
 
 #include "host/BaseHote.h"
 #include "host/ConversionHote.h"
-#include "host/ProceduresHote.h"
+#include "host/CourrielHote.h"
 #include "host/ObjetsHote.h"
+#include "host/ProceduresHote.h"
 #include "host/Slots.h"
 #include "host/TexteEntier.h"
 #include "host/VMHote.h"
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -174,14 +176,18 @@ std::optional<std::vector<stValeurHote>> LitArguments(std::string_view s)
     return LitListe<stValeurHote>(s, [](std::string_view& sReste) { return LitValeur(sReste); });
 }
 
-// One argument of a slot line: a value, an out text ("out") or the error object ("err").
+// One argument of a slot line: a value, an out text ("out"), an out 32-bit integer ("num"), the
+// error object ("err"), the script's e-mail record ("mail") or its identifier text ("mailid").
 struct stArgumentSlot
 {
     enum eGenre
     {
         VALEUR,
         SORTIE,
+        SORTIE_ENTIER,
         ERREUR,
+        COURRIEL,
+        IDENTIFIANT_COURRIEL,
     } nGenre = VALEUR;
     stValeurHote Valeur;
 };
@@ -194,6 +200,19 @@ std::optional<std::vector<stArgumentSlot>> LitArgumentsSlot(std::string_view s)
     auto tab =
         LitListe<stArgumentSlot>(s, [](std::string_view& sReste) -> std::optional<stArgumentSlot> {
             stArgumentSlot Argument;
+            const size_t nNom = nLongueurNom(sReste);
+            for (const auto& [sMot, nGenre] :
+                 {std::pair{"mail", stArgumentSlot::COURRIEL},
+                  std::pair{"mailid", stArgumentSlot::IDENTIFIANT_COURRIEL},
+                  std::pair{"num", stArgumentSlot::SORTIE_ENTIER}})
+            {
+                if (sReste.substr(0, nNom) == sMot)
+                {
+                    Argument.nGenre = nGenre;
+                    sReste.remove_prefix(nNom);
+                    return Argument;
+                }
+            }
             if (nLongueurNom(sReste) == 3 &&
                 (sReste.substr(0, 3) == "out" || sReste.substr(0, 3) == "err"))
             {
@@ -292,6 +311,7 @@ std::string sFormateResultat(const stResultatHote& Resultat)
 
 CScriptHote::~CScriptHote()
 {
+    DetruitCourrielHote(m_pCourriel);
     for (const std::u16string& sNom : m_tabProcedures)
         RetireProcedure(sNom);
 }
@@ -419,6 +439,11 @@ std::string CScriptHote::sExecuteLigne(std::string_view sLigne, int nLigne)
         std::string sSortie = sBase(sReste);
         return sSortie.empty() ? sErreurSyntaxe : sSortie;
     }
+    if (sNom == "mail" && (sReste.empty() || sReste[0] == '"'))
+    {
+        std::string sSortie = sCourriel(sReste);
+        return sSortie.empty() ? sErreurSyntaxe : sSortie;
+    }
     if (sNom == "folder" && !sReste.empty() && sReste[0] == '"')
     {
         std::string_view s = sReste;
@@ -472,6 +497,51 @@ std::string CScriptHote::sProxy(std::string_view sReste, const std::string& sErr
     return sEntete + "\n";
 }
 
+std::string CScriptHote::sCourriel(std::string_view sArguments)
+{
+    const auto tabArguments = LitArguments(sArguments);
+    if (!tabArguments || tabArguments->size() > 6)
+        return {};
+    std::vector<std::u16string> tabTextes;
+    for (const stValeurHote& Valeur : *tabArguments)
+    {
+        if (Valeur.nGenre != stValeurHote::TEXTE)
+            return {};
+        tabTextes.push_back(Valeur.sTexte);
+    }
+    tabTextes.resize(6);
+    // Lists are texts separated by ';'.
+    auto Liste = [](const std::u16string& s) {
+        std::vector<std::u16string> tab;
+        for (size_t nDebut = 0; !s.empty() && nDebut <= s.size();)
+        {
+            size_t nFin = s.find(u';', nDebut);
+            if (nFin == std::u16string::npos)
+                nFin = s.size();
+            tab.push_back(s.substr(nDebut, nFin - nDebut));
+            nDebut = nFin + 1;
+        }
+        return tab;
+    };
+    stCourrielHote Contenu;
+    Contenu.sSujet = tabTextes[0];
+    Contenu.sCorps = tabTextes[1];
+    Contenu.tabA = Liste(tabTextes[2]);
+    Contenu.tabCc = Liste(tabTextes[3]);
+    Contenu.tabCci = Liste(tabTextes[4]);
+    Contenu.tabPieces = Liste(tabTextes[5]);
+    Contenu.nA = static_cast<int32_t>(Contenu.tabA.size());
+    Contenu.nCc = static_cast<int32_t>(Contenu.tabCc.size());
+    Contenu.nCci = static_cast<int32_t>(Contenu.tabCci.size());
+    Contenu.nPieces = static_cast<int32_t>(Contenu.tabPieces.size());
+    void* pCourriel = pCreeCourrielHote(Contenu);
+    if (pCourriel == nullptr)
+        return "mail: out of memory\n";
+    DetruitCourrielHote(m_pCourriel);
+    m_pCourriel = pCourriel;
+    return tabArguments->empty() ? "mail\n" : "mail(" + sListe(*tabArguments) + ")\n";
+}
+
 std::string CScriptHote::sSlot(std::string_view sReste, const std::string& sErreurSyntaxe)
 {
     int64_t nSlot = 0;
@@ -488,10 +558,10 @@ std::string CScriptHote::sSlot(std::string_view sReste, const std::string& sErre
     for (size_t i = 0; i < tabArguments->size(); ++i)
     {
         const stArgumentSlot& Argument = (*tabArguments)[i];
-        sEntete += (i == 0 ? "" : ", ") +
-                   (Argument.nGenre == stArgumentSlot::SORTIE   ? std::string("out")
-                    : Argument.nGenre == stArgumentSlot::ERREUR ? std::string("err")
-                                                                : sFormateValeur(Argument.Valeur));
+        constexpr const char* tabNoms[] = {"", "out", "num", "err", "mail", "mailid"};
+        sEntete += (i == 0 ? "" : ", ") + (Argument.nGenre == stArgumentSlot::VALEUR
+                                               ? sFormateValeur(Argument.Valeur)
+                                               : std::string(tabNoms[Argument.nGenre]));
     }
     sEntete += ")";
     if (m_pProxy == nullptr)
@@ -503,12 +573,14 @@ std::string CScriptHote::sSlot(std::string_view sReste, const std::string& sErre
     std::vector<uintptr_t> tabSorties(tabArguments->size(), 0);
     std::vector<uintptr_t> tabMots;
     void* pErreur = nullptr;
+    bool bCourriel = false;
     for (size_t i = 0; i < tabArguments->size(); ++i)
     {
         const stArgumentSlot& Argument = (*tabArguments)[i];
         switch (Argument.nGenre)
         {
         case stArgumentSlot::SORTIE:
+        case stArgumentSlot::SORTIE_ENTIER:
             tabMots.push_back(reinterpret_cast<uintptr_t>(&tabSorties[i]));
             break;
         case stArgumentSlot::ERREUR:
@@ -521,6 +593,21 @@ std::string CScriptHote::sSlot(std::string_view sReste, const std::string& sErre
             RenseigneErreur(pErreur, 1, u"");
             tabMots.push_back(reinterpret_cast<uintptr_t>(pErreur));
             break;
+        case stArgumentSlot::COURRIEL:
+            if (m_pCourriel == nullptr)
+                return sEntete + ": no mail (a mail line first)\n";
+            bCourriel = true;
+            tabMots.push_back(reinterpret_cast<uintptr_t>(m_pCourriel));
+            break;
+        case stArgumentSlot::IDENTIFIANT_COURRIEL:
+        {
+            stCourrielHote Contenu;
+            if (m_pCourriel == nullptr || !bLitCourrielHote(m_pCourriel, Contenu))
+                return sEntete + ": no mail (a mail line first)\n";
+            tabTextes.push_back(Contenu.sIdentifiant);
+            tabMots.push_back(reinterpret_cast<uintptr_t>(tabTextes.back().c_str()));
+            break;
+        }
         case stArgumentSlot::VALEUR:
             if (Argument.Valeur.nGenre == stValeurHote::TEXTE)
             {
@@ -537,6 +624,13 @@ std::string CScriptHote::sSlot(std::string_view sReste, const std::string& sErre
     std::string sSortie = sEntete + " = " + std::to_string(nResultat) + "\n";
     for (size_t i = 0; i < tabArguments->size(); ++i)
     {
+        if ((*tabArguments)[i].nGenre == stArgumentSlot::SORTIE_ENTIER)
+        {
+            int32_t n;
+            std::memcpy(&n, &tabSorties[i], sizeof(n));
+            sSortie += "  out " + std::to_string(i + 1) + " = " + std::to_string(n) + "\n";
+            continue;
+        }
         if ((*tabArguments)[i].nGenre != stArgumentSlot::SORTIE)
             continue;
         std::u16string sTexte;
@@ -545,6 +639,8 @@ std::string CScriptHote::sSlot(std::string_view sReste, const std::string& sErre
                    (bLu ? sCite(sTexte) : "(unreadable)") + "\n";
         LibereChaineHote(reinterpret_cast<void*>(tabSorties[i]));
     }
+    if (bCourriel)
+        sSortie += sDecritCourrielHote(m_pCourriel);
     if (pErreur != nullptr && nResultat == 0)
     {
         CHoteComposante* pAvant = m_pCourante;

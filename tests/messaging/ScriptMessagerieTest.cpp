@@ -5,6 +5,12 @@
 
 #include <host/ScriptHote.h>
 
+#include <platform/DeviceRoot.h>
+#include <platform/Time.h>
+
+#include <fstream>
+#include <iterator>
+
 namespace
 {
 using CScriptMessagerieTest = CEssaiMessagerie;
@@ -49,5 +55,154 @@ TEST_F(CScriptMessagerieTest, ScriptOpensASessionAndWorksOnFolders)
                        "  error 520058 (level 2): La session de messagerie demandée n'existe pas.\n"
                        "slot 12(7, err) = 1\n"
                        "slot 7() = 1\n");
+}
+} // namespace
+
+namespace
+{
+class CScriptCourrielTest : public CEssaiMessagerie
+{
+protected:
+    void SetUp() override
+    {
+        CEssaiMessagerie::SetUp();
+        PlatformFixeHorloge(&HEURE);
+        std::ofstream(PlatformCheminNatif(u"\\Notes.txt"), std::ios::binary) << "notes";
+    }
+    void TearDown() override
+    {
+        PlatformFixeHorloge(nullptr);
+        CEssaiMessagerie::TearDown();
+    }
+    static std::string sLitFichier(const char16_t* pszChemin)
+    {
+        std::ifstream Fichier(PlatformCheminNatif(pszChemin), std::ios::binary);
+        return {std::istreambuf_iterator<char>(Fichier), std::istreambuf_iterator<char>()};
+    }
+    static constexpr SYSTEMTIME HEURE = {2026, 3, 6, 14, 9, 30, 15, 250};
+};
+
+TEST_F(CScriptCourrielTest, ScriptSendsReadsSearchesSavesAndDeletesAnEMail)
+{
+    hote::CScriptHote Script(m_Composante);
+    const std::string sSortie = Script.sExecute(
+        "proxy 522\n"
+        "slot 6()\n"
+        "slot 11(7, \"\", err)\n"
+        "mail \"Réunion\", \"Ordre du jour\", \"moi@Boîte locale\", \"cc@exemple.fr\", "
+        "\"bcc@exemple.fr\", \"\\\\Notes.txt\"\n"
+        "slot 13(7, mail, err)\n"
+        "slot 64(7)\n"
+        "mail\n"
+        "slot 50(7, \"NO\", mail)\n"
+        "mail\n"
+        "slot 14(7, \"\", mail, err)\n"
+        "slot 17(mail, \"Notes.txt\", \"\\\\Copie.txt\", err)\n"
+        "slot 54(7, mailid, mail)\n"
+        "mail\n"
+        "slot 61(7, 1, \"RÉUN\", \"\", mail, 0)\n"
+        "slot 61(7, 32, \"réun\", \"\", mail, 0)\n"
+        "slot 62(7, num)\n"
+        "slot 63(7, mailid, 0)\n"
+        "slot 16(7, err)\n"
+        "slot 62(7, num)\n"
+        "mail\n"
+        "slot 53(7, \"\", mail)\n"
+        "slot 55(7, \"ABC\", mail)\n"
+        "slot 12(7, err)\n"
+        "slot 7()\n");
+    // The identifiers carry the store's random identifier: only their length is printed.
+    EXPECT_EQ(sSortie, "proxy 522\n"
+                       "slot 6() = 0\n"
+                       "slot 11(7, \"\", err) = 1\n"
+                       "mail(\"Réunion\", \"Ordre du jour\", \"moi@Boîte locale\", "
+                       "\"cc@exemple.fr\", \"bcc@exemple.fr\", \"\\\\Notes.txt\")\n"
+                       "slot 13(7, mail, err) = 1\n"
+                       "  mail state 0, session 0, identifier of 48 digits\n"
+                       "  from \"\" \"\", date \"\"\n"
+                       "  subject \"Réunion\"\n"
+                       "  body \"Ordre du jour\", html \"\"\n"
+                       "  to (1) \"moi@Boîte locale\"\n"
+                       "  cc (1) \"cc@exemple.fr\"\n"
+                       "  attachments (1) \"\\\\Notes.txt\"\n"
+                       "slot 64(7) = 1\n"
+                       "mail\n"
+                       "slot 50(7, \"NO\", mail) = 1\n"
+                       "  mail state 0, session 7, identifier of 48 digits\n"
+                       "  from \"\" \"\", date \"20260314093015250\"\n"
+                       "  subject \"Réunion\"\n"
+                       "  body \"\", html \"\"\n"
+                       "  to (1) \"moi@Boîte locale\"\n"
+                       "  cc (1) \"cc@exemple.fr\"\n"
+                       "  attachments (0)\n"
+                       "mail\n"
+                       "slot 14(7, \"\", mail, err) = 1\n"
+                       "  mail state 0, session 7, identifier of 48 digits\n"
+                       "  from \"\" \"\", date \"20260314093015250\"\n"
+                       "  subject \"Réunion\"\n"
+                       "  body \"Ordre du jour\\0\", html \"\"\n"
+                       "  to (1) \"moi@Boîte locale\"\n"
+                       "  cc (1) \"cc@exemple.fr\"\n"
+                       "  attachments (1) \"Notes.txt\"\n"
+                       "slot 17(mail, \"Notes.txt\", \"\\\\Copie.txt\", err) = 1\n"
+                       "  mail state 0, session 7, identifier of 48 digits\n"
+                       "  from \"\" \"\", date \"20260314093015250\"\n"
+                       "  subject \"Réunion\"\n"
+                       "  body \"Ordre du jour\\0\", html \"\"\n"
+                       "  to (1) \"moi@Boîte locale\"\n"
+                       "  cc (1) \"cc@exemple.fr\"\n"
+                       "  attachments (1) \"Notes.txt\"\n"
+                       "slot 54(7, mailid, mail) = 1\n"
+                       "  mail state 0, session 7, identifier of 48 digits\n"
+                       "  from \"\" \"\", date \"20260314093015250\"\n"
+                       "  subject \"Réunion\"\n"
+                       "  body \"Ordre du jour\\0\", html \"\"\n"
+                       "  to (2) \"moi@Boîte locale\", \"moi@Boîte locale\"\n"
+                       "  cc (2) \"cc@exemple.fr\", \"cc@exemple.fr\"\n"
+                       "  attachments (1) \"Notes.txt\"\n"
+                       "mail\n"
+                       "slot 61(7, 1, \"RÉUN\", \"\", mail, 0) = 1\n"
+                       "  mail state 0, session 7, identifier of 48 digits\n"
+                       "  from \"\" \"\", date \"20260314093015250\"\n"
+                       "  subject \"Réunion\"\n"
+                       "  body \"\", html \"\"\n"
+                       "  to (1) \"moi@Boîte locale\"\n"
+                       "  cc (1) \"cc@exemple.fr\"\n"
+                       "  attachments (0)\n"
+                       "slot 61(7, 32, \"réun\", \"\", mail, 0) = 0\n"
+                       "  mail state 1, session 7, identifier of 48 digits\n"
+                       "  from \"\" \"\", date \"20260314093015250\"\n"
+                       "  subject \"Réunion\"\n"
+                       "  body \"\", html \"\"\n"
+                       "  to (1) \"moi@Boîte locale\"\n"
+                       "  cc (1) \"cc@exemple.fr\"\n"
+                       "  attachments (0)\n"
+                       "slot 62(7, num) = 1\n"
+                       "  out 2 = 1\n"
+                       "slot 63(7, mailid, 0) = 1\n"
+                       "slot 16(7, err) = 0\n"
+                       "  error 520044 (level 2): Aucun message courant.\n"
+                       "slot 62(7, num) = 1\n"
+                       "  out 2 = 0\n"
+                       "mail\n"
+                       "slot 53(7, \"\", mail) = 1\n"
+                       "  mail state 1, session 0, identifier of 0 digits\n"
+                       "  from \"\" \"\", date \"\"\n"
+                       "  subject \"\"\n"
+                       "  body \"\", html \"\"\n"
+                       "  to (0)\n"
+                       "  cc (0)\n"
+                       "  attachments (0)\n"
+                       "slot 55(7, \"ABC\", mail) = 0\n"
+                       "  mail state 1, session 0, identifier of 0 digits\n"
+                       "  from \"\" \"\", date \"\"\n"
+                       "  subject \"\"\n"
+                       "  body \"\", html \"\"\n"
+                       "  to (0)\n"
+                       "  cc (0)\n"
+                       "  attachments (0)\n"
+                       "slot 12(7, err) = 1\n"
+                       "slot 7() = 1\n");
+    EXPECT_EQ(sLitFichier(u"\\Copie.txt"), "notes");
 }
 } // namespace

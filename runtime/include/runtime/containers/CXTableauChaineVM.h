@@ -44,6 +44,7 @@ public:
     int32_t nGetNombre() const { return m_nNombre; }
     int32_t nGetCapacite() const { return m_nCapacite; }
     CXChaineVM& operator[](int32_t nIndex) const { return m_pElements[nIndex]; }
+    const CXChaineVM* pGetElements() const { return m_pElements; }
 
 private:
     bool bPlace();
