@@ -897,6 +897,15 @@ bool CDescriptionFichier::bEstampille(uint8_t* pEntete)
     return true;
 }
 
+bool CDescriptionFichier::bEstampilleCourante(uint32_t& nEstampille)
+{
+    uint8_t tabEntete[TAILLE_ENTETE_OPERATION] = {};
+    if (!bEstampille(tabEntete))
+        return false;
+    nEstampille = nLitEntierLE(tabEntete);
+    return true;
+}
+
 bool CDescriptionFichier::bEcritCleComposee(const CXValeur& Valeur, const char16_t* pszTag)
 {
     if (m_pTampon->EcritOctet(OCTET_CLE_COMPOSEE) &&
