@@ -24,11 +24,6 @@ uint8_t nTypeOperation(const uint8_t* pEnreg)
 {
     return pEnreg[4] & 0x0F;
 }
-
-void FixeType(uint8_t* pEnreg, uint8_t nType)
-{
-    pEnreg[4] = static_cast<uint8_t>((pEnreg[4] & 0xF0) | nType);
-}
 } // namespace
 
 stDecision nDecideConflit(bool bTrouve, uint32_t a, uint32_t b, uint8_t nType, uint32_t s,
@@ -276,7 +271,8 @@ bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
     uint8_t nType = nTypeRecu;
     if (bDecision != 0 && !bEcrit(Description, pOperation, bTrouve, bAppele, pszVue, nType))
         return false;
-    FixeType(pCle, nType);
+    // Snapshot records carry their type as the whole type byte.
+    pCle[4] = nType;
     // The record's engine stamp becomes the partner's, so that both sides compare the same
     // stamp later. A record that could not be added is not there to be stamped.
     if (bDecision != 0 && (pOperation[4] & 0xF0) == GENRE_ESTAMPILLE_MOTEUR &&

@@ -211,6 +211,10 @@ bool CCollecteOperations::bListeSuppressions(stFichierCollecte& Fichier)
     uint32_t nPosition = 0;
     while (const uint8_t* pAncien = Fichier.pInstantane->pSuivant(nPosition))
     {
+        // A record in conflict that is not here is one the partner sent and this side could not
+        // add: deleting it at the partner would lose it.
+        if ((pAncien[4] & 0x0F) == OPERATION_CONFLIT)
+            continue;
         const uint32_t nLongueur = CJeuOperations::nLongueur(pAncien);
         m_Cle.Libere();
         if (!m_Cle.bReserve(static_cast<int32_t>(nLongueur), CPaquetEnreg::COMPLET))

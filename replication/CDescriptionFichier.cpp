@@ -767,9 +767,10 @@ bool CDescriptionFichier::bCorps(bool bCleSeule)
         for (int32_t n = 1; n <= pRubrique->m_nDimension; ++n)
         {
             CXValeur Valeur;
-            // A value that cannot be read travels empty.
-            if (pAcces != nullptr && pAcces->bLitValeur(&Valeur, n, 0) == 0)
-                Valeur.Vide();
+            // A value the context fails to read would travel as another record's (an empty key
+            // matches no record, and the real one would then count as deleted): the record fails.
+            if (pAcces == nullptr || pAcces->bLitValeur(&Valeur, n, 0) == 0)
+                return bEchecContexte(u"FD362");
             if (!CXValeur::EcritDansTamponTexte(Tampon, Valeur, bLarge))
             {
                 m_pComposante->Echec(u"FD366", ERREUR_RPL_MEMOIRE);

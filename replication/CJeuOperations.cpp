@@ -3,7 +3,6 @@
 #include "CComposanteReplication.h"
 #include "ErreursRPL.h"
 
-
 #include <cstring>
 
 CJeuOperations::CJeuOperations(CComposanteReplication* pComposante)
