@@ -3,6 +3,7 @@
 #include "CComposanteReplication.h"
 #include "ErreursRPL.h"
 
+
 #include <cstring>
 
 CJeuOperations::CJeuOperations(CComposanteReplication* pComposante)
