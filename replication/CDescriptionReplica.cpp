@@ -49,19 +49,6 @@ bool bRelatif(const char16_t* psz)
     return psz[0] != u'\\' && psz[0] != u'/' && !(psz[0] != 0 && psz[1] == u':');
 }
 
-// A name that may become a file name as it stands: no separator, no "..", nothing forbidden.
-bool bNomFichierSur(const char16_t* psz)
-{
-    for (const char16_t* p = psz; *p != 0; ++p)
-        if (*p < 0x20 ||
-            std::strchr("\\/:*?\"<>|", *p < 0x80 ? static_cast<char>(*p) : 'a') != nullptr)
-            return false;
-    for (const char16_t* p = psz; *p != 0; ++p)
-        if (p[0] == u'.' && p[1] == u'.')
-            return false;
-    return true;
-}
-
 CXChaineW sSection(int32_t nPosition)
 {
     CXChaineW s;
@@ -100,6 +87,18 @@ DATEHEURE DateDepuisEntier(int64_t n)
     return Date;
 }
 } // namespace
+
+bool bNomFichierSur(const char16_t* psz)
+{
+    for (const char16_t* p = psz; *p != 0; ++p)
+        if (*p < 0x20 ||
+            std::strchr("\\/:*?\"<>|", *p < 0x80 ? static_cast<char>(*p) : 'a') != nullptr)
+            return false;
+    for (const char16_t* p = psz; *p != 0; ++p)
+        if (p[0] == u'.' && p[1] == u'.')
+            return false;
+    return true;
+}
 
 bool CDescriptionReplica::bEchec(const char16_t* pszTag, uint32_t nId, const char16_t* pszTexte,
                                  int32_t nErreurSysteme)

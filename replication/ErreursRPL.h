@@ -37,3 +37,7 @@ constexpr uint32_t ERREUR_RPL_LECTURE = 180321;
 constexpr uint32_t ERREUR_RPL_ECRITURE = 180322;
 constexpr uint32_t ERREUR_RPL_OUVERTURE = 180323;
 constexpr uint32_t ERREUR_RPL_CREATION = 180324;
+// Exchange files and pass phrases: a plain exchange file met by a receiver with a pass phrase,
+// and an exchange file made under another pass phrase than the receiver's.
+constexpr uint32_t ERREUR_RPL_ECHANGE_CLAIR = 180057;
+constexpr uint32_t ERREUR_RPL_PHRASE_DIFFERENTE = 180058;

@@ -82,4 +82,9 @@ const stMessageModule gtabMessagesRPL[NB_MESSAGES_RPL] = {
     {5655, u"Erreur de réplication universelle.", u"Universal replication error."},
     {5656, u"Erreur de réplication universelle.", u"Universal replication error."},
     {5707, u"Erreur de réplication universelle.", u"Universal replication error."},
+    {5708,
+     u"Le fichier d'échange <%1> a été fait sans mot de passe alors que la réplication en a un.",
+     u"Exchange file <%1> was made without a password while replication has one."},
+    {5709, u"Le fichier d'échange <%1> a été fait avec un autre mot de passe.",
+     u"Exchange file <%1> was made with another password."},
 };

@@ -172,7 +172,7 @@ TEST_F(EtatRPLTest, WarningsRiseAndNestTheContextsErrorsUpToFifty)
 TEST_F(EtatRPLTest, EveryErrorHasItsMessageInBothLanguages)
 {
     const stProfilComposante& P = gstProfilComposante;
-    ASSERT_EQ(P.nNbErreurs, 60);
+    ASSERT_EQ(P.nNbErreurs, 62);
     EXPECT_EQ(P.pErreurs[46].nIdErreur, 180320u) << "180320 to 180324 before 180048";
     EXPECT_EQ(P.pErreurs[51].nIdErreur, 180048u);
     for (int32_t i = 0; i < P.nNbErreurs; ++i)
