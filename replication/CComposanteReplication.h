@@ -82,9 +82,8 @@ public:
                                  const char16_t* pszNom);
     bool bCreeReplicaTransportable(const char16_t* pszDescription, const char16_t* pszNom,
                                    const char16_t* pszProcedure);
-    bool bSynchroniseReplica(const char16_t* pszChemin1, const char16_t* pszChemin2,
-                             int32_t nSens, const char16_t* pszProcedure,
-                             const int32_t* pnPolitique);
+    bool bSynchroniseReplica(const char16_t* pszChemin1, const char16_t* pszChemin2, int32_t nSens,
+                             const char16_t* pszProcedure, const int32_t* pnPolitique);
     // Deletes a replication file, once more with its absolute path when refused. A failure
     // becomes the component's error with the tag unless the error held is as grave.
     bool bSupprimeFichierRPL(const char16_t* pszChemin, const char16_t* pszTag);

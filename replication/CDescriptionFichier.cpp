@@ -304,7 +304,8 @@ bool CDescriptionFichier::bConstruit(const char16_t* pszFichier,
     }
     if (!bLitRubriques(bAvecComposante, bCleSeule))
         return false;
-    if (bPlages && bEstampilleMoteur())
+    // An empty range would make every addition fail: a description without range sets none.
+    if (bPlages && bEstampilleMoteur() && m_nPlageBas < m_nPlageHaut)
     {
         for (int32_t i = 0; i < m_tabRubriques.nGetNombre(); ++i)
         {

@@ -34,19 +34,27 @@ void LibereSynchro(CFichierSynchro*& p)
 
 bool CComposanteReplication::bSupprimeFichierRPL(const char16_t* pszChemin, const char16_t* pszTag)
 {
-    CXError Erreur;
-    if (bSupprimeFichier(pszChemin, &Erreur))
-        return true;
-    char16_t szAbsolu[TAILLE_CHEMIN + 1];
-    const size_t n = nCheminAbsolu(szAbsolu, TAILLE_CHEMIN + 1, pszChemin);
-    if (n > 0 && n <= TAILLE_CHEMIN && bSupprimeFichier(szAbsolu, &Erreur))
-        return true;
-    if (m_pErreur->nGetNiveau() < Erreur.nGetNiveau())
+    auto* pErreur = new CXError;
+    if (pErreur == nullptr)
     {
-        *m_pErreur = Erreur;
+        Echec(pszTag, ERREUR_RPL_MEMOIRE);
+        return false;
+    }
+    pErreur->AjouteReference();
+    bool bFait = bSupprimeFichier(pszChemin, pErreur);
+    if (!bFait)
+    {
+        char16_t szAbsolu[TAILLE_CHEMIN + 1];
+        const size_t n = nCheminAbsolu(szAbsolu, TAILLE_CHEMIN + 1, pszChemin);
+        bFait = n > 0 && n <= TAILLE_CHEMIN && bSupprimeFichier(szAbsolu, pErreur);
+    }
+    if (!bFait && m_pErreur->nGetNiveau() < pErreur->nGetNiveau())
+    {
+        *m_pErreur = *pErreur;
         Etiquette(pszTag);
     }
-    return false;
+    pErreur->Libere();
+    return bFait;
 }
 
 bool CComposanteReplication::bCreeReplicaMaitre(const char16_t* pszChemin)
@@ -83,9 +91,8 @@ static bool bCreeSynchroInitiale(CComposanteReplication& Composante, const char1
 }
 
 int32_t CComposanteReplication::nCreeReplicaAbonne(const char16_t* pszMaitre,
-                                                   const char16_t* pszLieu,
-                                                   const char16_t* pszNom, int64_t nPortee,
-                                                   const char16_t* pszFichiers)
+                                                   const char16_t* pszLieu, const char16_t* pszNom,
+                                                   int64_t nPortee, const char16_t* pszFichiers)
 {
     IXContexteTQ* pContexte = pGetContexteTQ();
     if (pContexte == nullptr)
@@ -133,10 +140,12 @@ int32_t CComposanteReplication::nCreeReplicaAbonne(const char16_t* pszMaitre,
     bool bSynchro = bSetNomReplica(Abonne.pGetNom());
     if (!bSynchro)
         Echec(u"CRPL380", ERREUR_RPL_MEMOIRE);
-    bSynchro = bSynchro && bCreeSynchroInitiale(*this, sRepertoire.pszGet(), Abonne, Liste, sSynchro);
+    bSynchro =
+        bSynchro && bCreeSynchroInitiale(*this, sRepertoire.pszGet(), Abonne, Liste, sSynchro);
     VideNomReplica();
     // The descriptions are written whatever became of the synchronisation file.
-    bool bEcrit = Abonne.SetFichiers(sFichiers.pszGet()) && Maitre.bSelectionneNom(Abonne.pGetNom());
+    bool bEcrit =
+        Abonne.SetFichiers(sFichiers.pszGet()) && Maitre.bSelectionneNom(Abonne.pGetNom());
     if (bEcrit && bSynchro)
     {
         CXChaineW sChemin(sRepertoire);
