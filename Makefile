@@ -39,3 +39,5 @@ bench: deps
 	build/release/bin/bench_conteneurs
 	build/release/bin/bench_telechargement
 	build/release/bin/bench_table_ce
+	cmake --build --preset release -j $(JOBS) --target bench_synchro
+	build/release/bin/bench_synchro

@@ -225,53 +225,26 @@ bool CFichierSynchro::bAnalyseEntete(CXTamponMemoire& Tampon, int32_t nNumeroAtt
     return true;
 }
 
-bool CFichierSynchro::bCreeNouveau(const char16_t* pszRepertoire, CXChaineW& sNom, int32_t nNumero,
-                                   int32_t nCote, const stFichierListe* pFichiers,
-                                   int32_t nFichiers)
+CDescriptionFichier* CFichierSynchro::pNouvelleDescription(const char16_t* pszTag)
 {
-    if (m_nEtat != ETAT_SYNCHRO_AUCUN)
-        return bEchec(u"FSA973", ERREUR_RPL_INTERNE, false);
-    m_nCote = nCote;
-    if (!bCreeFichier(pszRepertoire, sNom, 0))
-        return false;
-    m_nNumero = nNumero;
-    VideDescriptions();
-    for (int32_t i = 0; i < nFichiers; ++i)
+    auto* pDescription = new CDescriptionFichier(m_pComposante);
+    if (pDescription == nullptr)
     {
-        auto* pDescription = new CDescriptionFichier(m_pComposante);
-        if (pDescription == nullptr)
-            return bEchec(u"FSA999", ERREUR_RPL_INTERNE, false);
-        pDescription->AjouteReference();
-        if (m_tabDescriptions.nAjoute(pDescription) == 0)
-        {
-            pDescription->Libere();
-            return bEchec(u"FSA999", ERREUR_RPL_MEMOIRE, false);
-        }
-        const char16_t* pszRubrique = pFichiers[i].pszRubriqueEstampille;
-        if (!pDescription->bConstruit(pFichiers[i].pszFichier,
-                                      pszRubrique != nullptr && pszRubrique[0] != 0 ? pszRubrique
-                                                                                    : nullptr,
-                                      false, i, true, true))
-            return false;
+        bEchec(pszTag, ERREUR_RPL_INTERNE, false);
+        return nullptr;
     }
-    m_nSequenceAcquittee = 0;
-    m_nTempsAcquitte = nMaintenant();
-    m_nSequenceSuivante = 1;
-    m_nEtat = ETAT_SYNCHRO_SOURCE;
-    SetModeEcriture(true);
-    m_bOuvert = 1;
-    return true;
+    pDescription->AjouteReference();
+    if (m_tabDescriptions.nAjoute(pDescription) == 0)
+    {
+        pDescription->Libere();
+        bEchec(pszTag, ERREUR_RPL_MEMOIRE, false);
+        return nullptr;
+    }
+    return pDescription;
 }
 
-bool CFichierSynchro::bCreeNouveau(const char16_t* pszRepertoire, CXChaineW& sNom, int32_t nNumero,
-                                   int32_t nCote, const CFichierSynchro& Autre)
+bool CFichierSynchro::bPartageDescriptions(const CFichierSynchro& Autre)
 {
-    if (m_nEtat != ETAT_SYNCHRO_AUCUN)
-        return bEchec(u"FSA973", ERREUR_RPL_INTERNE, false);
-    m_nCote = nCote;
-    if (!bCreeFichier(pszRepertoire, sNom, 0))
-        return false;
-    m_nNumero = nNumero;
     VideDescriptions();
     for (int32_t i = 0; i < Autre.nGetNbDescriptions(); ++i)
     {
@@ -279,16 +252,63 @@ bool CFichierSynchro::bCreeNouveau(const char16_t* pszRepertoire, CXChaineW& sNo
         if (pDescription == nullptr)
             return bEchec(u"FSA326", ERREUR_RPL_INTERNE, false);
         if (m_tabDescriptions.nAjoute(pDescription) == 0)
-            return bEchec(u"FSA999", ERREUR_RPL_MEMOIRE, false);
+            return bEchec(u"FSA326", ERREUR_RPL_MEMOIRE, false);
         pDescription->AjouteReference();
     }
+    return true;
+}
+
+bool CFichierSynchro::bCreeNouveau(const char16_t* pszRepertoire, CXChaineW& sNom, int32_t nNumero,
+                                   int32_t nCote, const stFichierListe* pFichiers,
+                                   int32_t nFichiers)
+{
+    if (!bDebutNouveau(pszRepertoire, sNom, nNumero, nCote))
+        return false;
+    VideDescriptions();
+    for (int32_t i = 0; i < nFichiers; ++i)
+    {
+        CDescriptionFichier* pDescription = pNouvelleDescription(u"FSA999");
+        const char16_t* pszRubrique = pFichiers[i].pszRubriqueEstampille;
+        if (pDescription == nullptr ||
+            !pDescription->bConstruit(pFichiers[i].pszFichier,
+                                      pszRubrique != nullptr && pszRubrique[0] != 0 ? pszRubrique
+                                                                                    : nullptr,
+                                      false, i, true, true))
+            return false;
+    }
+    FinNouveau();
+    return true;
+}
+
+bool CFichierSynchro::bCreeNouveau(const char16_t* pszRepertoire, CXChaineW& sNom, int32_t nNumero,
+                                   int32_t nCote, const CFichierSynchro& Autre)
+{
+    if (!bDebutNouveau(pszRepertoire, sNom, nNumero, nCote) || !bPartageDescriptions(Autre))
+        return false;
+    FinNouveau();
+    return true;
+}
+
+bool CFichierSynchro::bDebutNouveau(const char16_t* pszRepertoire, CXChaineW& sNom, int32_t nNumero,
+                                    int32_t nCote)
+{
+    if (m_nEtat != ETAT_SYNCHRO_AUCUN)
+        return bEchec(u"FSA973", ERREUR_RPL_INTERNE, false);
+    m_nCote = nCote;
+    if (!bCreeFichier(pszRepertoire, sNom, 0))
+        return false;
+    m_nNumero = nNumero;
+    return true;
+}
+
+void CFichierSynchro::FinNouveau()
+{
     m_nSequenceAcquittee = 0;
     m_nTempsAcquitte = nMaintenant();
     m_nSequenceSuivante = 1;
     m_nEtat = ETAT_SYNCHRO_SOURCE;
     SetModeEcriture(true);
     m_bOuvert = 1;
-    return true;
 }
 
 bool CFichierSynchro::bCreeSuivant(const char16_t* pszRepertoire, CXChaineW& sNom,
@@ -314,16 +334,8 @@ bool CFichierSynchro::bCreeSuivant(const char16_t* pszRepertoire, CXChaineW& sNo
     SetModeEcriture(true);
     m_nNumero = pSource->m_nNumero;
     m_nCote = pSource->m_nCote;
-    VideDescriptions();
-    for (int32_t i = 0; i < pSource->nGetNbDescriptions(); ++i)
-    {
-        CDescriptionFichier* pDescription = pSource->pGetDescription(i);
-        if (pDescription == nullptr)
-            return bEchec(u"FSA326", ERREUR_RPL_INTERNE, false);
-        if (m_tabDescriptions.nAjoute(pDescription) == 0)
-            return bEchec(u"FSA326", ERREUR_RPL_MEMOIRE, false);
-        pDescription->AjouteReference();
-    }
+    if (!bPartageDescriptions(*pSource))
+        return false;
     if (nEtat == ETAT_SYNCHRO_ECHANGE)
     {
         m_nSequenceAcquittee = pEchange->nSequence;
@@ -350,8 +362,58 @@ bool CFichierSynchro::bCreeSuivant(const char16_t* pszRepertoire, CXChaineW& sNo
         pGeneration->LiePourEcriture(this);
     }
     m_bOuvert = 1;
-    m_nSequenceSuivante = pSource->m_nSequenceSuivante + 1;
+    // A stored sequence may be any 32-bit value: it wraps rather than overflows.
+    m_nSequenceSuivante =
+        static_cast<int32_t>(static_cast<uint32_t>(pSource->m_nSequenceSuivante) + 1u);
     return bCreeFichier(pszRepertoire, sNom, pSource->m_nSequenceSuivante);
+}
+
+bool CFichierSynchro::bCreeDepuisEchange(const stSuiviEchange* pEchange, int32_t nNumero,
+                                         int32_t nCoteEchange, CDescriptionFichier* const* pEntrees,
+                                         int32_t nEntrees, const char16_t* pszRepertoire,
+                                         CXChaineW& sNom)
+{
+    if (m_bOuvert != 0)
+        return true;
+    if (bModeEcriture())
+        return bEchec(u"CHECK_NOT_SAVE", ERREUR_RPL_INTERNE, false);
+    if (m_nEtat != ETAT_SYNCHRO_AUCUN)
+        return bEchec(u"FSA152", ERREUR_RPL_INTERNE, false);
+    m_nEtat = ETAT_SYNCHRO_ECHANGE;
+    SetModeEcriture(true);
+    if (pEchange == nullptr || pEchange->pEchange == nullptr)
+        return bEchec(u"FSC76", ERREUR_RPL_INTERNE, false);
+    Reference(m_pEchange, pEchange->pEchange);
+    m_nNumero = nNumero;
+    m_nCote = nCoteEchange != 0 ? 0 : 1;
+    VideDescriptions();
+    for (int32_t i = 0; i < nEntrees; ++i)
+    {
+        CDescriptionFichier* pEntree = pEntrees[i];
+        if (pEntree == nullptr)
+            return bEchec(u"FSC76", ERREUR_RPL_INTERNE, false);
+        // The key description the exchange was read against, made again from the database.
+        CDescriptionFichier* pDescription = pNouvelleDescription(u"FSA403");
+        const CXChaineW& sRubrique = pEntree->sGetRubriqueEstampille();
+        if (pDescription == nullptr ||
+            !pDescription->bConstruit(pEntree->sGetFichier().pszGet(),
+                                      sRubrique.bEstVide() ? nullptr : sRubrique.pszGet(), false,
+                                      pEntree->nGetIndex(), true, false))
+            return false;
+        pDescription->SetPlage(pEntree->nGetPlageBas(), pEntree->nGetPlageHaut());
+        // Through the entry, which has every item: identifier items need not be key items.
+        if (!pEntree->bAppliquePlage())
+            return false;
+    }
+    m_nSequenceAcquittee = pEchange->nSequence;
+    m_nTempsAcquitte = pEchange->nTemps;
+    m_nSequenceSuivante = 1;
+    if (!bCreeFichier(pszRepertoire, sNom, 0))
+        return false;
+    for (int32_t i = 0; i < nEntrees; ++i)
+        pEntrees[i]->SetVerifieIdentifiants(true);
+    m_bOuvert = 1;
+    return true;
 }
 
 bool CFichierSynchro::bAjouteGeneration()

@@ -75,6 +75,14 @@ public:
     // the exchange has not acknowledged are kept; in state 0 both come from the source.
     bool bCreeSuivant(const char16_t* pszRepertoire, CXChaineW& sNom, CFichierSynchro* pSource,
                       int32_t nEtat, const stSuiviEchange* pEchange);
+    // The first file of a replica, made from the exchange it received: the exchange's
+    // subscriber number, the side opposite to the exchange's maker's, one key description per
+    // data-file entry of the exchange (the identifier range the entry brings applied to the
+    // database), the exchange's sequence and time acknowledged. The entries are marked to check
+    // the identifiers they bring against their ranges.
+    bool bCreeDepuisEchange(const stSuiviEchange* pEchange, int32_t nNumero, int32_t nCoteEchange,
+                            CDescriptionFichier* const* pEntrees, int32_t nEntrees,
+                            const char16_t* pszRepertoire, CXChaineW& sNom);
 
     // A new generation of empty sets: the next sequence and the current time.
     bool bAjouteGeneration();
@@ -114,6 +122,13 @@ private:
     bool bConstruitEntete(CXTamponMemoire& Tampon);
     bool bAnalyseEntete(CXTamponMemoire& Tampon, int32_t nNumeroAttendu);
     bool bCreeFichier(const char16_t* pszRepertoire, CXChaineW& sNom, int32_t nSequence);
+    // The steps around the descriptions of a new file.
+    bool bDebutNouveau(const char16_t* pszRepertoire, CXChaineW& sNom, int32_t nNumero,
+                       int32_t nCote);
+    void FinNouveau();
+    // A new description appended (with the tag when it cannot be made), or the other file's.
+    CDescriptionFichier* pNouvelleDescription(const char16_t* pszTag);
+    bool bPartageDescriptions(const CFichierSynchro& Autre);
     bool bFluxOuvert() const;
     void VideDescriptions();
     void VideGenerations();

@@ -31,6 +31,8 @@ public:
 
     explicit CJeuOperations(CComposanteReplication* pComposante);
     ~CJeuOperations();
+    CJeuOperations(const CJeuOperations&) = delete;
+    CJeuOperations& operator=(const CJeuOperations&) = delete;
 
     // The stored record: header, operation count, conflict count, block size and position. The
     // position read is where the set is loaded from; the one written is where it was saved.
@@ -51,8 +53,6 @@ public:
     bool bSauve();
     // Dictionary and block emptied; files and description let go.
     void LibereDonnees();
-    CJeuOperations(const CJeuOperations&) = delete;
-    CJeuOperations& operator=(const CJeuOperations&) = delete;
 
     // A copy of the record at the end of the block replaces an equal record in the dictionary.
     // Refused with 180034 when the record is shorter than its head or its length word differs

@@ -133,6 +133,17 @@ protected:
     {
         return *F.pGetGeneration(nGeneration)->pGetJeu(nJeu);
     }
+    // File A: the new file of Cree with ARTICLE 7 (unchanged) and 9 (in conflict) and STOCK 4,
+    // saved and closed.
+    void CreeA(CXChaineW& sNom)
+    {
+        CFichierSynchro& A = Cree(sNom);
+        Ajoute(Jeu(A, 0, 0), Cle(1, 7));
+        Ajoute(Jeu(A, 0, 0), Cle(2, 9));
+        Ajoute(Jeu(A, 0, 1), Cle(3, 4));
+        ASSERT_TRUE(A.bSauveTout(SAUVE_ECRIT, -1));
+        A.Ferme();
+    }
     static void Ajoute(CJeuOperations& Jeu, const std::string& s)
     {
         ASSERT_TRUE(Jeu.bAjoute(U(s), static_cast<uint32_t>(s.size())));
@@ -181,12 +192,7 @@ TEST_F(FichierSynchroTest, NewFileWithEmptySets)
 TEST_F(FichierSynchroTest, GenerationsAndOperationsWrittenAndReadBack)
 {
     CXChaineW sNom;
-    CFichierSynchro& A = Cree(sNom);
-    Ajoute(Jeu(A, 0, 0), Cle(1, 7));
-    Ajoute(Jeu(A, 0, 0), Cle(2, 9));
-    Ajoute(Jeu(A, 0, 1), Cle(3, 4));
-    ASSERT_TRUE(A.bSauveTout(SAUVE_ECRIT, -1));
-    A.Ferme();
+    ASSERT_NO_FATAL_FAILURE(CreeA(sNom));
 
     // The next file takes the source's generations, loaded from it, and one of its own.
     CFichierSynchro& R = Nouveau();
@@ -261,12 +267,7 @@ constexpr size_t TAILLE_JEU = 308;
 TEST_F(FichierSynchroTest, DamagedFilesAreRefusedWhole)
 {
     CXChaineW sNom;
-    CFichierSynchro& A = Cree(sNom);
-    Ajoute(Jeu(A, 0, 0), Cle(1, 7));
-    Ajoute(Jeu(A, 0, 0), Cle(2, 9));
-    Ajoute(Jeu(A, 0, 1), Cle(3, 4));
-    ASSERT_TRUE(A.bSauveTout(SAUVE_ECRIT, -1));
-    A.Ferme();
+    ASSERT_NO_FATAL_FAILURE(CreeA(sNom));
     const std::string sSain = Lit("Depot_M_000.syn");
     ASSERT_EQ(sSain.size(), DEBUT_BLOCS + 60);
 
@@ -472,5 +473,52 @@ TEST_F(FichierSynchroTest, OperationsRefusedOutOfTheirState)
         VerifieErreur(ERREUR_RPL_INTERNE, c.pszTag);
     }
     pEchange->Libere();
+}
+// A subscriber's first file comes from the exchange it received: the other side, key
+// descriptions of the exchange's files, and the ranges the exchange brings applied to the
+// database even for identifier items outside the key.
+TEST_F(FichierSynchroTest, FirstFileFromAReceivedExchange)
+{
+    m_Contexte.Fichier(u"ARTICLE").tabRubriques.push_back({u"NUM", 1, 8});
+    std::vector<CDescriptionFichier*> tabEntrees;
+    int32_t nIndex = 0;
+    for (const char16_t* psz : {u"ARTICLE", u"STOCK"})
+    {
+        auto* p = new CDescriptionFichier(m_pComposante);
+        p->AjouteReference();
+        tabEntrees.push_back(p);
+        ASSERT_TRUE(p->bConstruit(psz, nullptr, false, nIndex++, false, false));
+        p->SetPlage(1000000000, 2000000000);
+    }
+    auto* pEchange = new CFichierRPL(m_pComposante);
+    pEchange->AjouteReference();
+    const stSuiviEchange Suivi{pEchange, 4, TEMPS_ESSAI + 9, 0};
+    CFichierSynchro& F = Nouveau();
+    CXChaineW sNom;
+    const bool bCree = F.bCreeDepuisEchange(&Suivi, 5, 0, tabEntrees.data(), 2, D().c_str(), sNom);
+    pEchange->Libere();
+    for (CDescriptionFichier* p : tabEntrees)
+        p->Libere();
+    ASSERT_TRUE(bCree);
+    EXPECT_EQ(std::u16string(sNom.pszGet()), u"Depot_A_000.syn");
+    EXPECT_EQ(F.nGetEtat(), ETAT_SYNCHRO_ECHANGE);
+    EXPECT_EQ(F.nGetSequenceAcquittee(), 4);
+    EXPECT_EQ(F.nGetTempsAcquitte(), TEMPS_ESSAI + 9);
+    EXPECT_EQ(F.nGetSequenceSuivante(), 1);
+    ASSERT_EQ(F.nGetNbDescriptions(), 2);
+    EXPECT_EQ(F.pGetDescription(0)->nGetNbRubriques(), 1) << "key items only";
+    EXPECT_EQ(F.pGetDescription(1)->nGetIndex(), 1);
+    EXPECT_EQ(F.pGetDescription(0)->nGetPlageBas(), 1000000000);
+    EXPECT_EQ(m_Contexte.Fichier(u"ARTICLE").nPlageBas, 1000000000);
+    EXPECT_EQ(m_Contexte.Fichier(u"ARTICLE").nPlageHaut, 2000000000);
+    ASSERT_TRUE(F.bAjouteGeneration());
+    ASSERT_TRUE(F.bSauveTout(SAUVE_ECRIT, -1));
+    F.Ferme();
+
+    CFichierSynchro& R = Nouveau();
+    ASSERT_TRUE(R.bOuvreLecture(D().c_str(), sNom.pszGet(), 5));
+    EXPECT_NE(R.nGetCote(), 0);
+    EXPECT_EQ(R.nGetSequenceAcquittee(), 4);
+    EXPECT_EQ(R.pGetDescription(0)->nGetPlageHaut(), 2000000000);
 }
 } // namespace
