@@ -32,7 +32,7 @@ fuzz:
 bench: deps
 	cmake --preset release -DQZ_BENCH=ON
 	cmake --build --preset release -j $(JOBS) --target bench_codepage bench_chaines bench_buffers bench_conteneurs \
-		bench_telechargement bench_table_ce
+		bench_telechargement bench_table_ce bench_echange
 	build/release/bin/bench_codepage
 	build/release/bin/bench_chaines
 	build/release/bin/bench_buffers
@@ -41,3 +41,4 @@ bench: deps
 	build/release/bin/bench_table_ce
 	cmake --build --preset release -j $(JOBS) --target bench_synchro
 	build/release/bin/bench_synchro
+	build/release/bin/bench_echange

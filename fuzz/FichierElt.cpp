@@ -1,6 +1,7 @@
 // Fuzz target of the product header and element-file readers: one byte chooses the version
 // asked for and the type, the rest is the file. Whatever the file holds, the reader ends, keeps
 // its reads inside the file, and every element it answers is read whole.
+#include "FichierDevice.h"
 #include "Verifie.h"
 
 #include <CEltProjetFile.h>
@@ -15,12 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
 {
     if (nTaille < 1 || nTaille > (1u << 16))
         return 0;
-    HANDLE h = CreateFileW(u"\\elements.qz", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    Verifie(h != INVALID_HANDLE_VALUE);
-    DWORD nEcrits = 0;
-    Verifie(WriteFile(h, pDonnees + 1, static_cast<DWORD>(nTaille - 1), &nEcrits, nullptr) &&
-            nEcrits == nTaille - 1);
-    CloseHandle(h);
+    EcritFichierDevice(u"\\elements.qz", pDonnees + 1, nTaille - 1);
 
     CEltProjetFile F((pDonnees[0] & 0x80) != 0 ? 0x140001 : 0);
     F.SetVersionDemandee(pDonnees[0] & 3);

@@ -1,5 +1,6 @@
 #include "CDescriptionReplica.h"
 
+#include "CFichierRPL.h"
 #include "ErreursRPL.h"
 #include "ProfilPrive.h"
 
@@ -87,18 +88,6 @@ DATEHEURE DateDepuisEntier(int64_t n)
     return Date;
 }
 } // namespace
-
-bool bNomFichierSur(const char16_t* psz)
-{
-    for (const char16_t* p = psz; *p != 0; ++p)
-        if (*p < 0x20 ||
-            std::strchr("\\/:*?\"<>|", *p < 0x80 ? static_cast<char>(*p) : 'a') != nullptr)
-            return false;
-    for (const char16_t* p = psz; *p != 0; ++p)
-        if (p[0] == u'.' && p[1] == u'.')
-            return false;
-    return true;
-}
 
 bool CDescriptionReplica::bEchec(const char16_t* pszTag, uint32_t nId, const char16_t* pszTexte,
                                  int32_t nErreurSysteme)

@@ -13,9 +13,6 @@
 class CXError;
 class IXContexteTQ;
 
-// A name that may become a file name as it stands: no separator, no "..", nothing forbidden.
-bool bNomFichierSur(const char16_t* psz);
-
 // The stamp of a synchronisation, copied as a whole.
 struct stMarqueSynchro
 {

@@ -1,7 +1,6 @@
 #include "CFichierEchange.h"
 
 #include "CComposanteReplication.h"
-#include "CDescriptionReplica.h"
 #include "CJournalFichier.h"
 #include "ErreursRPL.h"
 #include "LectureTampon.h"

@@ -10,12 +10,26 @@
 
 #include <platform/File.h>
 
+#include <cstring>
+
 namespace
 {
 constexpr uint32_t ACCES_LECTURE = GENERIC_READ;
 constexpr uint32_t ACCES_LECTURE_ECRITURE = 0xC0000000u;
 constexpr uint32_t PARTAGE = FILE_SHARE_READ;
 } // namespace
+
+bool bNomFichierSur(const char16_t* psz)
+{
+    for (const char16_t* p = psz; *p != 0; ++p)
+        if (*p < 0x20 ||
+            std::strchr("\\/:*?\"<>|", *p < 0x80 ? static_cast<char>(*p) : 'a') != nullptr)
+            return false;
+    for (const char16_t* p = psz; *p != 0; ++p)
+        if (p[0] == u'.' && p[1] == u'.')
+            return false;
+    return true;
+}
 
 CFichierRPL::CFichierRPL(CComposanteReplication* pComposante) : m_pComposante(pComposante) {}
 
@@ -91,7 +105,7 @@ bool CFichierRPL::bCree()
     return bOuvreFlux(ACCES_LECTURE_ECRITURE, CREATE_ALWAYS, ERREUR_RPL_CREATION, u"FLE134");
 }
 
-bool CFichierRPL::bLitBloc(uint64_t nPosition, int32_t nTaille, CXTamponMemoire* pTampon)
+bool CFichierRPL::bPrepareLecture(uint64_t nPosition, int32_t nTaille, bool bPlace)
 {
     if (bModeEcriture())
         return bEchec(u"CHECK_NOT_SAVE", ERREUR_RPL_INTERNE, false);
@@ -103,12 +117,30 @@ bool CFichierRPL::bLitBloc(uint64_t nPosition, int32_t nTaille, CXTamponMemoire*
     if (nTaille < 0 || nPosition > static_cast<uint64_t>(nTailleFichier) ||
         static_cast<uint64_t>(nTaille) > static_cast<uint64_t>(nTailleFichier) - nPosition)
         return bEchec(u"FLE41", ERREUR_RPL_POSITION, true);
-    if (pTampon == nullptr)
+    if (!bPlace)
         return bEchec(u"FLE45", ERREUR_RPL_INTERNE, false);
     if (m_pFlux->bSeek(static_cast<int64_t>(nPosition), FILE_BEGIN) == 0)
         return bEchec(u"FLE50", ERREUR_RPL_POSITION, true);
+    return true;
+}
+
+bool CFichierRPL::bLitBloc(uint64_t nPosition, int32_t nTaille, CXTamponMemoire* pTampon)
+{
+    if (!bPrepareLecture(nPosition, nTaille, pTampon != nullptr))
+        return false;
     uint32_t nLus = 0;
     if (!pTampon->bLitDepuisFlux(m_pFlux, nTaille, &nLus) || nLus != static_cast<uint32_t>(nTaille))
+        return bEchec(u"FLE54", ERREUR_RPL_LECTURE, true);
+    return true;
+}
+
+bool CFichierRPL::bLitBlocVers(uint64_t nPosition, int32_t nTaille, uint8_t* pPlace)
+{
+    if (!bPrepareLecture(nPosition, nTaille, pPlace != nullptr || nTaille == 0))
+        return false;
+    uint32_t nLus = 0;
+    if (nTaille > 0 && (m_pFlux->bLit(pPlace, static_cast<uint32_t>(nTaille), &nLus) == 0 ||
+                        nLus != static_cast<uint32_t>(nTaille)))
         return bEchec(u"FLE54", ERREUR_RPL_LECTURE, true);
     return true;
 }

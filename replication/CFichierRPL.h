@@ -15,6 +15,9 @@ class CXTamponMemoire;
 // Longest path accepted, in characters.
 constexpr int32_t LONGUEUR_CHEMIN_RPL_MAX = 259;
 
+// A name that may become a file name as it stands: no separator, no "..", nothing forbidden.
+bool bNomFichierSur(const char16_t* psz);
+
 class CFichierRPL : public CXObjetCompte
 {
 public:
@@ -25,6 +28,8 @@ public:
     virtual bool bLitBloc(uint64_t nPosition, int32_t nTaille, CXTamponMemoire* pTampon);
     // The buffer's first size bytes at the stream's position, only in write mode.
     virtual bool bEcritBloc(int32_t nTaille, CXTamponMemoire* pTampon);
+    // A block read as bLitBloc does, straight into memory of at least size bytes.
+    bool bLitBlocVers(uint64_t nPosition, int32_t nTaille, uint8_t* pPlace);
 
     // The directory, a separator when it lacks one, and the name; 180041 from 260 characters on.
     bool bSetChemin(const char16_t* pszRepertoire, const char16_t* pszNom);
@@ -45,6 +50,8 @@ protected:
     ~CFichierRPL();
     bool bEchec(const char16_t* pszTag, uint32_t nId, bool bAvecChemin);
     bool bOuvreFlux(uint32_t nAcces, uint32_t nCreation, uint32_t nId, const char16_t* pszTag);
+    // The checks of a block read, then the stream at the position.
+    bool bPrepareLecture(uint64_t nPosition, int32_t nTaille, bool bPlace);
 
     CXChaineW m_sChemin;
     CXStream* m_pFlux = nullptr;

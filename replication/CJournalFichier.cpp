@@ -261,24 +261,35 @@ bool CJournalFichier::bLitTables()
     const int32_t tabNombres[3] = {m_nOperations, m_nConflits, m_nSuppressions};
     if (m_bCrypte == 0)
     {
-        // One block holds the three tables, each after the previous one's entries.
-        CXTamponMemoire Tampon;
-        if (!bLitBlocTable(m_nPositionTables, m_nTailleTables, Tampon, u"FJ238"))
-            return false;
-        const uint8_t* p = Tampon.pGetDonnees();
-        int32_t nLus = 0;
-        for (int32_t i = 0; i < 3; ++i)
+        // One block holds the three tables, each after the previous one's entries: it is read
+        // into the operation table, which keeps its own part.
+        uint8_t* p = m_Operations.pReserve(m_nTailleTables);
+        if (p == nullptr)
         {
-            const int32_t n =
-                tabTables[i]->nRemplit(p + nLus, m_nTailleTables - nLus, tabNombres[i]);
-            if (n < 0)
-            {
-                VideTables();
-                return false;
-            }
-            nLus += n;
+            m_pComposante->Etiquette(u"FJ238");
+            return false;
         }
-        if (nLus != m_nTailleTables)
+        if (!m_pEchange->bLitBlocVers(m_nPositionTables, m_nTailleTables, p))
+        {
+            VideTables();
+            return false;
+        }
+        const int32_t nOperations = m_Operations.nIndexe(m_nTailleTables, m_nOperations);
+        const int32_t nConflits =
+            nOperations < 0
+                ? -1
+                : m_Conflits.nRemplit(p + nOperations, m_nTailleTables - nOperations, m_nConflits);
+        const int32_t nSuppressions =
+            nConflits < 0 ? -1
+                          : m_Suppressions.nRemplit(p + nOperations + nConflits,
+                                                    m_nTailleTables - nOperations - nConflits,
+                                                    m_nSuppressions);
+        if (nSuppressions < 0)
+        {
+            VideTables();
+            return false;
+        }
+        if (nOperations + nConflits + nSuppressions != m_nTailleTables)
         {
             VideTables();
             return bIncoherent(u"FJ244");

@@ -4,33 +4,12 @@
 #include "ErreursRPL.h"
 
 #include <runtime/buffers/CXTamponMemoire.h>
-#include <runtime/buffers/PetitBoutiste.h>
 
-CTableOperations::CTableOperations(CComposanteReplication* pComposante)
-    : m_pComposante(pComposante), m_Bloc(pComposante)
+CTableOperations::CTableOperations(CComposanteReplication* pComposante, int32_t nDecalageLongueur,
+                                   int32_t nTailleMin)
+    : m_pComposante(pComposante), m_nDecalageLongueur(nDecalageLongueur), m_nTailleMin(nTailleMin),
+      m_Bloc(pComposante)
 {
-}
-
-CTableOperations::~CTableOperations() = default;
-
-uint32_t CTableOperations::nLongueur(const uint8_t* p) const
-{
-    return nLitEntierLE(p + 5);
-}
-
-uint32_t CTableCles::nLongueur(const uint8_t* p) const
-{
-    return nLitEntierLE(p);
-}
-
-bool CTableOperations::bIndexe(int32_t nDecalage)
-{
-    // The array grows by doubling once past its first step: a table may hold 10^5 entries.
-    const int32_t nCapacite = m_tabDecalages.nGetCapacite();
-    if (m_tabDecalages.nGetNombre() == nCapacite && nCapacite >= 128 &&
-        !m_tabDecalages.ReserveJusqua(nCapacite * 2))
-        return false;
-    return m_tabDecalages.nAjoute(nDecalage) != 0;
 }
 
 bool CTableOperations::bAjoute(const uint8_t* pEntree)
@@ -41,38 +20,32 @@ bool CTableOperations::bAjoute(const uint8_t* pEntree)
         return false;
     }
     const uint32_t n = nLongueur(pEntree);
-    if (n < static_cast<uint32_t>(nTailleMin()) || n > 0x7fffffffu - nGetTaille())
+    if (n < static_cast<uint32_t>(m_nTailleMin) ||
+        n > 0x7fffffffu - static_cast<uint32_t>(nGetTaille()))
     {
         m_pComposante->Echec(u"TE50", ERREUR_RPL_INCOHERENT);
         return false;
     }
-    const int32_t nDecalage = m_Bloc.nGetUtilises();
     ptrdiff_t nDeplacement = 0;
     if (m_Bloc.pAjoute(pEntree, static_cast<int32_t>(n), &nDeplacement) == nullptr)
         return false;
-    if (!bIndexe(nDecalage))
-    {
-        m_pComposante->Echec(u"TE62", ERREUR_RPL_MEMOIRE);
-        return false;
-    }
+    ++m_nNombre;
     return true;
 }
 
-int32_t CTableOperations::nRemplit(const uint8_t* pDonnees, int32_t nTaille, int32_t nNombre)
+int32_t CTableOperations::nFinEntrees(const uint8_t* pDonnees, int32_t nTaille, int32_t nNombre)
 {
-    Vide();
     if ((pDonnees == nullptr && nTaille != 0) || nTaille < 0 || nNombre < 0)
     {
         m_pComposante->Echec(u"TE80", ERREUR_RPL_INTERNE);
         return -1;
     }
-    // The entries are checked before anything is copied.
     int32_t nFin = 0;
     int32_t i = 0;
-    for (; i < nNombre && nTaille - nFin >= nTailleMin(); ++i)
+    for (; i < nNombre && nTaille - nFin >= m_nTailleMin; ++i)
     {
         const uint32_t n = nLongueur(pDonnees + nFin);
-        if (n < static_cast<uint32_t>(nTailleMin()) || n > static_cast<uint32_t>(nTaille - nFin))
+        if (n < static_cast<uint32_t>(m_nTailleMin) || n > static_cast<uint32_t>(nTaille - nFin))
             break;
         nFin += static_cast<int32_t>(n);
     }
@@ -81,19 +54,40 @@ int32_t CTableOperations::nRemplit(const uint8_t* pDonnees, int32_t nTaille, int
         m_pComposante->Echec(u"TE82", ERREUR_RPL_INCOHERENT);
         return -1;
     }
-    if (nNombre == 0)
-        return 0;
+    return nFin;
+}
+
+int32_t CTableOperations::nRemplit(const uint8_t* pDonnees, int32_t nTaille, int32_t nNombre)
+{
+    Vide();
+    // The entries are checked before anything is copied.
+    const int32_t nFin = nFinEntrees(pDonnees, nTaille, nNombre);
+    if (nFin <= 0)
+        return nFin;
     if (!m_Bloc.bAlloue(nFin, pDonnees))
         return -1;
-    if (!m_tabDecalages.ReserveJusqua(nNombre))
+    m_nNombre = nNombre;
+    return nFin;
+}
+
+uint8_t* CTableOperations::pReserve(int32_t nTaille)
+{
+    Vide();
+    return m_Bloc.bAlloue(nTaille, nullptr) ? m_Bloc.pGetDonnees() : nullptr;
+}
+
+int32_t CTableOperations::nIndexe(int32_t nTaille, int32_t nNombre)
+{
+    const int32_t nFin = nTaille <= m_Bloc.nGetCapacite()
+                             ? nFinEntrees(m_Bloc.pGetDonnees(), nTaille, nNombre)
+                             : nFinEntrees(nullptr, -1, 0);
+    if (nFin < 0)
     {
-        m_pComposante->Echec(u"TL86", ERREUR_RPL_MEMOIRE);
         Vide();
         return -1;
     }
-    for (int32_t nDecalage = 0; nDecalage < nFin;
-         nDecalage += static_cast<int32_t>(nLongueur(m_Bloc.pGetDonnees() + nDecalage)))
-        m_tabDecalages.nAjoute(nDecalage);
+    m_Bloc.Prend(m_Bloc.pGetDonnees(), m_Bloc.nGetCapacite(), nFin);
+    m_nNombre = nNombre;
     return nFin;
 }
 
@@ -118,19 +112,21 @@ bool CTableOperations::bEcritDans(CXTamponMemoire* pTampon, int32_t& nTotal)
 bool CTableOperations::bDebut()
 {
     m_nPosition = 0;
-    return nGetNombre() > 0;
+    return m_nNombre > 0;
 }
 
 const uint8_t* CTableOperations::pSuivant()
 {
-    if (m_nPosition >= nGetNombre())
+    if (m_nPosition >= m_Bloc.nGetUtilises())
         return nullptr;
-    return pGetEntree(m_nPosition++);
+    const uint8_t* p = m_Bloc.pGetDonnees() + m_nPosition;
+    m_nPosition += static_cast<int32_t>(nLongueur(p));
+    return p;
 }
 
 void CTableOperations::Vide()
 {
-    m_tabDecalages.Libere();
+    m_nNombre = 0;
     m_nPosition = 0;
     m_Bloc.Libere();
 }

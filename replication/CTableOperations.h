@@ -7,7 +7,7 @@
 #include "CTamponBloc.h"
 
 #include <runtime/base/Memoire.h>
-#include <runtime/containers/CXTableau.h>
+#include <runtime/buffers/PetitBoutiste.h>
 
 #include <cstdint>
 
@@ -23,8 +23,10 @@ class CTableOperations
 public:
     QZ_ALLOCATION_TAS
 
-    explicit CTableOperations(CComposanteReplication* pComposante);
-    virtual ~CTableOperations();
+    explicit CTableOperations(CComposanteReplication* pComposante)
+        : CTableOperations(pComposante, 5, TAILLE_MIN_ENTREE_OPERATION)
+    {
+    }
     CTableOperations(const CTableOperations&) = delete;
     CTableOperations& operator=(const CTableOperations&) = delete;
 
@@ -35,6 +37,10 @@ public:
     // the bytes after them, or -1 with 180034 when an entry's length is below the kind's shortest
     // or runs past the bytes, 180004 when memory runs out (the table then empty).
     int32_t nRemplit(const uint8_t* pDonnees, int32_t nTaille, int32_t nNombre);
+    // The same in place: a block of nTaille bytes the caller fills (null with 180004 when memory
+    // runs out), then its first nNombre entries indexed (the bytes after them stay readable).
+    uint8_t* pReserve(int32_t nTaille);
+    int32_t nIndexe(int32_t nTaille, int32_t nNombre);
     // Every entry in order at the buffer's cursor, their bytes added to the total; 180023 for a
     // null buffer, 180004 when it cannot grow.
     bool bEcritDans(CXTamponMemoire* pTampon, int32_t& nTotal);
@@ -45,30 +51,37 @@ public:
     // No entries, position 0, block freed.
     void Vide();
 
-    int32_t nGetNombre() const { return m_tabDecalages.nGetNombre(); }
+    int32_t nGetNombre() const { return m_nNombre; }
     // Bytes of all entries.
     int32_t nGetTaille() const { return m_Bloc.nGetUtilises(); }
-    const uint8_t* pGetEntree(int32_t i) const { return m_Bloc.pGetDonnees() + m_tabDecalages[i]; }
-
     // The length of the entry at p as the kind stores it.
-    virtual uint32_t nLongueur(const uint8_t* p) const;
-    virtual int32_t nTailleMin() const { return TAILLE_MIN_ENTREE_OPERATION; }
+    uint32_t nLongueur(const uint8_t* p) const { return nLitEntierLE(p + m_nDecalageLongueur); }
+    int32_t nTailleMin() const { return m_nTailleMin; }
+
+protected:
+    CTableOperations(CComposanteReplication* pComposante, int32_t nDecalageLongueur,
+                     int32_t nTailleMin);
 
 private:
-    bool bIndexe(int32_t nDecalage);
+    // Where the first nNombre entries of the bytes end, each checked; -1 with 180034.
+    int32_t nFinEntrees(const uint8_t* pDonnees, int32_t nTaille, int32_t nNombre);
 
     CComposanteReplication* m_pComposante;
+    int32_t m_nDecalageLongueur;
+    int32_t m_nTailleMin;
+    // The entries stand back to back in the order they came, each checked when it came: they are
+    // found again by walking their lengths, and nothing needs rebasing when the block moves.
     CTamponBloc m_Bloc;
-    // Offsets rather than addresses, so that nothing needs rebasing when the block moves.
-    CXTableauType<int32_t> m_tabDecalages{128, 30};
+    int32_t m_nNombre = 0;
+    // Iteration: the offset of the next entry.
     int32_t m_nPosition = 0;
 };
 
 class CTableCles : public CTableOperations
 {
 public:
-    using CTableOperations::CTableOperations;
-
-    uint32_t nLongueur(const uint8_t* p) const override;
-    int32_t nTailleMin() const override { return TAILLE_MIN_ENTREE_CLE; }
+    explicit CTableCles(CComposanteReplication* pComposante)
+        : CTableOperations(pComposante, 0, TAILLE_MIN_ENTREE_CLE)
+    {
+    }
 };

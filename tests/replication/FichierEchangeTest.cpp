@@ -427,6 +427,15 @@ TEST_F(FichierEchangeTest, EncipheredSizesAreCheckedAgainstTheTableBytes)
     CFichierEchange& E = Nouveau();
     EXPECT_FALSE(E.bOuvreLecture(D().c_str(), u"d.RPA"));
     VerifieErreur(ERREUR_RPL_INCOHERENT, u"FJ114");
+    // Sizes that pass both checks but cut the tables elsewhere: refused when the tables are read.
+    s = sBon;
+    s.replace(nTailles, 8, M32(nOps + 3) + M32(nConflits - 3));
+    Ecrit("d.RPA", s);
+    CFichierEchange& L = Nouveau();
+    ASSERT_TRUE(L.bOuvreLecture(D().c_str(), u"d.RPA"));
+    EXPECT_FALSE(L.bChoisitEntreeLecture(0));
+    EXPECT_EQ(Erreur().nGetIdErreur(), ERREUR_RPL_INCOHERENT);
+    EXPECT_EQ(L.pGetEntree(0)->Operations().nGetNombre(), 0);
 }
 
 TEST_F(FichierEchangeTest, EmptyEntriesKeepTheirPositionAndTakeNoBytes)
