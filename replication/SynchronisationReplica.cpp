@@ -27,7 +27,6 @@
 
 namespace
 {
-constexpr int32_t COTE_ABONNE = 1;
 constexpr int32_t POLITIQUE_PROCEDURE = 4;
 
 // An exchange entry's tables as the engine fills and reads them.
@@ -41,10 +40,11 @@ public:
     }
     const uint8_t* pSuivante(eTable nTable, uint32_t& nPosition) override
     {
+        // The table keeps its own position: one walk over a table at a time.
         CTableOperations& T = Table(nTable);
-        if (nPosition >= static_cast<uint32_t>(T.nGetNombre()))
+        if (nPosition++ == 0 && !T.bDebut())
             return nullptr;
-        return T.pGetEntree(static_cast<int32_t>(nPosition++));
+        return T.pSuivant();
     }
 
 private:
@@ -458,30 +458,21 @@ static stResultat PremiereSynchro(CComposanteReplication& C, IXContexteTQ* pCont
         C.Echec(u"FSA586", ERREUR_RPL_MAUVAIS_COTE);
         return R;
     }
-    CXTableauType<stFichierListe> tabFichiers{1, 30};
+    CXTableauType<CDescriptionFichier*> tabEntrees{1, 30};
     for (int32_t i = 0; i < pEchange->nGetNbEntrees(); ++i)
     {
-        const CJournalFichier* pEntree = pEchange->pGetEntree(i);
-        if (tabFichiers.nAjoute(
-                {pEntree->sGetFichier().pszGet(), pEntree->sGetRubriqueEstampille().pszGet()}) == 0)
+        if (tabEntrees.nAjoute(pEchange->pGetEntree(i)) == 0)
         {
             C.Echec(u"FSA600", ERREUR_RPL_MEMOIRE);
             return R;
         }
     }
-    if (!pSuivant->bCreeNouveau(sRepertoire.pszGet(), R.sSynchro,
-                                static_cast<int32_t>(pEchange->nGetAbonne()), COTE_ABONNE,
-                                tabFichiers.pDebut(), tabFichiers.nGetNombre()))
+    const stSuiviEchange Suivi{pEchange.get(), pEchange->nGetSequence(), pEchange->nGetTemps(),
+                               pEchange->nGetSequenceAcquittee()};
+    if (!pSuivant->bCreeDepuisEchange(&Suivi, static_cast<int32_t>(pEchange->nGetAbonne()),
+                                      pEchange->nGetCote(), tabEntrees.pDebut(),
+                                      tabEntrees.nGetNombre(), sRepertoire.pszGet(), R.sSynchro))
         return R;
-    // The identifier ranges the master gave this subscriber, applied and kept.
-    for (int32_t i = 0; i < pEchange->nGetNbEntrees(); ++i)
-    {
-        CJournalFichier* pEntree = pEchange->pGetEntree(i);
-        if (!pEntree->bAppliquePlage())
-            return R;
-        pSuivant->pGetDescription(i)->SetPlage(pEntree->nGetPlageBas(), pEntree->nGetPlageHaut());
-    }
-    pEchange->MarqueVerifieIdentifiants();
     if (!pSuivant->bAjouteGeneration() || !pSuivant->bSauveEntete())
         return R;
     CSourceApplicationSynchro Source(C, *pSuivant, *pEchange);

@@ -479,7 +479,8 @@ TEST_F(ReplicationRPLTest, FilterProceduresSkipRecordsAndCannotChangeTheState)
     Ouvre(m_M);
     ASSERT_EQ(Appel(u"HRplFilterProcedure", {Texte(u"Client"), Texte(u"SansC2")}).nEntier, 1);
     Echange(m_M, m_S1);
-    EXPECT_EQ(tabModes, (std::vector<int64_t>{0, 0}));
+    // Two records collected on the master, the one sent applied on the subscriber.
+    EXPECT_EQ(tabModes, (std::vector<int64_t>{0, 0, 0}));
     EXPECT_EQ(sDonnees(m_S1), "Client: c1/Dupont\nCommande:\nLigne:\n");
     // The skipped record comes once the procedure lets it through.
     Ouvre(m_M);
