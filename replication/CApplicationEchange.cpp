@@ -90,6 +90,8 @@ bool CApplicationEchange::bApplique(ISourceApplication& Source, int32_t nOperati
     m_Composante.InitContexteFiltre(Bloc);
     const bool bFait = Source.nGetNbFichiers() <= 0 || bNiveau(Source, 0);
     Source.Termine();
+    // The filter context names no file once the application is over, whatever its end.
+    m_Composante.InitContexteFiltre(Bloc);
     return bFait;
 }
 

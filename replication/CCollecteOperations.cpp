@@ -77,25 +77,24 @@ bool CCollecteOperations::bCollecte(ISourceCollecte& Source)
     Bloc.nSens = m_bCoteA ? SENS_VERS_MAITRE : SENS_VERS_ABONNE;
     Bloc.nMaxOperation = nTotal;
     m_Composante.InitContexteFiltre(Bloc);
-    if (!m_Composante.Liaisons().bOrdonne(tabListe, &pszNomElement))
-        return false;
-    for (int32_t n = 0; n < tabListe.nGetNombre(); ++n)
+    bool bFait = m_Composante.Liaisons().bOrdonne(tabListe, &pszNomElement);
+    for (int32_t n = 0; bFait && n < tabListe.nGetNombre(); ++n)
     {
         const int32_t i = static_cast<stElementListe*>(tabListe[n])->nIndex;
         stFichierCollecte Fichier{};
-        if (!Source.bPrepare(i, Fichier))
-            return false;
-        if (Fichier.pDescriptionCle == nullptr || Fichier.pInstantane == nullptr ||
-            Fichier.pNouveau == nullptr || Fichier.pDescription == nullptr ||
-            Fichier.pEntree == nullptr)
+        bFait = Source.bPrepare(i, Fichier);
+        if (bFait && (Fichier.pDescriptionCle == nullptr || Fichier.pInstantane == nullptr ||
+                      Fichier.pNouveau == nullptr || Fichier.pDescription == nullptr ||
+                      Fichier.pEntree == nullptr))
         {
             m_Composante.Echec(u"FJ1320", ERREUR_RPL_INTERNE);
-            return false;
+            bFait = false;
         }
-        if (!bCollecteFichier(Fichier) || !Source.bTermine(i, Fichier))
-            return false;
+        bFait = bFait && bCollecteFichier(Fichier) && Source.bTermine(i, Fichier);
     }
-    return true;
+    // The filter context names no file once the collection is over, whatever its end.
+    m_Composante.InitContexteFiltre(Bloc);
+    return bFait;
 }
 
 bool CCollecteOperations::bCollecteFichier(stFichierCollecte& Fichier)

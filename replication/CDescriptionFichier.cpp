@@ -962,6 +962,12 @@ bool CDescriptionFichier::bDeriveCle(const uint8_t* pEnreg, uint32_t nTaille, CP
     const uint32_t nLongueur = nLongueurOperation(pEnreg, nTaille);
     if (nLongueur == 0)
         return bIncoherent(u"FD590");
+    // A description made while memory ran out has no buffer to build in.
+    if (m_pTampon == nullptr)
+    {
+        m_pComposante->Echec(u"FD592", ERREUR_RPL_MEMOIRE);
+        return false;
+    }
     const uint8_t* pCorps = pEnreg + TAILLE_ENTETE_OPERATION;
     const size_t nCorps = nLongueur - TAILLE_ENTETE_OPERATION;
     // The key bytes are gathered first: the packet may be where the record stands.

@@ -207,13 +207,39 @@ private:
     CEntreeJournal m_Entree;
 };
 
-// The outcome of a driver: the new synchronisation file is complete (the description may name
-// it), and the files it replaces are deleted.
+// The outcome of a driver: the new synchronisation file is complete, and the files it replaces,
+// which go only once the description names the new file.
 struct stResultat
 {
     bool bComplet = false;
-    bool bSupprime = false;
     CXChaineW sSynchro;
+    CXChaineW tabSupprimes[2];
+    const char16_t* tabTags[2] = {};
+
+    void Supprimera(int32_t i, const CXChaineW& sChemin, const char16_t* pszTag)
+    {
+        tabSupprimes[i] = sChemin;
+        tabTags[i] = pszTag;
+    }
+    // The description names the new file, then the old files go: the first deletion that fails
+    // keeps the next one's file (a synchronisation file's exchange is not lost before it).
+    bool bTermine(CComposanteReplication& C, CDescriptionReplica& Description,
+                  const CXChaineW& sRepertoire) const
+    {
+        if (!bComplet)
+            return false;
+        CXChaineW sChemin(sRepertoire);
+        sChemin.Ajoute(sSynchro.pszGet());
+        if (!Description.SetFichiersSynchro(sChemin.pszGet()))
+            return false;
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            if (tabTags[i] != nullptr &&
+                !C.bSupprimeFichierRPL(tabSupprimes[i].pszGet(), tabTags[i]))
+                return false;
+        }
+        return true;
+    }
 };
 
 // The policy and general procedure of the call, put back when it ends.
@@ -311,10 +337,7 @@ static stResultat ConstruitEchange(CComposanteReplication& C, IXContexteTQ* pCon
         return R;
     sEchange = pEchange->sGetChemin();
     R.bComplet = true;
-    const CXChaineW sCourant(pCourant->sGetChemin());
-    pCourant.reset();
-    pSuivant.reset();
-    R.bSupprime = C.bSupprimeFichierRPL(sCourant.pszGet(), u"FSA858");
+    R.Supprimera(0, pCourant->sGetChemin(), u"FSA858");
     return R;
 }
 
@@ -390,14 +413,7 @@ bool CComposanteReplication::bCreeReplicaTransportable(const char16_t* pszDescri
     VideNomReplica();
     m_Liaisons.LibereCibles();
     SetDernierEchange(R.bComplet ? sEchange.pszGet() : u"");
-    if (R.bComplet)
-    {
-        CXChaineW sChemin(sRepertoire);
-        sChemin.Ajoute(R.sSynchro.pszGet());
-        if (!pDescription->SetFichiersSynchro(sChemin.pszGet()))
-            return false;
-    }
-    return R.bComplet && R.bSupprime;
+    return R.bTermine(*this, *pDescription, sRepertoire);
 }
 
 // A received exchange applied over the current synchronisation file.
@@ -434,13 +450,8 @@ static stResultat SynchroComplete(CComposanteReplication& C, IXContexteTQ* pCont
         !pEchange->bFermeLecture())
         return R;
     R.bComplet = true;
-    const CXChaineW sCourant(pCourant->sGetChemin());
-    const CXChaineW sCheminEchange(pEchange->sGetChemin());
-    pCourant.reset();
-    pSuivant.reset();
-    pEchange.reset();
-    R.bSupprime = C.bSupprimeFichierRPL(sCourant.pszGet(), u"FSA967") &&
-                  C.bSupprimeFichierRPL(sCheminEchange.pszGet(), u"FSA970");
+    R.Supprimera(0, pCourant->sGetChemin(), u"FSA967");
+    R.Supprimera(1, pEchange->sGetChemin(), u"FSA970");
     return R;
 }
 
@@ -482,10 +493,7 @@ static stResultat PremiereSynchro(CComposanteReplication& C, IXContexteTQ* pCont
         !pEchange->bFermeLecture())
         return R;
     R.bComplet = true;
-    const CXChaineW sCheminEchange(pEchange->sGetChemin());
-    pSuivant.reset();
-    pEchange.reset();
-    R.bSupprime = C.bSupprimeFichierRPL(sCheminEchange.pszGet(), u"FSA742");
+    R.Supprimera(0, pEchange->sGetChemin(), u"FSA742");
     return R;
 }
 
@@ -555,9 +563,11 @@ bool CComposanteReplication::bSynchroniseReplica(const char16_t* pszChemin1,
         nNumero = static_cast<int32_t>(pEntete->nGetAbonne());
         pEntete->bFermeLecture();
     }
+    CXChaineW sNumero;
+    sNumero.Formate(u"%d", nNumero);
     if (!pDescription->bEstNumero(nNumero))
     {
-        Echec(u"CRPL3020", ERREUR_RPL_ABONNE_INCONNU, nNumero);
+        Echec(u"CRPL3020", ERREUR_RPL_ABONNE_INCONNU, sNumero.pszGet());
         return false;
     }
     CXChaineW sNom(pDescription->pGetNom());
@@ -576,17 +586,10 @@ bool CComposanteReplication::bSynchroniseReplica(const char16_t* pszChemin1,
         R = PremiereSynchro(*this, pContexte, sRepertoire, sEchange);
     else
         // The master has no synchronisation file for this subscriber: nothing could be applied.
-        Echec(u"CRPL3030", ERREUR_RPL_ABONNE_INCONNU, nNumero);
+        Echec(u"CRPL3030", ERREUR_RPL_ABONNE_INCONNU, sNumero.pszGet());
     VideNomReplica();
-    // The new file is complete: the description names it even when a deletion failed after.
-    if (R.bComplet)
-    {
-        CXChaineW sChemin(sRepertoire);
-        sChemin.Ajoute(R.sSynchro.pszGet());
-        if (!pDescription->SetFichiersSynchro(sChemin.pszGet()))
-            return false;
-    }
-    if (!R.bComplet || !R.bSupprime)
+    // The new file is complete: the description names it even when a deletion fails after.
+    if (!R.bTermine(*this, *pDescription, sRepertoire))
         return false;
     if (m_nNiveauAvertissement == NIVEAU_AVERTISSEMENT)
     {

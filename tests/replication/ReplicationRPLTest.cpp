@@ -10,7 +10,10 @@
 #include <platform/DeviceRoot.h>
 #include <platform/Testing.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -261,6 +264,12 @@ protected:
             s += "\n";
         }
         return s;
+    }
+
+    static std::string Lit(const fs::path& Chemin)
+    {
+        std::ifstream f(Chemin, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     }
 
     CHoteComposante m_Composante;
@@ -532,5 +541,110 @@ TEST_F(ReplicationRPLTest, RefusedCallsAnswerFalseWithTheirErrors)
                   .nEntier,
               0);
     EXPECT_EQ(nErreur(), 180038u);
+}
+// A copy of a site (database and folder) to start each failing run from.
+struct stCopieSite
+{
+    fs::path Base;
+    fs::path Dossier;
+};
+
+TEST_F(ReplicationRPLTest, AFailureAtAnyStepLosesNothingAndTheNextSynchronisationRecovers)
+{
+    Client(m_M, u"c1", u"Dupont");
+    Client(m_M, u"c2", u"Martin");
+    Commande(m_M, 10, u"c1");
+    Cree({&m_S1});
+    Echange(m_M, m_S1);
+    Echange(m_S1, m_M);
+    Client(m_M, u"c3", u"Durand");
+    Client(m_M, u"c2", u"Martine");
+    Supprime(m_M, u"Client", Texte(u"c1"));
+    Supprime(m_M, u"Commande", Entier(10));
+    const std::u16string sEchange = Transportable(m_M, m_S1, u"s1");
+    ASSERT_FALSE(sEchange.empty()) << sErreur();
+    const std::string sAttendu = sDonnees(m_M);
+    Base().Ferme();
+    m_pOuvert = nullptr;
+    const stCopieSite Copie{m_S1.sBase + ".copie", fs::path(m_sChemin + ".S1.dossier")};
+    fs::remove_all(Copie.Dossier);
+    fs::copy_file(m_S1.sBase, Copie.Base, fs::copy_options::overwrite_existing);
+    fs::copy(Reel(m_S1), Copie.Dossier, fs::copy_options::recursive);
+    std::string sEchangeSeul = PlatformVersUtf8(sEchange.substr(sEchange.rfind(u'\\') + 1));
+    ASSERT_TRUE(fs::exists(Copie.Dossier / sEchangeSeul));
+    // The folder comes back before each run; the database keeps what a failed run applied, so
+    // that applying the same exchange again is what recovers.
+    const auto Restaure = [&] {
+        fs::remove_all(Reel(m_S1));
+        fs::copy(Copie.Dossier, Reel(m_S1), fs::copy_options::recursive);
+    };
+    const auto Fichiers = [&] {
+        std::vector<std::string> tab;
+        for (const auto& e : fs::directory_iterator(Reel(m_S1)))
+            tab.push_back(e.path().filename().string());
+        std::sort(tab.begin(), tab.end());
+        return tab;
+    };
+    const std::vector<std::string> tabAvant = Fichiers();
+    const std::string sDescriptionAvant = Lit(Reel(m_S1) / "Replica_s1.RPL");
+    // A failed run leaves the exchange, the previous synchronisation file and the description
+    // as they were, or, when only a deletion failed, a description naming the new file.
+    const auto Verifie = [&](bool bReussi) {
+        if (bReussi)
+            return;
+        const std::vector<std::string> tab = Fichiers();
+        const std::string sDescription = Lit(Reel(m_S1) / "Replica_s1.RPL");
+        if (sDescription == sDescriptionAvant)
+        {
+            for (const std::string& sNom : tabAvant)
+                EXPECT_NE(std::find(tab.begin(), tab.end(), sNom), tab.end()) << sNom;
+        }
+        else
+            EXPECT_NE(sDescription.find("s1_A_002.syn"), std::string::npos) << sDescription;
+    };
+    Ouvre(m_S1);
+    for (ePanne nGenre : {PANNE_MEMOIRE, PANNE_LECTURE, PANNE_ECRITURE})
+    {
+        ParcoursPannes(nGenre, [&] {
+            Restaure();
+            const bool bReussi = bSynchronise(m_S1, sEchange);
+            Verifie(bReussi);
+            // The failure's texts stay in both error objects until cleared: they are no blocks
+            // the engine lost.
+            // The component object's third word is its error object.
+            hote::VideErreurHote(static_cast<void**>(m_Composante.pGetComposante())[2]);
+            hote::VideErreurHote(Base().pDerniereErreur());
+            hote::VideCachesHote();
+            return bReussi;
+        });
+        Restaure();
+        ASSERT_TRUE(bSynchronise(m_S1, sEchange)) << sErreur();
+        EXPECT_EQ(sDonnees(m_S1), sAttendu);
+    }
+    // The database context failing at each call of a slot, once, from the state before.
+    for (int nSlot : {12, 13, 16, 30, 34, 41, 45, 97, 110, 128, 130, 250, 260, 261, 292, 403})
+    {
+        for (long nEtape = 1; nEtape <= 3; ++nEtape)
+        {
+            SCOPED_TRACE("slot " + std::to_string(nSlot) + " step " + std::to_string(nEtape));
+            Base().Ferme();
+            m_pOuvert = nullptr;
+            fs::copy_file(Copie.Base, m_S1.sBase, fs::copy_options::overwrite_existing);
+            Restaure();
+            Ouvre(m_S1);
+            Base().ArmePanne(nSlot, nEtape, false);
+            const bool bReussi = bSynchronise(m_S1, sEchange);
+            Base().DesarmePannes();
+            Verifie(bReussi);
+            if (!bReussi)
+            {
+                Restaure();
+                ASSERT_TRUE(bSynchronise(m_S1, sEchange)) << sErreur();
+            }
+            EXPECT_EQ(sDonnees(m_S1), sAttendu);
+        }
+    }
+    fs::remove_all(Copie.Dossier);
+    fs::remove(Copie.Base);
 }
 } // namespace
