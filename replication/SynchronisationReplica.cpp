@@ -4,6 +4,8 @@
 // file and the exchange are deleted only once everything else is written.
 #include "CComposanteReplication.h"
 
+#include "AppliqueEchange.h"
+
 #include "CApplicationEchange.h"
 #include "CCollecteOperations.h"
 #include "CDescriptionFichier.h"
@@ -416,6 +418,25 @@ bool CComposanteReplication::bCreeReplicaTransportable(const char16_t* pszDescri
     return R.bTermine(*this, *pDescription, sRepertoire);
 }
 
+bool bAppliqueEchange(CComposanteReplication& C, IXContexteTQ* pContexte, CFichierSynchro& Suivant,
+                      CFichierEchange& Echange)
+{
+    // Every entry's tables are read and checked before anything is written: an exchange damaged
+    // in a later entry changes no record.
+    for (int32_t i = 0; i < Echange.nGetNbEntrees(); ++i)
+    {
+        if (!Echange.bChoisitEntreeLecture(i))
+            return false;
+    }
+    if (!Echange.bChoisitEntreeLecture(-1))
+        return false;
+    Echange.ReinitialiseTables();
+    CSourceApplicationSynchro Source(C, Suivant, Echange);
+    CApplicationEchange Application(C, pContexte, Echange.nGetCote() != 0,
+                                    Echange.nGetTempsAcquitte(), Echange.nGetTemps());
+    return Application.bApplique(Source, Echange.nTotalOperations()) && Suivant.bSauveEntete();
+}
+
 // A received exchange applied over the current synchronisation file.
 static stResultat SynchroComplete(CComposanteReplication& C, IXContexteTQ* pContexte,
                                   const CXChaineW& sRepertoire, const char16_t* pszSynchro,
@@ -443,11 +464,7 @@ static stResultat SynchroComplete(CComposanteReplication& C, IXContexteTQ* pCont
                                 ETAT_SYNCHRO_ECHANGE, &Suivi) ||
         !pSuivant->bSauveEntete())
         return R;
-    CSourceApplicationSynchro Source(C, *pSuivant, *pEchange);
-    CApplicationEchange Application(C, pContexte, bEchangeA, pEchange->nGetTempsAcquitte(),
-                                    pEchange->nGetTemps());
-    if (!Application.bApplique(Source, pEchange->nTotalOperations()) || !pSuivant->bSauveEntete() ||
-        !pEchange->bFermeLecture())
+    if (!bAppliqueEchange(C, pContexte, *pSuivant, *pEchange) || !pEchange->bFermeLecture())
         return R;
     R.bComplet = true;
     R.Supprimera(0, pCourant->sGetChemin(), u"FSA967");
@@ -486,11 +503,7 @@ static stResultat PremiereSynchro(CComposanteReplication& C, IXContexteTQ* pCont
         return R;
     if (!pSuivant->bAjouteGeneration() || !pSuivant->bSauveEntete())
         return R;
-    CSourceApplicationSynchro Source(C, *pSuivant, *pEchange);
-    CApplicationEchange Application(C, pContexte, false, pEchange->nGetTempsAcquitte(),
-                                    pEchange->nGetTemps());
-    if (!Application.bApplique(Source, pEchange->nTotalOperations()) || !pSuivant->bSauveEntete() ||
-        !pEchange->bFermeLecture())
+    if (!bAppliqueEchange(C, pContexte, *pSuivant, *pEchange) || !pEchange->bFermeLecture())
         return R;
     R.bComplet = true;
     R.Supprimera(0, pEchange->sGetChemin(), u"FSA742");
