@@ -42,3 +42,5 @@ bench: deps
 	cmake --build --preset release -j $(JOBS) --target bench_synchro
 	build/release/bin/bench_synchro
 	build/release/bin/bench_echange
+	cmake --build --preset release -j $(JOBS) --target bench_replication
+	build/release/bin/bench_replication

@@ -61,4 +61,6 @@ wait "$pid_premier" 2>/dev/null || true
 # The ActiveX/OLE component hosts the test control in a window; its picture goes beside.
 "$bin/qzcontrole" "$images"
 "$applications/Cdb"
+# The replication component: a master and a subscriber over two host databases.
+"$bin/qzreplication"
 exec "$applications/Outlook"
