@@ -4,6 +4,7 @@
 // the changeset of the same 10^5 insertions applied to an empty database of the same table.
 // After the table, the ratios.
 #include "RapporteurMedianes.h"
+#include "TablesEchangeEssai.h"
 
 #include <CApplicationEchange.h>
 #include <CCollecteOperations.h>
@@ -14,8 +15,8 @@
 
 #include <host/BaseHote.h>
 #include <host/Slots.h>
-#include <host/ValeurHote.h>
 #include <host/VMHote.h>
+#include <host/ValeurHote.h>
 
 #include <platform/DeviceRoot.h>
 
@@ -30,6 +31,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -55,25 +58,7 @@ IXContexteTQ* Contexte()
     return static_cast<IXContexteTQ*>(Base().pContexte());
 }
 
-// An exchange entry in memory.
-class CTables : public IEntreeEchange
-{
-public:
-    bool bAjoute(eTable nTable, const uint8_t* p) override
-    {
-        const uint32_t n = nTable == OPERATIONS ? nLitEntierLE(p + 5) : nLitEntierLE(p);
-        m_tab[nTable].emplace_back(p, p + n);
-        return true;
-    }
-    const uint8_t* pSuivante(eTable nTable, uint32_t& n) override
-    {
-        return n < m_tab[nTable].size() ? m_tab[nTable][n++].data() : nullptr;
-    }
-    size_t nOperations() const { return m_tab[OPERATIONS].size(); }
-
-private:
-    std::vector<std::vector<uint8_t>> m_tab[3];
-};
+using CTables = CTablesEchangeEssai;
 CTables g_Tables;
 
 void Ouvre(const std::string& sChemin, bool bVide)
@@ -123,8 +108,8 @@ bool bApplique()
         CXTableauType<CJeuOperations*> tabJeux{1, 30};
         tabJeux.nAjoute(&L);
         CApplicationEchange Application(*g_pComposante, Contexte(), false, 0, 1);
-        bFait = Application.bAppliqueOperations(*pTout, g_Tables, tabJeux) &&
-                L.nGetNombre() == NOMBRE;
+        bFait =
+            Application.bAppliqueOperations(*pTout, g_Tables, tabJeux) && L.nGetNombre() == NOMBRE;
     }
     pTout->Libere();
     return bFait;
@@ -134,8 +119,12 @@ void Prepare()
 {
     bAttacheModule(nullptr);
     bInitQKConvFromVM(hote::CVMHote::Instance().hGetModule(), 2, 2);
-    const std::filesystem::path Dossier =
-        std::filesystem::path(PlatformRacineDevice()) / "bench-replication";
+    // Every database in memory-backed storage when there is one: each write of the host's
+    // context commits on its own, and the bench measures the engine, not the disk's flushes.
+    const std::filesystem::path Dossier = (std::filesystem::is_directory("/dev/shm")
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::path(PlatformRacineDevice())) /
+                                          ("bench-replication-" + std::to_string(getpid()));
     std::filesystem::create_directories(Dossier);
     g_sSource = (Dossier / "source.sqlite").string();
     g_sCible = (Dossier / "cible.sqlite").string();
@@ -195,7 +184,7 @@ void Prepare()
     sqlite3_exec(pBase, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(pBase);
     g_pComposante->SetContexteTQ(Contexte());
-    if (!bCollecte(g_Tables) || g_Tables.nOperations() != NOMBRE)
+    if (!bCollecte(g_Tables) || g_Tables.nNombre(IEntreeEchange::OPERATIONS) != NOMBRE)
     {
         std::fprintf(stderr, "the collection failed\n");
         std::exit(1);
@@ -245,8 +234,7 @@ void Changeset(benchmark::State& Etat)
                      nullptr, nullptr, nullptr);
         Etat.ResumeTiming();
         if (sqlite3changeset_apply(pBase, static_cast<int>(g_tabChangeset.size()),
-                                   g_tabChangeset.data(), nullptr, nIgnore,
-                                   nullptr) != SQLITE_OK)
+                                   g_tabChangeset.data(), nullptr, nIgnore, nullptr) != SQLITE_OK)
             Etat.SkipWithError("changeset not applied");
         Etat.PauseTiming();
         sqlite3_close(pBase);
@@ -256,7 +244,10 @@ void Changeset(benchmark::State& Etat)
 
 void Repete(benchmark::internal::Benchmark* b)
 {
-    b->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMillisecond)
+    b->Repetitions(3)
+        ->ReportAggregatesOnly(true)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
 }
 BENCHMARK(Collecte)->Apply(Repete);
@@ -275,5 +266,6 @@ int main(int argc, char** argv)
                 NOMBRE, 1 / Rapporteur.nRapport("Changeset", "Collecte"),
                 1 / Rapporteur.nRapport("Changeset", "Application"));
     Base().Ferme();
+    std::filesystem::remove_all(std::filesystem::path(g_sSource).parent_path());
     return 0;
 }

@@ -76,28 +76,25 @@ struct stLibereEchange
 using PtrSynchro = std::unique_ptr<CFichierSynchro, stLibereSynchro>;
 using PtrEchange = std::unique_ptr<CFichierEchange, stLibereEchange>;
 
+// A new file object with its reference; empty with error 180023 and the tag when not made.
+template <typename P> P pNouveau(CComposanteReplication& Composante, const char16_t* pszTag)
+{
+    auto* p = new typename P::element_type(&Composante);
+    if (p == nullptr)
+    {
+        Composante.Echec(pszTag, ERREUR_RPL_INTERNE);
+        return P();
+    }
+    p->AjouteReference();
+    return P(p);
+}
 PtrSynchro pNouveauSynchro(CComposanteReplication& Composante, const char16_t* pszTag)
 {
-    auto* p = new CFichierSynchro(&Composante);
-    if (p == nullptr)
-    {
-        Composante.Echec(pszTag, ERREUR_RPL_INTERNE);
-        return PtrSynchro();
-    }
-    p->AjouteReference();
-    return PtrSynchro(p);
+    return pNouveau<PtrSynchro>(Composante, pszTag);
 }
-
 PtrEchange pNouvelEchange(CComposanteReplication& Composante, const char16_t* pszTag)
 {
-    auto* p = new CFichierEchange(&Composante);
-    if (p == nullptr)
-    {
-        Composante.Echec(pszTag, ERREUR_RPL_INTERNE);
-        return PtrEchange();
-    }
-    p->AjouteReference();
-    return PtrEchange(p);
+    return pNouveau<PtrEchange>(Composante, pszTag);
 }
 
 // Collecting: the oldest generation of the current file against the data, into the exchange's

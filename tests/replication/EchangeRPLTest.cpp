@@ -2,6 +2,7 @@
 // tables in memory: what travels, what each side's snapshot keeps, conflicts under each policy,
 // directions, the filter procedure, duplicates, and failures injected at each slot.
 #include "FixtureComposante.h"
+#include "TablesEchangeEssai.h"
 
 #include <CApplicationEchange.h>
 #include <CCollecteOperations.h>
@@ -37,36 +38,13 @@ rubrique Ean 18 taille 13 unique
 constexpr bool COTE_A = true;
 constexpr bool COTE_M = false;
 
-// An exchange entry in memory.
-class CTablesEssai : public IEntreeEchange
+// An exchange entry in memory, with what the maker's header would carry.
+class CTablesEssai : public CTablesEchangeEssai
 {
 public:
-    bool bAjoute(eTable nTable, const uint8_t* pEntree) override
-    {
-        const uint32_t n = nTable == OPERATIONS ? nLitEntierLE(pEntree + 5) : nLitEntierLE(pEntree);
-        m_tab[nTable].emplace_back(pEntree, pEntree + n);
-        return true;
-    }
-    const uint8_t* pSuivante(eTable nTable, uint32_t& nPosition) override
-    {
-        return nPosition < m_tab[nTable].size() ? m_tab[nTable][nPosition++].data() : nullptr;
-    }
-    size_t nNombre(eTable nTable) const { return m_tab[nTable].size(); }
-    // The types of the operations, in order.
-    std::string sTypes() const
-    {
-        std::string s;
-        for (const auto& t : m_tab[OPERATIONS])
-            s += static_cast<char>('0' + (t[4] & 0x0F));
-        return s;
-    }
-
     uint32_t nAcquitte = 0; // the maker's acknowledged time
     uint32_t nTemps = 0;    // when it was made
     bool bCoteA = false;
-
-private:
-    std::vector<std::vector<uint8_t>> m_tab[3];
 };
 
 // One replica: its database and its snapshot of what the partner holds.
