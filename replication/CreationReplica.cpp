@@ -191,6 +191,7 @@ int32_t CComposanteReplication::nRecreeReplicaAbonne(const char16_t* pszMaitre,
     const CXChaineW sRepertoire = sRepertoireDescription(Maitre.sGetChemin().pszGet());
     bool bFait = bSetNomReplica(Abonne.pGetNom()) && Maitre.bSelectionneNom(pszNom);
     CXChaineW sResultat;
+    CXChaineW sAncien; // the old file, when a new one replaces it
     auto* pAncien = bFait ? new CFichierSynchro(this) : nullptr;
     if (pAncien != nullptr)
         pAncien->AjouteReference();
@@ -224,16 +225,16 @@ int32_t CComposanteReplication::nRecreeReplicaAbonne(const char16_t* pszMaitre,
                 sResultat = pNouveau->sGetChemin();
             LibereSynchro(pNouveau);
         }
-        const CXChaineW sAncien(pAncien->sGetChemin());
-        LibereSynchro(pAncien);
-        // The new file took the name of sequence 0: the old one goes unless it was that file.
-        if (bFait && !bCheminsIdentiques(sAncien.pszGet(), sResultat.pszGet()))
-            bSupprimeFichierRPL(sAncien.pszGet(), u"FSA655");
+        if (bFait && !bCheminsIdentiques(pAncien->sGetChemin().pszGet(), sResultat.pszGet()))
+            sAncien = pAncien->sGetChemin();
     }
     LibereSynchro(pAncien);
     VideNomReplica();
     bool bEcrit = Abonne.SetFichiers(sFichiers.pszGet());
     if (bFait)
         bEcrit = Maitre.SetFichiersSynchro(sResultat.pszGet()) && bEcrit;
+    // The entry names the new file before the old one goes (never a file deleted).
+    if (bFait && bEcrit && !sAncien.bEstVide())
+        bSupprimeFichierRPL(sAncien.pszGet(), u"FSA655");
     return bFait && bEcrit ? nNumero : 0;
 }
