@@ -226,8 +226,9 @@ bool CComposanteReplication::bSetNomReplica(const char16_t* pszNom)
 
 void CComposanteReplication::VideNomReplica()
 {
-    m_sNomReplica = u"";
-    m_sNomReplicaFichier = u"";
+    // Emptied, not given an empty text: nothing stays allocated between two operations.
+    m_sNomReplica.Vide();
+    m_sNomReplicaFichier.Vide();
 }
 
 void CComposanteReplication::SetDernierEchange(const char16_t* pszChemin)

@@ -72,6 +72,22 @@ public:
     // The functions whose engine is not part of this build: false with error 180023.
     bool bNonDisponible();
 
+    // Replica creation and synchronisation (the language functions of the same names). nPortee
+    // -1 stands for the default span; pnPolitique, when given, is the policy of the call.
+    bool bCreeReplicaMaitre(const char16_t* pszChemin);
+    int32_t nCreeReplicaAbonne(const char16_t* pszMaitre, const char16_t* pszLieu,
+                               const char16_t* pszNom, int64_t nPortee,
+                               const char16_t* pszFichiers);
+    int32_t nRecreeReplicaAbonne(const char16_t* pszMaitre, const char16_t* pszLieu,
+                                 const char16_t* pszNom);
+    bool bCreeReplicaTransportable(const char16_t* pszDescription, const char16_t* pszNom,
+                                   const char16_t* pszProcedure);
+    bool bSynchroniseReplica(const char16_t* pszChemin1, const char16_t* pszChemin2, int32_t nSens,
+                             const char16_t* pszProcedure, const int32_t* pnPolitique);
+    // Deletes a replication file, once more with its absolute path when refused. A failure
+    // becomes the component's error with the tag unless the error held is as grave.
+    bool bSupprimeFichierRPL(const char16_t* pszChemin, const char16_t* pszTag);
+
     int32_t nGetMode() const { return m_nMode; }
     int32_t nGetPolitique() const { return m_nPolitique; }
     void SetPolitique(int32_t nPolitique) { m_nPolitique = nPolitique; }

@@ -304,7 +304,8 @@ bool CDescriptionFichier::bConstruit(const char16_t* pszFichier,
     }
     if (!bLitRubriques(bAvecComposante, bCleSeule))
         return false;
-    if (bPlages && bEstampilleMoteur())
+    // An empty range would make every addition fail: a description without range sets none.
+    if (bPlages && bEstampilleMoteur() && m_nPlageBas < m_nPlageHaut)
     {
         for (int32_t i = 0; i < m_tabRubriques.nGetNombre(); ++i)
         {
@@ -767,9 +768,10 @@ bool CDescriptionFichier::bCorps(bool bCleSeule)
         for (int32_t n = 1; n <= pRubrique->m_nDimension; ++n)
         {
             CXValeur Valeur;
-            // A value that cannot be read travels empty.
-            if (pAcces != nullptr && pAcces->bLitValeur(&Valeur, n, 0) == 0)
-                Valeur.Vide();
+            // A value the context fails to read would travel as another record's (an empty key
+            // matches no record, and the real one would then count as deleted): the record fails.
+            if (pAcces == nullptr || pAcces->bLitValeur(&Valeur, n, 0) == 0)
+                return bEchecContexte(u"FD362");
             if (!CXValeur::EcritDansTamponTexte(Tampon, Valeur, bLarge))
             {
                 m_pComposante->Echec(u"FD366", ERREUR_RPL_MEMOIRE);
@@ -897,6 +899,15 @@ bool CDescriptionFichier::bEstampille(uint8_t* pEntete)
     return true;
 }
 
+bool CDescriptionFichier::bEstampilleCourante(uint32_t& nEstampille)
+{
+    uint8_t tabEntete[TAILLE_ENTETE_OPERATION] = {};
+    if (!bEstampille(tabEntete))
+        return false;
+    nEstampille = nLitEntierLE(tabEntete);
+    return true;
+}
+
 bool CDescriptionFichier::bEcritCleComposee(const CXValeur& Valeur, const char16_t* pszTag)
 {
     if (m_pTampon->EcritOctet(OCTET_CLE_COMPOSEE) &&
@@ -951,6 +962,12 @@ bool CDescriptionFichier::bDeriveCle(const uint8_t* pEnreg, uint32_t nTaille, CP
     const uint32_t nLongueur = nLongueurOperation(pEnreg, nTaille);
     if (nLongueur == 0)
         return bIncoherent(u"FD590");
+    // A description made while memory ran out has no buffer to build in.
+    if (m_pTampon == nullptr)
+    {
+        m_pComposante->Echec(u"FD592", ERREUR_RPL_MEMOIRE);
+        return false;
+    }
     const uint8_t* pCorps = pEnreg + TAILLE_ENTETE_OPERATION;
     const size_t nCorps = nLongueur - TAILLE_ENTETE_OPERATION;
     // The key bytes are gathered first: the packet may be where the record stands.

@@ -46,6 +46,8 @@ public:
 
     // The current record as an operation record of the type in a free packet.
     bool bFaitOperation(CPaquetEnreg& Paquet, uint8_t nType, bool bCleSeule);
+    // The current record's stamp, as an operation record would carry it.
+    bool bEstampilleCourante(uint32_t& nEstampille);
     // The key record of a full operation record of nTaille bytes, into a free packet.
     bool bDeriveCle(const uint8_t* pEnreg, uint32_t nTaille, CPaquetEnreg& Paquet);
     // A received operation record of nTaille bytes into the current record of the name (the

@@ -38,32 +38,64 @@ int32_t NonDisponibleBooleen(stContexteAppel* pContexte, CXComposante* pComposan
         pContexte, Execute(pContexte, pComposante, [](auto& C) { return C.bNonDisponible(); }));
 }
 
-int32_t NonDisponibleEntier(stContexteAppel* pContexte, CXComposante* pComposante)
-{
-    Execute(pContexte, pComposante, [](auto& C) { return C.bNonDisponible(); });
-    return RetourneEntier(pContexte, 0);
-}
 } // namespace
 
-int32_t EntreeHCreeReplicaMaitre(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+int32_t EntreeHCreeReplicaMaitre(stContexteAppel* pContexte, CXComposante* pComposante,
+                                 void** ppParams)
 {
-    return NonDisponibleBooleen(pContexte, pComposante);
+    const char16_t* pszChemin = pContexte->nNbParametres >= 1 ? pszArgumentTexte(ppParams, 0) : u"";
+    return RetourneBooleen(pContexte, Execute(pContexte, pComposante, [&](auto& C) {
+                               return C.bCreeReplicaMaitre(pszChemin);
+                           }));
 }
 
-int32_t EntreeHCreeReplicaAbonne(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+int32_t EntreeHCreeReplicaAbonne(stContexteAppel* pContexte, CXComposante* pComposante,
+                                 void** ppParams)
 {
-    return NonDisponibleEntier(pContexte, pComposante);
+    const int32_t n = pContexte->nNbParametres;
+    const char16_t* pszNom = n >= 3 ? pszArgumentTexte(ppParams, 2) : u"";
+    const int64_t nPortee = n >= 4 ? int64_t{nArgumentEntier(ppParams, 3)} : -1;
+    const char16_t* pszFichiers = n >= 5 ? pszArgumentTexte(ppParams, 4) : u"";
+    return RetourneEntier(pContexte, Execute(pContexte, pComposante, [&](auto& C) {
+                              return C.nCreeReplicaAbonne(pszArgumentTexte(ppParams, 0),
+                                                          pszArgumentTexte(ppParams, 1), pszNom,
+                                                          nPortee, pszFichiers);
+                          }));
 }
 
-int32_t EntreeHSynchroniseReplica(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+int32_t EntreeHSynchroniseReplica(stContexteAppel* pContexte, CXComposante* pComposante,
+                                  void** ppParams)
 {
-    return NonDisponibleBooleen(pContexte, pComposante);
+    const char16_t* pszProcedure =
+        pContexte->nNbParametres >= 4 ? pszArgumentTexte(ppParams, 3) : u"";
+    return RetourneBooleen(pContexte, Execute(pContexte, pComposante, [&](auto& C) {
+                               return C.bSynchroniseReplica(
+                                   pszArgumentTexte(ppParams, 0), pszArgumentTexte(ppParams, 1),
+                                   nArgumentEntier(ppParams, 2), pszProcedure, nullptr);
+                           }));
+}
+
+int32_t EntreeHSynchroniseReplicaPolitique(stContexteAppel* pContexte, CXComposante* pComposante,
+                                           void** ppParams)
+{
+    const int32_t nPolitique = nArgumentEntier(ppParams, 3);
+    return RetourneBooleen(pContexte, Execute(pContexte, pComposante, [&](auto& C) {
+                               return C.bSynchroniseReplica(
+                                   pszArgumentTexte(ppParams, 0), pszArgumentTexte(ppParams, 1),
+                                   nArgumentEntier(ppParams, 2), u"", &nPolitique);
+                           }));
 }
 
 int32_t EntreeHCreeReplicaTransportable(stContexteAppel* pContexte, CXComposante* pComposante,
-                                        void**)
+                                        void** ppParams)
 {
-    return NonDisponibleBooleen(pContexte, pComposante);
+    const char16_t* pszProcedure =
+        pContexte->nNbParametres >= 4 ? pszArgumentTexte(ppParams, 3) : u"";
+    return RetourneBooleen(pContexte, Execute(pContexte, pComposante, [&](auto& C) {
+                               return C.bCreeReplicaTransportable(pszArgumentTexte(ppParams, 0),
+                                                                  pszArgumentTexte(ppParams, 1),
+                                                                  pszProcedure);
+                           }));
 }
 
 int32_t EntreeHGereReplication(stContexteAppel* pContexte, CXComposante* pComposante,
@@ -101,9 +133,14 @@ int32_t EntreeHRplPasse(stContexteAppel* pContexte, CXComposante* pComposante, v
     return 0;
 }
 
-int32_t EntreeHRecreeReplicaAbonne(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+int32_t EntreeHRecreeReplicaAbonne(stContexteAppel* pContexte, CXComposante* pComposante,
+                                   void** ppParams)
 {
-    return NonDisponibleEntier(pContexte, pComposante);
+    return RetourneEntier(pContexte, Execute(pContexte, pComposante, [&](auto& C) {
+                              return C.nRecreeReplicaAbonne(pszArgumentTexte(ppParams, 0),
+                                                            pszArgumentTexte(ppParams, 1),
+                                                            pszArgumentTexte(ppParams, 2));
+                          }));
 }
 
 int32_t EntreeReplicOuvre(stContexteAppel* pContexte, CXComposante* pComposante, void**)

@@ -13,6 +13,7 @@ class CXComposante;
 QZ_ENTREE_RPL(EntreeHCreeReplicaMaitre)
 QZ_ENTREE_RPL(EntreeHCreeReplicaAbonne)
 QZ_ENTREE_RPL(EntreeHSynchroniseReplica)
+QZ_ENTREE_RPL(EntreeHSynchroniseReplicaPolitique)
 QZ_ENTREE_RPL(EntreeHCreeReplicaTransportable)
 QZ_ENTREE_RPL(EntreeHGereReplication)
 QZ_ENTREE_RPL(EntreeHRplProcedureFiltre)

@@ -53,7 +53,7 @@ const stDefSyntaxe gtabSyn1[] = {{EntreeHCreeReplicaAbonne, 0, gtabSig8_18_18, 2
                                  {EntreeHCreeReplicaAbonne, 0, gtabSig8_18_18_M_8_18, 5}};
 const stDefSyntaxe gtabSyn2[] = {{EntreeHSynchroniseReplica, 0, gtabSig1_18_18_8, 3},
                                  {EntreeHSynchroniseReplica, 0, gtabSig1_18_18_8_P, 4},
-                                 {EntreeHSynchroniseReplica, 0, gtabSig1_18_18_8_8, 4}};
+                                 {EntreeHSynchroniseReplicaPolitique, 0, gtabSig1_18_18_8_8, 4}};
 const stDefSyntaxe gtabSyn3[] = {{EntreeHCreeReplicaTransportable, 0, gtabSig1_18_M_18, 3},
                                  {EntreeHCreeReplicaTransportable, 0, gtabSig1_18_M_18_P, 4}};
 const stDefSyntaxe gtabSyn4[] = {{EntreeHGereReplication, 0, gtabSig8_8, 1}};

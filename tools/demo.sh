@@ -64,6 +64,8 @@ wait "$pid_premier" 2>/dev/null || true
 # The ActiveX/OLE component hosts the test control in a window; its picture goes beside.
 "$bin/qzcontrole" "$images"
 "$applications/Cdb"
+# The replication component: a master and a subscriber over two host databases.
+"$bin/qzreplication"
 "$applications/Outlook"
 # The message stores start empty too; the attachment is a file of the device.
 rm -rf "$QZ_DEVICE_ROOT/.mapi"

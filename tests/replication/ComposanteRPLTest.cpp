@@ -12,6 +12,7 @@
 #include <platform/DeviceRoot.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -232,9 +233,13 @@ TEST_F(ComposanteRPLTest, TablesHoldTheRowsAsListed)
 
 TEST_F(ComposanteRPLTest, AScriptSetsTheReplicationStateAndReadsTheProperties)
 {
+    // The master description goes to a folder of the test's own below the device root.
+    const std::filesystem::path Dossier =
+        std::filesystem::path(PlatformRacineDevice()) / "rplscript";
+    std::filesystem::remove_all(Dossier);
     CScriptHote Script(m_Composante);
     const std::string sSortie = Script.sExecute(R"(HCreateSubscriberReplica("m.rpm", "abo")
-HCreateMasterReplica()
+HCreateMasterReplica("\\rplscript\\m.RPM")
 HSetReplication(2)
 HSetReplication(1)
 HSetReplication(0)
@@ -265,8 +270,7 @@ RPL.File
 RPL.Operation
 )");
     EXPECT_EQ(sSortie, R"(HCreateSubscriberReplica("m.rpm", "abo") = 0
-HCreateMasterReplica() = false
-  error 180023 (level 3): Erreur interne de réplication.
+HCreateMasterReplica("\\rplscript\\m.RPM") = true
 HSetReplication(2) = -1
 HSetReplication(1) = 0
 HSetReplication(0) = 0
@@ -301,6 +305,8 @@ RPL.Operation = 0
 )") << sSortie;
     // The error reached the database context's own error functions.
     EXPECT_EQ(hote::LitObjetErreur(C<void*>(265)).nId, 180040u);
+    EXPECT_TRUE(std::filesystem::exists(Dossier / "m.RPM"));
+    std::filesystem::remove_all(Dossier);
 }
 
 TEST_F(ComposanteRPLTest, WithoutADatabaseTheStateFunctionsAnswerFalse)

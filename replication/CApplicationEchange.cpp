@@ -1,0 +1,367 @@
+#include "CApplicationEchange.h"
+
+#include "CCibleLiaison.h"
+#include "CComposanteReplication.h"
+#include "CDescriptionFichier.h"
+#include "CJeuOperations.h"
+#include "CPaquetEnreg.h"
+#include "ContexteTQ.h"
+#include "ErreursRPL.h"
+#include "IEntreeEchange.h"
+
+#include <runtime/buffers/PetitBoutiste.h>
+#include <runtime/errors/CXError.h>
+#include <runtime/values/CXValeur.h>
+
+#include <cstring>
+
+namespace
+{
+constexpr int32_t CODE_ERREUR_LECTURE = 2000;
+constexpr int32_t MODE_VUE = 2;
+
+uint8_t nTypeOperation(const uint8_t* pEnreg)
+{
+    return pEnreg[4] & 0x0F;
+}
+} // namespace
+
+stDecision nDecideConflit(bool bTrouve, uint32_t a, uint32_t b, uint8_t nType, uint32_t s,
+                          int32_t nPolitique, bool bCoteA)
+{
+    if (!bTrouve)
+    {
+        // A modification of a record that is gone here.
+        if (nType == OPERATION_MODIFICATION)
+            return {bCoteA && b < s, CONFLIT_SUPPRESSION};
+        return {true, CONFLIT_AUCUN};
+    }
+    if (a <= b)
+        return {a < s, CONFLIT_AUCUN};
+    // The local record changed after the partner's last applied exchange.
+    switch (nPolitique)
+    {
+    case POLITIQUE_MAITRE:
+        return {!bCoteA, CONFLIT_MODIFICATION};
+    case POLITIQUE_ABONNE:
+        return {bCoteA, CONFLIT_MODIFICATION};
+    default:
+        return {a < s, CONFLIT_MODIFICATION};
+    }
+}
+
+bool bDecideSuppression(bool bTrouve, uint32_t a, uint32_t b, int32_t nPolitique, int32_t nSens,
+                        bool bCoteA)
+{
+    if (!bTrouve || !bSensPermis(nSens, bCoteA))
+        return false;
+    // The side whose policy it is keeps a record it changed after the partner's last exchange.
+    const int32_t nPolitiqueDate = bCoteA ? POLITIQUE_MAITRE : POLITIQUE_ABONNE;
+    const int32_t nPolitiqueTous = bCoteA ? POLITIQUE_ABONNE : POLITIQUE_MAITRE;
+    if (nPolitique == nPolitiqueDate)
+        return b >= a;
+    return nPolitique == nPolitiqueTous || nPolitique == POLITIQUE_PLUS_RECENT;
+}
+
+bool bSensPermis(int32_t nSens, bool bCoteA)
+{
+    return bCoteA ? nSens != SENS_VERS_ABONNE : nSens != SENS_VERS_MAITRE;
+}
+
+CApplicationEchange::CApplicationEchange(CComposanteReplication& Composante,
+                                         IXContexteTQ* pContexte, bool bCoteA,
+                                         uint32_t nTempsAcquitte, uint32_t nTemps)
+    : m_Composante(Composante), m_pContexte(pContexte), m_bCoteA(bCoteA),
+      m_nTempsAcquitte(nTempsAcquitte), m_nTemps(nTemps), m_Cle(&Composante), m_Entree(&Composante)
+{
+}
+
+bool CApplicationEchange::bEchecContexte(const char16_t* pszTag)
+{
+    EchecContexte(m_Composante, pszTag);
+    return false;
+}
+
+bool CApplicationEchange::bApplique(ISourceApplication& Source, int32_t nOperations)
+{
+    stContexteFiltre Bloc{};
+    Bloc.nSens = m_bCoteA ? SENS_VERS_MAITRE : SENS_VERS_ABONNE;
+    Bloc.nMaxOperation = nOperations;
+    m_Composante.InitContexteFiltre(Bloc);
+    const bool bFait = Source.nGetNbFichiers() <= 0 || bNiveau(Source, 0);
+    Source.Termine();
+    // The filter context names no file once the application is over, whatever its end.
+    m_Composante.InitContexteFiltre(Bloc);
+    return bFait;
+}
+
+bool CApplicationEchange::bEntree(ISourceApplication& Source, int32_t d,
+                                  CDescriptionFichier*& pDescription, IEntreeEchange*& pEntree)
+{
+    if (Source.bEntree(d, pDescription, pEntree) && pDescription != nullptr && pEntree != nullptr)
+        return true;
+    // A source that failed without saying why still fails the application.
+    if (m_Composante.pGetErreur()->nGetNiveau() == NIVEAU_AUCUNE_ERREUR)
+        m_Composante.Echec(u"FJ1210", ERREUR_RPL_INTERNE);
+    return false;
+}
+
+// Each level handles its file, then the following files, then its file's deletions: additions
+// run in description order and deletions in the reverse order, so that a record is removed only
+// after the records that refer to it.
+bool CApplicationEchange::bNiveau(ISourceApplication& Source, int32_t d)
+{
+    CDescriptionFichier* pDescription = nullptr;
+    IEntreeEchange* pEntree = nullptr;
+    CXTableauType<CJeuOperations*> tabJeux{1, 30};
+    if (!bEntree(Source, d, pDescription, pEntree))
+        return false;
+    if (!Source.bChargeJeux(d, tabJeux) || !bAppliqueOperations(*pDescription, *pEntree, tabJeux))
+        return false;
+    if (d + 1 < Source.nGetNbFichiers() && !bNiveau(Source, d + 1))
+        return false;
+    // The following files made their own entries current: this file's deletions are read again.
+    if (!bEntree(Source, d, pDescription, pEntree))
+        return false;
+    return bAppliqueSuppressions(*pDescription, *pEntree, tabJeux) && Source.bSauveJeux(d, tabJeux);
+}
+
+bool CApplicationEchange::bAjouteAuxJeux(CXTableauType<CJeuOperations*>& tabJeux,
+                                         const uint8_t* pCle)
+{
+    for (int32_t i = 0; i < tabJeux.nGetNombre(); ++i)
+    {
+        if (!tabJeux[i]->bAjoute(pCle, CJeuOperations::nLongueur(pCle)))
+            return false;
+    }
+    return true;
+}
+
+bool CApplicationEchange::bChercheLocal(CDescriptionFichier& Description, const uint8_t* pCle,
+                                        bool& bTrouve, uint32_t& nEstampille)
+{
+    bTrouve = false;
+    nEstampille = 0;
+    const uint32_t nLongueur = CJeuOperations::nLongueur(pCle);
+    if (nLongueur <= TAILLE_ENTETE_OPERATION)
+    {
+        m_Composante.Echec(u"FJ1150", ERREUR_RPL_INTERNE);
+        return false;
+    }
+    const char16_t* pszCle = Description.pszPremiereCle();
+    if (pszCle == nullptr || pszCle[0] == 0)
+    {
+        m_Composante.Echec(u"FJ605", ERREUR_RPL_INTERNE);
+        return false;
+    }
+    // The body opens with the first key item's flag byte (or the composite mark), then its
+    // first value.
+    CXValeur Valeur;
+    if (CXValeur::LitDepuisTampon(pCle + TAILLE_ENTETE_OPERATION + 1,
+                                  nLongueur - TAILLE_ENTETE_OPERATION - 1, Valeur) == nullptr)
+    {
+        m_Composante.Echec(u"FJ1155", ERREUR_RPL_INCOHERENT);
+        return false;
+    }
+    const char16_t* pszFichier = Description.sGetFichier().pszGet();
+    if (m_pContexte->bRecherche(pszFichier, pszCle, &Valeur, TQ_OPTION_RECHERCHE_EXACTE) == 0)
+    {
+        // A search that found nothing is no failure, one the engine could not run is.
+        int32_t bErreur = 0;
+        if (m_pContexte->bErreurReelle(&bErreur, CODE_ERREUR_LECTURE) == 0 || bErreur != 0)
+            return bEchecContexte(u"FJ1160");
+    }
+    int32_t bEnreg = 0;
+    if (m_pContexte->bTrouve(&bEnreg, pszFichier) == 0)
+        return bEchecContexte(u"FJ1165");
+    bTrouve = bEnreg != 0;
+    return !bTrouve || Description.bEstampilleCourante(nEstampille);
+}
+
+bool CApplicationEchange::bAppliqueOperations(CDescriptionFichier& Description,
+                                              IEntreeEchange& Entree,
+                                              CXTableauType<CJeuOperations*>& tabJeux)
+{
+    const char16_t* pszFichier = Description.sGetFichier().pszGet();
+    CXChaineW sVue;
+    sVue.Formate(u"%s_Vue0x%X", pszFichier,
+                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&tabJeux)));
+    if (m_pContexte->bCreeVue(sVue.pszGet(), pszFichier, u"*", 0, 0, MODE_VUE, 0) == 0)
+        return bEchecContexte(u"FJ1180");
+    m_Composante.ChoisitFichierFiltre(pszFichier, sVue.pszGet());
+
+    bool bFait = true;
+    uint32_t nPosition = 0;
+    while (bFait)
+    {
+        const uint8_t* pOperation = Entree.pSuivante(IEntreeEchange::OPERATIONS, nPosition);
+        if (pOperation == nullptr)
+            break;
+        const uint8_t nType = nTypeOperation(pOperation);
+        if (nType == OPERATION_AJOUT || nType == OPERATION_MODIFICATION ||
+            nType == OPERATION_ETAT_2)
+            bFait = bAppliqueOperation(Description, pOperation, sVue.pszGet(), tabJeux);
+    }
+    if (m_pContexte->bSupprimeVue(sVue.pszGet()) == 0)
+        m_Composante.DepuisContexte(u"FJ1190");
+    m_Composante.ChoisitFichierFiltre(pszFichier, nullptr);
+
+    // Keys in conflict come back as unchanged records stamped with the exchange's time, so that
+    // the next exchange sends the partner's record again.
+    CPaquetEnreg& Paquet = m_Entree;
+    nPosition = 0;
+    while (bFait)
+    {
+        const uint8_t* pEntree = Entree.pSuivante(IEntreeEchange::CONFLITS, nPosition);
+        if (pEntree == nullptr)
+            break;
+        if (m_Composante.nGetProcedureFichier() != 0)
+        {
+            int32_t bIgnore = 1;
+            m_Composante.bAppelleFiltre(bIgnore);
+        }
+        Paquet.Libere();
+        const uint8_t* pCle = Paquet.pDepuisEntreeCourte(pEntree, OPERATION_INCHANGEE, m_nTemps);
+        bFait = pCle != nullptr && bAjouteAuxJeux(tabJeux, pCle);
+        Paquet.Libere();
+    }
+    return bFait;
+}
+
+bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
+                                             const uint8_t* pOperation, const char16_t* pszVue,
+                                             CXTableauType<CJeuOperations*>& tabJeux)
+{
+    const uint32_t nTaille = CJeuOperations::nLongueur(pOperation);
+    m_Cle.Libere();
+    if (!Description.bDeriveCle(pOperation, nTaille, m_Cle))
+        return false;
+    uint8_t* pCle = m_Cle.pGetTampon();
+    bool bTrouve = false;
+    uint32_t a = 0;
+    if (!bChercheLocal(Description, pCle, bTrouve, a))
+        return false;
+
+    const uint8_t nTypeRecu = nTypeOperation(pOperation);
+    const uint32_t s = nLitEntierLE(pOperation);
+    const char16_t* pszFichier = Description.sGetFichier().pszGet();
+    int32_t bDecision = 0;
+    bool bAppele = false;
+    if (bSensPermis(Description.nGetSens(), m_bCoteA))
+    {
+        const stDecision D = nDecideConflit(bTrouve, a, m_nTempsAcquitte, nTypeRecu, s,
+                                            Description.nGetPolitique(), m_bCoteA);
+        bDecision = D.bApplique ? 1 : 0;
+        if (m_Composante.nGetProcedureFichier() != 0)
+        {
+            // The procedure sees the record as it would be written, in the view.
+            const bool bVue =
+                bTrouve ? m_pContexte->bCopieEnreg(pszVue, pszFichier, 0, 0, TQ_OPTION_COPIE) != 0
+                        : m_pContexte->bRAZ(pszVue, u"*") != 0;
+            bool bDansPlage = false;
+            if (!bVue)
+                return bEchecContexte(u"FJ1200");
+            if (!Description.bCharge(pOperation, nTaille, bDansPlage, pszVue))
+                return false;
+            m_Composante.SetOperationFiltre(
+                nTypeRecu == OPERATION_AJOUT ? FILTRE_AJOUT : FILTRE_MODIFICATION,
+                m_bCoteA ? SENS_VERS_MAITRE : SENS_VERS_ABONNE, D.nConflit);
+            bAppele = m_Composante.bAppelleFiltre(bDecision);
+        }
+    }
+
+    uint8_t nType = nTypeRecu;
+    if (bDecision != 0 && !bEcrit(Description, pOperation, bTrouve, bAppele, pszVue, nType))
+        return false;
+    // Snapshot records carry their type as the whole type byte.
+    pCle[4] = nType;
+    // The record's engine stamp becomes the partner's, so that both sides compare the same
+    // stamp later. A record that could not be added is not there to be stamped.
+    if (bDecision != 0 && (pOperation[4] & 0xF0) == GENRE_ESTAMPILLE_MOTEUR &&
+        (bTrouve || nType == OPERATION_INCHANGEE))
+    {
+        int32_t nEstampille = static_cast<int32_t>(s);
+        if (m_pContexte->bEstampille(pszFichier, 0, 0, 0, &nEstampille, 1) == 0)
+            return bEchecContexte(u"FJ720");
+        EcritEntierLE(pCle, static_cast<uint32_t>(nEstampille));
+    }
+    return bAjouteAuxJeux(tabJeux, pCle);
+}
+
+bool CApplicationEchange::bEcrit(CDescriptionFichier& Description, const uint8_t* pOperation,
+                                 bool bTrouve, bool bAppele, const char16_t* pszVue, uint8_t& nType)
+{
+    const char16_t* pszFichier = Description.sGetFichier().pszGet();
+    nType = OPERATION_INCHANGEE;
+    if (!bTrouve && m_pContexte->bRAZ(pszFichier, u"*") == 0)
+        return bEchecContexte(u"FJ650");
+    bool bDansPlage = false;
+    if (bAppele)
+    {
+        if (m_pContexte->bCopieEnreg(pszFichier, pszVue, 0, 0, TQ_OPTION_COPIE) == 0)
+            return bEchecContexte(u"FJ655");
+    }
+    else if (!Description.bCharge(pOperation, CJeuOperations::nLongueur(pOperation), bDansPlage))
+    {
+        return false;
+    }
+    const int32_t bEcrit = bTrouve
+                               ? m_pContexte->bModifie(pszFichier, 0, 0, TQ_OPTION_ECRITURE)
+                               : m_pContexte->bAjoute(pszFichier, bDansPlage ? TQ_OPTION_REMPLACE_ID
+                                                                             : TQ_OPTION_ECRITURE);
+    if (bEcrit != 0)
+        return true;
+    int32_t bDoublon = 0;
+    int32_t bIntegrite = 0;
+    if ((m_pContexte->bDoublon(&bDoublon) != 0 && bDoublon != 0) ||
+        (m_pContexte->bIntegrite(&bIntegrite) != 0 && bIntegrite != 0))
+    {
+        // Kept in the snapshot as a conflict, and reported at the end of the synchronisation.
+        nType = OPERATION_CONFLIT;
+        m_Composante.AjouteAvertissement(NIVEAU_AVERTISSEMENT, pszFichier,
+                                         bTrouve ? u"FJ664" : u"FJ696");
+        return true;
+    }
+    return bEchecContexte(bTrouve ? u"FJ668" : u"FJ700");
+}
+
+bool CApplicationEchange::bAppliqueSuppressions(CDescriptionFichier& Description,
+                                                IEntreeEchange& Entree,
+                                                CXTableauType<CJeuOperations*>& tabJeux)
+{
+    const char16_t* pszFichier = Description.sGetFichier().pszGet();
+    m_Composante.ChoisitFichierFiltre(pszFichier, nullptr);
+    CPaquetEnreg& Paquet = m_Entree;
+    uint32_t nPosition = 0;
+    for (;;)
+    {
+        const uint8_t* pEntree = Entree.pSuivante(IEntreeEchange::SUPPRESSIONS, nPosition);
+        if (pEntree == nullptr)
+            return true;
+        Paquet.Libere();
+        const uint8_t* pCle =
+            Paquet.pDepuisEntreeCourte(pEntree, OPERATION_INCHANGEE, m_nTempsAcquitte);
+        bool bTrouve = false;
+        uint32_t a = 0;
+        if (pCle == nullptr || !bChercheLocal(Description, pCle, bTrouve, a))
+            return false;
+        int32_t bSupprime =
+            bDecideSuppression(bTrouve, a, m_nTempsAcquitte, Description.nGetPolitique(),
+                               Description.nGetSens(), m_bCoteA)
+                ? 1
+                : 0;
+        if (m_Composante.nGetProcedureFichier() != 0)
+        {
+            m_Composante.SetOperationFiltre(FILTRE_SUPPRESSION,
+                                            m_bCoteA ? SENS_VERS_MAITRE : SENS_VERS_ABONNE,
+                                            bSupprime != 0 ? CONFLIT_AUCUN : CONFLIT_SUPPRESSION);
+            m_Composante.bAppelleFiltre(bSupprime);
+        }
+        for (int32_t i = 0; i < tabJeux.nGetNombre(); ++i)
+            tabJeux[i]->Retire(pCle);
+        Paquet.Libere();
+        // Only a record that is there can be deleted, whatever the procedure answered.
+        if (bSupprime != 0 && bTrouve && m_pContexte->bSupprime(pszFichier, 0, 0) == 0)
+            return bEchecContexte(u"FJ760");
+    }
+}

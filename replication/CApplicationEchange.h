@@ -1,0 +1,112 @@
+// Applying a received exchange to the local data files: additions and modifications through a
+// temporary view with the conflict decision and the filter procedure, the keys in conflict, the
+// deletions and the stamps; every operation leaves its key record in the snapshot sets of the
+// next synchronisation file, so that it describes what the partner sent.
+#pragma once
+
+#include "CPaquetEnreg.h"
+
+#include <runtime/containers/CXTableau.h>
+
+#include <cstdint>
+
+class CComposanteReplication;
+class CDescriptionFichier;
+class CJeuOperations;
+class IEntreeEchange;
+class IXContexteTQ;
+
+// Operation types (low nibble of byte 4) and their classification while collecting.
+constexpr uint8_t OPERATION_INCHANGEE = 1;
+constexpr uint8_t OPERATION_CONFLIT = 2;
+constexpr uint8_t OPERATION_AJOUT = 3;
+constexpr uint8_t OPERATION_MODIFICATION = 4;
+// Filter context operations and conflicts.
+constexpr int32_t FILTRE_AJOUT = 0;
+constexpr int32_t FILTRE_MODIFICATION = 16;
+constexpr int32_t FILTRE_SUPPRESSION = 21;
+constexpr int32_t CONFLIT_AUCUN = 0;
+constexpr int32_t CONFLIT_MODIFICATION = 2;
+constexpr int32_t CONFLIT_SUPPRESSION = 3;
+// Conflict policies and directions of a data file.
+constexpr int32_t POLITIQUE_ABONNE = 2;
+constexpr int32_t POLITIQUE_PLUS_RECENT = 3;
+constexpr int32_t SENS_VERS_MAITRE = 1;
+constexpr int32_t SENS_VERS_ABONNE = 2;
+
+// The conflict decision for a received operation of type nType and stamp s against the local
+// record (when bTrouve, of stamp a), b being the exchange's acknowledged time. bCoteA: the
+// exchange was made by a subscriber. Comparisons are unsigned.
+struct stDecision
+{
+    bool bApplique;
+    int32_t nConflit;
+};
+stDecision nDecideConflit(bool bTrouve, uint32_t a, uint32_t b, uint8_t nType, uint32_t s,
+                          int32_t nPolitique, bool bCoteA);
+// Whether a received deletion removes the local record of stamp a.
+bool bDecideSuppression(bool bTrouve, uint32_t a, uint32_t b, int32_t nPolitique, int32_t nSens,
+                        bool bCoteA);
+// Whether a data file of that direction takes (applying) or gives (collecting) operations in an
+// exchange of that side.
+bool bSensPermis(int32_t nSens, bool bCoteA);
+
+// What an application reads and fills, one data file at a time by description index.
+class ISourceApplication
+{
+public:
+    virtual int32_t nGetNbFichiers() = 0;
+    // Entry d made current with its tables read: its full description and its tables.
+    virtual bool bEntree(int32_t d, CDescriptionFichier*& pDescription,
+                         IEntreeEchange*& pEntree) = 0;
+    // The snapshot sets of index d of every kept generation, loaded.
+    virtual bool bChargeJeux(int32_t d, CXTableauType<CJeuOperations*>& tabJeux) = 0;
+    // The sets saved into the next synchronisation file.
+    virtual bool bSauveJeux(int32_t d, CXTableauType<CJeuOperations*>& tabJeux) = 0;
+    // After the last file, whatever the result: the entries' tables reset.
+    virtual void Termine() = 0;
+
+protected:
+    ~ISourceApplication() = default;
+};
+
+class CApplicationEchange
+{
+public:
+    // b: the exchange's acknowledged time; nTemps: its time.
+    CApplicationEchange(CComposanteReplication& Composante, IXContexteTQ* pContexte, bool bCoteA,
+                        uint32_t nTempsAcquitte, uint32_t nTemps);
+
+    // Every data file: additions and modifications in description order, deletions in the
+    // reverse order. nOperations: the exchange's operation total.
+    bool bApplique(ISourceApplication& Source, int32_t nOperations);
+
+    // One data file's additions and modifications, then its conflicts.
+    bool bAppliqueOperations(CDescriptionFichier& Description, IEntreeEchange& Entree,
+                             CXTableauType<CJeuOperations*>& tabJeux);
+    bool bAppliqueSuppressions(CDescriptionFichier& Description, IEntreeEchange& Entree,
+                               CXTableauType<CJeuOperations*>& tabJeux);
+
+private:
+    bool bNiveau(ISourceApplication& Source, int32_t d);
+    bool bEntree(ISourceApplication& Source, int32_t d, CDescriptionFichier*& pDescription,
+                 IEntreeEchange*& pEntree);
+    // Searches the local record by the first key value of a key record; its stamp when found.
+    bool bChercheLocal(CDescriptionFichier& Description, const uint8_t* pCle, bool& bTrouve,
+                       uint32_t& nEstampille);
+    bool bAppliqueOperation(CDescriptionFichier& Description, const uint8_t* pOperation,
+                            const char16_t* pszVue, CXTableauType<CJeuOperations*>& tabJeux);
+    bool bEcrit(CDescriptionFichier& Description, const uint8_t* pOperation, bool bTrouve,
+                bool bAppele, const char16_t* pszVue, uint8_t& nType);
+    bool bAjouteAuxJeux(CXTableauType<CJeuOperations*>& tabJeux, const uint8_t* pCle);
+    bool bEchecContexte(const char16_t* pszTag);
+
+    CComposanteReplication& m_Composante;
+    IXContexteTQ* m_pContexte;
+    bool m_bCoteA;
+    uint32_t m_nTempsAcquitte;
+    uint32_t m_nTemps;
+    // Scratch packets: the key record of the operation or entry at hand.
+    CPaquetEnreg m_Cle;
+    CPaquetEnreg m_Entree;
+};

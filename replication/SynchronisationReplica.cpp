@@ -1,0 +1,610 @@
+// Moveable replicas and synchronisation: an exchange file built from a replica's
+// synchronisation file and the data (with the next synchronisation file), and a received
+// exchange applied (with the synchronisation file that follows). The previous synchronisation
+// file and the exchange are deleted only once everything else is written.
+#include "CComposanteReplication.h"
+
+#include "AppliqueEchange.h"
+
+#include "CApplicationEchange.h"
+#include "CCollecteOperations.h"
+#include "CDescriptionFichier.h"
+#include "CDescriptionReplica.h"
+#include "CFichierEchange.h"
+#include "CFichierSynchro.h"
+#include "CGenerationSynchro.h"
+#include "CJeuOperations.h"
+#include "CJournalFichier.h"
+#include "CheminsReplica.h"
+#include "ContexteTQ.h"
+#include "ErreursRPL.h"
+#include "IEntreeEchange.h"
+#include "TempsRPL.h"
+
+#include <runtime/errors/CXError.h>
+#include <runtime/frame/IXVM.h>
+#include <runtime/text/TexteNombre.h>
+
+#include <memory>
+
+namespace
+{
+constexpr int32_t POLITIQUE_PROCEDURE = 4;
+
+// An exchange entry's tables as the engine fills and reads them.
+class CEntreeJournal final : public IEntreeEchange
+{
+public:
+    void Lie(CJournalFichier* pJournal) { m_pJournal = pJournal; }
+    bool bAjoute(eTable nTable, const uint8_t* pEntree) override
+    {
+        return Table(nTable).bAjoute(pEntree);
+    }
+    const uint8_t* pSuivante(eTable nTable, uint32_t& nPosition) override
+    {
+        // The table keeps its own position: one walk over a table at a time.
+        CTableOperations& T = Table(nTable);
+        if (nPosition++ == 0 && !T.bDebut())
+            return nullptr;
+        return T.pSuivant();
+    }
+
+private:
+    CTableOperations& Table(eTable nTable)
+    {
+        if (nTable == OPERATIONS)
+            return m_pJournal->Operations();
+        return nTable == CONFLITS ? m_pJournal->Conflits() : m_pJournal->Suppressions();
+    }
+    CJournalFichier* m_pJournal = nullptr;
+};
+
+// Replication files held by the drivers, let go whatever happens.
+struct stLibereSynchro
+{
+    void operator()(CFichierSynchro* p) const
+    {
+        p->LibereTout();
+        p->Ferme();
+        p->Libere();
+    }
+};
+struct stLibereEchange
+{
+    void operator()(CFichierEchange* p) const { p->Libere(); }
+};
+using PtrSynchro = std::unique_ptr<CFichierSynchro, stLibereSynchro>;
+using PtrEchange = std::unique_ptr<CFichierEchange, stLibereEchange>;
+
+// A new file object with its reference; empty with error 180023 and the tag when not made.
+template <typename P> P pNouveau(CComposanteReplication& Composante, const char16_t* pszTag)
+{
+    auto* p = new typename P::element_type(&Composante);
+    if (p == nullptr)
+    {
+        Composante.Echec(pszTag, ERREUR_RPL_INTERNE);
+        return P();
+    }
+    p->AjouteReference();
+    return P(p);
+}
+PtrSynchro pNouveauSynchro(CComposanteReplication& Composante, const char16_t* pszTag)
+{
+    return pNouveau<PtrSynchro>(Composante, pszTag);
+}
+PtrEchange pNouvelEchange(CComposanteReplication& Composante, const char16_t* pszTag)
+{
+    return pNouveau<PtrEchange>(Composante, pszTag);
+}
+
+// Collecting: the oldest generation of the current file against the data, into the exchange's
+// entries and the last generation of the next file.
+class CSourceCollecteSynchro final : public ISourceCollecte
+{
+public:
+    CSourceCollecteSynchro(CFichierSynchro& Courant, CFichierSynchro& Suivant,
+                           CFichierEchange& Echange)
+        : m_Courant(Courant), m_Echange(Echange), m_pAncienne(Courant.pGetGeneration(0)),
+          m_pNouvelle(Suivant.pGetGeneration(Suivant.nGetNbGenerations() - 1))
+    {
+    }
+    int32_t nGetNbFichiers() override { return m_Courant.nGetNbDescriptions(); }
+    const char16_t* pszFichier(int32_t i) override
+    {
+        return m_Courant.pGetDescription(i)->sGetFichier().pszGet();
+    }
+    bool bPrepare(int32_t i, stFichierCollecte& Fichier) override
+    {
+        CJeuOperations* pInstantane = m_pAncienne->pGetJeu(i);
+        if (!pInstantane->bCharge() || !m_Echange.bChoisitEntreeEcriture(i))
+            return false;
+        CJournalFichier* pJournal = m_Echange.pGetEntree(i);
+        m_Entree.Lie(pJournal);
+        Fichier = {m_Courant.pGetDescription(i), pInstantane, m_pNouvelle->pGetJeu(i), pJournal,
+                   &m_Entree};
+        return true;
+    }
+    bool bTermine(int32_t, stFichierCollecte& Fichier) override
+    {
+        // The last snapshot was saved into the next file before: only its data goes.
+        const bool bFait = Fichier.pNouveau->bSauve();
+        Fichier.pInstantane->LibereDonnees();
+        return bFait;
+    }
+
+private:
+    CFichierSynchro& m_Courant;
+    CFichierEchange& m_Echange;
+    CGenerationSynchro* m_pAncienne;
+    CGenerationSynchro* m_pNouvelle;
+    CEntreeJournal m_Entree;
+};
+
+// Applying: the exchange's entries, by description index, into the sets of every generation the
+// next file keeps.
+class CSourceApplicationSynchro final : public ISourceApplication
+{
+public:
+    CSourceApplicationSynchro(CComposanteReplication& Composante, CFichierSynchro& Suivant,
+                              CFichierEchange& Echange)
+        : m_Composante(Composante), m_Suivant(Suivant), m_Echange(Echange)
+    {
+    }
+    int32_t nGetNbFichiers() override { return m_Suivant.nGetNbDescriptions(); }
+    bool bEntree(int32_t d, CDescriptionFichier*& pDescription, IEntreeEchange*& pEntree) override
+    {
+        const int32_t nEntree = m_Echange.nChercheEntree(d);
+        if (nEntree < 0)
+        {
+            m_Composante.Echec(u"FJ1215", ERREUR_RPL_INCOHERENT);
+            return false;
+        }
+        if (!m_Echange.bChoisitEntreeLecture(nEntree))
+            return false;
+        CJournalFichier* pJournal = m_Echange.pGetEntreeCourante();
+        m_Entree.Lie(pJournal);
+        pDescription = pJournal;
+        pEntree = &m_Entree;
+        return true;
+    }
+    bool bChargeJeux(int32_t d, CXTableauType<CJeuOperations*>& tabJeux) override
+    {
+        for (int32_t i = 0; i < m_Suivant.nGetNbGenerations(); ++i)
+        {
+            CJeuOperations* pJeu = m_Suivant.pGetGeneration(i)->pGetJeu(d);
+            // A snapshot that cannot be loaded would be saved empty: the partner's records in it
+            // would then be lost for the next exchange.
+            if (!pJeu->bCharge())
+                return false;
+            if (tabJeux.nAjoute(pJeu) == 0)
+            {
+                m_Composante.Echec(u"FJ1220", ERREUR_RPL_MEMOIRE);
+                return false;
+            }
+        }
+        return true;
+    }
+    bool bSauveJeux(int32_t, CXTableauType<CJeuOperations*>& tabJeux) override
+    {
+        for (int32_t i = 0; i < tabJeux.nGetNombre(); ++i)
+        {
+            if (!tabJeux[i]->bSauve())
+                return false;
+        }
+        return true;
+    }
+    void Termine() override
+    {
+        m_Echange.bChoisitEntreeLecture(-1);
+        m_Echange.ReinitialiseTables();
+    }
+
+private:
+    CComposanteReplication& m_Composante;
+    CFichierSynchro& m_Suivant;
+    CFichierEchange& m_Echange;
+    CEntreeJournal m_Entree;
+};
+
+// The outcome of a driver: the new synchronisation file is complete, and the files it replaces,
+// which go only once the description names the new file.
+struct stResultat
+{
+    bool bComplet = false;
+    CXChaineW sSynchro;
+    CXChaineW tabSupprimes[2];
+    const char16_t* tabTags[2] = {};
+
+    void Supprimera(int32_t i, const CXChaineW& sChemin, const char16_t* pszTag)
+    {
+        tabSupprimes[i] = sChemin;
+        tabTags[i] = pszTag;
+    }
+    // The description names the new file, then the old files go: the first deletion that fails
+    // keeps the next one's file (a synchronisation file's exchange is not lost before it).
+    bool bTermine(CComposanteReplication& C, CDescriptionReplica& Description,
+                  const CXChaineW& sRepertoire) const
+    {
+        if (!bComplet)
+            return false;
+        CXChaineW sChemin(sRepertoire);
+        sChemin.Ajoute(sSynchro.pszGet());
+        if (!Description.SetFichiersSynchro(sChemin.pszGet()))
+            return false;
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            if (tabTags[i] != nullptr &&
+                !C.bSupprimeFichierRPL(tabSupprimes[i].pszGet(), tabTags[i]))
+                return false;
+        }
+        return true;
+    }
+};
+
+// The policy and general procedure of the call, put back when it ends.
+class CGardeProcedure
+{
+public:
+    explicit CGardeProcedure(CComposanteReplication& Composante)
+        : m_Composante(Composante), m_nPolitique(Composante.nGetPolitique()),
+          m_nProcedure(Composante.nGetProcedureGenerale())
+    {
+    }
+    ~CGardeProcedure()
+    {
+        m_Composante.SetPolitique(m_nPolitique);
+        m_Composante.SetProcedureGenerale(m_nProcedure);
+    }
+    CGardeProcedure(const CGardeProcedure&) = delete;
+    CGardeProcedure& operator=(const CGardeProcedure&) = delete;
+
+private:
+    CComposanteReplication& m_Composante;
+    int32_t m_nPolitique;
+    uintptr_t m_nProcedure;
+};
+
+bool bExtensionRPA(const CXChaineW& sChemin)
+{
+    const char16_t* psz = sChemin.pszGet();
+    size_t n = 0;
+    while (psz[n] != 0)
+        ++n;
+    return n >= 4 && psz[n - 4] == u'.' && psz[n - 3] == u'R' && psz[n - 2] == u'P' &&
+           psz[n - 1] == u'A';
+}
+
+// The subscriber a description selected: for a master its entry, for a subscriber itself.
+const CEntreeAbonneRPM* pEntreeCourante(CDescriptionMaitre& Maitre, const char16_t* pszNom,
+                                        int32_t nNumero)
+{
+    const CEntreeAbonneRPM* p = pszNom != nullptr ? Maitre.pChercheNom(pszNom) : nullptr;
+    return p != nullptr ? p : Maitre.pChercheNumero(nNumero);
+}
+} // namespace
+
+// Builds an exchange from the synchronisation file the description names.
+static stResultat ConstruitEchange(CComposanteReplication& C, IXContexteTQ* pContexte,
+                                   const CXChaineW& sRepertoire, const char16_t* pszSynchro,
+                                   int32_t nNumero, CXChaineW& sEchange)
+{
+    stResultat R;
+    PtrSynchro pCourant = pNouveauSynchro(C, u"FSA645");
+    PtrEchange pEchange = pCourant ? pNouvelEchange(C, u"FSA658") : PtrEchange();
+    PtrSynchro pSuivant = pEchange ? pNouveauSynchro(C, u"FSA675") : PtrSynchro();
+    if (!pSuivant || !pCourant->bOuvreLecture(sRepertoire.pszGet(), pszSynchro, nNumero))
+        return R;
+    if (pCourant->nGetNbGenerations() == 0)
+    {
+        C.Echec(u"FSA846", ERREUR_RPL_SANS_GENERATION, pCourant->sGetChemin().pszGet());
+        return R;
+    }
+    CXTableauType<CDescriptionFichier*> tabDescriptions{1, 30};
+    const stOrigineEchange Origine{pCourant.get(),
+                                   static_cast<uint32_t>(pCourant->nGetNumero()),
+                                   pCourant->nGetCote(),
+                                   pCourant->nGetSequenceSuivante(),
+                                   pCourant->nGetSequenceAcquittee(),
+                                   pCourant->nGetTempsAcquitte(),
+                                   nullptr,
+                                   pCourant->nGetNbDescriptions()};
+    for (int32_t i = 0; i < Origine.nNbDescriptions; ++i)
+    {
+        if (tabDescriptions.nAjoute(pCourant->pGetDescription(i)) == 0)
+        {
+            C.Echec(u"FSA660", ERREUR_RPL_MEMOIRE);
+            return R;
+        }
+    }
+    stOrigineEchange OrigineComplete = Origine;
+    OrigineComplete.ppDescriptions = tabDescriptions.pDebut();
+    sEchange.Vide();
+    if (!pEchange->bLieEcriture(&OrigineComplete) ||
+        !pEchange->bCreeFichier(sRepertoire.pszGet(), sEchange))
+        return R;
+    const stSuiviEchange Suivi{pEchange.get(), pEchange->nGetSequence(), pEchange->nGetTemps(),
+                               pEchange->nGetSequenceAcquittee()};
+    // Every kept generation moves into the next file before the new snapshot is collected.
+    if (!pSuivant->bCreeSuivant(sRepertoire.pszGet(), R.sSynchro, pCourant.get(),
+                                ETAT_SYNCHRO_SOURCE, &Suivi) ||
+        !pSuivant->bAjouteGeneration() || !pSuivant->bSauveEntete() ||
+        !pSuivant->bSauveTout(SAUVE_CHARGE | SAUVE_ECRIT, -1))
+        return R;
+    CSourceCollecteSynchro Source(*pCourant, *pSuivant, *pEchange);
+    CCollecteOperations Collecte(C, pContexte, pCourant->nGetCote() != 0);
+    if (!Collecte.bCollecte(Source) || !pSuivant->bSauveEntete() || !pEchange->bTermineEcriture())
+        return R;
+    sEchange = pEchange->sGetChemin();
+    R.bComplet = true;
+    R.Supprimera(0, pCourant->sGetChemin(), u"FSA858");
+    return R;
+}
+
+bool CComposanteReplication::bCreeReplicaTransportable(const char16_t* pszDescription,
+                                                       const char16_t* pszNom,
+                                                       const char16_t* pszProcedure)
+{
+    IXContexteTQ* pContexte = pGetContexteTQ();
+    if (pContexte == nullptr)
+        return false;
+    CGardeProcedure Garde(*this);
+    if (pszProcedure != nullptr && pszProcedure[0] != 0)
+    {
+        uintptr_t nProcedure = 0;
+        int32_t bTrouve = 0;
+        IXVM* pHote = pVM();
+        if (pHote == nullptr ||
+            pHote->bTrouveProcedure(pszProcedure, 0, &nProcedure, m_pErreur, &bTrouve) == 0)
+            return false;
+        SetProcedureGenerale(bTrouve != 0 ? nProcedure : 0);
+        if (m_nProcedureGenerale != 0)
+            m_nPolitique = POLITIQUE_PROCEDURE;
+    }
+    CDescriptionMaitre Maitre(pContexte, m_pErreur);
+    CDescriptionAbonne Abonne(pContexte, m_pErreur);
+    CDescriptionReplica* pDescription = &Maitre;
+    if (!Maitre.bOuvre(pszDescription))
+    {
+        if (CXChaineW(pszDescription).bFinitParSansCasse(u".RPM") || !Abonne.bOuvre(pszDescription))
+            return false;
+        pDescription = &Abonne;
+    }
+    if (m_nMode != MODE_RPL_HETEROGENE)
+        return false;
+    const bool bMaitre = pDescription->bEstMaitre() != 0;
+    if (pszNom == nullptr || pszNom[0] == 0)
+    {
+        Echec(u"CRPL2930", ERREUR_RPL_REPLICA_TRANSPORTABLE, u"");
+        return false;
+    }
+    if (!pDescription->bEstNom(pszNom))
+    {
+        if (bMaitre)
+            Echec(u"CRPL2935", ERREUR_RPL_ABONNE_INCONNU, pszNom);
+        else
+            Echec(u"CRPL2937", ERREUR_RPL_REPLICA_TRANSPORTABLE, pszNom);
+        return false;
+    }
+    int32_t nNumero = pDescription->nGetNumero();
+    CXChaineW sNom(pDescription->pGetNom());
+    if (bMaitre)
+    {
+        const CEntreeAbonneRPM* pEntree =
+            pEntreeCourante(Maitre, pszNom, static_cast<int32_t>(nTexteVersEntier8(pszNom)));
+        nNumero = pEntree->nNumero;
+        sNom = pEntree->sNom;
+    }
+    const CXChaineW sRepertoire = sRepertoireDescription(pDescription->sGetChemin().pszGet());
+    if (!bSetNomReplica(sNom.pszGet()))
+    {
+        Echec(u"CRPL2940", ERREUR_RPL_MEMOIRE);
+        return false;
+    }
+    CXChaineW sEchange;
+    stResultat R;
+    if (m_Liaisons.bPrepareCibles(pContexte))
+    {
+        SetDernierEchange(u"");
+        R = ConstruitEchange(*this, pContexte, sRepertoire,
+                             pszNomSynchroStocke(pDescription->pGetFichiersSynchro()), nNumero,
+                             sEchange);
+    }
+    VideNomReplica();
+    m_Liaisons.LibereCibles();
+    SetDernierEchange(R.bComplet ? sEchange.pszGet() : u"");
+    return R.bTermine(*this, *pDescription, sRepertoire);
+}
+
+bool bAppliqueEchange(CComposanteReplication& C, IXContexteTQ* pContexte, CFichierSynchro& Suivant,
+                      CFichierEchange& Echange)
+{
+    // Every entry's tables are read and checked before anything is written: an exchange damaged
+    // in a later entry changes no record.
+    for (int32_t i = 0; i < Echange.nGetNbEntrees(); ++i)
+    {
+        if (!Echange.bChoisitEntreeLecture(i))
+            return false;
+    }
+    if (!Echange.bChoisitEntreeLecture(-1))
+        return false;
+    Echange.ReinitialiseTables();
+    CSourceApplicationSynchro Source(C, Suivant, Echange);
+    CApplicationEchange Application(C, pContexte, Echange.nGetCote() != 0,
+                                    Echange.nGetTempsAcquitte(), Echange.nGetTemps());
+    return Application.bApplique(Source, Echange.nTotalOperations()) && Suivant.bSauveEntete();
+}
+
+// A received exchange applied over the current synchronisation file.
+static stResultat SynchroComplete(CComposanteReplication& C, IXContexteTQ* pContexte,
+                                  const CXChaineW& sRepertoire, const char16_t* pszSynchro,
+                                  const CXChaineW& sEchange, int32_t nNumero)
+{
+    stResultat R;
+    PtrSynchro pCourant = pNouveauSynchro(C, u"FSA797");
+    PtrEchange pEchange = pCourant ? pNouvelEchange(C, u"FSA808") : PtrEchange();
+    PtrSynchro pSuivant = pEchange ? pNouveauSynchro(C, u"FSA821") : PtrSynchro();
+    if (!pSuivant || !pCourant->bOuvreLecture(sRepertoire.pszGet(), pszSynchro, nNumero) ||
+        !pEchange->bOuvreLecture(sEchange.pszGet(), u""))
+        return R;
+    const bool bEchangeA = pEchange->nGetCote() != 0;
+    if (bEchangeA == (pCourant->nGetCote() != 0))
+    {
+        if (bEchangeA)
+            C.Echec(u"FSA812", ERREUR_RPL_DEUX_ABONNES);
+        else
+            C.Echec(u"FSA814", ERREUR_RPL_MAUVAIS_COTE);
+        return R;
+    }
+    const stSuiviEchange Suivi{pEchange.get(), pEchange->nGetSequence(), pEchange->nGetTemps(),
+                               pEchange->nGetSequenceAcquittee()};
+    if (!pSuivant->bCreeSuivant(sRepertoire.pszGet(), R.sSynchro, pCourant.get(),
+                                ETAT_SYNCHRO_ECHANGE, &Suivi) ||
+        !pSuivant->bSauveEntete())
+        return R;
+    if (!bAppliqueEchange(C, pContexte, *pSuivant, *pEchange) || !pEchange->bFermeLecture())
+        return R;
+    R.bComplet = true;
+    R.Supprimera(0, pCourant->sGetChemin(), u"FSA967");
+    R.Supprimera(1, pEchange->sGetChemin(), u"FSA970");
+    return R;
+}
+
+// A subscriber's first exchange: its synchronisation file is made from the exchange.
+static stResultat PremiereSynchro(CComposanteReplication& C, IXContexteTQ* pContexte,
+                                  const CXChaineW& sRepertoire, const CXChaineW& sEchange)
+{
+    stResultat R;
+    PtrEchange pEchange = pNouvelEchange(C, u"FSA577");
+    PtrSynchro pSuivant = pEchange ? pNouveauSynchro(C, u"FSA592") : PtrSynchro();
+    if (!pSuivant || !pEchange->bOuvreLecture(sEchange.pszGet(), u""))
+        return R;
+    if (pEchange->nGetCote() != 0)
+    {
+        C.Echec(u"FSA586", ERREUR_RPL_MAUVAIS_COTE);
+        return R;
+    }
+    CXTableauType<CDescriptionFichier*> tabEntrees{1, 30};
+    for (int32_t i = 0; i < pEchange->nGetNbEntrees(); ++i)
+    {
+        if (tabEntrees.nAjoute(pEchange->pGetEntree(i)) == 0)
+        {
+            C.Echec(u"FSA600", ERREUR_RPL_MEMOIRE);
+            return R;
+        }
+    }
+    const stSuiviEchange Suivi{pEchange.get(), pEchange->nGetSequence(), pEchange->nGetTemps(),
+                               pEchange->nGetSequenceAcquittee()};
+    if (!pSuivant->bCreeDepuisEchange(&Suivi, static_cast<int32_t>(pEchange->nGetAbonne()),
+                                      pEchange->nGetCote(), tabEntrees.pDebut(),
+                                      tabEntrees.nGetNombre(), sRepertoire.pszGet(), R.sSynchro))
+        return R;
+    if (!pSuivant->bAjouteGeneration() || !pSuivant->bSauveEntete())
+        return R;
+    if (!bAppliqueEchange(C, pContexte, *pSuivant, *pEchange) || !pEchange->bFermeLecture())
+        return R;
+    R.bComplet = true;
+    R.Supprimera(0, pEchange->sGetChemin(), u"FSA742");
+    return R;
+}
+
+bool CComposanteReplication::bSynchroniseReplica(const char16_t* pszChemin1,
+                                                 const char16_t* pszChemin2, int32_t nSens,
+                                                 const char16_t* pszProcedure,
+                                                 const int32_t* pnPolitique)
+{
+    IXContexteTQ* pContexte = pGetContexteTQ();
+    if (pContexte == nullptr)
+        return false;
+    CGardeProcedure Garde(*this);
+    uintptr_t nProcedure = 0;
+    if (pszProcedure != nullptr && pszProcedure[0] != 0)
+    {
+        int32_t bTrouve = 0;
+        IXVM* pHote = pVM();
+        if (pHote == nullptr ||
+            pHote->bTrouveProcedure(pszProcedure, 0, &nProcedure, m_pErreur, &bTrouve) == 0)
+            return false;
+        if (bTrouve == 0)
+            nProcedure = 0;
+    }
+    if (pnPolitique != nullptr)
+        m_nPolitique = *pnPolitique;
+    if (m_nMode != MODE_RPL_HETEROGENE)
+        return false;
+    EffaceAvertissements();
+    SetProcedureGenerale(nProcedure);
+    if (nProcedure != 0)
+        m_nPolitique = POLITIQUE_PROCEDURE;
+
+    CDescriptionMaitre Maitre(pContexte, m_pErreur);
+    CDescriptionAbonne Abonne(pContexte, m_pErreur);
+    CDescriptionReplica* pDescription = nullptr;
+    CXChaineW sEchange;
+    if (nSens == SENS_VERS_MAITRE)
+    {
+        if (!Maitre.bOuvre(pszChemin1))
+            return false;
+        pDescription = &Maitre;
+        sEchange = pszChemin2;
+    }
+    else if (nSens == SENS_VERS_ABONNE)
+    {
+        if (!Abonne.bOuvre(pszChemin2))
+            return false;
+        pDescription = &Abonne;
+        sEchange = pszChemin1;
+    }
+    else
+    {
+        Echec(u"CRPL3005", ERREUR_RPL_SENS, nSens);
+        return false;
+    }
+    const CXChaineW sRepertoire = sRepertoireDescription(pDescription->sGetChemin().pszGet());
+    if (!bExtensionRPA(sEchange))
+    {
+        Echec(u"CRPL3010", ERREUR_RPL_EXTENSION_RPA, sEchange.pszGet());
+        return false;
+    }
+    int32_t nNumero = 0;
+    {
+        PtrEchange pEntete = pNouvelEchange(*this, u"CRPL3015");
+        if (!pEntete || !pEntete->bOuvreLecture(sEchange.pszGet(), u""))
+            return false;
+        nNumero = static_cast<int32_t>(pEntete->nGetAbonne());
+        pEntete->bFermeLecture();
+    }
+    CXChaineW sNumero;
+    sNumero.Formate(u"%d", nNumero);
+    if (!pDescription->bEstNumero(nNumero))
+    {
+        Echec(u"CRPL3020", ERREUR_RPL_ABONNE_INCONNU, sNumero.pszGet());
+        return false;
+    }
+    CXChaineW sNom(pDescription->pGetNom());
+    if (nSens == SENS_VERS_MAITRE)
+        sNom = Maitre.pChercheNumero(nNumero)->sNom;
+    if (!bSetNomReplica(sNom.pszGet()))
+    {
+        Echec(u"CRPL3025", ERREUR_RPL_MEMOIRE);
+        return false;
+    }
+    const char16_t* pszSynchro = pszNomSynchroStocke(pDescription->pGetFichiersSynchro());
+    stResultat R;
+    if (pszSynchro[0] != 0)
+        R = SynchroComplete(*this, pContexte, sRepertoire, pszSynchro, sEchange, nNumero);
+    else if (nSens == SENS_VERS_ABONNE)
+        R = PremiereSynchro(*this, pContexte, sRepertoire, sEchange);
+    else
+        // The master has no synchronisation file for this subscriber: nothing could be applied.
+        Echec(u"CRPL3030", ERREUR_RPL_ABONNE_INCONNU, sNumero.pszGet());
+    VideNomReplica();
+    // The new file is complete: the description names it even when a deletion fails after.
+    if (!R.bTermine(*this, *pDescription, sRepertoire))
+        return false;
+    if (m_nNiveauAvertissement == NIVEAU_AVERTISSEMENT)
+    {
+        *m_pErreur = *m_pAvertissements;
+        return false;
+    }
+    return true;
+}
