@@ -7,6 +7,7 @@
 #include "CSiteControleActiveX.h"
 
 #include <runtime/frame/ModuleComposante.h>
+#include <runtime/strings/CXChaineVM.h>
 
 namespace
 {
@@ -187,17 +188,29 @@ void CProxyControleActiveX::Deplace(int32_t x, int32_t y, int32_t cx, int32_t cy
 
 void CProxyControleActiveX::SetCallbackEvenement(void* pfnRappel, uintptr_t nContexte)
 {
-    // Events of the controls are delivered with their event sinks.
+    // A host window's control delivers no events: the callback is only kept.
+    if (m_pSite != nullptr)
+        m_pSite->SetRappel(reinterpret_cast<PFN_RAPPEL_EVENEMENT>(pfnRappel), nContexte);
     m_pfnRappel = pfnRappel;
     m_nContexteRappel = nContexte;
 }
 
 int32_t CProxyControleActiveX::nGetNbEvenements()
 {
-    return 0;
+    return m_pSite != nullptr ? m_pSite->nGetNbEvenements() : 0;
 }
 
-void CProxyControleActiveX::GetEvenement(int32_t, DISPID*, void*) {}
+void CProxyControleActiveX::GetEvenement(int32_t nIndex, DISPID* pnIdentifiant, void* pNom)
+{
+    const stEntreeEvenement* pEntree =
+        m_pSite != nullptr ? m_pSite->pGetEvenement(nIndex) : nullptr;
+    if (pEntree == nullptr)
+        return;
+    if (pnIdentifiant != nullptr)
+        *pnIdentifiant = pEntree->nIdentifiant;
+    if (pNom != nullptr)
+        static_cast<CXChaineVM*>(pNom)->nAffecte(pEntree->bstrNom, SysStringLen(pEntree->bstrNom));
+}
 
 int32_t CProxyControleActiveX::bDessine(HDC hContexte, const RECT* pRect)
 {
