@@ -13,7 +13,6 @@ namespace
 constexpr uint32_t ERREUR_APPEL = 130001;
 constexpr uint32_t ERREUR_INDICES = 130004;
 constexpr uint32_t MESSAGE_PARAMETRE = 1187;
-constexpr uint32_t MESSAGE_APPEL = 1189;
 
 // The VARIANTs of one call, all released when it ends.
 class CVariants
@@ -113,8 +112,7 @@ bool COperationAutomation::bAppelleMethode(CProxyObjetAutomation& Objet, const c
     if (!__pPrepareParametreAppelAutomation(pSommet, tabArguments.pGet(), nNombre, 0))
     {
         if (m_Contexte.pErreur != nullptr)
-            m_Contexte.pErreur->AjouteMessage(MESSAGE_APPEL,
-                                              pszMembre != nullptr ? pszMembre : u"");
+            m_Contexte.pErreur->AjouteErreur(ERREUR_APPEL, pszMembre != nullptr ? pszMembre : u"");
         return false;
     }
     VARIANT Resultat;

@@ -4,8 +4,8 @@
 
 #include "host/BaseHote.h"
 #include "host/ConversionHote.h"
-#include "host/ProceduresHote.h"
 #include "host/ObjetsHote.h"
+#include "host/ProceduresHote.h"
 #include "host/Slots.h"
 #include "host/TexteEntier.h"
 #include "host/VMHote.h"
