@@ -582,7 +582,16 @@ bool bValeurDeVariant(const VARIANT& v, stValeurHote& Valeur)
         if (vt == VT_VARIANT)
             return !(v.pvarVal->vt & VT_BYREF) && bValeurDeVariant(*v.pvarVal, Valeur);
         Lu.vt = vt;
-        std::memcpy(&Lu.llVal, v.byref, vt == VT_BSTR ? sizeof(BSTR) : 8);
+        size_t nTaille = 8;
+        if (vt == VT_I1 || vt == VT_UI1)
+            nTaille = 1;
+        else if (vt == VT_I2 || vt == VT_UI2 || vt == VT_BOOL)
+            nTaille = 2;
+        else if (vt == VT_I4 || vt == VT_UI4 || vt == VT_R4 || vt == VT_INT || vt == VT_UINT ||
+                 vt == VT_ERROR)
+            nTaille = 4;
+        Lu.llVal = 0;
+        std::memcpy(&Lu.llVal, v.byref, nTaille);
     }
     Valeur = stValeurHote{};
     VARIANT Converti;
