@@ -69,12 +69,12 @@ bool CPuitsEvenementAutomation::bAjouteGestionnaire(DISPID nIdentifiant, void* p
     return true;
 }
 
-void CPuitsEvenementAutomation::Detruit()
+ULONG CPuitsEvenementAutomation::Release()
 {
-    if (m_nAppels > 0)
-        m_bDetruire = true;
-    else
+    const int32_t n = --m_nReferences;
+    if (n == 0)
         delete this;
+    return static_cast<ULONG>(n);
 }
 
 HRESULT CPuitsEvenementAutomation::QueryInterface(REFIID iid, void** ppObjet)
@@ -102,11 +102,9 @@ HRESULT CPuitsEvenementAutomation::Invoke(DISPID nIdentifiant, REFIID iid, LCID,
         if (m_tabGestionnaires[i]->nIdentifiant != nIdentifiant)
             continue;
         // The procedure may let the automation object go: the sink outlives this call.
-        ++m_nAppels;
+        AddRef();
         Appelle(m_tabGestionnaires[i]->pProcedure, pParametres, pResultat);
-        --m_nAppels;
-        if (m_bDetruire && m_nAppels == 0)
-            delete this;
+        Release();
         break;
     }
     return S_OK;

@@ -1,5 +1,8 @@
 // The IDispatch an automation object connects to one event interface of its server: each event
-// runs the first language procedure registered for its DISPID, through the virtual machine.
+// runs the first language procedure registered for its DISPID, through the virtual machine. It is
+// counted: the automation object holds one reference, the server's connection point another, so
+// a server still holding it when the object lets it go (in the middle of an event, or because
+// Unadvise failed) never calls freed memory.
 #pragma once
 
 #include <runtime/base/Memoire.h>
@@ -25,13 +28,12 @@ public:
     bool bDeconnecte(IDispatch* pServeur);
     // One more handler; false when memory runs out.
     bool bAjouteGestionnaire(DISPID nIdentifiant, void* pProcedure);
-    // Destroys the sink now, or when the event running in it returns.
-    void Detruit();
+    // The owner's reference dropped.
+    void Detruit() { Release(); }
 
-    // Not counted: the automation object owns the sink.
     HRESULT QueryInterface(REFIID iid, void** ppObjet) override;
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 0; }
+    ULONG AddRef() override { return static_cast<ULONG>(++m_nReferences); }
+    ULONG Release() override;
     HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPWSTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
@@ -52,6 +54,5 @@ private:
     IID m_Iid;
     DWORD m_nCookie = 0;
     CXTableauType<stGestionnaire*> m_tabGestionnaires;
-    int m_nAppels = 0;
-    bool m_bDetruire = false;
+    int32_t m_nReferences = 1;
 };

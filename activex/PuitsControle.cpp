@@ -36,10 +36,31 @@ HRESULT CPuitsEvenementControle::QueryInterface(REFIID iid, void** ppObjet)
     if (iid == IID_IUnknown || iid == IID_IDispatch || iid == m_pSite->IidEvenements())
     {
         *ppObjet = static_cast<IDispatch*>(this);
+        AddRef();
         return S_OK;
     }
     *ppObjet = nullptr;
     return E_NOINTERFACE;
+}
+
+ULONG CPuitsEvenementControle::AddRef()
+{
+    return m_pSite->AddRef();
+}
+
+ULONG CPuitsEvenementControle::Release()
+{
+    return m_pSite->Release();
+}
+
+ULONG CPuitsNotificationPropriete::AddRef()
+{
+    return m_pSite->AddRef();
+}
+
+ULONG CPuitsNotificationPropriete::Release()
+{
+    return m_pSite->Release();
 }
 
 HRESULT CPuitsEvenementControle::Invoke(DISPID nIdentifiant, REFIID iid, LCID, WORD,
@@ -50,7 +71,11 @@ HRESULT CPuitsEvenementControle::Invoke(DISPID nIdentifiant, REFIID iid, LCID, W
         return E_INVALIDARG;
     if (pResultat != nullptr)
         VariantInit(pResultat);
-    return m_pSite->hrEvenement(nIdentifiant, pParametres, pResultat);
+    // The callback may destroy the control handle: the site outlives this call.
+    AddRef();
+    const HRESULT hr = m_pSite->hrEvenement(nIdentifiant, pParametres, pResultat);
+    Release();
+    return hr;
 }
 
 HRESULT CPuitsNotificationPropriete::QueryInterface(REFIID iid, void** ppObjet)
@@ -60,6 +85,7 @@ HRESULT CPuitsNotificationPropriete::QueryInterface(REFIID iid, void** ppObjet)
     if (iid == IID_IUnknown || iid == IID_IPropertyNotifySink || iid == m_pSite->IidEvenements())
     {
         *ppObjet = static_cast<IPropertyNotifySink*>(this);
+        AddRef();
         return S_OK;
     }
     *ppObjet = nullptr;
@@ -68,7 +94,9 @@ HRESULT CPuitsNotificationPropriete::QueryInterface(REFIID iid, void** ppObjet)
 
 HRESULT CPuitsNotificationPropriete::OnChanged(DISPID)
 {
+    AddRef();
     m_pSite->NotifieChangement();
+    Release();
     return S_OK;
 }
 

@@ -1,6 +1,7 @@
 // What a hosted control reaches the application through: its events, packed into the record the
 // event callback gets, and its property-change notices, sent to its window as a registered
-// message. Both sinks live inside their control site and are not counted.
+// message. Both sinks live inside their control site and count on the site's count, so that a
+// control still holding one keeps the site's memory until it lets go.
 #pragma once
 
 #include <runtime/base/Memoire.h>
@@ -50,8 +51,8 @@ public:
     explicit CPuitsEvenementControle(CSiteControleActiveX* pSite) : m_pSite(pSite) {}
 
     HRESULT QueryInterface(REFIID iid, void** ppObjet) override;
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 0; }
+    ULONG AddRef() override;
+    ULONG Release() override;
     HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPWSTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
@@ -69,8 +70,8 @@ public:
     explicit CPuitsNotificationPropriete(CSiteControleActiveX* pSite) : m_pSite(pSite) {}
 
     HRESULT QueryInterface(REFIID iid, void** ppObjet) override;
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 0; }
+    ULONG AddRef() override;
+    ULONG Release() override;
     HRESULT OnChanged(DISPID nIdentifiant) override;
     HRESULT OnRequestEdit(DISPID) override { return S_OK; }
 

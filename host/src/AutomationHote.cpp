@@ -550,25 +550,25 @@ void PoseReference(void* pValeur, void* pReference)
 CPileHote::~CPileHote()
 {
     for (size_t i = 0; i < m_nNombre; ++i)
-        LibereValeur(m_tabValeurs[i]);
+        LibereValeur(pRecord(i));
 }
 
 void* CPileHote::pEmpile()
 {
     if (m_nNombre == CAPACITE)
         return nullptr;
-    InitialiseValeur(m_tabValeurs[m_nNombre]);
-    return m_tabValeurs[m_nNombre++];
+    InitialiseValeur(pRecord(m_nNombre));
+    return pRecord(m_nNombre++);
 }
 
 void* CPileHote::pSommet()
 {
-    return m_tabValeurs[m_nNombre];
+    return pRecord(m_nNombre);
 }
 
 void* CPileHote::pValeur(size_t k)
 {
-    return k >= 1 && k <= m_nNombre ? m_tabValeurs[m_nNombre - k] : nullptr;
+    return k >= 1 && k <= m_nNombre ? pRecord(m_nNombre - k) : nullptr;
 }
 
 bool bValeurDeVariant(const VARIANT& v, stValeurHote& Valeur)

@@ -319,6 +319,82 @@ TEST_F(CAutomationTest, VariablesPassedByReferenceComeBackChanged)
     Slot<int32_t>(pObjet, 6);
 }
 
+TEST_F(CAutomationTest, ByReferenceCellsBeyondTheScratchAreaAreRefusedAndReleased)
+{
+    void* pObjet = pServeur();
+    // Value records take 16-byte cells: 300 of them pass the 4096 bytes of one call.
+    std::vector<void*> tabVariables;
+    CPileHote Pile;
+    Pile.pEmpile();
+    for (int i = 0; i < 300; ++i)
+    {
+        tabVariables.push_back(pCreeReferenceHote(1, 31));
+        int32_t nStatut;
+        ASSERT_TRUE(
+            bPoseValeur(pValeurReferenceHote(tabVariables.back()), PivotDe(T(u"t")), 19, nStatut));
+        PoseReference(Pile.pEmpile(), tabVariables.back());
+    }
+    VideErreurHote(m_pErreur);
+    EXPECT_FALSE(bMethode(pObjet, u"Additionne", Pile, 300));
+    const std::vector<uint32_t> tabIds = Erreur().tabIdsMessages;
+    EXPECT_NE(std::find(tabIds.begin(), tabIds.end(), 1186u), tabIds.end());
+    for (void* p : tabVariables)
+        DetruitReferenceHote(p);
+    Slot<int32_t>(pObjet, 6);
+}
+
+TEST_F(CAutomationTest, ValuesAreWrittenIntoTheTargetsOfByReferenceVariants)
+{
+    CPileHote Pile;
+    VARIANT Cible;
+    CY Monnaie{0};
+    DATE dDate = 0;
+    BSTR bstr = SysAllocString(u"ancien");
+    VARIANT_BOOL b = 0;
+    VARIANT Tenu;
+    VariantInit(&Tenu);
+    const struct
+    {
+        const char* pszCas;
+        VARTYPE vt;
+        void* pCible;
+        stValeurHote Valeur;
+        int32_t nType;
+    } tabCas[] = {
+        {"currency from an integer", VT_CY, &Monnaie, E(3), 8},
+        {"date from a date-time", VT_DATE, &dDate, T(u"19000101120000000"), 26},
+        {"BSTR from an integer", VT_BSTR, &bstr, E(42), 8},
+        {"boolean", VT_BOOL, &b, B(true), 1},
+        {"VARIANT by the scalar rules", VT_VARIANT, &Tenu, T(u"x"), 19},
+    };
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.pszCas);
+        VariantInit(&Cible);
+        Cible.vt = static_cast<VARTYPE>(VT_BYREF | Cas.vt);
+        Cible.byref = Cas.pCible;
+        EXPECT_TRUE(Slot<int32_t>(m_pService, 14, pPose(Pile, Cas.Valeur, Cas.nType), VARTYPE{0},
+                                  &Cible, &m_Contexte));
+    }
+    EXPECT_EQ(Monnaie.int64, 30000);
+    EXPECT_EQ(dDate, 2.5);
+    EXPECT_EQ(std::u16string(bstr), u"42");
+    EXPECT_EQ(b, VARIANT_TRUE);
+    EXPECT_EQ(Tenu.vt, VT_BSTR);
+    SysFreeString(bstr);
+    VariantClear(&Tenu);
+    // Another type writes nothing and fails with 130002.
+    LONG n = 5;
+    VariantInit(&Cible);
+    Cible.vt = VT_BYREF | VT_I4;
+    Cible.plVal = &n;
+    VideErreurHote(m_pErreur);
+    EXPECT_FALSE(
+        Slot<int32_t>(m_pService, 14, pPose(Pile, E(7), 8), VARTYPE{0}, &Cible, &m_Contexte));
+    EXPECT_EQ(Erreur().nId, 130002u);
+    EXPECT_EQ(n, 5);
+}
+
 // The language array's elements as "v v v", the last dimension fastest.
 std::string sElements(void* pTableau)
 {
@@ -635,6 +711,41 @@ TEST_F(CAutomationTest, EventsRunHostProceduresByInterfaceAndByName)
         EXPECT_EQ(Erreur().nId, Cas.nErreur);
     }
     Slot<int32_t>(pObjet, 6);
+    VideProcedures();
+}
+
+TEST_F(CAutomationTest, AHandlerThatLetsTheObjectGoDuringItsEventIsSafe)
+{
+    void* pObjet = pServeur();
+    // A second handle on the same server raises the event the first one listens to.
+    void* pAutre = Slot<void*>(m_pService, 10, 3u, Slot<IDispatch*>(pObjet, 7));
+    ASSERT_NE(pAutre, nullptr);
+    int nAppels = 0;
+    DeclareProcedure(u"Lache", [&](const std::vector<stValeurHote>&, std::optional<stValeurHote>&,
+                                   std::u16string&) {
+        ++nAppels;
+        EXPECT_EQ(Slot<int32_t>(pObjet, 6), 0);
+        return true;
+    });
+    uintptr_t h = 0;
+    int32_t bTrouve = 0;
+    bTrouveProcedure(nullptr, u"Lache", 0, &h, nullptr, &bTrouve);
+    struct
+    {
+        int32_t nMot0;
+        const char16_t* pszTexte;
+        int32_t nIdentifiant;
+        void* pProcedure;
+        void* pErreur;
+    } Connexion{0, u"Tic", -1, reinterpret_cast<void*>(h), m_pErreur};
+    ASSERT_TRUE(Slot<int32_t>(pObjet, 19, &Connexion));
+    CPileHote Pile;
+    Pile.pEmpile();
+    pPose(Pile, E(DISPID_TIC), 8);
+    pPose(Pile, E(1), 8);
+    ASSERT_TRUE(bMethode(pAutre, u"Declenche", Pile, 2));
+    EXPECT_EQ(nAppels, 1);
+    Slot<int32_t>(pAutre, 6);
     VideProcedures();
 }
 } // namespace

@@ -81,8 +81,10 @@ public:
     size_t nTaille() const { return m_nNombre; }
 
 private:
-    static constexpr size_t CAPACITE = 64;
-    alignas(8) uint8_t m_tabValeurs[CAPACITE][valeur::TAILLE] = {};
+    static constexpr size_t CAPACITE = 1024;
+    uint8_t* pRecord(size_t i) { return m_pValeurs.get() + i * valeur::TAILLE; }
+
+    std::unique_ptr<uint8_t[]> m_pValeurs{new uint8_t[CAPACITE * valeur::TAILLE]()};
     size_t m_nNombre = 0;
 };
 
