@@ -26,6 +26,9 @@ public:
 
     // A value (from the stack) into a VARIANT: arrays, references to variables, scalars.
     bool bStackToVariant(CXValeur& Valeur, VARIANT& Variant);
+    // A value into a VARIANT that outlives the operation: a reference to a variable gives the
+    // variable's value, since cells of the scratch area go with the operation.
+    bool bValeurVersVariantDurable(CXValeur& Valeur, VARIANT& Variant);
     // A VARIANT into a value; bFinit: the type word and converter are set for the type found
     // (the value's own converter is always set here, so both forms are one).
     bool bVariantVersValeur(CXValeur& Valeur, const VARIANT& Variant);

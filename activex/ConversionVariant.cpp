@@ -294,6 +294,24 @@ bool COperationAutomation::bStackToVariant(CXValeur& Valeur, VARIANT& Variant)
     return false;
 }
 
+bool COperationAutomation::bValeurVersVariantDurable(CXValeur& Valeur, VARIANT& Variant)
+{
+    VariantInit(&Variant);
+    if (nTypeSansNull(Valeur) != TYPE_MOT_REFERENCE)
+        return bStackToVariant(Valeur, Variant);
+    auto* pReference = static_cast<IXReferenceVM*>(pMotCharge(Valeur));
+    if (pReference == nullptr || m_Contexte.pValeurs == nullptr)
+        return false;
+    CXValeur* pTemporaire = m_Contexte.pValeurs->pCreeValeur();
+    if (pTemporaire == nullptr)
+        return false;
+    const bool bOk = pReference->bLit(pTemporaire) != 0 &&
+                     nTypeSansNull(*pTemporaire) != TYPE_MOT_REFERENCE &&
+                     bStackToVariant(*pTemporaire, Variant);
+    m_Contexte.pValeurs->LibereValeur(pTemporaire);
+    return bOk;
+}
+
 bool COperationAutomation::bScalaireVersVariant(CXValeur& Valeur, VARIANT& Variant)
 {
     VariantInit(&Variant);

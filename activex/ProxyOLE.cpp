@@ -282,7 +282,7 @@ int32_t CProxyServiceAutomation::bValeurVersVariant(CXValeur* pValeur, VARIANT* 
     if (pValeur == nullptr || pVariant == nullptr)
         return 0;
     COperationAutomation Operation(pContexte);
-    return Operation.bStackToVariant(*pValeur, *pVariant) ? 1 : 0;
+    return Operation.bValeurVersVariantDurable(*pValeur, *pVariant) ? 1 : 0;
 }
 
 int32_t CProxyServiceAutomation::bVariantVersValeur(CXValeur* pValeur, VARIANT* pVariant,

@@ -294,6 +294,18 @@ TEST_F(CAutomationTest, VariablesPassedByReferenceComeBackChanged)
         EXPECT_EQ(sValeur(pValeurReferenceHote(pVariable)), Cas.sApres);
         DetruitReferenceHote(pVariable);
     }
+    // Through the service a variable gives its value: the VARIANT outlives the call's cells.
+    void* pEntier = pCreeReferenceHote(0, 8);
+    int32_t nEntier;
+    ASSERT_TRUE(bPoseValeur(pValeurReferenceHote(pEntier), PivotDe(E(6)), 8, nEntier));
+    CPileHote Service;
+    void* pReference = Service.pEmpile();
+    PoseReference(pReference, pEntier);
+    VARIANT v;
+    ASSERT_TRUE(bVersVariant(pReference, v));
+    EXPECT_EQ(v.vt, VT_I4);
+    EXPECT_EQ(v.lVal, 6);
+    DetruitReferenceHote(pEntier);
     // A variable that refuses writing keeps its value.
     void* pFige = pCreeReferenceHote(0, 8, true);
     int32_t nStatut;
