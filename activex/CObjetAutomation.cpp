@@ -67,9 +67,10 @@ void CObjetAutomation::LaisseAller()
 {
     for (int32_t i = 0; i < m_tabPuits.nGetNombre(); ++i)
     {
-        // A sink the server would not let go may still be called: it is kept, not freed.
-        if (m_tabPuits[i]->bDeconnecte(m_pDispatch))
-            m_tabPuits[i]->Detruit();
+        // A sink the server would not let go keeps the server's reference: it lives on while
+        // the server may still call it.
+        m_tabPuits[i]->bDeconnecte(m_pDispatch);
+        m_tabPuits[i]->Detruit();
     }
     m_tabPuits.Libere();
     m_tabPuits.Init(sizeof(CPuitsEvenementAutomation*), 10, 0);
@@ -338,8 +339,8 @@ CPuitsEvenementAutomation* CObjetAutomation::pPuits(const IID& iid)
     }
     if (m_tabPuits.nAjoute(pPuits) == 0)
     {
-        if (pPuits->bDeconnecte(m_pDispatch))
-            pPuits->Detruit();
+        pPuits->bDeconnecte(m_pDispatch);
+        pPuits->Detruit();
         return nullptr;
     }
     return pPuits;

@@ -113,10 +113,15 @@ struct stComptes
     long nObjet = ObjetVide().nReferences();
     void Verifie() const
     {
-        ::Verifie(PlatformBstrVivants() == nBstr);
-        ::Verifie(PlatformSafeArraysVivants() == nSafeArrays);
-        ::Verifie(hote::nComptesVivants() == nComptes);
-        ::Verifie(ObjetVide().nReferences() == nObjet);
+        const bool tab[] = {
+            PlatformBstrVivants() == nBstr, PlatformSafeArraysVivants() == nSafeArrays,
+            hote::nComptesVivants() == nComptes, ObjetVide().nReferences() == nObjet};
+        for (size_t i = 0; i < 4; ++i)
+        {
+            if (!tab[i])
+                std::fprintf(stderr, "count %zu not back to its start\n", i);
+            ::Verifie(tab[i]);
+        }
     }
 };
 } // namespace fuzz_ole

@@ -5,7 +5,8 @@
 # by demo/cdb.qzs and over the Pocket Outlook contacts by demo/outlook.qzs. The first shows a
 # splash picture (demo/splash.png) while the runtime starts; the picture of its window is saved
 # under the device folder, and beside it the picture of a window in which the ActiveX/OLE
-# component hosts the test control (qzcontrole). What the launcher did for the first application
+# component hosts the test control (qzcontrole); then demo/automation.qzs drives the test
+# automation server through the same component. What the launcher did for the first application
 # (its settings, the single-instance check, where the runtime was found and its version, the
 # hand-over to the virtual machine) is printed from the journal its debug output and the host
 # share, and a second start of it while it runs shows the single-instance rule; both go to the
@@ -19,13 +20,17 @@ runtime="$QZ_DEVICE_ROOT/Windows/KESTRAL/QZ14.0"
 applications="$QZ_DEVICE_ROOT/Program Files/Demo"
 mkdir -p "$runtime" "$applications"
 cp -f "$bin/ZN140VM.so" "$bin/ZN140VM.res" "$bin/QZEssai.so" "$bin/ZN140CE.so" "$bin/ZN140IMG.so" \
-    "$runtime/"
+    "$bin/ZN130OLE.so" "$runtime/"
+# The test automation server, found by its bare name in \Windows.
+cp -f "$bin/ServeurEssai.so" "$QZ_DEVICE_ROOT/Windows/"
 "$bin/QZPack" "$bin/QZExe" "$applications/Essai" "$racine/demo/essai.qzs" --component QZEssai.dll \
     --splash "$racine/demo/splash.png" --splash-message "Demo application" \
     --splash-style message 8,8,10,1,0xFFFFFF,0 --splash-version 14.0 \
     --splash-style version 8,76,8,0,0xFFFFFF,1
 "$bin/QZPack" "$bin/QZExe" "$applications/Cdb" "$racine/demo/cdb.qzs" --component ZN140CE.dll
 "$bin/QZPack" "$bin/QZExe" "$applications/Outlook" "$racine/demo/outlook.qzs" --component ZN140CE.dll
+"$bin/QZPack" "$bin/QZExe" "$applications/Automation" "$racine/demo/automation.qzs" \
+    --component ZN130OLE.dll
 "$bin/qzvolume" '\demo.cdb'
 # The contacts live in the system object store: each run starts from an empty one.
 rm -f "$QZ_DEVICE_ROOT/.objectstore" "$QZ_DEVICE_ROOT/.objectstore-journal"
@@ -58,7 +63,9 @@ wait "$pid_premier" 2>/dev/null || true
     echo "a second start of Essai while the first runs (exit code $code):"
     sed 's/^/  /' "$journal"
 } >&2
-# The ActiveX/OLE component hosts the test control in a window; its picture goes beside.
+# The ActiveX/OLE component hosts the test control in a window; its picture goes beside. The
+# same program registers the test automation server the next application drives.
 "$bin/qzcontrole" "$images"
+"$applications/Automation"
 "$applications/Cdb"
 exec "$applications/Outlook"

@@ -210,13 +210,30 @@ int32_t nTailleElementSlot(void*, void* pTableau)
                ? static_cast<int32_t>(static_cast<stTableauHote*>(pTableau)->nTailleElement)
                : 0;
 }
+// The element at the indexes (each from 1), null outside the bounds or for another count.
+void* pElement(void* pTableau, const int32_t* tabIndices, size_t nDimensions)
+{
+    if (!bEstTableau(pTableau) || tabIndices == nullptr)
+        return nullptr;
+    auto* p = static_cast<stTableauHote*>(pTableau);
+    if (nDimensions != p->nDimensions)
+        return nullptr;
+    size_t nPosition = 0;
+    for (size_t i = 0; i < nDimensions; ++i)
+    {
+        if (tabIndices[i] < 1 || tabIndices[i] > p->tabTailles[i])
+            return nullptr;
+        nPosition = nPosition * static_cast<size_t>(p->tabTailles[i]) +
+                    static_cast<size_t>(tabIndices[i] - 1);
+    }
+    return p->pDonnees + nPosition * p->nTailleElement;
+}
+
 void* pAdresseElementSlot(void*, void* pTableau, int32_t nDimensions, const int32_t* tabIndices,
                           void* pErreur)
 {
-    void* p = nullptr;
-    if (bEstTableau(pTableau) && tabIndices != nullptr &&
-        nDimensions == static_cast<stTableauHote*>(pTableau)->nDimensions)
-        p = pElementHote(pTableau, std::vector<int32_t>(tabIndices, tabIndices + nDimensions));
+    void* p = nDimensions > 0 ? pElement(pTableau, tabIndices, static_cast<size_t>(nDimensions))
+                              : nullptr;
     if (p == nullptr)
         RenseigneErreur(pErreur, 3, u"array index out of bounds");
     return p;
@@ -257,7 +274,9 @@ struct stReferenceHote
 
 bool bStockageAligne(const stReferenceHote* p)
 {
-    return p->nType != TYPE_CHAINEVM && nTailleElementType(p->nType) > 0 &&
+    // Numbers only: a copy of an owning word would outlive what it points at.
+    return p->nType != TYPE_CHAINEVM && p->nType != TYPE_MOT_OBJET &&
+           p->nType != TYPE_MOT_REF_OBJET && nTailleElementType(p->nType) > 0 &&
            nTailleElementType(p->nType) <= 8;
 }
 // The storage's bytes into the record, and back.
@@ -329,6 +348,8 @@ int32_t bEcritReference(stReferenceHote* p, void* pSource)
     }
     nAppelleSlot<void>(static_cast<uint8_t*>(pSource) + valeur::CONVERTISSEUR, 1,
                        static_cast<void*>(pEnregistrement(p)));
+    if (bDirecte(p))
+        EcritStockage(p);
     return 1;
 }
 int32_t bRefuseReference(stReferenceHote* p)
@@ -465,20 +486,7 @@ void* pCreeTableauHote(uint16_t nTypeElement, const std::vector<int32_t>& tabTai
 
 void* pElementHote(void* pTableau, const std::vector<int32_t>& tabIndices)
 {
-    if (!bEstTableau(pTableau))
-        return nullptr;
-    auto* p = static_cast<stTableauHote*>(pTableau);
-    if (tabIndices.size() != p->nDimensions)
-        return nullptr;
-    size_t nPosition = 0;
-    for (size_t i = 0; i < tabIndices.size(); ++i)
-    {
-        if (tabIndices[i] < 1 || tabIndices[i] > p->tabTailles[i])
-            return nullptr;
-        nPosition = nPosition * static_cast<size_t>(p->tabTailles[i]) +
-                    static_cast<size_t>(tabIndices[i] - 1);
-    }
-    return p->pDonnees + nPosition * p->nTailleElement;
+    return pElement(pTableau, tabIndices.data(), tabIndices.size());
 }
 
 uint16_t nTypeElementHote(const void* pTableau)

@@ -58,7 +58,13 @@ void* pMot(const uint8_t* pOctets)
 void LibereBrut(uint16_t nMot, uint8_t* pOctets)
 {
     if (nMot == TYPE_MOT_VARIANT)
-        VariantClear(reinterpret_cast<VARIANT*>(pOctets));
+    {
+        // The payload is not aligned for a VARIANT: cleared in a copy.
+        VARIANT v;
+        std::memcpy(&v, pOctets, sizeof(v));
+        VariantClear(&v);
+        std::memcpy(pOctets, &v, sizeof(v));
+    }
     else if (nMot != TYPE_MOT_REFERENCE)
         LibereCompteHote(pMot(pOctets));
 }
@@ -68,8 +74,10 @@ void CopieBrut(uint16_t nMot, const uint8_t* pSource, uint8_t* pDestination)
     {
         VARIANT v;
         std::memcpy(&v, pSource, sizeof(v));
-        VariantInit(reinterpret_cast<VARIANT*>(pDestination));
-        VariantCopy(reinterpret_cast<VARIANT*>(pDestination), &v);
+        VARIANT Copie;
+        VariantInit(&Copie);
+        VariantCopy(&Copie, &v);
+        std::memcpy(pDestination, &Copie, sizeof(Copie));
         return;
     }
     std::memcpy(pDestination, pSource, sizeof(void*));
