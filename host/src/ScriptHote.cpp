@@ -391,8 +391,10 @@ std::string CScriptHote::sMembreAutomation(void* pObjet, const std::string& sObj
     for (const stValeurHote& Valeur : tabValeurs)
     {
         int32_t nStatut;
-        bPose =
-            bPose && bPoseValeur(Pile.pEmpile(), PivotDe(Valeur), nTypeNaturel(Valeur), nStatut);
+        // Texts go as reference-counted strings, the language's strings of automation.
+        const int32_t nType =
+            Valeur.nGenre == stValeurHote::TEXTE ? int32_t{TYPE_CHAINEVM} : nTypeNaturel(Valeur);
+        bPose = bPose && bPoseValeur(Pile.pEmpile(), PivotDe(Valeur), nType, nStatut);
     }
     std::string sSortie = sObjet + "." + PlatformVersUtf8(sMembre);
     int32_t bOk = 0;
@@ -423,7 +425,13 @@ std::string CScriptHote::sMembreAutomation(void* pObjet, const std::string& sObj
     }
     sSortie += "\n";
     if (!bOk)
-        sSortie += "  error: " + PlatformVersUtf8(LitObjetErreur(pErreur).sMessage) + "\n";
+    {
+        // One line per message of the error.
+        std::string sMessage = PlatformVersUtf8(LitObjetErreur(pErreur).sMessage);
+        for (size_t n; (n = sMessage.find("\r\n")) != std::string::npos;)
+            sMessage.replace(n, 2, "\n  error: ");
+        sSortie += "  error: " + sMessage + "\n";
+    }
     LibereErreurHote(pErreur);
     return std::exchange(m_sSortieProcedures, {}) + sSortie;
 }
@@ -626,14 +634,12 @@ std::string CScriptHote::sExecuteLigne(std::string_view sLigne, int nLigne)
         return sCreeAutomation(sReste, sErreurSyntaxe);
     if (sNom == "event" && !sReste.empty() && sReste[0] != '=' && sReste[0] != '(')
         return sEvenementAutomation(sReste, sErreurSyntaxe);
-    if (!sReste.empty() && sReste[0] == '.')
+    // "OBJECT.Member...": names take dots, so the object is the part before the first one.
+    for (auto& [sObjet, pObjet] : m_tabObjets)
     {
-        for (auto& [sObjet, pObjet] : m_tabObjets)
-        {
-            if (sObjet == sNom)
-                return sMembreAutomation(pObjet, sNom, sReste, sErreurSyntaxe);
-        }
-        return sErreurSyntaxe;
+        if (sNom.size() > sObjet.size() && sNom.compare(0, sObjet.size(), sObjet) == 0 &&
+            sNom[sObjet.size()] == '.')
+            return sMembreAutomation(pObjet, sObjet, sLigne.substr(sObjet.size()), sErreurSyntaxe);
     }
     if (sNom == "slot" && !sReste.empty() && sReste[0] != '=' && sReste[0] != '(')
         return sSlot(sReste, sErreurSyntaxe);
