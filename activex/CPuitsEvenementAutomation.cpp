@@ -134,7 +134,7 @@ void CPuitsEvenementAutomation::Appelle(void* pProcedure, DISPPARAMS* pParametre
     {
         if (pResultat != nullptr)
             pVM->SetVariantRetour(pResultat);
-        pVM->bAppelleProcedure(reinterpret_cast<uintptr_t>(pProcedure), pErreur,
+        pVM->bAppelleProcedure(reinterpret_cast<uintptr_t>(pProcedure), nullptr,
                                static_cast<int32_t>(nArguments), nullptr);
     }
     pErreur->Libere();
