@@ -1,27 +1,10 @@
 // Automation event sink: connection to the server and the run of the language procedures.
 #include "CPuitsEvenementAutomation.h"
 
+#include "PointConnexion.h"
+
 #include <runtime/errors/CXError.h>
 #include <runtime/frame/IXVM.h>
-
-namespace
-{
-// The connection point of an interface on a server; null when it has none.
-IConnectionPoint* pPoint(IDispatch* pServeur, const IID& iid)
-{
-    IConnectionPointContainer* pConteneur = nullptr;
-    if (pServeur == nullptr ||
-        FAILED(pServeur->QueryInterface(IID_IConnectionPointContainer,
-                                        reinterpret_cast<void**>(&pConteneur))) ||
-        pConteneur == nullptr)
-        return nullptr;
-    IConnectionPoint* pPoint = nullptr;
-    if (FAILED(pConteneur->FindConnectionPoint(iid, &pPoint)))
-        pPoint = nullptr;
-    pConteneur->Release();
-    return pPoint;
-}
-} // namespace
 
 CPuitsEvenementAutomation::~CPuitsEvenementAutomation()
 {
@@ -31,7 +14,7 @@ CPuitsEvenementAutomation::~CPuitsEvenementAutomation()
 
 bool CPuitsEvenementAutomation::bConnecte(IDispatch* pServeur)
 {
-    IConnectionPoint* p = pPoint(pServeur, m_Iid);
+    IConnectionPoint* p = pPointConnexion(pServeur, m_Iid);
     if (p == nullptr)
         return false;
     DWORD nCookie = 0;
@@ -46,7 +29,7 @@ bool CPuitsEvenementAutomation::bDeconnecte(IDispatch* pServeur)
 {
     if (m_nCookie == 0)
         return true;
-    IConnectionPoint* p = pPoint(pServeur, m_Iid);
+    IConnectionPoint* p = pPointConnexion(pServeur, m_Iid);
     if (p == nullptr)
         return false;
     const bool bOk = SUCCEEDED(p->Unadvise(m_nCookie));

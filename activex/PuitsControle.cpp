@@ -2,6 +2,7 @@
 // the two sinks, the record handed to the event callback and the property-change message.
 #include "CSiteControleActiveX.h"
 #include "GlobalesOLE.h"
+#include "PointConnexion.h"
 
 #include <runtime/base/Memoire.h>
 
@@ -12,21 +13,6 @@ namespace
 // Default and source, not restricted.
 constexpr int32_t DRAPEAUX_SOURCE_DEFAUT = IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE;
 constexpr int32_t MASQUE_DRAPEAUX = 7;
-
-IConnectionPoint* pPointControle(IUnknown* pControle, const IID& iid)
-{
-    IConnectionPointContainer* pConteneur = nullptr;
-    if (pControle == nullptr ||
-        FAILED(pControle->QueryInterface(IID_IConnectionPointContainer,
-                                         reinterpret_cast<void**>(&pConteneur))) ||
-        pConteneur == nullptr)
-        return nullptr;
-    IConnectionPoint* pPoint = nullptr;
-    if (FAILED(pConteneur->FindConnectionPoint(iid, &pPoint)))
-        pPoint = nullptr;
-    pConteneur->Release();
-    return pPoint;
-}
 } // namespace
 
 HRESULT CPuitsEvenementControle::QueryInterface(REFIID iid, void** ppObjet)
@@ -232,7 +218,7 @@ void CSiteControleActiveX::ConstruitTableEvenements(ITypeInfo* pInfo)
 
 DWORD CSiteControleActiveX::nConnecte(const IID& iid, IUnknown* pPuits)
 {
-    IConnectionPoint* pPoint = pPointControle(m_pObjet, iid);
+    IConnectionPoint* pPoint = pPointConnexion(m_pObjet, iid);
     if (pPoint == nullptr)
         return 0;
     DWORD nCookie = 0;
@@ -248,7 +234,7 @@ void CSiteControleActiveX::Deconnecte(const IID& iid, DWORD& nCookie)
         return;
     try
     {
-        IConnectionPoint* pPoint = pPointControle(m_pObjet, iid);
+        IConnectionPoint* pPoint = pPointConnexion(m_pObjet, iid);
         if (pPoint != nullptr)
         {
             pPoint->Unadvise(nCookie);
