@@ -35,12 +35,14 @@ fuzz:
 bench: deps
 	cmake --preset release -DQZ_BENCH=ON
 	cmake --build --preset release -j $(JOBS) --target bench_codepage bench_chaines bench_buffers bench_conteneurs \
-		bench_telechargement bench_table_ce bench_synchro bench_echange bench_replication
+		bench_telechargement bench_table_ce bench_synchro bench_echange bench_replication \
+		bench_automation
 	build/release/bin/bench_codepage
 	build/release/bin/bench_chaines
 	build/release/bin/bench_buffers
 	build/release/bin/bench_conteneurs
 	build/release/bin/bench_telechargement
+	build/release/bin/bench_automation
 	build/release/bin/bench_table_ce
 	build/release/bin/bench_synchro
 	build/release/bin/bench_echange

@@ -143,11 +143,69 @@ HRESULT CCadreActiveX::hrGetPolice(IDispatch** ppPolice)
     return S_OK;
 }
 
+namespace
+{
+// The window a notification message of the frame window is about, or null.
+HWND hCibleMessage(HWND hFenetre, UINT nMessage, WPARAM wParam, LPARAM lParam, bool& bMenu)
+{
+    bMenu = false;
+    switch (nMessage)
+    {
+    case WM_DRAWITEM:
+    {
+        const auto* pDessin = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (pDessin == nullptr)
+            return nullptr;
+        bMenu = pDessin->CtlType == ODT_MENU;
+        return bMenu ? nullptr : pDessin->hwndItem;
+    }
+    case WM_MEASUREITEM:
+    {
+        const auto* pMesure = reinterpret_cast<const MEASUREITEMSTRUCT*>(lParam);
+        if (pMesure == nullptr)
+            return nullptr;
+        bMenu = pMesure->CtlType == ODT_MENU;
+        return bMenu ? nullptr : GetDlgItem(hFenetre, static_cast<int>(pMesure->CtlID));
+    }
+    case WM_DELETEITEM:
+    {
+        const auto* pSuppression = reinterpret_cast<const DELETEITEMSTRUCT*>(lParam);
+        return pSuppression != nullptr ? pSuppression->hwndItem : nullptr;
+    }
+    case WM_COMPAREITEM:
+    {
+        const auto* pComparaison = reinterpret_cast<const COMPAREITEMSTRUCT*>(lParam);
+        return pComparaison != nullptr ? pComparaison->hwndItem : nullptr;
+    }
+    case WM_NOTIFY:
+    {
+        const auto* pEntete = reinterpret_cast<const NMHDR*>(lParam);
+        return pEntete != nullptr ? pEntete->hwndFrom : nullptr;
+    }
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM:
+    case WM_COMMAND:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        return reinterpret_cast<HWND>(lParam);
+    default:
+        if (nMessage >= WM_CTLCOLORMSGBOX && nMessage <= WM_CTLCOLORSTATIC)
+            return reinterpret_cast<HWND>(lParam);
+        (void)wParam;
+        return nullptr;
+    }
+}
+} // namespace
+
 QZ_EXPORT LRESULT WndProcFrame(HWND hFenetre, UINT nMessage, WPARAM wParam, LPARAM lParam)
 {
-    // Reflection of notifications to the controls comes with their events.
     CCadreActiveX* pCadre = CCadreActiveX::pDeFenetre(hFenetre);
     if (pCadre == nullptr || pCadre->pfnGetProcedure() == nullptr)
         return DefWindowProcW(hFenetre, nMessage, wParam, lParam);
+    // Notifications about a hosted control go back to the control's own window.
+    bool bMenu = false;
+    HWND hCible = hCibleMessage(hFenetre, nMessage, wParam, lParam, bMenu);
+    if (hCible != nullptr && GetPropW(hCible, pszProprieteOCX()) != nullptr)
+        return SendMessageW(hCible, nMessage + DECALAGE_REFLEXION, wParam, lParam);
     return CallWindowProcW(pCadre->pfnGetProcedure(), hFenetre, nMessage, wParam, lParam);
 }

@@ -68,6 +68,10 @@ private:
     int32_t m_bModeConception = 0;
 };
 
-// The procedure of a window whose frame has made a control: passes every message on to the
-// window's own procedure.
+// Messages reflected to a hosted control's window arrive with this added to their number.
+constexpr UINT DECALAGE_REFLEXION = 0x2000;
+
+// The procedure of a window whose frame has made a control: notifications about a hosted control
+// (owner drawing, WM_COMMAND, WM_NOTIFY, scrolling, colours) are reflected to the control's own
+// window; every other message goes to the window's own procedure.
 QZ_EXPORT LRESULT WndProcFrame(HWND hFenetre, UINT nMessage, WPARAM wParam, LPARAM lParam);

@@ -1,12 +1,18 @@
-// Holder of one IDispatch: its locale, the texts of the last failure and an error object. Here
-// what the control site needs of it: holding and letting go, and property puts by DISPID.
+// Holder of one IDispatch: its locale, the texts of the last failure, an error object and the
+// event sinks connected to its server. It resolves member names, reads and assigns properties
+// and calls methods with VARIANTs, trying the dispatch kinds in a fixed order.
 #pragma once
 
+#include "CPuitsEvenementAutomation.h"
+
 #include <runtime/base/Memoire.h>
+#include <runtime/containers/CXTableau.h>
 #include <runtime/errors/CXError.h>
 
 #include <platform/Automation.h>
 #include <platform/Com.h>
+
+struct stConnexionEvenement;
 
 class CObjetAutomation
 {
@@ -14,6 +20,8 @@ public:
     QZ_ALLOCATION_TAS
 
     static constexpr LCID LOCALE_DEFAUT = 2048;
+    // Names longer than this are not looked up.
+    static constexpr size_t LONGUEUR_NOM_MAX = 255;
 
     CObjetAutomation();
     ~CObjetAutomation();
@@ -22,16 +30,30 @@ public:
 
     // Holds the IDispatch after letting the previous one go; bLibere: released when let go.
     void Attache(IDispatch* pDispatch, bool bLibere);
+    // Disconnects the event sinks, then releases the IDispatch when it is to be released.
     void LaisseAller();
     IDispatch* pGetDispatch() const { return m_pDispatch; }
+    // The object of a ProgID or CLSID text, created and run; false leaves no IDispatch.
+    bool bCreeParNom(const char16_t* pszNom);
 
     // Property put of one value, retried as put-by-reference; the texts of both failures go to
     // the error object.
     bool bAffecteProprieteId(DISPID nIdentifiant, VARIANT* tabValeurs, UINT nNombre);
+    bool bAffecteProprieteNom(const char16_t* pszMembre, VARIANT* tabValeurs, UINT nNombre);
+    // Property get (method-or-get, get, method), the result VARIANT filled.
+    bool bLitProprieteNom(const char16_t* pszMembre, VARIANT* pResultat, UINT nNombre,
+                          VARIANT* tabValeurs);
+    // Method call (method-or-get, method, get, put of element 0); pResultat may be null.
+    bool bAppelleMethodeNom(const char16_t* pszMembre, UINT nNombre, VARIANT* tabValeurs,
+                            VARIANT* pResultat);
+    // Connects the record's procedure to an event of the server, by interface or by name.
+    bool bConnecteEvenement(stConnexionEvenement& Connexion);
 
     const char16_t* pszGetMessage() const { return m_pszMessage; }
     const char16_t* pszGetSource() const { return m_szSource; }
     const char16_t* pszGetAide() const { return m_szAide; }
+    int32_t nGetCode() const { return m_nCode; }
+    LCID nGetLocale() const { return m_nLocale; }
     // The error object; null only when memory ran out.
     CXError* pGetErreur() { return m_pErreur; }
 
@@ -41,6 +63,12 @@ public:
 private:
     // Keeps the message of a failure, and the source and help file of an exception.
     void NoteEchec(HRESULT hr, EXCEPINFO* pException, int nPosition);
+    bool bIdentifiant(const char16_t* pszMembre, DISPID& nIdentifiant);
+    // One Invoke; on failure the failure is noted. The EXCEPINFO texts are freed.
+    HRESULT hrInvoke(DISPID nIdentifiant, WORD nGenre, DISPPARAMS& Parametres, VARIANT* pResultat);
+    // The sink of an interface: the one connected already, or a new one connected now.
+    CPuitsEvenementAutomation* pPuits(const IID& iid);
+    bool bTrouveEvenement(const char16_t* pszNom, IID& iid, DISPID& nIdentifiant);
 
     LCID m_nLocale = LOCALE_DEFAUT;
     IDispatch* m_pDispatch = nullptr;
@@ -50,4 +78,5 @@ private:
     char16_t* m_pszMessage = nullptr;
     int32_t m_nCode = 0;
     CXError* m_pErreur;
+    CXTableauType<CPuitsEvenementAutomation*> m_tabPuits;
 };

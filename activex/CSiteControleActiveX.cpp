@@ -119,6 +119,11 @@ HRESULT CSiteControleActiveX::hrCree(const stCreationControle& Creation, int* pn
         nStyle &= ~static_cast<DWORD>(WS_VISIBLE);
     m_nStyle = nStyle & m_nMasqueStyle;
 
+    // A control without events or connection points simply delivers none.
+    if (bTrouveInterfaceEvenements())
+        m_nCookieEvenements = nConnecte(m_IidEvenements, &m_PuitsEvenements);
+    m_nCookieNotification = nConnecte(IID_IPropertyNotifySink, &m_PuitsNotification);
+
     try
     {
         bDimensionne();
@@ -358,6 +363,7 @@ void CSiteControleActiveX::Libere()
     catch (...)
     {
     }
+    DeconnectePuits();
     if (m_pEnPlace != nullptr)
     {
         try
@@ -396,6 +402,11 @@ void CSiteControleActiveX::Libere()
 void CSiteControleActiveX::Detruit()
 {
     Libere();
+    for (int32_t i = 0; i < m_nNbEvenements; ++i)
+        SysFreeString(m_tabEvenements[i].bstrNom);
+    LibereMemoire(m_tabEvenements);
+    m_tabEvenements = nullptr;
+    m_nNbEvenements = 0;
     m_bDetruit = true;
     if (m_nReferences == 0)
         delete this;

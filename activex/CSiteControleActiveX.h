@@ -6,6 +6,7 @@
 #include "CDonneesInitControle.h"
 #include "CObjetAutomation.h"
 #include "CObjetFenetre.h"
+#include "PuitsControle.h"
 
 #include <platform/Automation.h>
 #include <platform/Ole.h>
@@ -102,6 +103,15 @@ public:
     IUnknown* pGetControle() const { return m_pObjet; }
     CDonneesInitControle& DonneesInit() { return m_DonneesInit; }
 
+    // Events: the callback (null stops the delivery), the event table, what the sinks receive.
+    void SetRappel(PFN_RAPPEL_EVENEMENT pfnRappel, uintptr_t nContexte);
+    int32_t nGetNbEvenements() const { return m_nNbEvenements; }
+    // Null for an index outside the table.
+    const stEntreeEvenement* pGetEvenement(int32_t nIndex) const;
+    const IID& IidEvenements() const { return m_IidEvenements; }
+    HRESULT hrEvenement(DISPID nIdentifiant, DISPPARAMS* pParametres, VARIANT* pResultat);
+    void NotifieChangement();
+
     // The frame keeps the active object the control registered.
     void SetObjetActif(IOleInPlaceActiveObject* pObjet);
     const RECT& Rect() const { return m_Rect; }
@@ -124,6 +134,12 @@ private:
     bool bDimensionne();
     void PlaceEtDimensionne(int x, int y, int cx, int cy);
     void Libere();
+    // The default source interface from the coclass's type information, and its event table.
+    bool bTrouveInterfaceEvenements();
+    void ConstruitTableEvenements(ITypeInfo* pInfo);
+    DWORD nConnecte(const IID& iid, IUnknown* pPuits);
+    void Deconnecte(const IID& iid, DWORD& nCookie);
+    void DeconnectePuits();
 
     LONG m_nReferences = 0;
     bool m_bDetruit = false;
@@ -138,4 +154,13 @@ private:
     IOleInPlaceActiveObject* m_pObjetActif = nullptr;
     CCadreActiveX* m_pCadre;
     CObjetAutomation m_Automation;
+    IID m_IidEvenements = IID_NULL;
+    DWORD m_nCookieEvenements = 0;
+    DWORD m_nCookieNotification = 0;
+    PFN_RAPPEL_EVENEMENT m_pfnRappel = nullptr;
+    uintptr_t m_nContexteRappel = 0;
+    int32_t m_nNbEvenements = 0;
+    stEntreeEvenement* m_tabEvenements = nullptr;
+    CPuitsEvenementControle m_PuitsEvenements{this};
+    CPuitsNotificationPropriete m_PuitsNotification{this};
 };

@@ -3,9 +3,11 @@
 
 #include "AtlHote.h"
 #include "CCadreActiveX.h"
+#include "COperationAutomation.h"
 #include "CSiteControleActiveX.h"
 
 #include <runtime/frame/ModuleComposante.h>
+#include <runtime/strings/CXChaineVM.h>
 
 namespace
 {
@@ -186,17 +188,29 @@ void CProxyControleActiveX::Deplace(int32_t x, int32_t y, int32_t cx, int32_t cy
 
 void CProxyControleActiveX::SetCallbackEvenement(void* pfnRappel, uintptr_t nContexte)
 {
-    // Events of the controls are delivered with their event sinks.
+    // A host window's control delivers no events: the callback is only kept.
+    if (m_pSite != nullptr)
+        m_pSite->SetRappel(reinterpret_cast<PFN_RAPPEL_EVENEMENT>(pfnRappel), nContexte);
     m_pfnRappel = pfnRappel;
     m_nContexteRappel = nContexte;
 }
 
 int32_t CProxyControleActiveX::nGetNbEvenements()
 {
-    return 0;
+    return m_pSite != nullptr ? m_pSite->nGetNbEvenements() : 0;
 }
 
-void CProxyControleActiveX::GetEvenement(int32_t, DISPID*, void*) {}
+void CProxyControleActiveX::GetEvenement(int32_t nIndex, DISPID* pnIdentifiant, void* pNom)
+{
+    const stEntreeEvenement* pEntree =
+        m_pSite != nullptr ? m_pSite->pGetEvenement(nIndex) : nullptr;
+    if (pEntree == nullptr)
+        return;
+    if (pnIdentifiant != nullptr)
+        *pnIdentifiant = pEntree->nIdentifiant;
+    if (pNom != nullptr)
+        static_cast<CXChaineVM*>(pNom)->nAffecte(pEntree->bstrNom, SysStringLen(pEntree->bstrNom));
+}
 
 int32_t CProxyControleActiveX::bDessine(HDC hContexte, const RECT* pRect)
 {
@@ -231,10 +245,19 @@ int32_t CProxyServiceAutomation::Libere()
     return 0;
 }
 
-void* CProxyServiceAutomation::pCreeObjetAutomation(uintptr_t, IDispatch*)
+void* CProxyServiceAutomation::pCreeObjetAutomation(uintptr_t nDrapeauxOuTexte,
+                                                    IDispatch* pDispatch)
 {
-    // Creation by name comes with the automation calls.
-    return nullptr;
+    // -1 asks for the running object, which this platform never gives.
+    if (pDispatch == reinterpret_cast<IDispatch*>(-1))
+        return nullptr;
+    if (pDispatch != nullptr)
+        return CProxyObjetAutomation::pCree(pDispatch, (nDrapeauxOuTexte & 1) != 0,
+                                            (nDrapeauxOuTexte & 2) != 0);
+    // Small words are flags, never texts.
+    if (nDrapeauxOuTexte <= 0xFFFF)
+        return nullptr;
+    return CProxyObjetAutomation::pCreeParNom(reinterpret_cast<const char16_t*>(nDrapeauxOuTexte));
 }
 
 int32_t CProxyServiceAutomation::AjusteReference(IUnknown* pInterface, int32_t n)
@@ -248,9 +271,36 @@ int32_t CProxyServiceAutomation::AjusteReference(IUnknown* pInterface, int32_t n
     return 0;
 }
 
-void* CProxyServiceAutomation::pCreeObjetAutomationNom(const char16_t*)
+void* CProxyServiceAutomation::pCreeObjetAutomationNom(const char16_t* pszNom)
 {
-    return nullptr;
+    return CProxyObjetAutomation::pCreeParNom(pszNom);
+}
+
+int32_t CProxyServiceAutomation::bValeurVersVariant(CXValeur* pValeur, VARIANT* pVariant,
+                                                    const stContexteOperation* pContexte)
+{
+    if (pValeur == nullptr || pVariant == nullptr)
+        return 0;
+    COperationAutomation Operation(pContexte);
+    return Operation.bValeurVersVariantDurable(*pValeur, *pVariant) ? 1 : 0;
+}
+
+int32_t CProxyServiceAutomation::bVariantVersValeur(CXValeur* pValeur, VARIANT* pVariant,
+                                                    const stContexteOperation* pContexte)
+{
+    if (pValeur == nullptr || pVariant == nullptr)
+        return 0;
+    COperationAutomation Operation(pContexte);
+    return Operation.bVariantVersValeur(*pValeur, *pVariant) ? 1 : 0;
+}
+
+int32_t CProxyServiceAutomation::bConvertitVariant(CXValeur* pValeur, VARTYPE, VARIANT* pVariant,
+                                                   const stContexteOperation* pContexte)
+{
+    if (pValeur == nullptr || pVariant == nullptr)
+        return 0;
+    COperationAutomation Operation(pContexte);
+    return Operation.bConvertitVariant(*pValeur, *pVariant) ? 1 : 0;
 }
 
 void* CProxyServiceAutomation::pAttacheDispatch(uint32_t nDrapeaux, IDispatch* pDispatch)
@@ -270,6 +320,100 @@ CProxyObjetAutomation* CProxyObjetAutomation::pCree(IDispatch* pDispatch, bool b
         pDispatch->AddRef();
     pObjet->m_Objet.Attache(pDispatch, bLibere);
     return pObjet;
+}
+
+CProxyObjetAutomation* CProxyObjetAutomation::pCreeParNom(const char16_t* pszNom)
+{
+    auto* pObjet = new CProxyObjetAutomation;
+    if (pObjet == nullptr)
+        return nullptr;
+    if (!pObjet->m_Objet.bCreeParNom(pszNom))
+    {
+        delete pObjet;
+        return nullptr;
+    }
+    return pObjet;
+}
+
+int32_t CProxyObjetAutomation::bAffecteProprieteNom(const char16_t* pszMembre, VARIANT* tabValeurs,
+                                                    uint32_t nNombre)
+{
+    return m_Objet.bAffecteProprieteNom(pszMembre, tabValeurs, nNombre) ? 1 : 0;
+}
+
+int32_t CProxyObjetAutomation::bLitProprieteNom(const char16_t* pszMembre, VARIANT* pResultat,
+                                                uint32_t nNombre, VARIANT* tabValeurs)
+{
+    return m_Objet.bLitProprieteNom(pszMembre, pResultat, nNombre, tabValeurs) ? 1 : 0;
+}
+
+int32_t CProxyObjetAutomation::bAppelleMethodeNom(const char16_t* pszMembre, uint32_t nNombre,
+                                                  VARIANT* tabValeurs, VARIANT* pResultat)
+{
+    return m_Objet.bAppelleMethodeNom(pszMembre, nNombre, tabValeurs, pResultat) ? 1 : 0;
+}
+
+const char16_t* CProxyObjetAutomation::nGetInfoErreur(const char16_t** ppszSource,
+                                                      const char16_t** ppszAide, int32_t* pnCode)
+{
+    if (ppszSource != nullptr)
+        *ppszSource = m_Objet.pszGetSource();
+    if (ppszAide != nullptr)
+        *ppszAide = m_Objet.pszGetAide();
+    if (pnCode != nullptr)
+        *pnCode = m_Objet.nGetCode();
+    return m_Objet.pszGetMessage();
+}
+
+int32_t CProxyObjetAutomation::nGetLongueurErreur()
+{
+    const char16_t* psz = m_Objet.pszGetMessage();
+    int32_t n = 0;
+    while (psz != nullptr && psz[n] != 0)
+        ++n;
+    return n;
+}
+
+int32_t CProxyObjetAutomation::bAffecteProprieteValeur(const char16_t* pszMembre, CXValeur* pSommet,
+                                                       int32_t nNombre,
+                                                       const stContexteOperation* pContexte)
+{
+    COperationAutomation Operation(pContexte);
+    return Operation.bAffectePropriete(*this, pszMembre, pSommet, nNombre) ? 1 : 0;
+}
+
+int32_t CProxyObjetAutomation::bAppelleMethodeValeurs(const char16_t* pszMembre, CXValeur* pSommet,
+                                                      int32_t nNombre, int32_t bResultat,
+                                                      const stContexteOperation* pContexte)
+{
+    COperationAutomation Operation(pContexte);
+    return Operation.bAppelleMethode(*this, pszMembre, pSommet, nNombre, bResultat != 0) ? 1 : 0;
+}
+
+int32_t CProxyObjetAutomation::bAffecteProprieteIndicee(const char16_t* pszMembre,
+                                                        CXValeur* pSommet, int32_t nNombre,
+                                                        const int32_t* tabIndices,
+                                                        const stContexteOperation* pContexte)
+{
+    COperationAutomation Operation(pContexte);
+    return Operation.bAffecteProprieteIndicee(*this, pszMembre, pSommet, nNombre, tabIndices) ? 1
+                                                                                              : 0;
+}
+
+int32_t CProxyObjetAutomation::bLitProprieteIndicee(const char16_t* pszMembre, CXValeur* pResultat,
+                                                    int32_t nNombre, const int32_t* tabIndices,
+                                                    const stContexteOperation* pContexte)
+{
+    if (pResultat == nullptr)
+        return 0;
+    COperationAutomation Operation(pContexte);
+    return Operation.bLitProprieteIndicee(*this, pszMembre, *pResultat, nNombre, tabIndices) ? 1
+                                                                                             : 0;
+}
+
+int32_t CProxyObjetAutomation::bConnecteEvenement(stConnexionEvenement* pConnexion)
+{
+    return pConnexion != nullptr && m_Objet.bConnecteEvenement(*pConnexion) ? 1 : 0;
 }
 
 int32_t CProxyObjetAutomation::nRelease()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CObjetAutomation.h"
+#include "InterfacesVM.h"
 
 #include <runtime/frame/IXProxy.h>
 
@@ -103,33 +104,49 @@ public:
     virtual void* pCreeObjetAutomationNom(const char16_t* pszNom);                        // 9
     virtual void* pAttacheDispatch(uint32_t nDrapeaux, IDispatch* pDispatch);             // 10
     virtual void* pGetObjetActif() { return nullptr; }                                    // 11
-    virtual int32_t bValeurVersVariant(void*, VARIANT*, void*) { return 0; }              // 12
-    virtual int32_t bVariantVersValeur(void*, VARIANT*, void*) { return 0; }              // 13
-    virtual int32_t bConvertitVariant(void*, VARTYPE, VARIANT*, void*) { return 0; }      // 14
+    virtual int32_t bValeurVersVariant(CXValeur* pValeur, VARIANT* pVariant,
+                                       const stContexteOperation* pContexte); // 12
+    virtual int32_t bVariantVersValeur(CXValeur* pValeur, VARIANT* pVariant,
+                                       const stContexteOperation* pContexte); // 13
+    virtual int32_t bConvertitVariant(CXValeur* pValeur, VARTYPE vt, VARIANT* pVariant,
+                                      const stContexteOperation* pContexte); // 14
 };
 
-// Automation object handle: counted, made with one reference. Slots 8 to 12 and 14 to 19 are
-// the automation calls, which answer 0 until they are built.
+// Automation object handle: counted, made with one reference.
 class CProxyObjetAutomation final : public CProxyOLE<3, 1>
 {
 public:
     // Holds the IDispatch; bAjoute: adds a reference of its own, bLibere: releases when let go.
     static CProxyObjetAutomation* pCree(IDispatch* pDispatch, bool bAjoute, bool bLibere);
+    // A handle on the object of a ProgID or CLSID text; null when it cannot be made.
+    static CProxyObjetAutomation* pCreeParNom(const char16_t* pszNom);
 
     int32_t Libere() override { return nRelease(); }                     // 6: nRelease
     virtual IDispatch* pGetDispatch() { return m_Objet.pGetDispatch(); } // 7
-    virtual int32_t bAffecteProprieteNom() { return 0; }                 // 8
-    virtual int32_t bLitProprieteNom() { return 0; }                     // 9
-    virtual int32_t bAppelleMethodeNom() { return 0; }                   // 10
-    virtual const char16_t* nGetInfoErreur() { return nullptr; }         // 11
-    virtual int32_t nGetLongueurErreur() { return 0; }                   // 12
-    virtual int32_t nAddRef() { return ++m_nReferences; }                // 13
-    virtual CXError* pGetErreur() { return m_Objet.pGetErreur(); }       // 14
-    virtual int32_t bAffecteProprieteValeur() { return 0; }              // 15
-    virtual int32_t bAppelleMethodeValeurs() { return 0; }               // 16
-    virtual int32_t bAffecteProprieteIndicee() { return 0; }             // 17
-    virtual int32_t bLitProprieteIndicee() { return 0; }                 // 18
-    virtual int32_t bConnecteEvenement() { return 0; }                   // 19
+    virtual int32_t bAffecteProprieteNom(const char16_t* pszMembre, VARIANT* tabValeurs,
+                                         uint32_t nNombre); // 8
+    virtual int32_t bLitProprieteNom(const char16_t* pszMembre, VARIANT* pResultat,
+                                     uint32_t nNombre, VARIANT* tabValeurs); // 9
+    virtual int32_t bAppelleMethodeNom(const char16_t* pszMembre, uint32_t nNombre,
+                                       VARIANT* tabValeurs, VARIANT* pResultat); // 10
+    virtual const char16_t* nGetInfoErreur(const char16_t** ppszSource, const char16_t** ppszAide,
+                                           int32_t* pnCode);       // 11
+    virtual int32_t nGetLongueurErreur();                          // 12
+    virtual int32_t nAddRef() { return ++m_nReferences; }          // 13
+    virtual CXError* pGetErreur() { return m_Objet.pGetErreur(); } // 14
+    virtual int32_t bAffecteProprieteValeur(const char16_t* pszMembre, CXValeur* pSommet,
+                                            int32_t nNombre,
+                                            const stContexteOperation* pContexte); // 15
+    virtual int32_t bAppelleMethodeValeurs(const char16_t* pszMembre, CXValeur* pSommet,
+                                           int32_t nNombre, int32_t bResultat,
+                                           const stContexteOperation* pContexte); // 16
+    virtual int32_t bAffecteProprieteIndicee(const char16_t* pszMembre, CXValeur* pSommet,
+                                             int32_t nNombre, const int32_t* tabIndices,
+                                             const stContexteOperation* pContexte); // 17
+    virtual int32_t bLitProprieteIndicee(const char16_t* pszMembre, CXValeur* pResultat,
+                                         int32_t nNombre, const int32_t* tabIndices,
+                                         const stContexteOperation* pContexte); // 18
+    virtual int32_t bConnecteEvenement(stConnexionEvenement* pConnexion);       // 19
 
     int32_t nRelease();
     CObjetAutomation& Objet() { return m_Objet; }

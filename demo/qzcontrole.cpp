@@ -1,6 +1,7 @@
 // Demo application of the ActiveX/OLE component: loads ZN130OLE as the host does, hosts the test
 // control in a window through the component's service and handle objects, has it drawn, and
-// saves the window's picture. Usage: qzcontrole <folder of this machine for the picture>
+// saves the window's picture; it also registers the test automation server for the demo that
+// drives it. Usage: qzcontrole <folder of this machine for the picture>
 #include "com/FixturesCom.h"
 
 #include <host/HoteComposante.h>
@@ -36,9 +37,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: qzcontrole <picture folder>\n");
         return 2;
     }
-    if (!EnregistreControleEssai())
+    if (!EnregistreControleEssai() || !EnregistreServeurEssai())
     {
-        std::fprintf(stderr, "qzcontrole: the test control cannot be registered\n");
+        std::fprintf(stderr, "qzcontrole: the test control or server cannot be registered\n");
         return 1;
     }
     hote::CVMHote::Instance().SetModule(nullptr);

@@ -6,7 +6,8 @@
 # component sending and reading back an e-mail by demo/courriel.qzs. The first shows a
 # splash picture (demo/splash.png) while the runtime starts; the picture of its window is saved
 # under the device folder, and beside it the picture of a window in which the ActiveX/OLE
-# component hosts the test control (qzcontrole). What the launcher did for the first application
+# component hosts the test control (qzcontrole); then demo/automation.qzs drives the test
+# automation server through the same component. What the launcher did for the first application
 # (its settings, the single-instance check, where the runtime was found and its version, the
 # hand-over to the virtual machine) is printed from the journal its debug output and the host
 # share, and a second start of it while it runs shows the single-instance rule; both go to the
@@ -20,7 +21,9 @@ runtime="$QZ_DEVICE_ROOT/Windows/KESTRAL/QZ14.0"
 applications="$QZ_DEVICE_ROOT/Program Files/Demo"
 mkdir -p "$runtime" "$applications"
 cp -f "$bin/ZN140VM.so" "$bin/ZN140VM.res" "$bin/QZEssai.so" "$bin/ZN140CE.so" "$bin/ZN140IMG.so" \
-    "$bin/ZN140MESS.so" "$runtime/"
+    "$bin/ZN140MESS.so" "$bin/ZN130OLE.so" "$runtime/"
+# The test automation server, found by its bare name in \Windows.
+cp -f "$bin/ServeurEssai.so" "$QZ_DEVICE_ROOT/Windows/"
 "$bin/QZPack" "$bin/QZExe" "$applications/Essai" "$racine/demo/essai.qzs" --component QZEssai.dll \
     --splash "$racine/demo/splash.png" --splash-message "Demo application" \
     --splash-style message 8,8,10,1,0xFFFFFF,0 --splash-version 14.0 \
@@ -29,6 +32,8 @@ cp -f "$bin/ZN140VM.so" "$bin/ZN140VM.res" "$bin/QZEssai.so" "$bin/ZN140CE.so" "
 "$bin/QZPack" "$bin/QZExe" "$applications/Outlook" "$racine/demo/outlook.qzs" --component ZN140CE.dll
 "$bin/QZPack" "$bin/QZExe" "$applications/Courriel" "$racine/demo/courriel.qzs" \
     --component ZN140MESS.dll
+"$bin/QZPack" "$bin/QZExe" "$applications/Automation" "$racine/demo/automation.qzs" \
+    --component ZN130OLE.dll
 "$bin/qzvolume" '\demo.cdb'
 # The contacts live in the system object store: each run starts from an empty one.
 rm -f "$QZ_DEVICE_ROOT/.objectstore" "$QZ_DEVICE_ROOT/.objectstore-journal"
@@ -61,8 +66,10 @@ wait "$pid_premier" 2>/dev/null || true
     echo "a second start of Essai while the first runs (exit code $code):"
     sed 's/^/  /' "$journal"
 } >&2
-# The ActiveX/OLE component hosts the test control in a window; its picture goes beside.
+# The ActiveX/OLE component hosts the test control in a window; its picture goes beside. The
+# same program registers the test automation server the next application drives.
 "$bin/qzcontrole" "$images"
+"$applications/Automation"
 "$applications/Cdb"
 # The replication component: a master and a subscriber over two host databases.
 "$bin/qzreplication"

@@ -384,6 +384,9 @@ stLectureErreur LitObjetErreur(const void* pErreur)
         Lecture.sDebug = psz;
     if (const auto* t = Lit<const stTableauHote*>(pErreur, IMBRIQUEES); t != nullptr)
         Lecture.nImbriquees = t->nNombre;
+    const auto Ids = Lit<stTableauHote>(pErreur, ID_MESSAGES);
+    for (int32_t i = 0; i < Ids.nNombre && Ids.pBuffer != nullptr; ++i)
+        Lecture.tabIdsMessages.push_back(Lit<uint32_t>(Ids.pBuffer, 4 * static_cast<size_t>(i)));
     return Lecture;
 }
 

@@ -2,6 +2,7 @@
 // components get from IXVM slot 76 and give back to slot 77.
 #include "host/ProceduresHote.h"
 
+#include "host/AutomationHote.h"
 #include "host/ObjetsHote.h"
 #include "host/SchemaBase.h"
 #include "host/Slots.h"
@@ -90,6 +91,11 @@ void EmpileArgumentProcedure(const stValeurHote& Valeur)
     ArgumentsEmpiles().push_back(Valeur);
 }
 
+void VideArgumentsEmpiles()
+{
+    ArgumentsEmpiles().clear();
+}
+
 void VideProcedures()
 {
     for (auto& p : Procedures())
@@ -153,6 +159,7 @@ int32_t bAppelleProcedure(void*, uintptr_t hProcedure, void* pErreur, int32_t nN
     // The receiver is this run's: a run inside the procedure gets its own.
     void* pReceveur = gpReceveur;
     gpReceveur = nullptr;
+    VARIANT* pVariantRetour = pPrendVariantRetour();
     stProcedureHote* p = pDepuisHandle(hProcedure);
     if (p == nullptr || !p->pfn)
     {
@@ -181,6 +188,8 @@ int32_t bAppelleProcedure(void*, uintptr_t hProcedure, void* pErreur, int32_t nN
     {
         if (pnMot != nullptr)
             *pnMot = 1;
+        if (pVariantRetour != nullptr)
+            VariantDeValeur(*Retour, *pVariantRetour);
         int32_t nStatut;
         if (pReceveur != nullptr &&
             !bPoseValeur(pReceveur, PivotDe(*Retour), nTypeNaturel(*Retour), nStatut))

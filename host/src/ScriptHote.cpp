@@ -2,6 +2,9 @@
 // never fatal.
 #include "host/ScriptHote.h"
 
+#include "host/AutomationHote.h"
+#include "host/ErreurHote.h"
+
 #include "host/BaseHote.h"
 #include "host/ConversionHote.h"
 #include "host/CourrielHote.h"
@@ -312,8 +315,193 @@ std::string sFormateResultat(const stResultatHote& Resultat)
 CScriptHote::~CScriptHote()
 {
     DetruitCourrielHote(m_pCourriel);
+    for (auto& [sNom, pObjet] : m_tabObjets)
+        nAppelleSlot<int32_t>(pObjet, 6);
+    if (m_pServiceAutomation != nullptr)
+        nAppelleSlot<int32_t>(m_pServiceAutomation, 6);
     for (const std::u16string& sNom : m_tabProcedures)
         RetireProcedure(sNom);
+}
+
+namespace
+{
+// A value record as the script prints it.
+std::string sFormateEnregistrement(const void* pValeur)
+{
+    uint16_t nType = 0;
+    stPivot Pivot;
+    if (!bLitValeur(pValeur, nType, Pivot))
+        return "(type " + std::to_string(nType) + ")";
+    if ((nType & 0x100) != 0)
+        return "null";
+    if (Pivot.nGenre == stPivot::TEXTE && (nType & 0xFF) != 0)
+        return sCite(Pivot.sTexte);
+    return PlatformVersUtf8(sTextePivot(Pivot));
+}
+} // namespace
+
+std::string CScriptHote::sCreeAutomation(std::string_view sReste, const std::string& sErreurSyntaxe)
+{
+    const size_t nNom = nLongueurNom(sReste);
+    std::string_view s = sSansEspaces(sReste.substr(nNom));
+    if (nNom == 0 || s.empty() || s[0] != '=')
+        return sErreurSyntaxe;
+    s = sSansEspaces(s.substr(1));
+    const auto Nom = LitValeur(s);
+    if (!Nom || Nom->nGenre != stValeurHote::TEXTE || !sSansEspaces(s).empty())
+        return sErreurSyntaxe;
+    const std::string sObjet(sReste.substr(0, nNom));
+    const std::string sEntete = "automation " + sObjet + " = " + sCite(Nom->sTexte);
+    for (CHoteComposante* p : m_tabComposantes)
+    {
+        if (m_pServiceAutomation == nullptr && p->Entrees().pfnQueryProxy != nullptr)
+            m_pServiceAutomation = p->Entrees().pfnQueryProxy(111);
+    }
+    void* pObjet = m_pServiceAutomation != nullptr
+                       ? nAppelleSlot<void*>(m_pServiceAutomation, 9, Nom->sTexte.c_str())
+                       : nullptr;
+    if (pObjet == nullptr)
+        return sEntete + ": null\n";
+    m_tabObjets.emplace_back(sObjet, pObjet);
+    return sEntete + "\n";
+}
+
+std::string CScriptHote::sMembreAutomation(void* pObjet, const std::string& sObjet,
+                                           std::string_view sReste,
+                                           const std::string& sErreurSyntaxe)
+{
+    // ".Member", then "(arguments)", "= value" or nothing.
+    const size_t nNom = nLongueurNom(sReste.substr(1));
+    if (nNom == 0)
+        return sErreurSyntaxe;
+    const std::u16string sMembre = PlatformDepuisUtf8(sReste.substr(1, nNom));
+    const std::string_view sSuite = sSansEspaces(sReste.substr(1 + nNom));
+    std::vector<stValeurHote> tabValeurs;
+    enum
+    {
+        APPEL,
+        ECRITURE,
+        LECTURE
+    } nGenre = LECTURE;
+    if (!sSuite.empty() && sSuite[0] == '(' && sSuite.back() == ')')
+    {
+        const auto tab = LitArguments(sSuite.substr(1, sSuite.size() - 2));
+        if (!tab)
+            return sErreurSyntaxe;
+        tabValeurs = *tab;
+        nGenre = APPEL;
+    }
+    else if (!sSuite.empty() && sSuite[0] == '=')
+    {
+        std::string_view s = sSansEspaces(sSuite.substr(1));
+        const auto Valeur = LitValeur(s);
+        if (!Valeur || !sSansEspaces(s).empty())
+            return sErreurSyntaxe;
+        tabValeurs.push_back(*Valeur);
+        nGenre = ECRITURE;
+    }
+    else if (!sSuite.empty())
+        return sErreurSyntaxe;
+
+    void* pErreur = pCreeErreurHote();
+    const stContexteOperationHote Contexte = ContexteOperation(pErreur);
+    CPileHote Pile;
+    void* pResultat = Pile.pEmpile();
+    bool bPose = true;
+    for (const stValeurHote& Valeur : tabValeurs)
+    {
+        int32_t nStatut;
+        // Texts go as reference-counted strings, the language's strings of automation.
+        const int32_t nType =
+            Valeur.nGenre == stValeurHote::TEXTE ? int32_t{TYPE_CHAINEVM} : nTypeNaturel(Valeur);
+        bPose = bPose && bPoseValeur(Pile.pEmpile(), PivotDe(Valeur), nType, nStatut);
+    }
+    std::string sSortie = sObjet + "." + PlatformVersUtf8(sMembre);
+    int32_t bOk = 0;
+    switch (nGenre)
+    {
+    case APPEL:
+        sSortie += "(" + sListe(tabValeurs) + ")";
+        bOk = bPose ? nAppelleSlot<int32_t>(pObjet, 16, sMembre.c_str(), Pile.pSommet(),
+                                            static_cast<int32_t>(tabValeurs.size()), 1, &Contexte)
+                    : 0;
+        if (bOk)
+            sSortie += " = " + sFormateEnregistrement(pResultat);
+        break;
+    case ECRITURE:
+        // The value lies two records below the top: a record between them.
+        sSortie += " = " + sFormateValeur(tabValeurs[0]);
+        Pile.pEmpile();
+        bOk = bPose
+                  ? nAppelleSlot<int32_t>(pObjet, 15, sMembre.c_str(), Pile.pSommet(), 0, &Contexte)
+                  : 0;
+        break;
+    case LECTURE:
+        bOk = nAppelleSlot<int32_t>(pObjet, 18, sMembre.c_str(), pResultat, 0,
+                                    static_cast<const int32_t*>(nullptr), &Contexte);
+        if (bOk)
+            sSortie += " = " + sFormateEnregistrement(pResultat);
+        break;
+    }
+    sSortie += "\n";
+    if (!bOk)
+    {
+        // One line per message of the error.
+        std::string sMessage = PlatformVersUtf8(LitObjetErreur(pErreur).sMessage);
+        for (size_t n; (n = sMessage.find("\r\n")) != std::string::npos;)
+            sMessage.replace(n, 2, "\n  error: ");
+        sSortie += "  error: " + sMessage + "\n";
+    }
+    LibereErreurHote(pErreur);
+    return std::exchange(m_sSortieProcedures, {}) + sSortie;
+}
+
+std::string CScriptHote::sEvenementAutomation(std::string_view sReste,
+                                              const std::string& sErreurSyntaxe)
+{
+    // "NAME Event Procedure".
+    std::string tab[3];
+    for (std::string& sMot : tab)
+    {
+        sReste = sSansEspaces(sReste);
+        const size_t n = nLongueurNom(sReste);
+        if (n == 0)
+            return sErreurSyntaxe;
+        sMot = std::string(sReste.substr(0, n));
+        sReste = sReste.substr(n);
+    }
+    if (!sSansEspaces(sReste).empty())
+        return sErreurSyntaxe;
+    const std::string sEntete = "event " + tab[0] + " " + tab[1] + " " + tab[2];
+    void* pObjet = nullptr;
+    for (auto& [sNom, p] : m_tabObjets)
+    {
+        if (sNom == tab[0])
+            pObjet = p;
+    }
+    uintptr_t hProcedure = 0;
+    int32_t bTrouve = 0;
+    const std::u16string sProcedure = PlatformDepuisUtf8(tab[2]);
+    bTrouveProcedure(nullptr, sProcedure.c_str(), 0, &hProcedure, nullptr, &bTrouve);
+    if (pObjet == nullptr || bTrouve == 0)
+        return sEntete + ": no such object or procedure\n";
+    void* pErreur = pCreeErreurHote();
+    const std::u16string sEvenement = PlatformDepuisUtf8(tab[1]);
+    struct
+    {
+        int32_t nMot0;
+        const char16_t* pszTexte;
+        int32_t nIdentifiant;
+        void* pProcedure;
+        void* pErreur;
+    } Connexion{0, sEvenement.c_str(), -1, reinterpret_cast<void*>(hProcedure), pErreur};
+    const int32_t bOk = nAppelleSlot<int32_t>(pObjet, 19, &Connexion);
+    std::string sSortie =
+        sEntete +
+        (bOk ? "\n"
+             : ": refused\n  error: " + PlatformVersUtf8(LitObjetErreur(pErreur).sMessage) + "\n");
+    LibereErreurHote(pErreur);
+    return sSortie;
 }
 
 std::string CScriptHote::sExecute(std::string_view sScript)
@@ -467,6 +655,17 @@ std::string CScriptHote::sExecuteLigne(std::string_view sLigne, int nLigne)
     }
     if (sNom == "proxy" && !sReste.empty() && sReste[0] != '=' && sReste[0] != '(')
         return sProxy(sReste, sErreurSyntaxe);
+    if (sNom == "automation" && !sReste.empty() && sReste[0] != '=' && sReste[0] != '(')
+        return sCreeAutomation(sReste, sErreurSyntaxe);
+    if (sNom == "event" && !sReste.empty() && sReste[0] != '=' && sReste[0] != '(')
+        return sEvenementAutomation(sReste, sErreurSyntaxe);
+    // "OBJECT.Member...": names take dots, so the object is the part before the first one.
+    for (auto& [sObjet, pObjet] : m_tabObjets)
+    {
+        if (sNom.size() > sObjet.size() && sNom.compare(0, sObjet.size(), sObjet) == 0 &&
+            sNom[sObjet.size()] == '.')
+            return sMembreAutomation(pObjet, sObjet, sLigne.substr(sObjet.size()), sErreurSyntaxe);
+    }
     if (sNom == "slot" && !sReste.empty() && sReste[0] != '=' && sReste[0] != '(')
         return sSlot(sReste, sErreurSyntaxe);
     if (sReste.empty())

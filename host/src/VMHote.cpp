@@ -1,6 +1,8 @@
 // The host's state and its IXVM object: arguments of the call in progress and results.
 #include "host/VMHote.h"
 
+#include "host/AutomationHote.h"
+
 #include "host/BaseHote.h"
 #include "host/ConversionHote.h"
 #include "host/ObjetsHote.h"
@@ -390,6 +392,9 @@ void* pObjetVM()
             .Pose(SLOT_VM_SET_RETOUR, pfnSlot(&SetRetour))
             .Pose(SLOT_VM_REPERTOIRE, pfnSlot(&nRepertoireVM))
             .Pose(SLOT_VM_RECEVEUR_RETOUR, pfnSlot(&SetReceveurRetour))
+            .Pose(SLOT_VM_DEBUT_ARGUMENTS, pfnSlot(&DebutArguments))
+            .Pose(SLOT_VM_EMPILE_VARIANT, pfnSlot(&bEmpileVariant))
+            .Pose(SLOT_VM_VARIANT_RETOUR, pfnSlot(&SetVariantRetour))
             .Pose(SLOT_VM_TROUVE_PROCEDURE, pfnSlot(&bTrouveProcedure))
             .Pose(SLOT_VM_APPELLE_PROCEDURE, pfnSlot(&bAppelleProcedure))
             .Pose(SLOT_VM_CONTEXTE, pfnSlot(&pGetContexteTQ))

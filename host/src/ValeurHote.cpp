@@ -5,6 +5,8 @@
 #include "host/Slots.h"
 #include "host/VMHote.h"
 
+#include <platform/Com.h>
+
 #include <cstring>
 #include <new>
 
@@ -39,6 +41,50 @@ char16_t* pszTexte(uint8_t* pConvertisseur)
     return psz;
 }
 
+// Values the converters of the library do not know, read by their raw payload: an object value
+// (32 and 0x1020), an array (0x1022), a reference to a variable (0xFE00, not owned) and a
+// VARIANT (71).
+bool bTypeBrut(uint16_t nMot)
+{
+    return nMot == TYPE_MOT_OBJET || nMot == TYPE_MOT_REF_OBJET || nMot == TYPE_MOT_TABLEAU ||
+           nMot == TYPE_MOT_REFERENCE || nMot == TYPE_MOT_VARIANT;
+}
+void* pMot(const uint8_t* pOctets)
+{
+    void* p;
+    std::memcpy(&p, pOctets, sizeof(p));
+    return p;
+}
+void LibereBrut(uint16_t nMot, uint8_t* pOctets)
+{
+    if (nMot == TYPE_MOT_VARIANT)
+    {
+        // The payload is not aligned for a VARIANT: cleared in a copy.
+        VARIANT v;
+        std::memcpy(&v, pOctets, sizeof(v));
+        VariantClear(&v);
+        std::memcpy(pOctets, &v, sizeof(v));
+    }
+    else if (nMot != TYPE_MOT_REFERENCE)
+        LibereCompteHote(pMot(pOctets));
+}
+void CopieBrut(uint16_t nMot, const uint8_t* pSource, uint8_t* pDestination)
+{
+    if (nMot == TYPE_MOT_VARIANT)
+    {
+        VARIANT v;
+        std::memcpy(&v, pSource, sizeof(v));
+        VARIANT Copie;
+        VariantInit(&Copie);
+        VariantCopy(&Copie, &v);
+        std::memcpy(pDestination, &Copie, sizeof(Copie));
+        return;
+    }
+    std::memcpy(pDestination, pSource, sizeof(void*));
+    if (nMot != TYPE_MOT_REFERENCE)
+        PrendCompteHote(pMot(pSource));
+}
+
 uint32_t nTailleType(uint8_t nType)
 {
     switch (nType)
@@ -52,8 +98,14 @@ uint32_t nTailleType(uint8_t nType)
     case TYPE_BOOLEEN:
     case TYPE_NAT4:
     case TYPE_ENTIER4:
+    case TYPE_14:
+    case TYPE_15:
     case TYPE_REEL4:
         return 4;
+    case TYPE_MONETAIRE:
+        return 10;
+    case TYPE_HEURE:
+        return 18; // nine UTF-16 digits; the buffer form adds the terminator
     case TYPE_NAT8:
     case TYPE_ENTIER8:
     case TYPE_REEL8:
@@ -106,6 +158,13 @@ const char16_t* pszOuVide(const char16_t* psz)
 // Slots of the host's converters (the converter is the first argument).
 void Detruit(uint8_t* c)
 {
+    const uint16_t nMot = static_cast<uint16_t>(nTypeMot(c) & ~0x100);
+    if (bTypeBrut(nMot))
+    {
+        LibereBrut(nMot, pCharge(c));
+        std::memset(pCharge(c), 0, 20);
+        return;
+    }
     if (nCode(c) == TYPE_TEXTE)
     {
         delete[] pszTexte(c);
@@ -169,9 +228,9 @@ int32_t nTailleBuffer(uint8_t* c, uint32_t* pn)
         *pn = nLongueurDetenue(c);
         return 0;
     }
-    if (nCode(c) == TYPE_DATE)
+    if (nCode(c) == TYPE_DATE || nCode(c) == TYPE_HEURE)
     {
-        *pn = 18;
+        *pn = nCode(c) == TYPE_DATE ? 18 : 20;
         return 0;
     }
     if (nCode(c) != TYPE_TEXTE)
@@ -183,7 +242,8 @@ int32_t nTailleBuffer(uint8_t* c, uint32_t* pn)
 int32_t nTailleBrute(uint8_t* c, uint32_t* pn)
 {
     const int32_t nStatut = nTailleBuffer(c, pn);
-    if (nStatut == 0 && (nCode(c) == TYPE_TEXTE || bTexteVM(nCode(c)) || nCode(c) == TYPE_DATE))
+    if (nStatut == 0 && (nCode(c) == TYPE_TEXTE || bTexteVM(nCode(c)) || nCode(c) == TYPE_DATE ||
+                         nCode(c) == TYPE_HEURE))
         *pn -= 2;
     return nStatut;
 }
@@ -397,7 +457,10 @@ void CopieVers(uint8_t* c, void* pDestination)
     const uint16_t nType = nTypeMot(c);
     Installe(pDestination, nType);
     uint8_t* d = pConv(pDestination);
-    if (nCode(c) == TYPE_TEXTE)
+    const uint16_t nMot = static_cast<uint16_t>(nType & ~0x100);
+    if (bTypeBrut(nMot))
+        CopieBrut(nMot, pCharge(c), pCharge(d));
+    else if (nCode(c) == TYPE_TEXTE)
     {
         const char16_t* psz = pszTexte(c);
         nSetTexte(d, psz, nLongueurBornee(psz, SIZE_MAX));
@@ -463,6 +526,19 @@ bool bPoseValeur(void* pValeur, const stPivot& Valeur, int32_t nType, int32_t& n
     }
     std::memcpy(pCharge(c), tabZone, 20);
     return true;
+}
+
+void PoseBrut(void* pValeur, uint16_t nType, const void* pOctets, size_t nTaille)
+{
+    LibereValeur(pValeur);
+    Installe(pValeur, nType);
+    if (nTaille != 0)
+        std::memcpy(pCharge(pConv(pValeur)), pOctets, nTaille < 20 ? nTaille : 20);
+}
+
+void* pMotValeur(const void* pValeur)
+{
+    return pMot(pCharge(pConv(const_cast<void*>(pValeur))));
 }
 
 bool bPoseVide(void* pValeur, int32_t nType)

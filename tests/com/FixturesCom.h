@@ -115,6 +115,8 @@ enum eMembreServeur : DISPID
     // Declenche(event DISPID, argument VARIANT): raises the event with that one argument (Tic
     // takes an I4, Tac a BSTR); answers the number of sinks reached.
     DISPID_DECLENCHE = 17,
+    // Somme(up to 5 numbers, VARIANTs) -> R8: their sum, omitted ones left out.
+    DISPID_SOMME = 18,
 };
 
 // The server's events.

@@ -31,6 +31,11 @@ constexpr stDescriptionParametre gtabFaitTableau[] = {{u"Dimensions", VT_I4, PAR
 constexpr stDescriptionParametre gtabTableau[] = {{u"Tableau", VT_VARIANT, PARAMFLAG_FIN}};
 constexpr stDescriptionParametre gtabDeclenche[] = {{u"Evenement", VT_I4, PARAMFLAG_FIN},
                                                     {u"Argument", VT_VARIANT, PARAMFLAG_FIN}};
+constexpr stDescriptionParametre gtabSomme[] = {{u"a", VT_VARIANT, PARAMFLAG_FIN | PARAMFLAG_FOPT},
+                                                {u"b", VT_VARIANT, PARAMFLAG_FIN | PARAMFLAG_FOPT},
+                                                {u"c", VT_VARIANT, PARAMFLAG_FIN | PARAMFLAG_FOPT},
+                                                {u"d", VT_VARIANT, PARAMFLAG_FIN | PARAMFLAG_FOPT},
+                                                {u"e", VT_VARIANT, PARAMFLAG_FIN | PARAMFLAG_FOPT}};
 constexpr stNomLangue gtabNomsSalutation[] = {{9, u"Greeting"}, {12, u"Bonjour"}};
 constexpr stDescriptionMembre gtabMembres[] = {
     {DISPID_ADDITIONNE, INVOKE_FUNC, u"Additionne", nullptr, 0, gtabAdditionne, 2, VT_I4},
@@ -56,6 +61,7 @@ constexpr stDescriptionMembre gtabMembres[] = {
     {DISPID_ECHOUE_DIFFERE, INVOKE_FUNC, u"EchoueDiffere", nullptr, 0, nullptr, 0, VT_VOID},
     {DISPID_COMPTE, INVOKE_FUNC, u"Compte", nullptr, 0, nullptr, 0, VT_I4},
     {DISPID_DECLENCHE, INVOKE_FUNC, u"Declenche", nullptr, 0, gtabDeclenche, 2, VT_I4},
+    {DISPID_SOMME, INVOKE_FUNC, u"Somme", nullptr, 0, gtabSomme, 5, VT_R8},
 };
 constexpr stDescriptionParametre gtabTic[] = {{u"n", VT_I4, PARAMFLAG_FIN}};
 constexpr stDescriptionParametre gtabTac[] = {{u"s", VT_BSTR, PARAMFLAG_FIN}};
@@ -353,9 +359,32 @@ private:
             if (nombre(2) != S_OK)
                 return DISP_E_BADPARAMCOUNT;
             return Declenche(parametres, resultat, pnArgumentErreur);
+        case DISPID_SOMME:
+            return bMethode || bLecture ? Somme(parametres, resultat, pnArgumentErreur)
+                                        : DISP_E_MEMBERNOTFOUND;
         default:
             return DISP_E_MEMBERNOTFOUND;
         }
+    }
+
+    static HRESULT Somme(DISPPARAMS& parametres, VARIANT& resultat, UINT* pnArgumentErreur)
+    {
+        if (parametres.cArgs > 5)
+            return DISP_E_BADPARAMCOUNT;
+        double dSomme = 0;
+        for (UINT i = 0; i < parametres.cArgs; ++i)
+        {
+            const VARIANT& a = Argument(parametres, i);
+            if (a.vt == VT_ERROR && a.scode == DISP_E_PARAMNOTFOUND)
+                continue;
+            VARIANT v;
+            if (const HRESULT hr = Convertit(parametres, i, VT_R8, v, pnArgumentErreur); FAILED(hr))
+                return hr;
+            dSomme += v.dblVal;
+        }
+        resultat.vt = VT_R8;
+        resultat.dblVal = dSomme;
+        return S_OK;
     }
 
     static HRESULT Additionne(DISPPARAMS& parametres, VARIANT& resultat, UINT* pnArgumentErreur)

@@ -349,7 +349,7 @@ TEST_F(CComTest, TypeInformationReadBackMemberByMember)
     ASSERT_EQ(pInfo->GetTypeAttr(&pAttributs), S_OK);
     EXPECT_TRUE(pAttributs->guid == DIID_ServeurEssai);
     EXPECT_EQ(pAttributs->typekind, TKIND_DISPATCH);
-    EXPECT_EQ(pAttributs->cFuncs, 18);
+    EXPECT_EQ(pAttributs->cFuncs, 19);
     pInfo->ReleaseTypeAttr(pAttributs);
     struct stCas
     {
@@ -410,7 +410,7 @@ TEST_F(CComTest, TypeInformationReadBackMemberByMember)
         }
     }
     FUNCDESC* pDescription = nullptr;
-    EXPECT_EQ(pInfo->GetFuncDesc(18, &pDescription), TYPE_E_ELEMENTNOTFOUND);
+    EXPECT_EQ(pInfo->GetFuncDesc(19, &pDescription), TYPE_E_ELEMENTNOTFOUND);
     char16_t szMembre[] = u"additionne";
     char16_t szParametre[] = u"B";
     LPWSTR tabNoms[] = {szMembre, szParametre};

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace hote
 {
@@ -25,6 +26,7 @@ struct stLectureErreur
     std::u16string sMessage;
     std::u16string sDebug;
     int32_t nImbriquees = 0;
+    std::vector<uint32_t> tabIdsMessages;
 };
 stLectureErreur LitObjetErreur(const void* pErreur);
 

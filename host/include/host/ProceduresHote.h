@@ -24,6 +24,8 @@ void DeclareProcedure(const std::u16string& sNom, PFN_PROCEDURE pfn);
 void RetireProcedure(const std::u16string& sNom);
 // An argument for the next run with a count (the values slots of other components push).
 void EmpileArgumentProcedure(const stValeurHote& Valeur);
+// Drops the arguments pushed and not yet taken by a run.
+void VideArgumentsEmpiles();
 // Back to no procedure, no argument, no receiver.
 void VideProcedures();
 // Runs of procedures so far.

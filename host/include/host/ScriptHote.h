@@ -34,6 +34,10 @@ public:
     // "procedure NAME" ... "end" (a procedure components can run: its lines, and "return VALUE"
     // for its result), "database "schema", "file"" (opens the host's database from a schema
     // file in an SQLite file, both device paths) and "folder "path"" (the application's folder).
+    // Automation objects, as the language drives them: "automation NAME = "ProgID"" (created
+    // through the first component with an automation service), then "NAME.Member(arguments)"
+    // (a method with values), "NAME.Member = value", "NAME.Member" (a property written, read)
+    // and "event NAME Event Procedure" (the procedure runs when the object raises the event).
     std::string sExecute(std::string_view sScript);
     // The output of one line (nLigne counts from 1); empty for blank lines and comments.
     std::string sExecuteLigne(std::string_view sLigne, int nLigne);
@@ -52,6 +56,10 @@ private:
     std::string sLecture(const std::string& sNom);
     std::string sEcriture(const std::string& sNom, std::string_view sValeur);
     std::string sLigneErreur() const;
+    std::string sCreeAutomation(std::string_view sReste, const std::string& sErreurSyntaxe);
+    std::string sMembreAutomation(void* pObjet, const std::string& sObjet, std::string_view sReste,
+                                  const std::string& sErreurSyntaxe);
+    std::string sEvenementAutomation(std::string_view sReste, const std::string& sErreurSyntaxe);
     std::string sBase(std::string_view sArguments);
     bool bExecuteProcedure(const std::vector<std::string>& tabLignes,
                            std::optional<stValeurHote>& Retour, std::u16string& sErreur);
@@ -69,6 +77,9 @@ private:
     void* m_pProxy = nullptr;
     CHoteComposante* m_pComposanteProxy = nullptr;
     void* m_pCourriel = nullptr;
+    // Automation objects by name, and the service that made them; released with the script.
+    std::vector<std::pair<std::string, void*>> m_tabObjets;
+    void* m_pServiceAutomation = nullptr;
 };
 
 // A result as the script prints it: true/false, integers, quoted texts.

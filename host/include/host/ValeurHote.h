@@ -36,6 +36,22 @@ void LibereValeur(void* pValeur);
 // The type word and the value of any record, through its slots; false when its payload is not
 // one the host reads.
 bool bLitValeur(const void* pValeur, uint16_t& nTypeMot, stPivot& Valeur);
+// Type words of values the host keeps by their raw payload.
+constexpr uint16_t TYPE_MOT_OBJET = 32;
+constexpr uint16_t TYPE_MOT_VALEUR = 31;
+constexpr uint16_t TYPE_MOT_REF_OBJET = 0x1020;
+constexpr uint16_t TYPE_MOT_TABLEAU = 0x1022;
+constexpr uint16_t TYPE_MOT_REFERENCE = 0xFE00;
+constexpr uint16_t TYPE_MOT_VARIANT = 71;
+// A record holding a raw payload of those types (taken over: an object value or array with its
+// reference, a VARIANT as it stands); what the record held is released first.
+void PoseBrut(void* pValeur, uint16_t nTypeMot, const void* pCharge, size_t nTaille);
+// The payload's first word.
+void* pMotValeur(const void* pValeur);
+// Counted objects the host hands out (object values, arrays): one reference more, one less.
+void PrendCompteHote(void* pObjet);
+void LibereCompteHote(void* pObjet);
+
 // The type's default value (zero payload: 0, the empty text, the empty date) in a record.
 bool bPoseVide(void* pValeur, int32_t nType);
 // A string (16 or 19: nOctets bytes of UTF-16) or byte string (28) of a new host block in a

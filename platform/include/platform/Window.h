@@ -107,6 +107,55 @@ struct CREATESTRUCTW
 #define WM_LBUTTONUP 0x0202
 #define WM_USER 0x0400
 
+// What the notification messages a parent receives about a child carry in lParam.
+#define ODT_MENU 1
+struct NMHDR
+{
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+};
+struct DRAWITEMSTRUCT
+{
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemAction;
+    UINT itemState;
+    HWND hwndItem;
+    HDC hDC;
+    RECT rcItem;
+    UINT_PTR itemData;
+};
+struct MEASUREITEMSTRUCT
+{
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemWidth;
+    UINT itemHeight;
+    UINT_PTR itemData;
+};
+struct DELETEITEMSTRUCT
+{
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    HWND hwndItem;
+    UINT_PTR itemData;
+};
+struct COMPAREITEMSTRUCT
+{
+    UINT CtlType;
+    UINT CtlID;
+    HWND hwndItem;
+    UINT itemID1;
+    UINT_PTR itemData1;
+    UINT itemID2;
+    UINT_PTR itemData2;
+    DWORD dwLocaleId;
+};
+
 #define MAKEINTATOM(n) (reinterpret_cast<LPCWSTR>(static_cast<uintptr_t>(static_cast<WORD>(n))))
 
 #define WS_EX_TOOLWINDOW 0x00000080

@@ -71,7 +71,8 @@ public:
     QZ_SLOT_RESERVE(53)
     QZ_SLOT_RESERVE(54)
     QZ_SLOT_RESERVE(55)
-    QZ_SLOT_RESERVE(56)
+    // 56: starts an empty list of arguments for the next procedure run by slot 77.
+    virtual void DebutArguments() = 0;
     QZ_SLOT_RESERVE(57)
     // 58: the record receiving the result of the next procedure run without arguments.
     virtual void SetReceveurRetour(CXValeur* pReceveur) = 0;
@@ -82,8 +83,11 @@ public:
     QZ_SLOT_RESERVE(63)
     QZ_SLOT_RESERVE(64)
     QZ_SLOT_RESERVE(65)
-    QZ_SLOT_RESERVE(66)
-    QZ_SLOT_RESERVE(67)
+    // 66: pushes a VARIANT (the platform's 16-byte record) as the list's next argument; 0 with
+    // the error object filled when the host cannot take it.
+    virtual int32_t bEmpileVariant(void* pVariant, CXError* pErreur) = 0;
+    // 67: the VARIANT that receives the result of the next procedure run by slot 77.
+    virtual void SetVariantRetour(void* pVariant) = 0;
     QZ_SLOT_RESERVE(68)
     QZ_SLOT_RESERVE(69)
     QZ_SLOT_RESERVE(70)

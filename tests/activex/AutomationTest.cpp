@@ -1,0 +1,763 @@
+// Automation objects driven through the host stand-in: the test server created by name, methods,
+// properties and indexed properties with language values of every kind, by reference, arrays of
+// 1 to 3 dimensions with both options, each failure with its ids and texts, and events to host
+// procedures by interface and by name. Every test leaves BSTRs, SAFEARRAYs, host objects and
+// server objects as it found them.
+#include "EssaiAutomation.h"
+
+#include <host/ProceduresHote.h>
+
+#include <cmath>
+#include <cstring>
+
+using namespace hote;
+
+namespace
+{
+constexpr uint16_t TYPE_NULL_ENTIER = 0x108;
+
+class CAutomationTest : public CEssaiAutomation
+{
+protected:
+    // Slot 16: a method with the values pushed after the result's place; the result as text.
+    bool bMethode(void* pObjet, const char16_t* pszMembre, CPileHote& Pile, int32_t nNombre,
+                  bool bResultat = true)
+    {
+        return Slot<int32_t>(pObjet, 16, pszMembre, Pile.pSommet(), nNombre,
+                             static_cast<int32_t>(bResultat), &m_Contexte) != 0;
+    }
+    // Slot 15 then slot 18: the value assigned to Valeur and read back.
+    std::string sAllerRetour(void* pObjet, const stValeurHote& Valeur, int32_t nType)
+    {
+        CPileHote Pile;
+        pPose(Pile, Valeur, nType);
+        Pile.pEmpile();
+        return sAllerRetourPile(pObjet, Pile);
+    }
+    std::string sAllerRetourPile(void* pObjet, CPileHote& Pile)
+    {
+        if (Slot<int32_t>(pObjet, 15, u"Valeur", Pile.pSommet(), 0, &m_Contexte) == 0)
+            return "put refused";
+        CPileHote Lu;
+        void* pLu = Lu.pEmpile();
+        if (Slot<int32_t>(pObjet, 18, u"Valeur", pLu, 0, static_cast<const int32_t*>(nullptr),
+                          &m_Contexte) == 0)
+            return "get refused";
+        return sValeur(pLu);
+    }
+    // Slot 12: a stack value into a VARIANT.
+    bool bVersVariant(void* pValeur, VARIANT& v)
+    {
+        VariantInit(&v);
+        return Slot<int32_t>(m_pService, 12, pValeur, &v, &m_Contexte) != 0;
+    }
+    // Slot 13: a VARIANT into a value.
+    bool bDepuisVariant(void* pValeur, VARIANT& v)
+    {
+        return Slot<int32_t>(m_pService, 13, pValeur, &v, &m_Contexte) != 0;
+    }
+};
+
+TEST_F(CAutomationTest, ObjectsAreCreatedByNameAttachedOrRefused)
+{
+    char16_t szClasse[CHARS_IN_GUID];
+    StringFromGUID2(CLSID_ServeurEssai, szClasse, CHARS_IN_GUID);
+    for (const char16_t* pszNom :
+         {gszProgIDServeur, gszProgIDServeurCourant, static_cast<const char16_t*>(szClasse)})
+    {
+        SCOPED_TRACE(PlatformVersUtf8(pszNom));
+        void* pObjet = Slot<void*>(m_pService, 7, reinterpret_cast<uintptr_t>(pszNom),
+                                   static_cast<IDispatch*>(nullptr));
+        ASSERT_NE(pObjet, nullptr);
+        EXPECT_EQ(Numeros(pObjet), (std::vector<int32_t>{3, 1, 13}));
+        EXPECT_NE(Slot<IDispatch*>(pObjet, 7), nullptr);
+        EXPECT_EQ(Slot<int32_t>(pObjet, 6), 0);
+    }
+    EXPECT_EQ(Slot<void*>(m_pService, 9, u"QZEssai.Inconnu"), nullptr);
+    // Small words are flags, never texts; -1 asks for a running object, which never exists.
+    for (uintptr_t n : {uintptr_t{0}, uintptr_t{1}, uintptr_t{2}, uintptr_t{7}})
+        EXPECT_EQ(Slot<void*>(m_pService, 7, n, static_cast<IDispatch*>(nullptr)), nullptr);
+    void* pObjet = pServeur();
+    IDispatch* pDispatch = Slot<IDispatch*>(pObjet, 7);
+    void* pAttache = Slot<void*>(m_pService, 7, uintptr_t{3}, pDispatch);
+    ASSERT_NE(pAttache, nullptr);
+    EXPECT_EQ(Slot<IDispatch*>(pAttache, 7), pDispatch);
+    EXPECT_EQ(Slot<void*>(m_pService, 7, uintptr_t{3}, reinterpret_cast<IDispatch*>(-1)), nullptr);
+    Slot<int32_t>(pAttache, 6);
+    Slot<int32_t>(pObjet, 6);
+}
+
+TEST_F(CAutomationTest, AMethodWithArgumentsAndAPropertyReadAndWritten)
+{
+    void* pObjet = pServeur();
+    CPileHote Pile;
+    void* pResultat = Pile.pEmpile();
+    pPose(Pile, E(2), 8);
+    pPose(Pile, E(40), 6);
+    ASSERT_TRUE(bMethode(pObjet, u"Additionne", Pile, 2)) << PlatformVersUtf8(Erreur().sMessage);
+    EXPECT_EQ(sValeur(pResultat), "8:42");
+
+    // An omitted argument (type 0) goes out as DISP_E_PARAMNOTFOUND: the server takes its default.
+    CPileHote Omis;
+    void* pSomme = Omis.pEmpile();
+    pPose(Omis, E(4), 8);
+    Omis.pEmpile();
+    ASSERT_TRUE(bMethode(pObjet, u"Additionne", Omis, 2));
+    EXPECT_EQ(sValeur(pSomme), "8:4");
+
+    EXPECT_EQ(sAllerRetour(pObjet, T(u"abc"), 19), "13:abc");
+    // A member answering to one kind only is found by the sequences.
+    CPileHote Seule;
+    void* pSeule = Seule.pEmpile();
+    ASSERT_TRUE(bMethode(pObjet, u"SeulementLecture", Seule, 0));
+    EXPECT_EQ(sValeur(pSeule), "8:7");
+    CPileHote Affecte;
+    pPose(Affecte, E(9), 8);
+    Affecte.pEmpile();
+    ASSERT_TRUE(
+        Slot<int32_t>(pObjet, 15, u"SeulementAffectation", Affecte.pSommet(), 0, &m_Contexte));
+    CPileHote Lu;
+    void* pLu = Lu.pEmpile();
+    ASSERT_TRUE(bMethode(pObjet, u"Valeur", Lu, 0));
+    EXPECT_EQ(sValeur(pLu), "8:9");
+    // A French-only name resolves in the third locale.
+    CPileHote Salut;
+    void* pSalut = Salut.pEmpile();
+    ASSERT_TRUE(bMethode(pObjet, u"Bonjour", Salut, 0));
+    EXPECT_EQ(sValeur(pSalut), "13:Bonjour");
+    Slot<int32_t>(pObjet, 6);
+}
+
+TEST_F(CAutomationTest, ScalarValuesGoOutAsTheTableSaysAndComeBack)
+{
+    void* pObjet = pServeur();
+    const struct
+    {
+        const char* pszCas;
+        stValeurHote Valeur;
+        int32_t nType;
+        std::string sRetour; // the value read back from the server's VARIANT property
+    } tabCas[] = {
+        {"boolean as VT_BOOL", B(true), 1, "1:1"},
+        {"unsigned 1 as VT_UI1", E(200), 2, "8:200"},
+        {"unsigned 2 as VT_UI2", E(60000), 3, "8:60000"},
+        {"unsigned 4 as VT_UI4", E(4000000000), 4, "4:4000000000"},
+        {"signed 1 as VT_I1, sign-extended back", E(-5), 6, "8:-5"},
+        {"signed 2 as VT_I2", E(-300), 7, "8:-300"},
+        {"signed 4 as VT_I4", E(-70000), 8, "8:-70000"},
+        {"type 14 as VT_I4", E(14), 14, "8:14"},
+        {"signed 8 as VT_R8", E(-5000000000), 9, "c:-5000000000"},
+        {"currency as VT_R8", {stValeurHote::REEL, 0, {}, 1.5}, 10, "c:1.5"},
+        {"real 4 widened back", {stValeurHote::REEL, 0, {}, 0.25}, 11, "c:0.25"},
+        {"real 8", {stValeurHote::REEL, 0, {}, -2.5}, 12, "c:-2.5"},
+        {"empty text as a null BSTR", T(u""), 19, "13:"},
+        {"date-time as VT_DATE, a serial back", T(u"19000101120000000"), 26, "c:2.5"},
+    };
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.pszCas);
+        EXPECT_EQ(sAllerRetour(pObjet, Cas.Valeur, Cas.nType), Cas.sRetour);
+    }
+    // 2^63 + 1 stays positive: the nearest real, 2^63.
+    CPileHote Pile;
+    void* pGrand = Pile.pEmpile();
+    const uint64_t nGrand = (uint64_t{1} << 63) + 1;
+    PoseBrut(pGrand, 5, &nGrand, 8);
+    VARIANT v;
+    ASSERT_TRUE(bVersVariant(pGrand, v));
+    EXPECT_EQ(v.vt, VT_R8);
+    EXPECT_EQ(v.dblVal, std::ldexp(1.0, 63));
+    // Null goes out as VT_NULL; VT_NULL, VT_EMPTY and a non-zero VT_ERROR come back a null integer.
+    void* pNul = Pile.pEmpile();
+    int32_t nStatut;
+    ASSERT_TRUE(bPoseValeur(pNul, PivotDe(E(3)), 8 | 0x100, nStatut));
+    ASSERT_TRUE(bVersVariant(pNul, v));
+    EXPECT_EQ(v.vt, VT_NULL);
+    for (VARTYPE vt : {VARTYPE{VT_NULL}, VARTYPE{VT_EMPTY}, VARTYPE{VT_ERROR}})
+    {
+        VariantInit(&v);
+        v.vt = vt;
+        v.scode = DISP_E_PARAMNOTFOUND;
+        void* pValeur = Pile.pEmpile();
+        ASSERT_TRUE(bDepuisVariant(pValeur, v));
+        EXPECT_EQ(sValeur(pValeur).substr(0, 4), "108:");
+    }
+    // An omitted argument goes out as VT_ERROR DISP_E_PARAMNOTFOUND.
+    ASSERT_TRUE(bVersVariant(Pile.pEmpile(), v));
+    EXPECT_EQ(v.vt, VT_ERROR);
+    EXPECT_EQ(v.scode, DISP_E_PARAMNOTFOUND);
+    // A text that is no scalar of the table (type 18) is refused with the debug text.
+    void* pTexte = pPose(Pile, T(u"x"), 18);
+    EXPECT_FALSE(bVersVariant(pTexte, v));
+    EXPECT_NE(Erreur().sDebug.find(u"COperationAutomation::bStackToVariant()"),
+              std::u16string::npos);
+    Slot<int32_t>(pObjet, 6);
+}
+
+TEST_F(CAutomationTest, VariantsWithoutALanguageFormAreRefused)
+{
+    CPileHote Pile;
+    const struct
+    {
+        const char* pszCas;
+        VARIANT v;
+        uint32_t nErreur;
+    } tabCas[] = {
+        {"VT_ERROR with code 0",
+         [] {
+             VARIANT v{};
+             v.vt = VT_ERROR;
+             return v;
+         }(),
+         130005},
+        {"VT_DECIMAL",
+         [] {
+             VARIANT v{};
+             v.vt = VT_DECIMAL;
+             return v;
+         }(),
+         130003},
+        {"by reference to nothing",
+         [] {
+             VARIANT v{};
+             v.vt = VT_BYREF | VT_I4;
+             return v;
+         }(),
+         130003},
+        {"array of VT_CY",
+         [] {
+             VARIANT v{};
+             v.vt = VT_ARRAY | VT_CY;
+             return v;
+         }(),
+         130003},
+    };
+    for (auto Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.pszCas);
+        VideErreurHote(m_pErreur);
+        EXPECT_FALSE(bDepuisVariant(Pile.pEmpile(), Cas.v));
+        EXPECT_EQ(Erreur().nId, Cas.nErreur);
+    }
+    // A reference to a reference is refused: it could lead back to itself.
+    VARIANT Interieur;
+    VariantInit(&Interieur);
+    VARIANT Exterieur;
+    Exterieur.vt = VT_BYREF | VT_VARIANT;
+    Exterieur.pvarVal = &Interieur;
+    Interieur.vt = VT_BYREF | VT_VARIANT;
+    Interieur.pvarVal = &Exterieur;
+    VideErreurHote(m_pErreur);
+    EXPECT_FALSE(bDepuisVariant(Pile.pEmpile(), Exterieur));
+    EXPECT_EQ(Erreur().nId, 130003u);
+    // VT_UNKNOWN gives the pointer's bits as an 8-byte integer on this build.
+    VARIANT Inconnu;
+    VariantInit(&Inconnu);
+    Inconnu.vt = VT_UNKNOWN;
+    Inconnu.punkVal = reinterpret_cast<IUnknown*>(uintptr_t{0x12345678});
+    void* pValeur = Pile.pEmpile();
+    ASSERT_TRUE(bDepuisVariant(pValeur, Inconnu));
+    EXPECT_EQ(sValeur(pValeur), "9:305419896");
+}
+
+TEST_F(CAutomationTest, VariablesPassedByReferenceComeBackChanged)
+{
+    void* pObjet = pServeur();
+    const struct
+    {
+        const char* pszCas;
+        const char16_t* pszMembre;
+        int32_t nGenre;
+        uint16_t nType;
+        stValeurHote Valeur;
+        std::string sApres;
+    } tabCas[] = {
+        {"integer with its storage", u"Double", 1, 8, E(21), "8:42"},
+        {"integer read and written", u"Double", 0, 8, E(21), "8:42"},
+        {"real with its storage", u"Double", 10, 12, {stValeurHote::REEL, 0, {}, 1.25}, "c:2.5"},
+        {"string through a BSTR cell", u"Marque", 1, 19, T(u"ab"), "13:ab*"},
+        {"boolean through a VARIANT_BOOL cell", u"Inverse", 0, 1, B(false), "1:1"},
+        {"value record through a VARIANT cell", u"Double", 1, 31, E(8), "8:16"},
+    };
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.pszCas);
+        void* pVariable = pCreeReferenceHote(Cas.nGenre, Cas.nType);
+        int32_t nStatut;
+        ASSERT_TRUE(bPoseValeur(pValeurReferenceHote(pVariable), PivotDe(Cas.Valeur),
+                                Cas.nType == 31 ? 8 : Cas.nType, nStatut));
+        CPileHote Pile;
+        Pile.pEmpile();
+        PoseReference(Pile.pEmpile(), pVariable);
+        EXPECT_TRUE(bMethode(pObjet, Cas.pszMembre, Pile, 1))
+            << PlatformVersUtf8(Erreur().sMessage);
+        EXPECT_EQ(sValeur(pValeurReferenceHote(pVariable)), Cas.sApres);
+        DetruitReferenceHote(pVariable);
+    }
+    // Through the service a variable gives its value: the VARIANT outlives the call's cells.
+    void* pEntier = pCreeReferenceHote(0, 8);
+    int32_t nEntier;
+    ASSERT_TRUE(bPoseValeur(pValeurReferenceHote(pEntier), PivotDe(E(6)), 8, nEntier));
+    CPileHote Service;
+    void* pReference = Service.pEmpile();
+    PoseReference(pReference, pEntier);
+    VARIANT v;
+    ASSERT_TRUE(bVersVariant(pReference, v));
+    EXPECT_EQ(v.vt, VT_I4);
+    EXPECT_EQ(v.lVal, 6);
+    DetruitReferenceHote(pEntier);
+    // A variable that refuses writing keeps its value.
+    void* pFige = pCreeReferenceHote(0, 8, true);
+    int32_t nStatut;
+    ASSERT_TRUE(bPoseValeur(pValeurReferenceHote(pFige), PivotDe(E(5)), 8, nStatut));
+    CPileHote Pile;
+    Pile.pEmpile();
+    PoseReference(Pile.pEmpile(), pFige);
+    EXPECT_TRUE(bMethode(pObjet, u"Double", Pile, 1));
+    EXPECT_EQ(sValeur(pValeurReferenceHote(pFige)), "8:5");
+    DetruitReferenceHote(pFige);
+    // An object without its storage cannot go by reference.
+    void* pObjetRef = pCreeReferenceHote(0, 32);
+    CPileHote Refus;
+    Refus.pEmpile();
+    PoseReference(Refus.pEmpile(), pObjetRef);
+    VideErreurHote(m_pErreur);
+    EXPECT_FALSE(bMethode(pObjet, u"Double", Refus, 1));
+    // 130002 (message 1186) for the argument, then the call's 130001 (message 1189).
+    const std::vector<uint32_t> tabIds = Erreur().tabIdsMessages;
+    EXPECT_NE(std::find(tabIds.begin(), tabIds.end(), 1186u), tabIds.end());
+    EXPECT_EQ(Erreur().nId, 130001u);
+    DetruitReferenceHote(pObjetRef);
+    Slot<int32_t>(pObjet, 6);
+}
+
+TEST_F(CAutomationTest, ByReferenceCellsBeyondTheScratchAreaAreRefusedAndReleased)
+{
+    void* pObjet = pServeur();
+    // Value records take 16-byte cells: 300 of them pass the 4096 bytes of one call.
+    std::vector<void*> tabVariables;
+    CPileHote Pile;
+    Pile.pEmpile();
+    for (int i = 0; i < 300; ++i)
+    {
+        tabVariables.push_back(pCreeReferenceHote(1, 31));
+        int32_t nStatut;
+        ASSERT_TRUE(
+            bPoseValeur(pValeurReferenceHote(tabVariables.back()), PivotDe(T(u"t")), 19, nStatut));
+        PoseReference(Pile.pEmpile(), tabVariables.back());
+    }
+    VideErreurHote(m_pErreur);
+    EXPECT_FALSE(bMethode(pObjet, u"Additionne", Pile, 300));
+    const std::vector<uint32_t> tabIds = Erreur().tabIdsMessages;
+    EXPECT_NE(std::find(tabIds.begin(), tabIds.end(), 1186u), tabIds.end());
+    for (void* p : tabVariables)
+        DetruitReferenceHote(p);
+    Slot<int32_t>(pObjet, 6);
+}
+
+TEST_F(CAutomationTest, ValuesAreWrittenIntoTheTargetsOfByReferenceVariants)
+{
+    CPileHote Pile;
+    VARIANT Cible;
+    CY Monnaie{0};
+    DATE dDate = 0;
+    BSTR bstr = SysAllocString(u"ancien");
+    VARIANT_BOOL b = 0;
+    VARIANT Tenu;
+    VariantInit(&Tenu);
+    const struct
+    {
+        const char* pszCas;
+        VARTYPE vt;
+        void* pCible;
+        stValeurHote Valeur;
+        int32_t nType;
+    } tabCas[] = {
+        {"currency from an integer", VT_CY, &Monnaie, E(3), 8},
+        {"date from a date-time", VT_DATE, &dDate, T(u"19000101120000000"), 26},
+        {"BSTR from an integer", VT_BSTR, &bstr, E(42), 8},
+        {"boolean", VT_BOOL, &b, B(true), 1},
+        {"VARIANT by the scalar rules", VT_VARIANT, &Tenu, T(u"x"), 19},
+    };
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.pszCas);
+        VariantInit(&Cible);
+        Cible.vt = static_cast<VARTYPE>(VT_BYREF | Cas.vt);
+        Cible.byref = Cas.pCible;
+        EXPECT_TRUE(Slot<int32_t>(m_pService, 14, pPose(Pile, Cas.Valeur, Cas.nType), VARTYPE{0},
+                                  &Cible, &m_Contexte));
+    }
+    EXPECT_EQ(Monnaie.int64, 30000);
+    EXPECT_EQ(dDate, 2.5);
+    EXPECT_EQ(std::u16string(bstr), u"42");
+    EXPECT_EQ(b, VARIANT_TRUE);
+    EXPECT_EQ(Tenu.vt, VT_BSTR);
+    SysFreeString(bstr);
+    VariantClear(&Tenu);
+    // Another type writes nothing and fails with 130002.
+    LONG n = 5;
+    VariantInit(&Cible);
+    Cible.vt = VT_BYREF | VT_I4;
+    Cible.plVal = &n;
+    VideErreurHote(m_pErreur);
+    EXPECT_FALSE(
+        Slot<int32_t>(m_pService, 14, pPose(Pile, E(7), 8), VARTYPE{0}, &Cible, &m_Contexte));
+    EXPECT_EQ(Erreur().nId, 130002u);
+    EXPECT_EQ(n, 5);
+}
+
+// The language array's elements as "v v v", the last dimension fastest.
+std::string sElements(void* pTableau)
+{
+    const std::vector<int32_t> tabTailles = TaillesHote(pTableau);
+    std::vector<int32_t> tabIndices(tabTailles.size(), 1);
+    std::string s;
+    for (;;)
+    {
+        int32_t n = 0;
+        std::memcpy(&n, pElementHote(pTableau, tabIndices), 4);
+        s += (s.empty() ? "" : " ") + std::to_string(n);
+        size_t i = tabIndices.size();
+        while (i > 0 && ++tabIndices[i - 1] > tabTailles[i - 1])
+            tabIndices[--i] = 1;
+        if (i == 0)
+            return s;
+    }
+}
+
+TEST_F(CAutomationTest, SafeArraysOfOneToThreeDimensionsBecomeLanguageArrays)
+{
+    void* pObjet = pServeur();
+    const struct
+    {
+        int32_t nDimensions;
+        int32_t nBorne;
+        std::vector<int32_t> tabTailles;
+        std::string sDebut; // the first elements
+    } tabCas[] = {
+        {1, 0, {2}, "0 100"},
+        {2, 1, {2, 3}, "0 10"},
+        {3, 0, {2, 3, 4}, "0 1 2 3 10 11 12 13"},
+    };
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.nDimensions);
+        CPileHote Pile;
+        void* pResultat = Pile.pEmpile();
+        pPose(Pile, E(Cas.nDimensions), 8);
+        pPose(Pile, E(Cas.nBorne), 8);
+        ASSERT_TRUE(bMethode(pObjet, u"FaitTableau", Pile, 2));
+        ASSERT_EQ(sValeur(pResultat), "?"); // an array, not a scalar
+        void* pTableau = pMotValeur(pResultat);
+        EXPECT_EQ(nTypeElementHote(pTableau), 8);
+        // Lower bound 0: sizes are the upper bounds + 1; lower bound 1: the upper bounds.
+        EXPECT_EQ(TaillesHote(pTableau), Cas.tabTailles);
+        EXPECT_EQ(sElements(pTableau).substr(0, Cas.sDebut.size()), Cas.sDebut);
+    }
+    // A lower bound of 2 is refused.
+    CPileHote Pile;
+    Pile.pEmpile();
+    pPose(Pile, E(1), 8);
+    pPose(Pile, E(2), 8);
+    VideErreurHote(m_pErreur);
+    EXPECT_FALSE(bMethode(pObjet, u"FaitTableau", Pile, 2));
+    EXPECT_EQ(Erreur().nId, 130003u);
+    EXPECT_NE(Erreur().sDebug.find(u"Tableau avec trop de dimensions : 1"), std::u16string::npos);
+    Slot<int32_t>(pObjet, 6);
+}
+
+TEST_F(CAutomationTest, LanguageArraysGoOutWithTheBaseSubscriptAndByValueOptions)
+{
+    void* pObjet = pServeur();
+    void* pTableau = pCreeTableauHote(8, {3});
+    for (int32_t i = 1; i <= 3; ++i)
+        std::memcpy(pElementHote(pTableau, {i}), &i, 4);
+    CPileHote Pile;
+    void* pValeur = Pile.pEmpile();
+    PoseTableau(pValeur, pTableau);
+    VARIANT v;
+    for (int32_t nBase : {0, 1})
+    {
+        AppelleFonction(m_Composante, u"AutomationParameter", {E(1), E(nBase)});
+        ASSERT_TRUE(bVersVariant(pValeur, v));
+        EXPECT_EQ(v.vt, VT_ARRAY | VT_I4);
+        LONG nBas = -1;
+        LONG nHaut = -1;
+        SafeArrayGetLBound(v.parray, 1, &nBas);
+        SafeArrayGetUBound(v.parray, 1, &nHaut);
+        EXPECT_EQ(nBas, nBase);
+        EXPECT_EQ(nHaut, nBase + 2);
+        VariantClear(&v);
+    }
+    // By reference the array goes as VT_BYREF and comes back; by value it does not come back.
+    void* pVariable = pCreeReferenceHote(1, TYPE_MOT_TABLEAU);
+    PoseTableau(pValeurReferenceHote(pVariable), pTableau);
+    for (bool bParValeur : {false, true})
+    {
+        SCOPED_TRACE(bParValeur);
+        AppelleFonction(m_Composante, u"AutomationParameter", {E(2), B(bParValeur)});
+        void* pAvant = pMotValeur(pValeurReferenceHote(pVariable));
+        CPileHote Appel;
+        void* pSomme = Appel.pEmpile();
+        PoseReference(Appel.pEmpile(), pVariable);
+        ASSERT_TRUE(bMethode(pObjet, u"SommeTableau", Appel, 1));
+        EXPECT_EQ(sValeur(pSomme), "c:6");
+        void* pApres = pMotValeur(pValeurReferenceHote(pVariable));
+        EXPECT_EQ(pApres == pAvant, bParValeur);
+        EXPECT_EQ(sElements(pApres), "1 2 3");
+    }
+    DetruitReferenceHote(pVariable);
+    // An empty dimension gives the array type with no SAFEARRAY; a null array a null reference.
+    void* pVide = pCreeTableauHote(12, {2, 0});
+    PoseTableau(pValeur, pVide);
+    LibereCompteHote(pVide);
+    ASSERT_TRUE(bVersVariant(pValeur, v));
+    EXPECT_EQ(v.vt, VT_ARRAY | VT_R8);
+    EXPECT_EQ(v.parray, nullptr);
+    PoseTableau(pValeur, nullptr);
+    ASSERT_TRUE(bVersVariant(pValeur, v));
+    EXPECT_EQ(v.vt, VT_BYREF | VT_ARRAY);
+    LibereCompteHote(pTableau);
+    Slot<int32_t>(pObjet, 6);
+}
+
+TEST_F(CAutomationTest, ArraysOfValueRecordsCarryEachElementsOwnRow)
+{
+    void* pTableau = pCreeTableauHote(TYPE_MOT_VALEUR, {4});
+    int32_t nStatut;
+    ASSERT_TRUE(bPoseValeur(pElementHote(pTableau, {1}), PivotDe(E(7)), 9, nStatut));
+    ASSERT_TRUE(bPoseValeur(pElementHote(pTableau, {2}), PivotDe(T(u"z")), 19, nStatut));
+    ASSERT_TRUE(bPoseValeur(pElementHote(pTableau, {3}), PivotDe(B(true)), 1, nStatut));
+    CPileHote Pile;
+    void* pValeur = Pile.pEmpile();
+    PoseTableau(pValeur, pTableau);
+    LibereCompteHote(pTableau);
+    VARIANT v;
+    ASSERT_TRUE(bVersVariant(pValeur, v));
+    ASSERT_EQ(v.vt, VT_ARRAY | VT_VARIANT);
+    const VARTYPE tabAttendus[] = {VT_I8, VT_BSTR, VT_BOOL, VT_ERROR};
+    for (LONG i = 0; i < 4; ++i)
+    {
+        VARIANT* pElement = nullptr;
+        ASSERT_EQ(SafeArrayPtrOfIndex(v.parray, &i, reinterpret_cast<void**>(&pElement)), S_OK);
+        EXPECT_EQ(pElement->vt, tabAttendus[i]);
+    }
+    // And back: the elements by table V, records of each VARIANT's row.
+    void* pRetour = Pile.pEmpile();
+    ASSERT_TRUE(bDepuisVariant(pRetour, v));
+    void* pTableauRetour = pMotValeur(pRetour);
+    EXPECT_EQ(sValeur(pElementHote(pTableauRetour, {1})), "9:7");
+    EXPECT_EQ(sValeur(pElementHote(pTableauRetour, {2})), "13:z");
+    EXPECT_EQ(sValeur(pElementHote(pTableauRetour, {3})), "1:1");
+    VariantClear(&v);
+}
+
+TEST_F(CAutomationTest, IndexedPropertiesPassTheirIndexesInComOrder)
+{
+    void* pObjet = pServeur();
+    // Additionne read as a property with two indexes: the first index is the first argument.
+    const int32_t tabIndices[] = {30, 12};
+    CPileHote Lu;
+    void* pLu = Lu.pEmpile();
+    ASSERT_TRUE(Slot<int32_t>(pObjet, 18, u"Additionne", pLu, 2, tabIndices, &m_Contexte));
+    EXPECT_EQ(sValeur(pLu), "8:42");
+    // An indexed put that the server refuses is error 130004.
+    CPileHote Pile;
+    pPose(Pile, E(1), 8);
+    for (int i = 0; i < 4; ++i)
+        Pile.pEmpile();
+    VideErreurHote(m_pErreur);
+    EXPECT_FALSE(Slot<int32_t>(pObjet, 17, u"Nom", Pile.pSommet(), 2, tabIndices, &m_Contexte));
+    EXPECT_EQ(Erreur().nId, 130004u);
+    VideErreurHote(m_pErreur);
+    EXPECT_FALSE(Slot<int32_t>(pObjet, 18, u"Inconnu", pLu, 2, tabIndices, &m_Contexte));
+    EXPECT_EQ(Erreur().nId, 130004u);
+    Slot<int32_t>(pObjet, 6);
+}
+
+TEST_F(CAutomationTest, EachFailureLeavesItsMessagesAndTexts)
+{
+    void* pObjet = pServeur();
+    void* pErreurObjet = Slot<void*>(pObjet, 14);
+    VARIANT Resultat;
+    VARIANT Argument;
+    VariantInit(&Argument);
+    Argument.vt = VT_I4;
+
+    // A name unknown in every locale.
+    EXPECT_FALSE(Slot<int32_t>(pObjet, 9, u"Inconnu", &Resultat, 0u, &Argument));
+    EXPECT_EQ(LitObjetErreur(pErreurObjet).sMessage, u"Erreur 80020006, Nom inconnu");
+    // A get refused three times: messages 1204, 1205, 1206.
+    EXPECT_FALSE(Slot<int32_t>(pObjet, 9, u"SeulementAffectation", &Resultat, 0u, &Argument));
+    EXPECT_EQ(IdsMessages(pErreurObjet), (std::vector<uint32_t>{1204, 1205, 1206}));
+    EXPECT_EQ(Resultat.vt, VT_EMPTY);
+    // A method call refused four times: 1204, 1206, 1205, 1207.
+    EXPECT_FALSE(Slot<int32_t>(pObjet, 10, u"Additionne", 0u, &Argument, &Resultat));
+    EXPECT_EQ(IdsMessages(pErreurObjet), (std::vector<uint32_t>{1204, 1206, 1205, 1207}));
+    // A put refused twice keeps both texts.
+    EXPECT_FALSE(Slot<int32_t>(pObjet, 8, u"Nom", &Argument, 1u));
+    EXPECT_EQ(LitObjetErreur(pErreurObjet).sMessage,
+              u"Erreur 80020003, Le membre demand\u00e9 n'existe pas\r\n"
+              u"Erreur 80020003, Le membre demand\u00e9 n'existe pas");
+    // A type mismatch on the second argument names its position.
+    VARIANT tabArguments[2];
+    VariantInit(&tabArguments[0]);
+    tabArguments[0].vt = VT_BSTR;
+    tabArguments[0].bstrVal = SysAllocString(u"x");
+    VariantInit(&tabArguments[1]);
+    tabArguments[1].vt = VT_I4;
+    EXPECT_FALSE(Slot<int32_t>(pObjet, 9, u"Additionne", &Resultat, 2u, tabArguments));
+    const char16_t* pszSource = nullptr;
+    const char16_t* pszAide = nullptr;
+    int32_t nCode = -1;
+    std::u16string sMessage = Slot<const char16_t*>(pObjet, 11, &pszSource, &pszAide, &nCode);
+    EXPECT_EQ(sMessage, u"Erreur 80020005, Type incorrect pour le param\u00e8tre 2");
+    EXPECT_EQ(Slot<int32_t>(pObjet, 12), static_cast<int32_t>(sMessage.size()));
+    VariantClear(&tabArguments[0]);
+
+    // A raising method runs once, with the exception's texts.
+    const LONG nAvant = Fonction<PFN_SERVEUR_EXECUTIONS>("ServeurEssaiExecutions")();
+    CPileHote Pile;
+    Pile.pEmpile();
+    ASSERT_TRUE(bMethode(pObjet, u"Compte", Pile, 0));
+    EXPECT_EQ(Fonction<PFN_SERVEUR_EXECUTIONS>("ServeurEssaiExecutions")(), nAvant + 1);
+    for (const char16_t* pszMembre : {u"Echoue", u"EchoueDiffere"})
+    {
+        SCOPED_TRACE(PlatformVersUtf8(pszMembre));
+        VideErreurHote(m_pErreur);
+        CPileHote Echec;
+        Echec.pEmpile();
+        EXPECT_FALSE(bMethode(pObjet, pszMembre, Echec, 0));
+        EXPECT_EQ(IdsMessages(pErreurObjet), (std::vector<uint32_t>{1204}));
+        sMessage = Slot<const char16_t*>(pObjet, 11, &pszSource, &pszAide, &nCode);
+        EXPECT_EQ(sMessage, u"Erreur 80004005 : Echec demande");
+        EXPECT_EQ(std::u16string(pszSource), u"ServeurEssai");
+        EXPECT_EQ(std::u16string(pszAide), u"essai.hlp");
+        EXPECT_EQ(nCode, 0);
+        // The call's error: the object's, then 130001 with the member.
+        EXPECT_EQ(Erreur().nId, 130001u);
+        EXPECT_NE(Erreur().sMessage.find(u"Echec demande"), std::u16string::npos);
+    }
+    // An argument that does not convert: 1187 with its position, the debug text, then 130001.
+    CPileHote Mauvais;
+    Mauvais.pEmpile();
+    pPose(Mauvais, E(1), 8);
+    pPose(Mauvais, T(u"x"), 18);
+    VideErreurHote(m_pErreur);
+    EXPECT_FALSE(bMethode(pObjet, u"Additionne", Mauvais, 2));
+    EXPECT_EQ(Erreur().nId, 130001u);
+    EXPECT_NE(Erreur().sDebug.find(u"__pPrepareParametreAppelAutomation(0)"), std::u16string::npos);
+    Slot<int32_t>(pObjet, 6);
+}
+
+TEST_F(CAutomationTest, EventsRunHostProceduresByInterfaceAndByName)
+{
+    std::vector<std::u16string> tabRecus;
+    DeclareProcedure(u"SurTic", [&tabRecus](const std::vector<stValeurHote>& tab,
+                                            std::optional<stValeurHote>&, std::u16string&) {
+        tabRecus.push_back(u"Tic " + PlatformDepuisUtf8(std::to_string(tab.at(0).nEntier)));
+        return true;
+    });
+    DeclareProcedure(u"SurTac", [&tabRecus](const std::vector<stValeurHote>& tab,
+                                            std::optional<stValeurHote>&, std::u16string&) {
+        tabRecus.push_back(u"Tac " + tab.at(0).sTexte);
+        return true;
+    });
+    auto procedure = [](const char16_t* pszNom) {
+        uintptr_t h = 0;
+        int32_t bTrouve = 0;
+        bTrouveProcedure(nullptr, pszNom, 0, &h, nullptr, &bTrouve);
+        return reinterpret_cast<void*>(h);
+    };
+    void* pObjet = pServeur();
+    char16_t szInterface[CHARS_IN_GUID];
+    StringFromGUID2(DIID_EvenementsServeurEssai, szInterface, CHARS_IN_GUID);
+    struct stConnexion
+    {
+        int32_t nMot0;
+        const char16_t* pszTexte;
+        int32_t nIdentifiant;
+        void* pProcedure;
+        void* pErreur;
+    };
+    stConnexion ParInterface{0, szInterface, DISPID_TIC, procedure(u"SurTic"), m_pErreur};
+    ASSERT_TRUE(Slot<int32_t>(pObjet, 19, &ParInterface));
+    stConnexion ParNom{0, u"Tac", -1, procedure(u"SurTac"), m_pErreur};
+    ASSERT_TRUE(Slot<int32_t>(pObjet, 19, &ParNom));
+    EXPECT_EQ(ParNom.nIdentifiant, DISPID_TAC);
+    // A second handler of a DISPID changes nothing: the first wins.
+    stConnexion Second{0, szInterface, DISPID_TIC, procedure(u"SurTac"), m_pErreur};
+    ASSERT_TRUE(Slot<int32_t>(pObjet, 19, &Second));
+
+    for (const auto& [nEvenement, Argument, nType] :
+         {std::tuple{DISPID_TIC, E(5), 8}, std::tuple{DISPID_TAC, T(u"ok"), 19}})
+    {
+        CPileHote Pile;
+        void* pAtteints = Pile.pEmpile();
+        pPose(Pile, E(nEvenement), 8);
+        pPose(Pile, Argument, nType);
+        ASSERT_TRUE(bMethode(pObjet, u"Declenche", Pile, 2));
+        // One sink for the interface, however many handlers.
+        EXPECT_EQ(sValeur(pAtteints), "8:1");
+    }
+    EXPECT_EQ(tabRecus, (std::vector<std::u16string>{u"Tic 5", u"Tac ok"}));
+
+    const struct
+    {
+        const char* pszCas;
+        stConnexion Connexion;
+        uint32_t nErreur;
+    } tabEchecs[] = {
+        {"interface text invalid", {0, u"{pas un identifiant}", 1, nullptr, m_pErreur}, 130008},
+        {"name differing in case", {0, u"tic", -1, nullptr, m_pErreur}, 130006},
+        {"interface without a point",
+         {0, u"{6A1F3C10-52B4-4D0E-9C21-7E11B0000009}", 1, nullptr, m_pErreur},
+         130007},
+    };
+    for (auto Cas : tabEchecs)
+    {
+        SCOPED_TRACE(Cas.pszCas);
+        VideErreurHote(m_pErreur);
+        EXPECT_FALSE(Slot<int32_t>(pObjet, 19, &Cas.Connexion));
+        EXPECT_EQ(Erreur().nId, Cas.nErreur);
+    }
+    Slot<int32_t>(pObjet, 6);
+    VideProcedures();
+}
+
+TEST_F(CAutomationTest, AHandlerThatLetsTheObjectGoDuringItsEventIsSafe)
+{
+    void* pObjet = pServeur();
+    // A second handle on the same server raises the event the first one listens to.
+    void* pAutre = Slot<void*>(m_pService, 10, 3u, Slot<IDispatch*>(pObjet, 7));
+    ASSERT_NE(pAutre, nullptr);
+    int nAppels = 0;
+    DeclareProcedure(u"Lache", [&](const std::vector<stValeurHote>&, std::optional<stValeurHote>&,
+                                   std::u16string&) {
+        ++nAppels;
+        EXPECT_EQ(Slot<int32_t>(pObjet, 6), 0);
+        return true;
+    });
+    uintptr_t h = 0;
+    int32_t bTrouve = 0;
+    bTrouveProcedure(nullptr, u"Lache", 0, &h, nullptr, &bTrouve);
+    struct
+    {
+        int32_t nMot0;
+        const char16_t* pszTexte;
+        int32_t nIdentifiant;
+        void* pProcedure;
+        void* pErreur;
+    } Connexion{0, u"Tic", -1, reinterpret_cast<void*>(h), m_pErreur};
+    ASSERT_TRUE(Slot<int32_t>(pObjet, 19, &Connexion));
+    CPileHote Pile;
+    Pile.pEmpile();
+    pPose(Pile, E(DISPID_TIC), 8);
+    pPose(Pile, E(1), 8);
+    ASSERT_TRUE(bMethode(pAutre, u"Declenche", Pile, 2));
+    EXPECT_EQ(nAppels, 1);
+    Slot<int32_t>(pAutre, 6);
+    VideProcedures();
+}
+} // namespace
