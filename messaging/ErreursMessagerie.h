@@ -12,3 +12,12 @@ constexpr uint32_t ERREUR_MESS_SESSION_INCONNUE = 520058;
 constexpr uint32_t ERREUR_MESS_LIAISON = 520165;
 constexpr uint32_t ERREUR_MESS_MAGASINS = 520166;
 constexpr uint32_t ERREUR_MESS_MAGASIN_INTROUVABLE = 520172;
+// Contacts, lists, appointments and tasks.
+constexpr uint32_t ERREUR_MESS_MEMOIRE = 520003;
+constexpr uint32_t ERREUR_MESS_FORMAT_DATE = 520025;
+constexpr uint32_t ERREUR_MESS_AUCUN_CONTACT = 520029;
+constexpr uint32_t ERREUR_MESS_AUCUN_ELEMENT = 520031;
+constexpr uint32_t ERREUR_MESS_AUCUNE_LISTE = 520032;
+constexpr uint32_t ERREUR_MESS_TROP_ADRESSES = 520033;
+constexpr uint32_t ERREUR_MESS_MEMBRE_INVALIDE = 520037;
+constexpr uint32_t ERREUR_MESS_FIN_AVANT_DEBUT = 520053;

@@ -1,6 +1,9 @@
 #include "IdentifiantsMAPI.h"
 
+#include "ErreursMessagerie.h"
+
 #include <runtime/base/Memoire.h>
+#include <runtime/errors/CXError.h>
 
 #include <cstring>
 
@@ -58,4 +61,53 @@ bool CListeIdentifiants::bContient(const CXChaineVMOctets& sIdentifiant) const
             return true;
     }
     return false;
+}
+
+namespace
+{
+int32_t nChiffreHexa(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    return -1;
+}
+} // namespace
+
+bool bIdentifiantDepuisTexte(const char16_t* psz, CXChaineVMOctets& sIdentifiant, CXError* pErreur)
+{
+    sIdentifiant.Libere();
+    size_t n = 0;
+    while (psz != nullptr && psz[n] != 0)
+        ++n;
+    if (n == 0)
+        return true;
+    const size_t nOctets = (n + 1) / 2;
+    auto* p = static_cast<uint8_t*>(pAlloue(nOctets));
+    bool bReussi = p != nullptr;
+    for (size_t i = 0; bReussi && i < nOctets; ++i)
+    {
+        const int32_t nHaut = nChiffreHexa(psz[2 * i]);
+        const int32_t nBas = 2 * i + 1 < n ? nChiffreHexa(psz[2 * i + 1]) : -1;
+        if (nHaut < 0 || nBas < 0)
+        {
+            if (pErreur != nullptr)
+            {
+                const char16_t szCaractere[2] = {psz[2 * i], 0};
+                pErreur->SetErreur(ERREUR_MESS_IDENTIFIANT_TEXTE, szCaractere);
+            }
+            LibereMemoire(p);
+            return false;
+        }
+        p[i] = static_cast<uint8_t>(nHaut << 4 | nBas);
+    }
+    bReussi =
+        bReussi && sIdentifiant.nAffecte(p, static_cast<uint32_t>(nOctets)) == STATUT_CHAINE_OK;
+    LibereMemoire(p);
+    if (!bReussi && pErreur != nullptr)
+        pErreur->SetErreur(ERREUR_MESS_MEMOIRE);
+    return bReussi;
 }

@@ -25,3 +25,9 @@ private:
     // Heap blocks: a 32-bit length, then the bytes.
     CXTableauPointeur m_tab{8};
 };
+
+class CXError;
+// The identifier text back to its bytes (either case of digit); an empty text gives no bytes.
+// A pair with a character that is no digit (an odd length ends on the terminator) sets 520039
+// with the pair's first character and answers false; memory running out sets 520003.
+bool bIdentifiantDepuisTexte(const char16_t* psz, CXChaineVMOctets& sIdentifiant, CXError* pErreur);
