@@ -4,8 +4,9 @@
 
 #include "host/BaseHote.h"
 #include "host/ConversionHote.h"
-#include "host/ProceduresHote.h"
+#include "host/EnregistrementsMessagerie.h"
 #include "host/ObjetsHote.h"
+#include "host/ProceduresHote.h"
 #include "host/Slots.h"
 #include "host/TexteEntier.h"
 #include "host/VMHote.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -175,6 +177,16 @@ std::optional<std::vector<stValeurHote>> LitArguments(std::string_view s)
 }
 
 // One argument of a slot line: a value, an out text ("out") or the error object ("err").
+// A field of a messaging record given in a slot line: name=value, name=[texts], or name#=count
+// for a list's count alone.
+struct stChampScript
+{
+    std::string sNom;
+    bool bCompte = false;
+    std::optional<stValeurHote> Valeur;
+    std::vector<std::u16string> tabTextes;
+};
+
 struct stArgumentSlot
 {
     enum eGenre
@@ -182,9 +194,76 @@ struct stArgumentSlot
         VALEUR,
         SORTIE,
         ERREUR,
+        ENREGISTREMENT, // a messaging record, printed after the call
+        IDENTIFIANT,    // "id": the identifier of the last record printed
     } nGenre = VALEUR;
     stValeurHote Valeur;
+    eGenreEnregistrement nEnregistrement = ENREGISTREMENT_CONTACT;
+    std::vector<stChampScript> tabChamps;
+    std::string sSource;
 };
+
+// "kind" or "kind{field=value, ...}" of a messaging record, consumed from the front of s.
+std::optional<stArgumentSlot> LitEnregistrement(std::string_view& s)
+{
+    const size_t nNom = nLongueurNom(s);
+    const auto Genre = GenreEnregistrement(s.substr(0, nNom));
+    if (!Genre)
+        return std::nullopt;
+    stArgumentSlot Argument;
+    Argument.nGenre = stArgumentSlot::ENREGISTREMENT;
+    Argument.nEnregistrement = *Genre;
+    const std::string_view sDebut = s;
+    s.remove_prefix(nNom);
+    if (s.empty() || s[0] != '{')
+    {
+        Argument.sSource = std::string(sDebut.substr(0, nNom));
+        return Argument;
+    }
+    const size_t nFin = s.find('}');
+    if (nFin == std::string_view::npos)
+        return std::nullopt;
+    auto tabChamps = LitListe<stChampScript>(
+        s.substr(1, nFin - 1), [](std::string_view& sReste) -> std::optional<stChampScript> {
+            stChampScript Champ;
+            const size_t n = nLongueurNom(sReste);
+            Champ.sNom = std::string(sReste.substr(0, n));
+            sReste = sSansEspaces(sReste.substr(n));
+            Champ.bCompte = !sReste.empty() && sReste[0] == '#';
+            if (Champ.bCompte)
+                sReste.remove_prefix(1);
+            if (n == 0 || sReste.empty() || sReste[0] != '=')
+                return std::nullopt;
+            sReste = sSansEspaces(sReste.substr(1));
+            if (!sReste.empty() && sReste[0] == '[')
+            {
+                const size_t nFermant = sReste.find(']');
+                const auto tab = nFermant == std::string_view::npos
+                                     ? std::nullopt
+                                     : LitArguments(sReste.substr(1, nFermant - 1));
+                if (!tab)
+                    return std::nullopt;
+                for (const stValeurHote& Valeur : *tab)
+                {
+                    if (Valeur.nGenre != stValeurHote::TEXTE)
+                        return std::nullopt;
+                    Champ.tabTextes.push_back(Valeur.sTexte);
+                }
+                sReste.remove_prefix(nFermant + 1);
+                return Champ;
+            }
+            Champ.Valeur = LitValeur(sReste);
+            if (!Champ.Valeur || Champ.Valeur->nGenre == stValeurHote::REEL)
+                return std::nullopt;
+            return Champ;
+        });
+    if (!tabChamps)
+        return std::nullopt;
+    Argument.tabChamps = std::move(*tabChamps);
+    Argument.sSource = std::string(sDebut.substr(0, nNom + nFin + 1));
+    s.remove_prefix(nFin + 1);
+    return Argument;
+}
 
 // Slots take at most this many arguments after the object.
 constexpr size_t ARGUMENTS_SLOT_MAX = 8;
@@ -194,6 +273,14 @@ std::optional<std::vector<stArgumentSlot>> LitArgumentsSlot(std::string_view s)
     auto tab =
         LitListe<stArgumentSlot>(s, [](std::string_view& sReste) -> std::optional<stArgumentSlot> {
             stArgumentSlot Argument;
+            if (GenreEnregistrement(sReste.substr(0, nLongueurNom(sReste))))
+                return LitEnregistrement(sReste);
+            if (nLongueurNom(sReste) == 2 && sReste.substr(0, 2) == "id")
+            {
+                Argument.nGenre = stArgumentSlot::IDENTIFIANT;
+                sReste.remove_prefix(2);
+                return Argument;
+            }
             if (nLongueurNom(sReste) == 3 &&
                 (sReste.substr(0, 3) == "out" || sReste.substr(0, 3) == "err"))
             {
@@ -488,10 +575,13 @@ std::string CScriptHote::sSlot(std::string_view sReste, const std::string& sErre
     for (size_t i = 0; i < tabArguments->size(); ++i)
     {
         const stArgumentSlot& Argument = (*tabArguments)[i];
-        sEntete += (i == 0 ? "" : ", ") +
-                   (Argument.nGenre == stArgumentSlot::SORTIE   ? std::string("out")
-                    : Argument.nGenre == stArgumentSlot::ERREUR ? std::string("err")
-                                                                : sFormateValeur(Argument.Valeur));
+        sEntete +=
+            (i == 0 ? "" : ", ") +
+            (Argument.nGenre == stArgumentSlot::SORTIE           ? std::string("out")
+             : Argument.nGenre == stArgumentSlot::ERREUR         ? std::string("err")
+             : Argument.nGenre == stArgumentSlot::IDENTIFIANT    ? std::string("id")
+             : Argument.nGenre == stArgumentSlot::ENREGISTREMENT ? Argument.sSource
+                                                                 : sFormateValeur(Argument.Valeur));
     }
     sEntete += ")";
     if (m_pProxy == nullptr)
@@ -502,6 +592,7 @@ std::string CScriptHote::sSlot(std::string_view sReste, const std::string& sErre
     tabTextes.reserve(tabArguments->size());
     std::vector<uintptr_t> tabSorties(tabArguments->size(), 0);
     std::vector<uintptr_t> tabMots;
+    std::vector<std::unique_ptr<CEnregistrementHote>> tabEnregistrements;
     void* pErreur = nullptr;
     for (size_t i = 0; i < tabArguments->size(); ++i)
     {
@@ -521,6 +612,31 @@ std::string CScriptHote::sSlot(std::string_view sReste, const std::string& sErre
             RenseigneErreur(pErreur, 1, u"");
             tabMots.push_back(reinterpret_cast<uintptr_t>(pErreur));
             break;
+        case stArgumentSlot::IDENTIFIANT:
+            tabTextes.push_back(m_sDernierIdentifiant);
+            tabMots.push_back(reinterpret_cast<uintptr_t>(tabTextes.back().c_str()));
+            break;
+        case stArgumentSlot::ENREGISTREMENT:
+        {
+            auto& pRecord = tabEnregistrements.emplace_back(
+                std::make_unique<CEnregistrementHote>(Argument.nEnregistrement));
+            for (const stChampScript& Champ : Argument.tabChamps)
+            {
+                const bool bPris =
+                    Champ.bCompte ? Champ.Valeur &&
+                                        pRecord->bCompte(
+                                            Champ.sNom, static_cast<int32_t>(Champ.Valeur->nEntier))
+                    : !Champ.Valeur ? pRecord->bListe(Champ.sNom, Champ.tabTextes)
+                    : Champ.Valeur->nGenre == stValeurHote::TEXTE
+                        ? pRecord->bTexte(Champ.sNom, Champ.Valeur->sTexte)
+                        : pRecord->bNombre(Champ.sNom, static_cast<int32_t>(Champ.Valeur->nEntier));
+                if (!bPris)
+                    return sEntete + ": no field " + Champ.sNom + " of that kind in a " +
+                           pRecord->pszGenre() + "\n";
+            }
+            tabMots.push_back(reinterpret_cast<uintptr_t>(pRecord->pGet()));
+            break;
+        }
         case stArgumentSlot::VALEUR:
             if (Argument.Valeur.nGenre == stValeurHote::TEXTE)
             {
@@ -544,6 +660,12 @@ std::string CScriptHote::sSlot(std::string_view sReste, const std::string& sErre
         sSortie += "  out " + std::to_string(i + 1) + " = " +
                    (bLu ? sCite(sTexte) : "(unreadable)") + "\n";
         LibereChaineHote(reinterpret_cast<void*>(tabSorties[i]));
+    }
+    for (const auto& pRecord : tabEnregistrements)
+    {
+        sSortie += std::string("  ") + pRecord->pszGenre() + " " + pRecord->sFormate() + "\n";
+        if (!pRecord->sTexte("id").empty())
+            m_sDernierIdentifiant = pRecord->sTexte("id");
     }
     if (pErreur != nullptr && nResultat == 0)
     {

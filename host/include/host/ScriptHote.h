@@ -64,6 +64,8 @@ private:
     // references itself through the object's own slots, as the host does.
     void* m_pProxy = nullptr;
     CHoteComposante* m_pComposanteProxy = nullptr;
+    // The identifier of the last messaging record a slot line printed (argument "id").
+    std::u16string m_sDernierIdentifiant;
 };
 
 // A result as the script prints it: true/false, integers, quoted texts.
