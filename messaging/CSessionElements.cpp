@@ -42,7 +42,12 @@ bool CSessionMessagerie::bDossierCurseur(CCurseurDossier& Curseur)
         return true;
     IMAPIFolder* pDossier = pDossierStandard(Curseur.Classe());
     if (pDossier == nullptr)
+    {
+        // A store without that folder reports nothing of its own.
+        if (m_pErreur != nullptr && m_pErreur->nGetNiveau() <= 1)
+            m_pErreur->SetErreur(ERREUR_MESS_DOSSIER_ELEMENTS);
         return false;
+    }
     Curseur.Dossier().SetDossier(pDossier);
     pDossier->Release();
     return true;
