@@ -405,6 +405,7 @@ const stGenreElement gstGenreRendezVous = {&CSessionMessagerie::CurseurRendezVou
                                            520026,
                                            true,
                                            r::IDENTIFIANT,
+                                           false,
                                            nullptr,
                                            nLitRendezVous,
                                            bEcritRendezVous};
@@ -414,6 +415,7 @@ const stGenreElement gstGenreTache = {&CSessionMessagerie::CurseurTaches,
                                       520028,
                                       true,
                                       t::IDENTIFIANT,
+                                      false,
                                       nullptr,
                                       nLitTache,
                                       bEcritTache};

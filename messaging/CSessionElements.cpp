@@ -25,14 +25,19 @@ public:
     }
 };
 
-// The item's entry identifier as the record's identifier text.
-bool bIdentifiantVersRecord(CProprietesMAPI& Element, void* pRecord, size_t nChamp)
+// The item's entry identifier, and as the record's identifier text.
+bool bIdentifiantVersRecord(CProprietesMAPI& Element, void* pRecord, size_t nChamp,
+                            CXChaineVMOctets& sIdentifiant)
 {
-    CXChaineVMOctets sIdentifiant;
     CXChaineW sTexte;
-    if (!Element.bIdentifiant(sIdentifiant) || !bTexteIdentifiant(sIdentifiant, sTexte))
+    if (!Element.bIdentifiant(sIdentifiant))
         return false;
-    return bAffecteTexte(enr::Texte(pRecord, nChamp), sTexte.pszGet());
+    if (bTexteIdentifiant(sIdentifiant, sTexte) &&
+        bAffecteTexte(enr::Texte(pRecord, nChamp), sTexte.pszGet()))
+        return true;
+    if (Element.pGetErreur() != nullptr)
+        Element.pGetErreur()->SetErreur(ERREUR_MESS_MEMOIRE);
+    return false;
 }
 } // namespace
 
@@ -154,9 +159,8 @@ bool CSessionMessagerie::bModifieElement(const stGenreElement& Genre, void* pRec
         RapporteEchecMAPI(m_pErreur, Element.pGetInterface(), nResultat, 0);
         return false;
     }
-    if (&Genre == &gstGenreContact && !bIdentifiantVersRecord(Element, pRecord, Genre.nIdentifiant))
-        return false;
-    return true;
+    return !Genre.bIdentifiantModifie ||
+           bIdentifiantVersRecord(Element, pRecord, Genre.nIdentifiant, sIdentifiant);
 }
 
 bool CSessionMessagerie::bAjouteElement(const stGenreElement& Genre, void* pRecord)
@@ -177,16 +181,8 @@ bool CSessionMessagerie::bAjouteElement(const stGenreElement& Genre, void* pReco
         return false;
     }
     CXChaineVMOctets sIdentifiant;
-    CXChaineW sTexte;
-    if (!Element.bIdentifiant(sIdentifiant))
+    if (!bIdentifiantVersRecord(Element, pRecord, Genre.nIdentifiant, sIdentifiant))
         return false;
-    if (!bTexteIdentifiant(sIdentifiant, sTexte) ||
-        !bAffecteTexte(enr::Texte(pRecord, Genre.nIdentifiant), sTexte.pszGet()))
-    {
-        if (m_pErreur != nullptr)
-            m_pErreur->SetErreur(ERREUR_MESS_MEMOIRE);
-        return false;
-    }
     Curseur.Lignes().Epingle(sIdentifiant);
     return true;
 }

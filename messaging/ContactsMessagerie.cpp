@@ -244,6 +244,7 @@ const stGenreElement gstGenreContact = {&CSessionMessagerie::CurseurContacts,
                                         520015,
                                         false,
                                         c::IDENTIFIANT,
+                                        true,
                                         nullptr,
                                         nLitContact,
                                         bEcritContact};

@@ -28,6 +28,8 @@ struct stGenreElement
     // Modify and delete need the session's logon (they answer 0 without an error otherwise).
     bool bSessionRequise;
     size_t nIdentifiant; // offset of the record's identifier text
+    // A modify also gives the record the item's identifier.
+    bool bIdentifiantModifie;
     // Resets the record before the walk opens an item (null: the reader resets it).
     void (*pfnVide)(void* pRecord);
     eLecture (*pfnLit)(CSessionMessagerie& Session, CProprietesMAPI& Element, void* pRecord);

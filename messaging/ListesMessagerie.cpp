@@ -186,6 +186,7 @@ const stGenreElement gstGenreListe = {&CSessionMessagerie::CurseurListes,
                                       520018,
                                       false,
                                       l::IDENTIFIANT,
+                                      false,
                                       VideListe,
                                       nLitListe,
                                       bEcritListe};
