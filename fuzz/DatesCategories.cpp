@@ -32,15 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
         for (char16_t& c : sTexte)
             c = u"0123456789\r\nA"[c % 13];
     }
+    // What the component sees: the text up to its first NUL.
+    const std::u16string sLu = sTexte.substr(0, sTexte.find(u'\0'));
     {
         CXChaineVM sSortie;
         FILETIME Heure{};
         switch (pDonnees[0] >> 1 & 3)
         {
         case 0:
-            if (bTexteVersHeureFichier(sTexte.c_str(), Heure) && sTexte.size() >= 14 &&
+            if (bTexteVersHeureFichier(sLu.c_str(), Heure) && sLu.size() >= 14 &&
                 bHeureFichierVersTexte(Heure, true, sSortie))
-                Verifie(std::u16string(sSortie.pszGet()) == sTexte.substr(0, 14));
+                Verifie(std::u16string(sSortie.pszGet()) == sLu.substr(0, 14));
             break;
         case 1:
             if (nTaille >= 9)
@@ -57,8 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
             if (!Valeurs.bMemoire())
                 break;
             Verifie(Valeurs.nGetNombre() == 1 && bJoinsCategories(*Valeurs.pGet(), sSortie));
-            // The text cut at NUL, then at CR LF, empty fields dropped.
-            const std::u16string sLu = sTexte.substr(0, sTexte.find(u'\0'));
+            // The text cut at CR LF, empty fields dropped.
             std::u16string sAttendu;
             for (size_t nDebut = 0;;)
             {

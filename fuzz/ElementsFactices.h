@@ -248,7 +248,7 @@ public:
         for (size_t n : m_tabTextes)
             enr::Texte(pGet(), n).Libere();
         for (size_t n : m_tabTableaux)
-            enr::Tableau(pGet(), n).~CXTableauChaineVM();
+            enr::Tableau(pGet(), n).CXTableauChaineVM::~CXTableauChaineVM();
     }
     CEnregistrement(const CEnregistrement&) = delete;
     CEnregistrement& operator=(const CEnregistrement&) = delete;

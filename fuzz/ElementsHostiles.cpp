@@ -25,6 +25,7 @@ constexpr ULONG gtabTypes[] = {PT_UNICODE, PT_BINARY,  PT_ERROR,      PT_LONG,  
 std::vector<factice::stValeurLarge> Valeurs(factice::CLecteur& L)
 {
     std::vector<factice::stValeurLarge> tab;
+    bool bEnorme = false; // one huge value a run is enough
     while (!L.bFini() && tab.size() < 64)
     {
         const uint8_t nId = L.nOctet();
@@ -34,8 +35,10 @@ std::vector<factice::stValeurLarge> Valeurs(factice::CLecteur& L)
         v.nTag = PROP_TAG(gtabTypes[L.nOctet() % std::size(gtabTypes)], nPropriete);
         const uint8_t nTaille = L.nOctet();
         const uint8_t nRemplissage = L.nOctet();
-        const size_t nUnites = nTaille < 200 ? nTaille % 24 : size_t{nTaille} << 8;
-        const size_t nValeurs = nTaille % 5;
+        const bool bCeluiCi = nTaille >= 200 && !bEnorme;
+        bEnorme = bEnorme || bCeluiCi;
+        const size_t nUnites = bCeluiCi ? size_t{nTaille} << 8 : nTaille % 24;
+        const size_t nValeurs = nUnites > 1000 ? 1 : nTaille % 5;
         v.nNombre = uint64_t{nRemplissage} * 0x0123456789ABCDEFull ^ nTaille;
         for (size_t i = 0; i < (nValeurs > 0 ? nValeurs : 1); ++i)
         {
