@@ -48,8 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
             if (nTaille >= 9)
             {
                 std::memcpy(&Heure, pDonnees + 1, sizeof(Heure));
+                // A time with no 4-digit local year leaves the text empty.
                 if (bHeureFichierVersTexte(Heure, (pDonnees[0] & 8) != 0, sSortie))
-                    Verifie(sSortie.nLongueur() == ((pDonnees[0] & 8) != 0 ? 14u : 8u));
+                    Verifie(sSortie.nLongueur() == 0 ||
+                            sSortie.nLongueur() == ((pDonnees[0] & 8) != 0 ? 14u : 8u));
             }
             break;
         default:

@@ -120,7 +120,9 @@ struct CElement : CCompte<IMessage>
                 if (PROP_ID(v.nTag) == PROP_ID(pTags->aulPropTag[i]))
                     pTrouve = &v;
             }
-            stValeurLarge Erreur{PROP_TAG(PT_ERROR, PROP_ID(pTags->aulPropTag[i])), {}, {},
+            stValeurLarge Erreur{PROP_TAG(PT_ERROR, PROP_ID(pTags->aulPropTag[i])),
+                                 {},
+                                 {},
                                  static_cast<uint64_t>(MAPI_E_NOT_FOUND)};
             RemplitLarge(pTrouve != nullptr ? *pTrouve : Erreur, pValeurs[i], pValeurs);
         }
@@ -147,7 +149,8 @@ struct CElement : CCompte<IMessage>
         for (ULONG i = 0; i < n; ++i)
         {
             const ULONG nId = nIdNomme(*pNoms[i]);
-            pTags->aulPropTag[i] = nId != 0 ? PROP_TAG(PT_UNSPECIFIED, nId) : PT_ERROR_TAG_NON_RESOLU;
+            pTags->aulPropTag[i] =
+                nId != 0 ? PROP_TAG(PT_UNSPECIFIED, nId) : PT_ERROR_TAG_NON_RESOLU;
         }
         *pp = pTags;
         return S_OK;
@@ -278,8 +281,8 @@ inline CEnregistrement* pRendezVous()
 {
     namespace r = enr::rdv;
     return new CEnregistrement(r::TAILLE, {r::CONTACTS, r::LISTE2, r::LISTE3},
-                               {r::SUJET, r::DEBUT, r::FIN, r::ORGANISATEUR, r::LIEU,
-                                r::CATEGORIES, r::NOTES, r::IDENTIFIANT});
+                               {r::SUJET, r::DEBUT, r::FIN, r::ORGANISATEUR, r::LIEU, r::CATEGORIES,
+                                r::NOTES, r::IDENTIFIANT});
 }
 inline CEnregistrement* pTache()
 {

@@ -16,11 +16,11 @@
 namespace
 {
 // Identifiers the readers ask for; named ones are 0x8000 plus their place in the table.
-constexpr ULONG gtabIds[] = {0x0FFF, 0x001A, 0x0037, 0x1000, 0x3001, 0x0C1A, 0x0017, 0x3003,
-                             0x3A11, 0x3A06, 0x3A44, 0x3A45, 0x3A42, 0x3A41, 0x3A5D, 0x3A1A,
-                             0x3A56, 0x3A16, 0x3A51, 0x3A08};
-constexpr ULONG gtabTypes[] = {PT_UNICODE, PT_BINARY,  PT_ERROR,      PT_LONG,     PT_BOOLEAN,
-                               PT_SYSTIME, PT_NULL,    PT_MV_UNICODE, PT_MV_BINARY};
+constexpr ULONG gtabIds[] = {0x0FFF, 0x001A, 0x0037, 0x1000, 0x3001, 0x0C1A, 0x0017,
+                             0x3003, 0x3A11, 0x3A06, 0x3A44, 0x3A45, 0x3A42, 0x3A41,
+                             0x3A5D, 0x3A1A, 0x3A56, 0x3A16, 0x3A51, 0x3A08};
+constexpr ULONG gtabTypes[] = {PT_UNICODE, PT_BINARY, PT_ERROR,      PT_LONG,     PT_BOOLEAN,
+                               PT_SYSTIME, PT_NULL,   PT_MV_UNICODE, PT_MV_BINARY};
 
 std::vector<factice::stValeurLarge> Valeurs(factice::CLecteur& L)
 {
@@ -29,8 +29,8 @@ std::vector<factice::stValeurLarge> Valeurs(factice::CLecteur& L)
     while (!L.bFini() && tab.size() < 64)
     {
         const uint8_t nId = L.nOctet();
-        const ULONG nPropriete = nId < 0x80 ? gtabIds[nId % std::size(gtabIds)]
-                                            : 0x8000 + nId % NB_PROPRIETES_NOMMEES;
+        const ULONG nPropriete =
+            nId < 0x80 ? gtabIds[nId % std::size(gtabIds)] : 0x8000 + nId % NB_PROPRIETES_NOMMEES;
         factice::stValeurLarge v;
         v.nTag = PROP_TAG(gtabTypes[L.nOctet() % std::size(gtabTypes)], nPropriete);
         const uint8_t nTaille = L.nOctet();
@@ -88,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
             // The item's class lets the contact and list readers past their check, or not.
             std::vector<factice::stValeurLarge>& tabValeurs = pDossier->tabElements[0];
             if (Genre.pszClasse != nullptr && (nControle & 1) != 0)
-                tabValeurs.insert(tabValeurs.begin(), {PR_MESSAGE_CLASS_W, {Genre.pszClasse}, {}, 0});
+                tabValeurs.insert(tabValeurs.begin(),
+                                  {PR_MESSAGE_CLASS_W, {Genre.pszClasse}, {}, 0});
             std::unique_ptr<factice::CEnregistrement> pRecord(Genre.pfnEnregistrement());
             for (int nLecture = 0; nLecture < 2; ++nLecture)
             {

@@ -4,9 +4,9 @@
 // record's member count must match its members.
 //
 // Input: a control byte, then per item a name byte, a kind byte and its member entries.
+#include "MembresListe.h"
 #include "ElementsFactices.h"
 #include "ElementsMessagerie.h"
-#include "MembresListe.h"
 #include "Verifie.h"
 
 #include <runtime/errors/CXError.h>
@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
     {
         std::vector<factice::stValeurLarge> tabValeurs;
         const uint8_t nNom = L.nOctet();
-        tabValeurs.push_back({PR_DISPLAY_NAME_W, {std::u16string(nNom % 5, u'a' + nNom % 26)}, {}, 0});
+        tabValeurs.push_back(
+            {PR_DISPLAY_NAME_W, {std::u16string(nNom % 5, u'a' + nNom % 26)}, {}, 0});
         const uint8_t nGenre = L.nOctet();
         factice::stValeurLarge Membres{nMembres, {}, {}, 0};
         if (bChaine)
@@ -122,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
             {
                 CXChaineW sNom;
                 if (tab.size() > TAILLE_ENVELOPPE)
-                    bNomPonctuel(tab.data() + TAILLE_ENVELOPPE, tab.size() - TAILLE_ENVELOPPE,
+                    nNomPonctuel(tab.data() + TAILLE_ENVELOPPE, tab.size() - TAILLE_ENVELOPPE,
                                  sNom);
             }
         }

@@ -70,11 +70,12 @@ bool bStockeCommun(const SPropValue& Valeur, ULONG nContacts, ULONG nCategories,
     return true;
 }
 
-// A date-time value of the record as 14 digits; other types leave the field.
-void StockeDate(const SPropValue& Valeur, void* pRecord, size_t nChamp)
+// A date-time value of the record as 14 digits; other types leave the field. False when memory
+// runs out.
+bool bStockeDate(const SPropValue& Valeur, void* pRecord, size_t nChamp)
 {
-    if (PROP_TYPE(Valeur.ulPropTag) == PT_SYSTIME)
-        bHeureFichierVersTexte(Valeur.Value.ft, true, enr::Texte(pRecord, nChamp));
+    return PROP_TYPE(Valeur.ulPropTag) != PT_SYSTIME ||
+           bHeureFichierVersTexte(Valeur.Value.ft, true, enr::Texte(pRecord, nChamp));
 }
 
 int32_t nBooleen(const SPropValue& Valeur)
@@ -97,17 +98,6 @@ bool bContactsLies(CSessionMessagerie& Session, CProprietesMAPI& Element, void* 
     Valeurs.Binaire(nTagNomme(Element, NOMME_CONTACTS_LIES, PT_BINARY), Lies.pIdentifiants(),
                     Lies.nTailleIdentifiants());
     return true;
-}
-
-bool bEcritValeurs(CProprietesMAPI& Element, CValeursEcrites& Valeurs, CXError* pErreur)
-{
-    if (!Valeurs.bMemoire())
-    {
-        if (pErreur != nullptr)
-            pErreur->SetErreur(ERREUR_MESS_MEMOIRE);
-        return false;
-    }
-    return Element.bEcrit(Valeurs.nGetNombre(), Valeurs.pGet(), nullptr);
 }
 
 eLecture nFinLecture(bool bMemoire, CXError* pErreur)
@@ -148,7 +138,7 @@ eLecture nLitRendezVous(CSessionMessagerie& Session, CProprietesMAPI& Element, v
                                      tab[CONTACTS], PR_SENDER_NAME_W, tab[LIEU], tab[CATEGORIES],
                                      PR_BODY_W, tab[EN_LIGNE], tab[PRIVE], PR_DISPLAY_NAME_W,
                                      tab[RAPPEL], tab[MINUTES], PR_ENTRYID}};
-    if (!Element.bLit(reinterpret_cast<SPropTagArray*>(&Tags), false))
+    if (Element.bEchecNoms() || !Element.bLit(reinterpret_cast<SPropTagArray*>(&Tags), false))
         return LECTURE_ECHEC;
     enr::SetEntier(pRecord, enr::ETAT, 1);
     for (size_t n : {r::SUJET, r::DEBUT, r::FIN, r::ORGANISATEUR, r::LIEU, r::CATEGORIES, r::NOTES,
@@ -182,9 +172,9 @@ eLecture nLitRendezVous(CSessionMessagerie& Session, CProprietesMAPI& Element, v
         else if (nId == PROP_ID(tab[LIEU]))
             Texte(r::LIEU);
         else if (nId == PROP_ID(tab[DEBUT]))
-            StockeDate(Valeur, pRecord, r::DEBUT);
+            bMemoire = bStockeDate(Valeur, pRecord, r::DEBUT);
         else if (nId == PROP_ID(tab[FIN]))
-            StockeDate(Valeur, pRecord, r::FIN);
+            bMemoire = bStockeDate(Valeur, pRecord, r::FIN);
         else if (nId == PROP_ID(tab[RECURRENT]))
             enr::SetEntier(pRecord, r::RECURRENT, nBooleen(Valeur));
         else if (nId == PROP_ID(tab[EN_LIGNE]))
@@ -311,7 +301,7 @@ eLecture nLitTache(CSessionMessagerie& Session, CProprietesMAPI& Element, void* 
                                 {PR_SUBJECT_W, tab[DEBUT], tab[FIN], tab[ECHEANCE], tab[RECURRENT],
                                  tab[CONTACTS], tab[CATEGORIES], PR_BODY_W, tab[STATUT],
                                  PR_IMPORTANCE, tab[RAPPEL], tab[HEURE_RAPPEL], PR_ENTRYID}};
-    if (!Element.bLit(reinterpret_cast<SPropTagArray*>(&Tags), false))
+    if (Element.bEchecNoms() || !Element.bLit(reinterpret_cast<SPropTagArray*>(&Tags), false))
         return LECTURE_ECHEC;
     enr::SetEntier(pRecord, enr::ETAT, 1);
     for (size_t n : {t::SUJET, t::DEBUT, t::FIN, t::ECHEANCE, t::CATEGORIES, t::NOTES,
@@ -338,13 +328,13 @@ eLecture nLitTache(CSessionMessagerie& Session, CProprietesMAPI& Element, void* 
         else if (pszTexte != nullptr && Valeur.ulPropTag == PR_BODY_W)
             bMemoire = bAffecteTexte(enr::Texte(pRecord, t::NOTES), pszTexte);
         else if (nId == PROP_ID(tab[DEBUT]))
-            StockeDate(Valeur, pRecord, t::DEBUT);
+            bMemoire = bStockeDate(Valeur, pRecord, t::DEBUT);
         else if (nId == PROP_ID(tab[FIN]))
-            StockeDate(Valeur, pRecord, t::FIN);
+            bMemoire = bStockeDate(Valeur, pRecord, t::FIN);
         else if (nId == PROP_ID(tab[ECHEANCE]))
-            StockeDate(Valeur, pRecord, t::ECHEANCE);
+            bMemoire = bStockeDate(Valeur, pRecord, t::ECHEANCE);
         else if (nId == PROP_ID(tab[HEURE_RAPPEL]))
-            StockeDate(Valeur, pRecord, t::HEURE_RAPPEL);
+            bMemoire = bStockeDate(Valeur, pRecord, t::HEURE_RAPPEL);
         else if (nId == PROP_ID(tab[RECURRENT]))
             enr::SetEntier(pRecord, t::RECURRENT, nBooleen(Valeur));
         else if (nId == PROP_ID(tab[RAPPEL]))

@@ -39,6 +39,13 @@ bool bIdentifiantVersRecord(CProprietesMAPI& Element, void* pRecord, size_t nCha
         Element.pGetErreur()->SetErreur(ERREUR_MESS_MEMOIRE);
     return false;
 }
+// Whether the failure just recorded is memory running out: a walk then stops rather than pass
+// over an item it could not read.
+bool bPanneMemoire(const CXError* pErreur)
+{
+    return pErreur != nullptr && (pErreur->nGetIdErreur() == ERREUR_MESS_MEMOIRE ||
+                                  pErreur->nGetErreurSysteme() == MAPI_E_NOT_ENOUGH_MEMORY);
+}
 } // namespace
 
 bool CSessionMessagerie::bDossierCurseur(CCurseurDossier& Curseur)
@@ -69,7 +76,7 @@ bool CSessionMessagerie::bParcourtElements(const stGenreElement& Genre, eMouveme
     {
     case PREMIER:
     case DERNIER:
-        if (!Curseur.bOuvre(Genre.pszClasse, pRestriction))
+        if (!bDossierCurseur(Curseur) || !Curseur.bOuvre(Genre.pszClasse, pRestriction))
             return false;
         if (nMouvement == PREMIER)
             Lignes.Premier();
@@ -86,14 +93,18 @@ bool CSessionMessagerie::bParcourtElements(const stGenreElement& Genre, eMouveme
     for (; !Lignes.bEnFin(); bAvant ? Lignes.Suivant() : Lignes.Precedent())
     {
         CXChaineVMOctets sIdentifiant;
-        if (!Lignes.bIdentifiantCourant(sIdentifiant))
+        if (Lignes.pColonne(PR_ENTRYID) == nullptr)
             continue;
+        if (!Lignes.bIdentifiantCourant(sIdentifiant))
+            return bErreurMemoire();
         if (Genre.pfnVide != nullptr)
             Genre.pfnVide(pRecord);
         CElement Element(m_pErreur, Curseur.Dossier().pOuvreMessage(sIdentifiant));
         if (Element.pGetInterface() != nullptr &&
             Genre.pfnLit(*this, Element, pRecord) == LECTURE_FAITE)
             return true;
+        if (bPanneMemoire(m_pErreur))
+            return false;
     }
     return false;
 }
@@ -252,6 +263,8 @@ bool CSessionMessagerie::bChercheContacts(const char16_t* pszTexte1, int32_t nCo
     Et.rt = RES_AND;
     Et.res.resAnd.cRes = nCriteres;
     Et.res.resAnd.lpRes = tabCriteres;
+    if (m_CurseurContacts.Dossier().bEchecNoms())
+        return false;
     SRestriction* pRestriction = nCriteres == 0 ? nullptr : nCriteres == 1 ? &tabCriteres[0] : &Et;
     return bParcourtElements(gstGenreContact, PREMIER, pContact, pRestriction);
 }
@@ -280,6 +293,8 @@ bool CSessionMessagerie::bContactParAdresse(const char16_t* pszAdresse,
         Critere.res.resProperty.lpProp = &tabValeurs[nCriteres];
         ++nCriteres;
     }
+    if (Dossier.bEchecNoms())
+        return false;
     if (nCriteres == 0)
         return true;
     SRestriction Ou{};

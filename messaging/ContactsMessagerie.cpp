@@ -118,7 +118,7 @@ eLecture nLitContact(CSessionMessagerie& Session, CProprietesMAPI& Element, void
     Demande(tabNommes[3]);
     Demande(PR_ENTRYID);
     Demande(PR_MESSAGE_CLASS_W);
-    if (!Element.bLit(reinterpret_cast<SPropTagArray*>(&Tags), false))
+    if (Element.bEchecNoms() || !Element.bLit(reinterpret_cast<SPropTagArray*>(&Tags), false))
         return LECTURE_ECHEC;
     if (!bClasseElement(Element, u"IPM.Contact"))
         return LECTURE_AUTRE;
@@ -228,13 +228,7 @@ bool bEcritContact(CSessionMessagerie& Session, CProprietesMAPI& Element, void* 
         Valeurs.Texte(Champ.nTag, psz(Champ.nChamp));
     Valeurs.Booleen(nTagNomme(Element, NOMME_PRIVE_CONTACT, PT_BOOLEAN),
                     enr::nEntier(pRecord, c::PRIVE) & 0xFFFF);
-    if (!Valeurs.bMemoire())
-    {
-        if (pErreur != nullptr)
-            pErreur->SetErreur(ERREUR_MESS_MEMOIRE);
-        return false;
-    }
-    return Element.bEcrit(Valeurs.nGetNombre(), Valeurs.pGet(), nullptr);
+    return bEcritValeurs(Element, Valeurs, pErreur);
 }
 } // namespace
 

@@ -57,12 +57,11 @@ bool bDeveloppe(CSessionMessagerie& Session, const SPropValue& Membres, void* pR
         const uint8_t* pIdentifiant = Entree.lpb + TAILLE_ENVELOPPE;
         const size_t nIdentifiant = Entree.cb - TAILLE_ENVELOPPE;
         CXChaineW sNom;
-        if (bNomPonctuel(pIdentifiant, nIdentifiant, sNom))
-        {
-            if (!bAjouteMembre(pRecord, sNom.pszGet()))
-                return false;
+        const int32_t nPonctuel = nNomPonctuel(pIdentifiant, nIdentifiant, sNom);
+        if (nPonctuel < 0 || (nPonctuel > 0 && !bAjouteMembre(pRecord, sNom.pszGet())))
+            return false;
+        if (nPonctuel > 0)
             continue;
-        }
         CXChaineVMOctets sIdentifiant;
         if (sIdentifiant.nAffecte(pIdentifiant, static_cast<uint32_t>(nIdentifiant)) !=
             STATUT_CHAINE_OK)
@@ -77,9 +76,12 @@ bool bDeveloppe(CSessionMessagerie& Session, const SPropValue& Membres, void* pR
         }
         SizedSPropTagArray(2, Tags) = {
             2, {PR_DISPLAY_NAME_W, nTagNomme(Membre, NOMME_MEMBRES, PT_UNSPECIFIED)}};
-        if (Membre.pGetInterface() == nullptr ||
+        if (Membre.pGetInterface() == nullptr || Membre.bEchecNoms() ||
             !Membre.bLit(reinterpret_cast<SPropTagArray*>(&Tags), false))
         {
+            // A member that is not there is passed over; memory running out fails the read.
+            if (pErreur != nullptr && pErreur->nGetErreurSysteme() == MAPI_E_NOT_ENOUGH_MEMORY)
+                return false;
             if (pErreur != nullptr)
                 pErreur->SetNiveau(2);
             continue;
@@ -111,7 +113,7 @@ eLecture nLitListe(CSessionMessagerie& Session, CProprietesMAPI& Element, void* 
     const ULONG nMembres = nTagNomme(Element, NOMME_MEMBRES, PT_UNSPECIFIED);
     SizedSPropTagArray(5, Tags) = {
         5, {PR_DISPLAY_NAME_W, nMembres, PR_BODY_W, PR_ENTRYID, PR_MESSAGE_CLASS_W}};
-    if (!Element.bLit(reinterpret_cast<SPropTagArray*>(&Tags), false))
+    if (Element.bEchecNoms() || !Element.bLit(reinterpret_cast<SPropTagArray*>(&Tags), false))
         return LECTURE_ECHEC;
     if (!bClasseElement(Element, u"IPM.DistList"))
         return LECTURE_AUTRE;
@@ -170,13 +172,7 @@ bool bEcritListe(CSessionMessagerie& Session, CProprietesMAPI& Element, void* pR
     if (nMembres > 0)
         Valeurs.Binaires(nTagNomme(Element, NOMME_MEMBRES, PT_MV_BINARY), Membres.pValeurs(),
                          Membres.nGetNombre());
-    if (!Valeurs.bMemoire())
-    {
-        if (pErreur != nullptr)
-            pErreur->SetErreur(ERREUR_MESS_MEMOIRE);
-        return false;
-    }
-    return Element.bEcrit(Valeurs.nGetNombre(), Valeurs.pGet(), nullptr);
+    return bEcritValeurs(Element, Valeurs, pErreur);
 }
 } // namespace
 

@@ -38,24 +38,29 @@ bool bErreurMemoire(CXError* pErreur)
 }
 } // namespace
 
-bool bNomPonctuel(const uint8_t* p, size_t n, CXChaineW& sNom)
+int32_t nNomPonctuel(const uint8_t* p, size_t n, CXChaineW& sNom)
 {
     if (p == nullptr || n < ENTETE_PONCTUEL || std::memcmp(p, "\0\0\0\0", 4) != 0 ||
         std::memcmp(p + 4, gtabPonctuel, sizeof(gtabPonctuel)) != 0)
-        return false;
+        return 0;
     // The name may lie at any address: read unit by unit.
     const uint8_t* pNom = p + ENTETE_PONCTUEL;
     const size_t nUnites = (n - ENTETE_PONCTUEL) / 2;
     size_t nNom = 0;
     while (nNom < nUnites && (pNom[2 * nNom] | pNom[2 * nNom + 1]) != 0)
         ++nNom;
+    if (nNom == 0)
+    {
+        sNom.Vide();
+        return 1;
+    }
     char16_t* psz = sNom.Alloue(nNom);
     if (psz == nullptr)
-        return nNom == 0;
+        return -1;
     for (size_t i = 0; i < nNom; ++i)
         psz[i] = static_cast<char16_t>(pNom[2 * i] | pNom[2 * i + 1] << 8);
     psz[nNom] = 0;
-    return true;
+    return 1;
 }
 
 // --- Members written -----------------------------------------------------------------------------

@@ -17,9 +17,9 @@ class CSessionMessagerie;
 
 constexpr size_t TAILLE_ENVELOPPE = 21;
 
-// Whether the bytes are a one-off entry identifier; its display name (cut at the end of the
-// bytes when unterminated) into sNom. False for anything else; sNom is then left.
-bool bNomPonctuel(const uint8_t* p, size_t n, CXChaineW& sNom);
+// Whether the bytes are a one-off entry identifier (1), with its display name (cut at the end of
+// the bytes when unterminated) in sNom; 0 for other bytes, -1 when memory runs out.
+int32_t nNomPonctuel(const uint8_t* p, size_t n, CXChaineW& sNom);
 
 // The Members values of names, in order, each resolved against the contact folder before any
 // is written.

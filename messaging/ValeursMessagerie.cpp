@@ -316,3 +316,14 @@ bool bIdentifiantEnregistrement(const SPropValue& Valeur, CXChaineVM& sChamp)
     return CProprietesMAPI::bBinaire(&Valeur, sIdentifiant) &&
            bTexteIdentifiant(sIdentifiant, sTexte) && bAffecteTexte(sChamp, sTexte.pszGet());
 }
+
+bool bEcritValeurs(CProprietesMAPI& Element, const CValeursEcrites& Valeurs, CXError* pErreur)
+{
+    if (!Valeurs.bMemoire())
+    {
+        if (pErreur != nullptr)
+            pErreur->SetErreur(ERREUR_MESS_MEMOIRE);
+        return false;
+    }
+    return !Element.bEchecNoms() && Element.bEcrit(Valeurs.nGetNombre(), Valeurs.pGet(), nullptr);
+}

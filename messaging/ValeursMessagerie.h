@@ -90,8 +90,8 @@ ULONG nTagNomme(CProprietesMAPI& Objet, int32_t nIndex, ULONG nType);
 // A record date-time text (8 digits, optionally the time as 6 digits and a fraction) taken as
 // local time: its UTC file time. False for a text that is no date or that has no file time.
 bool bTexteVersHeureFichier(const char16_t* psz, FILETIME& Heure);
-// A UTC file time as the local date (8 digits) or date-time (14 digits). False (the text left)
-// for a time that has no 4-digit local year or when memory runs out.
+// A UTC file time as the local date (8 digits) or date-time (14 digits); a time that has no
+// 4-digit local year leaves the text. False only when memory runs out.
 bool bHeureFichierVersTexte(const FILETIME& Heure, bool bAvecHeure, CXChaineVM& sTexte);
 
 // A multi-valued text as one text: values in order, CR LF between non-empty ones. False when
@@ -113,3 +113,7 @@ bool bDateEnregistrement(void* pRecord, size_t nChamp, CXError* pErreur, bool& b
 // A PR_ENTRYID value as identifier text into a record's field; false when memory runs out or the
 // value is no binary.
 bool bIdentifiantEnregistrement(const SPropValue& Valeur, CXChaineVM& sChamp);
+
+// One SetProps of the values: false with the error set when memory ran out while they were made,
+// when a lookup of names failed, or when the item refuses them.
+bool bEcritValeurs(CProprietesMAPI& Element, const CValeursEcrites& Valeurs, CXError* pErreur);

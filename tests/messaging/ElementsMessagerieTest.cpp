@@ -785,4 +785,70 @@ TEST_F(CPannesElementsTest, EveryMessagingCallFailingInTurnIsReportedAndLeaksNot
 {
     EXPECT_GT(ParcoursPannes(PANNE_MAPI, [this] { return bSequence(); }), 0);
 }
+
+// Reading every kind with each allocation failing in turn, over items written once.
+TEST_F(CPannesElementsTest, EveryAllocationFailingInTurnWhileReadingIsReportedAndLeaksNothing)
+{
+    void* pService = pServiceTenu();
+    const int32_t nId = nOuvre(pService, u"", nullptr);
+    ASSERT_NE(nId, 0);
+    CEnregistrementHote Contact(hote::ENREGISTREMENT_CONTACT);
+    Contact.bTexte("surname", u"Martin");
+    Contact.bTexte("birthday", u"19800229");
+    Contact.bListe("emails", {u"anne@ici.fr", u"a@b.fr"});
+    CEnregistrementHote Liste(hote::ENREGISTREMENT_LISTE);
+    Liste.bTexte("name", u"Equipe");
+    Liste.bListe("members", {u"anne@ici.fr", u"x@la.fr"});
+    CEnregistrementHote Rdv(hote::ENREGISTREMENT_RENDEZ_VOUS);
+    Rdv.bTexte("start", u"20260302");
+    Rdv.bTexte("categories", u"A\r\nB");
+    Rdv.bListe("contacts", {u"anne@ici.fr", u"x"});
+    CEnregistrementHote Tache(hote::ENREGISTREMENT_TACHE);
+    Tache.bTexte("start", u"20260302");
+    ASSERT_EQ(nSlot<int32_t>(pService, CONTACT_AJOUTE, nId, Contact.pGet()), 1);
+    ASSERT_EQ(nSlot<int32_t>(pService, LISTE_AJOUTE, nId, Liste.pGet()), 1);
+    ASSERT_EQ(nSlot<int32_t>(pService, RDV_AJOUTE, nId, Rdv.pGet()), 1);
+    ASSERT_EQ(nSlot<int32_t>(pService, TACHE_AJOUTE, nId, Tache.pGet()), 1);
+    ASSERT_EQ(nSlot<int32_t>(pService, SERVICE_FERME, nId, nullptr), 1);
+
+    Relache(pService);
+
+    // A service of its own each run, as the host would have.
+    const auto bLectures = [this] {
+        void* pService = this->pService();
+        if (pService == nullptr)
+            return false;
+        nSlot<int32_t>(pService, SERVICE_AJOUTE_REFERENCE);
+        const int32_t nSession = nOuvre(pService, u"", nullptr);
+        bool bReussi = nSession != 0;
+        for (int nPremier : {CONTACT_PREMIER, LISTE_PREMIERE, RDV_PREMIER, TACHE_PREMIERE})
+        {
+            if (!bReussi)
+                break;
+            const hote::eGenreEnregistrement nGenre =
+                nPremier == CONTACT_PREMIER  ? hote::ENREGISTREMENT_CONTACT
+                : nPremier == LISTE_PREMIERE ? hote::ENREGISTREMENT_LISTE
+                : nPremier == RDV_PREMIER    ? hote::ENREGISTREMENT_RENDEZ_VOUS
+                                             : hote::ENREGISTREMENT_TACHE;
+            CEnregistrementHote Record(nGenre);
+            bReussi = nSlot<int32_t>(pService, nPremier, nSession, Record.pGet()) == 1;
+            if (!bReussi)
+            {
+                EXPECT_GT(ErreurService(pService).nNiveau, 1) << "slot " << nPremier;
+            }
+            else if (nGenre == hote::ENREGISTREMENT_LISTE)
+            {
+                EXPECT_EQ(Record.Liste("members"),
+                          (std::vector<std::u16string>{u"Martin", u"x@la.fr"}));
+            }
+        }
+        if (nSession != 0)
+        {
+            EXPECT_EQ(nSlot<int32_t>(pService, SERVICE_FERME, nSession, nullptr), 1);
+        }
+        Relache(pService);
+        return bReussi;
+    };
+    EXPECT_GT(ParcoursPannes(PANNE_MEMOIRE, bLectures), 0);
+}
 } // namespace
