@@ -20,8 +20,8 @@
 
 namespace
 {
-constexpr uint32_t gtabPages[] = {1252, 65001, 932,  936,  949,  950,  1361, 1250,
-                                  1251, 1253,  1254, 1255, 1256, 1257, 1258, 874};
+constexpr uint32_t gtabPages[] = {1252, 65001, 932, 936, 949, 950, 1361, 1250,
+                                  1251, 1253, 1254, 1255, 1256, 1257, 1258, 874};
 
 void Conversions(uint32_t nPage, uint32_t nAutrePage, int32_t nCapacite, const std::string& s,
                  const std::u16string& sTexte)
@@ -69,7 +69,8 @@ void Transformations(uint32_t nMode, int32_t nCapacite, const std::string& s,
                           sTexte.c_str(), nLongueur);
     nTailleTransformee(nModeTable, sTexte.c_str(), nLongueur);
     nCleTri(tabCle.data(), nCapacite, sTexte.c_str(), nLongueur, (nMode & 0x40) != 0);
-    nCleTriA(reinterpret_cast<uint8_t*>(tabOctets.data()), nCapacite, s.c_str(), nLongueur, false);
+    nCleTriA(reinterpret_cast<uint8_t*>(tabOctets.data()), nCapacite, s.c_str(), nLongueur,
+             false);
     const size_t nMoitie = sTexte.size() / 2;
     const std::u16string sA = sTexte.substr(0, nMoitie);
     const std::u16string sB = sTexte.substr(nMoitie);
