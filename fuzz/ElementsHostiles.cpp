@@ -101,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
                 CProprietesMAPI Element(pErreur);
                 Element.SetInterface(reinterpret_cast<IMessage*>(pObjet));
                 pObjet->Release();
-                const eLecture nLecture2 = Genre.pGenre->pfnLit(*Session, Element, pRecord->pGet());
+                const eLectureElement nLecture2 =
+                    Genre.pGenre->pfnLit(*Session, Element, pRecord->pGet());
                 const int32_t nEtat = enr::nEntier(pRecord->pGet(), enr::ETAT);
                 Verifie(nEtat == 0 || nEtat == 1);
                 Verifie(nLecture2 != LECTURE_FAITE || nEtat == 0);

@@ -100,7 +100,7 @@ bool bContactsLies(CSessionMessagerie& Session, CProprietesMAPI& Element, void* 
     return true;
 }
 
-eLecture nFinLecture(bool bMemoire, CXError* pErreur)
+eLectureElement nFinLecture(bool bMemoire, CXError* pErreur)
 {
     if (bMemoire)
         return LECTURE_FAITE;
@@ -111,7 +111,7 @@ eLecture nFinLecture(bool bMemoire, CXError* pErreur)
 
 // --- Appointments --------------------------------------------------------------------------------
 
-eLecture nLitRendezVous(CSessionMessagerie& Session, CProprietesMAPI& Element, void* pRecord)
+eLectureElement nLitRendezVous(CSessionMessagerie& Session, CProprietesMAPI& Element, void* pRecord)
 {
     enum
     {
@@ -275,7 +275,7 @@ int32_t nStatutEcrit(int32_t n)
     return n >= 0 && n <= 5 ? tab[n] : 0;
 }
 
-eLecture nLitTache(CSessionMessagerie& Session, CProprietesMAPI& Element, void* pRecord)
+eLectureElement nLitTache(CSessionMessagerie& Session, CProprietesMAPI& Element, void* pRecord)
 {
     enum
     {

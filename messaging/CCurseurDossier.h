@@ -39,12 +39,20 @@ protected:
     CDossierMAPI m_Dossier;
 };
 
-// The e-mail cursor: its search is kept for the reading of e-mail.
+// The e-mail cursor: its search is kept for the reading of e-mail and restricts the rows
+// loaded.
 class CCurseurMessages : public CCurseurDossier
 {
 public:
+    // The criterion bits of the search flags.
+    static constexpr int32_t RECHERCHES = 1 | 2 | 4 | 8 | 16;
+
     using CCurseurDossier::CCurseurDossier;
     void Detruit(uint32_t nDrapeaux) override;
+    // Flags without any criterion bit: 0, nothing recorded.
+    int32_t bCrochetRecherche() override;
+    // False when memory runs out.
+    bool bFixeRecherche(int32_t nDrapeaux, const char16_t* pszTexte);
 
     int32_t m_nDrapeauxRecherche = 0;
     CXChaineW m_sRecherche;

@@ -1,6 +1,7 @@
 #include "CServiceMessagerie.h"
 
 #include "CSessionMessagerie.h"
+#include "CourrielVM.h"
 #include "ElementsMessagerie.h"
 #include "ErreursMessagerie.h"
 #include "LiaisonMAPI.h"
@@ -227,15 +228,6 @@ template <typename F> int32_t CServiceMessagerie::nGenreC(int32_t nId, F&& Trava
     return Travail(*pSession);
 }
 
-namespace
-{
-// The worker of a Part still to come.
-int32_t nAVenir(CSessionMessagerie&)
-{
-    return 0;
-}
-} // namespace
-
 int32_t CServiceMessagerie::bFermeSession(int32_t nId, CXError* pErreur)
 {
     return nGenreA(nId, pErreur, [this](CSessionMessagerie& Session) {
@@ -244,65 +236,124 @@ int32_t CServiceMessagerie::bFermeSession(int32_t nId, CXError* pErreur)
     });
 }
 
-int32_t CServiceMessagerie::bEnvoieCourriel(int32_t nId, void*, CXError* pErreur)
+int32_t CServiceMessagerie::bEnvoieCourriel(int32_t nId, void* pCourriel, CXError* pErreur)
 {
-    return nGenreA(nId, pErreur, nAVenir);
+    return nGenreA(nId, pErreur, [pCourriel](CSessionMessagerie& Session) {
+        return Session.bEnvoieCourriel(pCourriel) ? 1 : 0;
+    });
 }
 
-int32_t CServiceMessagerie::bLitPremierCourriel(int32_t nId, const char16_t*, void*,
-                                                CXError* pErreur)
+int32_t CServiceMessagerie::bLitPremierCourriel(int32_t nId, const char16_t* pszOptions,
+                                                void* pCourriel, CXError* pErreur)
 {
-    return nGenreA(nId, pErreur, nAVenir);
+    return nGenreA(nId, pErreur, [=](CSessionMessagerie& Session) {
+        return Session.bLitCourriel(CSessionMessagerie::LECTURE_PREMIER, pszOptions, pCourriel,
+                                    true)
+                   ? 1
+                   : 0;
+    });
 }
 
-int32_t CServiceMessagerie::bLitCourrielSuivant(int32_t nId, const char16_t*, void*,
-                                                CXError* pErreur)
+int32_t CServiceMessagerie::bLitCourrielSuivant(int32_t nId, const char16_t* pszOptions,
+                                                void* pCourriel, CXError* pErreur)
 {
-    return nGenreA(nId, pErreur, nAVenir);
+    return nGenreA(nId, pErreur, [=](CSessionMessagerie& Session) {
+        return Session.bLitCourriel(CSessionMessagerie::LECTURE_SUIVANT, pszOptions, pCourriel,
+                                    true)
+                   ? 1
+                   : 0;
+    });
 }
 
 int32_t CServiceMessagerie::bSupprimeCourriel(int32_t nId, CXError* pErreur)
 {
-    return nGenreA(nId, pErreur, nAVenir);
+    return nGenreA(nId, pErreur, [](CSessionMessagerie& Session) {
+        return Session.bSupprimeCourrielCourant() ? 1 : 0;
+    });
 }
 
-int32_t CServiceMessagerie::bSauvePieceJointe(void*, const char16_t*, const char16_t*,
-                                              CXError* pErreur)
+int32_t CServiceMessagerie::bSauvePieceJointe(void* pCourriel, const char16_t* pszPiece,
+                                              const char16_t* pszChemin, CXError* pErreur)
 {
-    // The session identifier stands in the e-mail record, which the reading of e-mail lays out;
-    // until then the slot answers as a worker that failed.
-    m_Erreur.Efface();
-    if (pErreur != nullptr)
-        pErreur->Copie(m_Erreur);
-    return 0;
+    // The session is the one that read the record.
+    const int32_t nId =
+        pCourriel != nullptr ? CCourrielVM(pCourriel).nEntier(courriel::SESSION) : 0;
+    return nGenreA(nId, pErreur, [=](CSessionMessagerie& Session) {
+        return Session.bSauvePieceJointe(pCourriel, pszPiece, pszChemin) ? 1 : 0;
+    });
 }
 
-#define QZ_SLOT_B(Nom, ...)                                                                        \
-    int32_t CServiceMessagerie::Nom(int32_t nId __VA_OPT__(, ) __VA_ARGS__)                        \
+// --- E-mail -------------------------------------------------------------------------------------
+
+#define QZ_SLOT_LECTURE(Nom, Lecture, Entier)                                                      \
+    int32_t CServiceMessagerie::Nom(int32_t nId, const char16_t* pszOptions, void* pCourriel)      \
     {                                                                                              \
-        return nGenreB(nId, nAVenir);                                                              \
-    }
-#define QZ_SLOT_C(Nom, ...)                                                                        \
-    int32_t CServiceMessagerie::Nom(int32_t nId __VA_OPT__(, ) __VA_ARGS__)                        \
-    {                                                                                              \
-        return nGenreC(nId, nAVenir);                                                              \
+        return nGenreC(nId, [=](CSessionMessagerie& Session) {                                     \
+            return Session.bLitCourriel(CSessionMessagerie::Lecture, pszOptions, pCourriel,        \
+                                        Entier)                                                    \
+                       ? 1                                                                         \
+                       : 0;                                                                        \
+        });                                                                                        \
     }
 
-QZ_SLOT_C(bLitDernierEntete, const char16_t*, void*)
-QZ_SLOT_C(bLitEntetePrecedent, const char16_t*, void*)
-QZ_SLOT_C(bLitPremierEntete, const char16_t*, void*)
-QZ_SLOT_C(bLitEnteteSuivant, const char16_t*, void*)
-QZ_SLOT_C(bLitCourrielPrecedent, const char16_t*, void*)
-QZ_SLOT_C(bLitDernierCourriel, const char16_t*, void*)
-QZ_SLOT_C(bLitEnteteParIdentifiant, const char16_t*, void*)
-QZ_SLOT_C(bLitCourrielParIdentifiant, const char16_t*, void*)
-QZ_SLOT_C(bChercheCourriel, int32_t, const char16_t*, const char16_t*, void*, int32_t)
-QZ_SLOT_C(bNombreCourriels, int32_t*)
-QZ_SLOT_C(bSupprimeCourrielParIdentifiant, const char16_t*, int32_t)
-QZ_SLOT_C(bEnvoieEtRecoit)
+QZ_SLOT_LECTURE(bLitDernierEntete, LECTURE_DERNIER, false)
+QZ_SLOT_LECTURE(bLitEntetePrecedent, LECTURE_PRECEDENT, false)
+QZ_SLOT_LECTURE(bLitPremierEntete, LECTURE_PREMIER, false)
+QZ_SLOT_LECTURE(bLitEnteteSuivant, LECTURE_SUIVANT, false)
+QZ_SLOT_LECTURE(bLitCourrielPrecedent, LECTURE_PRECEDENT, true)
+QZ_SLOT_LECTURE(bLitDernierCourriel, LECTURE_DERNIER, true)
 
-#undef QZ_SLOT_B
-#undef QZ_SLOT_C
+#undef QZ_SLOT_LECTURE
+
+int32_t CServiceMessagerie::bLitEnteteParIdentifiant(int32_t nId, const char16_t* pszIdentifiant,
+                                                     void* pCourriel)
+{
+    return nGenreC(nId, [=](CSessionMessagerie& Session) {
+        return Session.bLitCourrielParIdentifiant(pszIdentifiant, pCourriel, false) ? 1 : 0;
+    });
+}
+
+int32_t CServiceMessagerie::bLitCourrielParIdentifiant(int32_t nId, const char16_t* pszIdentifiant,
+                                                       void* pCourriel)
+{
+    return nGenreC(nId, [=](CSessionMessagerie& Session) {
+        return Session.bLitCourrielParIdentifiant(pszIdentifiant, pCourriel, true) ? 1 : 0;
+    });
+}
+
+int32_t CServiceMessagerie::bChercheCourriel(int32_t nId, int32_t nDrapeaux,
+                                             const char16_t* pszTexte, const char16_t* pszOptions,
+                                             void* pCourriel, int32_t)
+{
+    return nGenreC(nId, [=](CSessionMessagerie& Session) {
+        return Session.bChercheCourriel(nDrapeaux, pszTexte, pszOptions, pCourriel) ? 1 : 0;
+    });
+}
+
+int32_t CServiceMessagerie::bNombreCourriels(int32_t nId, int32_t* pnNombre)
+{
+    return nGenreC(nId, [pnNombre](CSessionMessagerie& Session) {
+        int32_t n = 0;
+        if (pnNombre == nullptr || !Session.bNombreCourriels(n))
+            return 0;
+        *pnNombre = n;
+        return 1;
+    });
+}
+
+int32_t CServiceMessagerie::bSupprimeCourrielParIdentifiant(int32_t nId,
+                                                            const char16_t* pszIdentifiant, int32_t)
+{
+    return nGenreC(nId, [pszIdentifiant](CSessionMessagerie& Session) {
+        return Session.bSupprimeCourrielParIdentifiant(pszIdentifiant) ? 1 : 0;
+    });
+}
+
+int32_t CServiceMessagerie::bEnvoieEtRecoit(int32_t nId)
+{
+    return nGenreC(nId,
+                   [](CSessionMessagerie& Session) { return Session.bEnvoieEtRecoit() ? 1 : 0; });
+}
 
 // --- Folders -------------------------------------------------------------------------------------
 

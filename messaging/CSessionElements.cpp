@@ -142,7 +142,7 @@ bool CSessionMessagerie::bLitElementParIdentifiant(const stGenreElement& Genre,
         return false;
     }
     CElement Element(m_pErreur, reinterpret_cast<IMessage*>(pObjet));
-    const eLecture nLecture = Genre.pfnLit(*this, Element, pRecord);
+    const eLectureElement nLecture = Genre.pfnLit(*this, Element, pRecord);
     if (nLecture == LECTURE_AUTRE && m_pErreur != nullptr)
         m_pErreur->SetErreur(Genre.nErreurLecture);
     return nLecture == LECTURE_FAITE;

@@ -84,6 +84,25 @@ public:
     // the error set when the folder cannot be searched.
     bool bContactParAdresse(const char16_t* pszAdresse, CXChaineVMOctets& sIdentifiant,
                             bool& bTrouve);
+    // E-mail: pCourriel is the host's e-mail record. Reads answer 1 at the end of the rows with
+    // the record's state left at 1.
+    bool bEnvoieCourriel(void* pCourriel);
+    enum eLecture
+    {
+        LECTURE_PREMIER,
+        LECTURE_DERNIER,
+        LECTURE_SUIVANT,
+        LECTURE_PRECEDENT,
+    };
+    bool bLitCourriel(eLecture nLecture, const char16_t* pszOptions, void* pCourriel, bool bEntier);
+    bool bChercheCourriel(int32_t nDrapeaux, const char16_t* pszTexte, const char16_t* pszOptions,
+                          void* pCourriel);
+    bool bLitCourrielParIdentifiant(const char16_t* pszIdentifiant, void* pCourriel, bool bEntier);
+    bool bSupprimeCourrielCourant();
+    bool bSupprimeCourrielParIdentifiant(const char16_t* pszIdentifiant);
+    bool bSauvePieceJointe(void* pCourriel, const char16_t* pszPiece, const char16_t* pszChemin);
+    bool bNombreCourriels(int32_t& nNombre);
+    bool bEnvoieEtRecoit();
 
     CCurseurDossier& CurseurContacts() { return m_CurseurContacts; }
     CCurseurDossier& CurseurListes() { return m_CurseurListes; }
@@ -114,6 +133,23 @@ private:
     bool bErreurDonnees(CProprietesMAPI& Objet) const;
     bool bParcourt(CMagasinMAPI& Magasin, IMAPIFolder* pDossier, const CXChaineW& sPrefixe,
                    CXTableauPointeur& tabEntrees, CListeIdentifiants& Vus);
+
+    // E-mail helpers.
+    // A failure that recorded nothing (a folder the store does not name) says so; false.
+    bool bEchecDossier() const;
+    // The e-mail cursor's folder, or false with that said.
+    bool bAUnDossierCourriel();
+    bool bRemplitMessage(IMessage* pMessage, const class CCourrielVM& Courriel,
+                         const CMagasinMAPI& Magasin);
+    bool bAjoutePiece(IMessage* pMessage, const char16_t* pszChemin);
+    // A message of the current store by entry identifier; null (reported) when it is none.
+    IMessage* pOuvreCourriel(const CXChaineVMOctets& sIdentifiant);
+    bool bLitDansRecord(IMessage* pMessage, const class CCourrielVM& Courriel, bool bEntier);
+    // From the current row in the direction of nLecture until one is accepted or the rows end.
+    bool bLitDepuisLigne(eLecture nLecture, const char16_t* pszOptions, void* pCourriel,
+                         bool bEntier);
+    bool bSupprimeCourriel(const CXChaineVMOctets& sIdentifiant);
+    bool bSauveDonneesPiece(IAttach* pPiece, const char16_t* pszChemin);
 
     int32_t m_nIdentifiant = -1;
     IMAPISession* m_pSession = nullptr;

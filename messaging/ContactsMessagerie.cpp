@@ -88,7 +88,7 @@ void VideContact(void* pRecord)
     enr::SetEntier(pRecord, c::PRIVE, 0);
 }
 
-eLecture nLitContact(CSessionMessagerie& Session, CProprietesMAPI& Element, void* pRecord)
+eLectureElement nLitContact(CSessionMessagerie& Session, CProprietesMAPI& Element, void* pRecord)
 {
     CXError* pErreur = Session.pGetErreur();
     ULONG tabNommes[8];

@@ -11,7 +11,7 @@ class CProprietesMAPI;
 class CSessionMessagerie;
 
 // Answers of a kind's reader.
-enum eLecture : int32_t
+enum eLectureElement : int32_t
 {
     LECTURE_ECHEC = 0,  // a fetch failed (reported)
     LECTURE_FAITE = 1,  // the record holds the item
@@ -32,7 +32,7 @@ struct stGenreElement
     bool bIdentifiantModifie;
     // Resets the record before the walk opens an item (null: the reader resets it).
     void (*pfnVide)(void* pRecord);
-    eLecture (*pfnLit)(CSessionMessagerie& Session, CProprietesMAPI& Element, void* pRecord);
+    eLectureElement (*pfnLit)(CSessionMessagerie& Session, CProprietesMAPI& Element, void* pRecord);
     // One SetProps of the record's values; false with the error set and nothing written.
     bool (*pfnEcrit)(CSessionMessagerie& Session, CProprietesMAPI& Element, void* pRecord);
 };

@@ -22,3 +22,12 @@ constexpr uint32_t ERREUR_MESS_TROP_ADRESSES = 520033;
 constexpr uint32_t ERREUR_MESS_MEMBRE_INVALIDE = 520037;
 constexpr uint32_t ERREUR_MESS_FIN_AVANT_DEBUT = 520053;
 constexpr uint32_t ERREUR_MESS_DOSSIER_ELEMENTS = 520171;
+constexpr uint32_t ERREUR_MESS_AUCUN_COURRIEL = 520044;
+constexpr uint32_t ERREUR_MESS_CREATION_MESSAGE = 520167;
+constexpr uint32_t ERREUR_MESS_SOUMISSION = 520168;
+constexpr uint32_t ERREUR_MESS_MESSAGE_INCOMPLET = 520169;
+// Items of the incomplete message's summary.
+constexpr uint32_t ITEM_MESS_DESTINATAIRES = 3826;
+constexpr uint32_t ITEM_MESS_SUJET = 3827;
+constexpr uint32_t ITEM_MESS_CORPS = 3829;
+constexpr uint32_t ITEM_MESS_PIECES = 3830;

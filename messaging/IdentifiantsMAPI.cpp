@@ -2,8 +2,11 @@
 
 #include "ErreursMessagerie.h"
 
-#include <runtime/base/Memoire.h>
 #include <runtime/errors/CXError.h>
+
+#include <platform/Mapi.h>
+
+#include <runtime/base/Memoire.h>
 
 #include <cstring>
 
@@ -25,6 +28,69 @@ bool bTexteIdentifiant(const CXChaineVMOctets& sIdentifiant, CXChaineW& sTexte)
     }
     psz[2 * static_cast<size_t>(n)] = 0;
     return true;
+}
+
+namespace
+{
+int32_t nChiffre(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    return -1;
+}
+} // namespace
+
+bool bIdentifiantDepuisTexte(const char16_t* pszTexte, CXChaineVMOctets& sIdentifiant,
+                             CXError* pErreur)
+{
+    sIdentifiant.Libere();
+    const char16_t* psz = pszTexte != nullptr ? pszTexte : u"";
+    size_t n = 0;
+    while (psz[n] != 0)
+        ++n;
+    if (n == 0)
+        return true;
+    uint8_t* pOctets = static_cast<uint8_t*>(pAlloue((n + 1) / 2));
+    if (pOctets == nullptr)
+    {
+        if (pErreur != nullptr)
+        {
+            pErreur->SetErreur(ERREUR_MESS_APPEL_MAPI,
+                               static_cast<int32_t>(MAPI_E_NOT_ENOUGH_MEMORY), 0);
+            pErreur->SetErreurSysteme(MAPI_E_NOT_ENOUGH_MEMORY);
+        }
+        return false;
+    }
+    for (size_t i = 0; i < n; i += 2)
+    {
+        const int32_t nFort = nChiffre(psz[i]);
+        const int32_t nFaible = nChiffre(psz[i + 1]); // the terminator when n is odd
+        if (nFort < 0 || nFaible < 0)
+        {
+            LibereMemoire(pOctets);
+            if (pErreur != nullptr)
+            {
+                const char16_t szFautif[2] = {psz[i], 0};
+                pErreur->SetErreur(ERREUR_MESS_IDENTIFIANT_TEXTE, szFautif);
+            }
+            return false;
+        }
+        pOctets[i / 2] = static_cast<uint8_t>(nFort << 4 | nFaible);
+    }
+    const bool bReussi =
+        sIdentifiant.nAffecte(pOctets, static_cast<uint32_t>(n / 2)) == STATUT_CHAINE_OK;
+    LibereMemoire(pOctets);
+    if (!bReussi && pErreur != nullptr)
+    {
+        pErreur->SetErreur(ERREUR_MESS_APPEL_MAPI, static_cast<int32_t>(MAPI_E_NOT_ENOUGH_MEMORY),
+                           0);
+        pErreur->SetErreurSysteme(MAPI_E_NOT_ENOUGH_MEMORY);
+    }
+    return bReussi;
 }
 
 CListeIdentifiants::~CListeIdentifiants()
@@ -61,53 +127,4 @@ bool CListeIdentifiants::bContient(const CXChaineVMOctets& sIdentifiant) const
             return true;
     }
     return false;
-}
-
-namespace
-{
-int32_t nChiffreHexa(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return -1;
-}
-} // namespace
-
-bool bIdentifiantDepuisTexte(const char16_t* psz, CXChaineVMOctets& sIdentifiant, CXError* pErreur)
-{
-    sIdentifiant.Libere();
-    size_t n = 0;
-    while (psz != nullptr && psz[n] != 0)
-        ++n;
-    if (n == 0)
-        return true;
-    const size_t nOctets = (n + 1) / 2;
-    auto* p = static_cast<uint8_t*>(pAlloue(nOctets));
-    bool bReussi = p != nullptr;
-    for (size_t i = 0; bReussi && i < nOctets; ++i)
-    {
-        const int32_t nHaut = nChiffreHexa(psz[2 * i]);
-        const int32_t nBas = 2 * i + 1 < n ? nChiffreHexa(psz[2 * i + 1]) : -1;
-        if (nHaut < 0 || nBas < 0)
-        {
-            if (pErreur != nullptr)
-            {
-                const char16_t szCaractere[2] = {psz[2 * i], 0};
-                pErreur->SetErreur(ERREUR_MESS_IDENTIFIANT_TEXTE, szCaractere);
-            }
-            LibereMemoire(p);
-            return false;
-        }
-        p[i] = static_cast<uint8_t>(nHaut << 4 | nBas);
-    }
-    bReussi =
-        bReussi && sIdentifiant.nAffecte(p, static_cast<uint32_t>(nOctets)) == STATUT_CHAINE_OK;
-    LibereMemoire(p);
-    if (!bReussi && pErreur != nullptr)
-        pErreur->SetErreur(ERREUR_MESS_MEMOIRE);
-    return bReussi;
 }

@@ -6,8 +6,15 @@
 #include <runtime/strings/CXChaineVM.h>
 #include <runtime/strings/CXChaineW.h>
 
+class CXError;
+
 // False when memory runs out (the text is then empty).
 bool bTexteIdentifiant(const CXChaineVMOctets& sIdentifiant, CXChaineW& sTexte);
+// The reverse, upper- or lower-case digits (null: empty). A pair with a character that is no
+// digit (an odd length pairs the last one with the terminator) sets 520039 naming the pair's
+// first character; memory refused sets 520034.
+bool bIdentifiantDepuisTexte(const char16_t* pszTexte, CXChaineVMOctets& sIdentifiant,
+                             CXError* pErreur);
 
 class CListeIdentifiants
 {
@@ -25,9 +32,3 @@ private:
     // Heap blocks: a 32-bit length, then the bytes.
     CXTableauPointeur m_tab{8};
 };
-
-class CXError;
-// The identifier text back to its bytes (either case of digit); an empty text gives no bytes.
-// A pair with a character that is no digit (an odd length ends on the terminator) sets 520039
-// with the pair's first character and answers false; memory running out sets 520003.
-bool bIdentifiantDepuisTexte(const char16_t* psz, CXChaineVMOctets& sIdentifiant, CXError* pErreur);

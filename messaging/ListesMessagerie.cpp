@@ -107,7 +107,7 @@ bool bDeveloppe(CSessionMessagerie& Session, const SPropValue& Membres, void* pR
     return true;
 }
 
-eLecture nLitListe(CSessionMessagerie& Session, CProprietesMAPI& Element, void* pRecord)
+eLectureElement nLitListe(CSessionMessagerie& Session, CProprietesMAPI& Element, void* pRecord)
 {
     CXError* pErreur = Session.pGetErreur();
     const ULONG nMembres = nTagNomme(Element, NOMME_MEMBRES, PT_UNSPECIFIED);

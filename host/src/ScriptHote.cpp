@@ -4,6 +4,7 @@
 
 #include "host/BaseHote.h"
 #include "host/ConversionHote.h"
+#include "host/CourrielHote.h"
 #include "host/EnregistrementsMessagerie.h"
 #include "host/ObjetsHote.h"
 #include "host/ProceduresHote.h"
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -176,7 +178,6 @@ std::optional<std::vector<stValeurHote>> LitArguments(std::string_view s)
     return LitListe<stValeurHote>(s, [](std::string_view& sReste) { return LitValeur(sReste); });
 }
 
-// One argument of a slot line: a value, an out text ("out") or the error object ("err").
 // A field of a messaging record given in a slot line: name=value, name=[texts], or name#=count
 // for a list's count alone.
 struct stChampScript
@@ -187,13 +188,20 @@ struct stChampScript
     std::vector<std::u16string> tabTextes;
 };
 
+// One argument of a slot line: a value, an out text ("out"), an out 32-bit integer ("num"), the
+// error object ("err"), the script's e-mail record ("mail") or its identifier text ("mailid"),
+// a messaging record ("contact", "list", "appointment", "task", with fields in braces) or
+// the identifier of the last one printed ("id").
 struct stArgumentSlot
 {
     enum eGenre
     {
         VALEUR,
         SORTIE,
+        SORTIE_ENTIER,
         ERREUR,
+        COURRIEL,
+        IDENTIFIANT_COURRIEL,
         ENREGISTREMENT, // a messaging record, printed after the call
         IDENTIFIANT,    // "id": the identifier of the last record printed
     } nGenre = VALEUR;
@@ -280,6 +288,19 @@ std::optional<std::vector<stArgumentSlot>> LitArgumentsSlot(std::string_view s)
                 Argument.nGenre = stArgumentSlot::IDENTIFIANT;
                 sReste.remove_prefix(2);
                 return Argument;
+            }
+            const size_t nNom = nLongueurNom(sReste);
+            for (const auto& [sMot, nGenre] :
+                 {std::pair{"mail", stArgumentSlot::COURRIEL},
+                  std::pair{"mailid", stArgumentSlot::IDENTIFIANT_COURRIEL},
+                  std::pair{"num", stArgumentSlot::SORTIE_ENTIER}})
+            {
+                if (sReste.substr(0, nNom) == sMot)
+                {
+                    Argument.nGenre = nGenre;
+                    sReste.remove_prefix(nNom);
+                    return Argument;
+                }
             }
             if (nLongueurNom(sReste) == 3 &&
                 (sReste.substr(0, 3) == "out" || sReste.substr(0, 3) == "err"))
@@ -379,6 +400,7 @@ std::string sFormateResultat(const stResultatHote& Resultat)
 
 CScriptHote::~CScriptHote()
 {
+    DetruitCourrielHote(m_pCourriel);
     for (const std::u16string& sNom : m_tabProcedures)
         RetireProcedure(sNom);
 }
@@ -506,6 +528,11 @@ std::string CScriptHote::sExecuteLigne(std::string_view sLigne, int nLigne)
         std::string sSortie = sBase(sReste);
         return sSortie.empty() ? sErreurSyntaxe : sSortie;
     }
+    if (sNom == "mail" && (sReste.empty() || sReste[0] == '"'))
+    {
+        std::string sSortie = sCourriel(sReste);
+        return sSortie.empty() ? sErreurSyntaxe : sSortie;
+    }
     if (sNom == "folder" && !sReste.empty() && sReste[0] == '"')
     {
         std::string_view s = sReste;
@@ -559,6 +586,51 @@ std::string CScriptHote::sProxy(std::string_view sReste, const std::string& sErr
     return sEntete + "\n";
 }
 
+std::string CScriptHote::sCourriel(std::string_view sArguments)
+{
+    const auto tabArguments = LitArguments(sArguments);
+    if (!tabArguments || tabArguments->size() > 6)
+        return {};
+    std::vector<std::u16string> tabTextes;
+    for (const stValeurHote& Valeur : *tabArguments)
+    {
+        if (Valeur.nGenre != stValeurHote::TEXTE)
+            return {};
+        tabTextes.push_back(Valeur.sTexte);
+    }
+    tabTextes.resize(6);
+    // Lists are texts separated by ';'.
+    auto Liste = [](const std::u16string& s) {
+        std::vector<std::u16string> tab;
+        for (size_t nDebut = 0; !s.empty() && nDebut <= s.size();)
+        {
+            size_t nFin = s.find(u';', nDebut);
+            if (nFin == std::u16string::npos)
+                nFin = s.size();
+            tab.push_back(s.substr(nDebut, nFin - nDebut));
+            nDebut = nFin + 1;
+        }
+        return tab;
+    };
+    stCourrielHote Contenu;
+    Contenu.sSujet = tabTextes[0];
+    Contenu.sCorps = tabTextes[1];
+    Contenu.tabA = Liste(tabTextes[2]);
+    Contenu.tabCc = Liste(tabTextes[3]);
+    Contenu.tabCci = Liste(tabTextes[4]);
+    Contenu.tabPieces = Liste(tabTextes[5]);
+    Contenu.nA = static_cast<int32_t>(Contenu.tabA.size());
+    Contenu.nCc = static_cast<int32_t>(Contenu.tabCc.size());
+    Contenu.nCci = static_cast<int32_t>(Contenu.tabCci.size());
+    Contenu.nPieces = static_cast<int32_t>(Contenu.tabPieces.size());
+    void* pCourriel = pCreeCourrielHote(Contenu);
+    if (pCourriel == nullptr)
+        return "mail: out of memory\n";
+    DetruitCourrielHote(m_pCourriel);
+    m_pCourriel = pCourriel;
+    return tabArguments->empty() ? "mail\n" : "mail(" + sListe(*tabArguments) + ")\n";
+}
+
 std::string CScriptHote::sSlot(std::string_view sReste, const std::string& sErreurSyntaxe)
 {
     int64_t nSlot = 0;
@@ -575,13 +647,12 @@ std::string CScriptHote::sSlot(std::string_view sReste, const std::string& sErre
     for (size_t i = 0; i < tabArguments->size(); ++i)
     {
         const stArgumentSlot& Argument = (*tabArguments)[i];
-        sEntete +=
-            (i == 0 ? "" : ", ") +
-            (Argument.nGenre == stArgumentSlot::SORTIE           ? std::string("out")
-             : Argument.nGenre == stArgumentSlot::ERREUR         ? std::string("err")
-             : Argument.nGenre == stArgumentSlot::IDENTIFIANT    ? std::string("id")
-             : Argument.nGenre == stArgumentSlot::ENREGISTREMENT ? Argument.sSource
-                                                                 : sFormateValeur(Argument.Valeur));
+        constexpr const char* tabNoms[] = {"", "out", "num", "err", "mail", "mailid", "", "id"};
+        sEntete += (i == 0 ? "" : ", ") + (Argument.nGenre == stArgumentSlot::VALEUR
+                                               ? sFormateValeur(Argument.Valeur)
+                                           : Argument.nGenre == stArgumentSlot::ENREGISTREMENT
+                                               ? Argument.sSource
+                                               : std::string(tabNoms[Argument.nGenre]));
     }
     sEntete += ")";
     if (m_pProxy == nullptr)
@@ -594,12 +665,14 @@ std::string CScriptHote::sSlot(std::string_view sReste, const std::string& sErre
     std::vector<uintptr_t> tabMots;
     std::vector<std::unique_ptr<CEnregistrementHote>> tabEnregistrements;
     void* pErreur = nullptr;
+    bool bCourriel = false;
     for (size_t i = 0; i < tabArguments->size(); ++i)
     {
         const stArgumentSlot& Argument = (*tabArguments)[i];
         switch (Argument.nGenre)
         {
         case stArgumentSlot::SORTIE:
+        case stArgumentSlot::SORTIE_ENTIER:
             tabMots.push_back(reinterpret_cast<uintptr_t>(&tabSorties[i]));
             break;
         case stArgumentSlot::ERREUR:
@@ -637,6 +710,21 @@ std::string CScriptHote::sSlot(std::string_view sReste, const std::string& sErre
             tabMots.push_back(reinterpret_cast<uintptr_t>(pRecord->pGet()));
             break;
         }
+        case stArgumentSlot::COURRIEL:
+            if (m_pCourriel == nullptr)
+                return sEntete + ": no mail (a mail line first)\n";
+            bCourriel = true;
+            tabMots.push_back(reinterpret_cast<uintptr_t>(m_pCourriel));
+            break;
+        case stArgumentSlot::IDENTIFIANT_COURRIEL:
+        {
+            stCourrielHote Contenu;
+            if (m_pCourriel == nullptr || !bLitCourrielHote(m_pCourriel, Contenu))
+                return sEntete + ": no mail (a mail line first)\n";
+            tabTextes.push_back(Contenu.sIdentifiant);
+            tabMots.push_back(reinterpret_cast<uintptr_t>(tabTextes.back().c_str()));
+            break;
+        }
         case stArgumentSlot::VALEUR:
             if (Argument.Valeur.nGenre == stValeurHote::TEXTE)
             {
@@ -648,122 +736,131 @@ std::string CScriptHote::sSlot(std::string_view sReste, const std::string& sErre
                     static_cast<intptr_t>(static_cast<int32_t>(Argument.Valeur.nEntier))));
             break;
         }
-    }
-    const int32_t nResultat = nAppelleSlotMots(m_pProxy, static_cast<int>(nSlot), tabMots);
-    std::string sSortie = sEntete + " = " + std::to_string(nResultat) + "\n";
-    for (size_t i = 0; i < tabArguments->size(); ++i)
-    {
-        if ((*tabArguments)[i].nGenre != stArgumentSlot::SORTIE)
-            continue;
-        std::u16string sTexte;
-        const bool bLu = bLitChaineVM(&tabSorties[i], sTexte);
-        sSortie += "  out " + std::to_string(i + 1) + " = " +
-                   (bLu ? sCite(sTexte) : "(unreadable)") + "\n";
-        LibereChaineHote(reinterpret_cast<void*>(tabSorties[i]));
-    }
-    for (const auto& pRecord : tabEnregistrements)
-    {
-        sSortie += std::string("  ") + pRecord->pszGenre() + " " + pRecord->sFormate() + "\n";
-        if (!pRecord->sTexte("id").empty())
-            m_sDernierIdentifiant = pRecord->sTexte("id");
-    }
-    if (pErreur != nullptr && nResultat == 0)
-    {
-        CHoteComposante* pAvant = m_pCourante;
-        m_pCourante = m_pComposanteProxy;
-        if (m_pCourante->LitErreur().nNiveau > 1)
-            sSortie += sLigneErreur();
-        m_pCourante = pAvant;
-    }
-    return sSortie;
-}
-
-CHoteComposante* CScriptHote::pChoisit(const std::string& sNom, bool bFonction)
-{
-    const std::u16string sLarge = PlatformDepuisUtf8(sNom);
-    for (CHoteComposante* pComposante : m_tabComposantes)
-    {
-        if (bFonction ? pComposante->pTrouveFonction(sLarge) != nullptr
-                      : pComposante->pTrouvePropriete(sLarge) != nullptr)
-        {
-            m_pCourante = pComposante;
-            return pComposante;
         }
+        const int32_t nResultat = nAppelleSlotMots(m_pProxy, static_cast<int>(nSlot), tabMots);
+        std::string sSortie = sEntete + " = " + std::to_string(nResultat) + "\n";
+        for (size_t i = 0; i < tabArguments->size(); ++i)
+        {
+            if ((*tabArguments)[i].nGenre == stArgumentSlot::SORTIE_ENTIER)
+            {
+                int32_t n;
+                std::memcpy(&n, &tabSorties[i], sizeof(n));
+                sSortie += "  out " + std::to_string(i + 1) + " = " + std::to_string(n) + "\n";
+                continue;
+            }
+            if ((*tabArguments)[i].nGenre != stArgumentSlot::SORTIE)
+                continue;
+            std::u16string sTexte;
+            const bool bLu = bLitChaineVM(&tabSorties[i], sTexte);
+            sSortie += "  out " + std::to_string(i + 1) + " = " +
+                       (bLu ? sCite(sTexte) : "(unreadable)") + "\n";
+            LibereChaineHote(reinterpret_cast<void*>(tabSorties[i]));
+        }
+        for (const auto& pRecord : tabEnregistrements)
+        {
+            sSortie += std::string("  ") + pRecord->pszGenre() + " " + pRecord->sFormate() + "\n";
+            if (!pRecord->sTexte("id").empty())
+                m_sDernierIdentifiant = pRecord->sTexte("id");
+        }
+        if (bCourriel)
+            sSortie += sDecritCourrielHote(m_pCourriel);
+        if (pErreur != nullptr && nResultat == 0)
+        {
+            CHoteComposante* pAvant = m_pCourante;
+            m_pCourante = m_pComposanteProxy;
+            if (m_pCourante->LitErreur().nNiveau > 1)
+                sSortie += sLigneErreur();
+            m_pCourante = pAvant;
+        }
+        return sSortie;
     }
-    return nullptr;
-}
 
-std::string CScriptHote::sLigneErreur() const
-{
-    const stErreurComposante Erreur = m_pCourante->LitErreur();
-    std::string sMessage = PlatformVersUtf8(Erreur.sMessage);
-    // Several messages are separated by CR LF; the output keeps one line per error.
-    for (size_t n; (n = sMessage.find("\r\n")) != std::string::npos;)
-        sMessage.replace(n, 2, " / ");
-    return "  error " + std::to_string(Erreur.nIdErreur) + " (level " +
-           std::to_string(Erreur.nNiveau) + "): " + sMessage + "\n";
-}
+    CHoteComposante* CScriptHote::pChoisit(const std::string& sNom, bool bFonction)
+    {
+        const std::u16string sLarge = PlatformDepuisUtf8(sNom);
+        for (CHoteComposante* pComposante : m_tabComposantes)
+        {
+            if (bFonction ? pComposante->pTrouveFonction(sLarge) != nullptr
+                          : pComposante->pTrouvePropriete(sLarge) != nullptr)
+            {
+                m_pCourante = pComposante;
+                return pComposante;
+            }
+        }
+        return nullptr;
+    }
 
-std::string CScriptHote::sAppel(const std::string& sNom, std::string_view sArguments)
-{
-    const auto tabArguments = LitArguments(sArguments);
-    if (!tabArguments)
-        return {};
-    const std::string sEntete = sNom + "(" + sListe(*tabArguments) + ")";
-    CHoteComposante* pComposante = pChoisit(sNom, true);
-    if (pComposante == nullptr)
-        return sNom + ": unknown function or property\n";
-    const stFonctionHote* pFonction = pComposante->pTrouveFonction(PlatformDepuisUtf8(sNom));
-    if (pFonction == nullptr)
-        return sNom + ": unknown function or property\n";
-    stResultatHote Resultat;
-    std::string sErreur;
-    if (!pComposante->bAppelle(*pFonction, *tabArguments, Resultat, sErreur))
-        return sEntete + ": " + sErreur + "\n";
-    if (!Resultat.bRecu)
-        return std::exchange(m_sSortieProcedures, {}) + sEntete + "\n";
-    std::string sSortie = std::exchange(m_sSortieProcedures, {}) + sEntete + " = " +
-                          sFormateResultat(Resultat) + "\n";
-    if (Resultat.nType == TYPE_BOOLEEN && Resultat.nEntier == 0)
-        sSortie += sLigneErreur();
-    return sSortie;
-}
+    std::string CScriptHote::sLigneErreur() const
+    {
+        const stErreurComposante Erreur = m_pCourante->LitErreur();
+        std::string sMessage = PlatformVersUtf8(Erreur.sMessage);
+        // Several messages are separated by CR LF; the output keeps one line per error.
+        for (size_t n; (n = sMessage.find("\r\n")) != std::string::npos;)
+            sMessage.replace(n, 2, " / ");
+        return "  error " + std::to_string(Erreur.nIdErreur) + " (level " +
+               std::to_string(Erreur.nNiveau) + "): " + sMessage + "\n";
+    }
 
-std::string CScriptHote::sLecture(const std::string& sNom)
-{
-    CHoteComposante* pComposante = pChoisit(sNom, false);
-    if (pComposante == nullptr)
-        return sNom + ": unknown function or property\n";
-    const stProprieteHote* pPropriete = pComposante->pTrouvePropriete(PlatformDepuisUtf8(sNom));
-    if (pPropriete == nullptr)
-        return sNom + ": unknown function or property\n";
-    stResultatHote Valeur;
-    std::string sErreur;
-    if (!pComposante->bLitPropriete(*pPropriete, Valeur, sErreur))
-        return sNom + ": " + sErreur + "\n";
-    return sNom + " = " + sFormateResultat(Valeur) + "\n";
-}
+    std::string CScriptHote::sAppel(const std::string& sNom, std::string_view sArguments)
+    {
+        const auto tabArguments = LitArguments(sArguments);
+        if (!tabArguments)
+            return {};
+        const std::string sEntete = sNom + "(" + sListe(*tabArguments) + ")";
+        CHoteComposante* pComposante = pChoisit(sNom, true);
+        if (pComposante == nullptr)
+            return sNom + ": unknown function or property\n";
+        const stFonctionHote* pFonction = pComposante->pTrouveFonction(PlatformDepuisUtf8(sNom));
+        if (pFonction == nullptr)
+            return sNom + ": unknown function or property\n";
+        stResultatHote Resultat;
+        std::string sErreur;
+        if (!pComposante->bAppelle(*pFonction, *tabArguments, Resultat, sErreur))
+            return sEntete + ": " + sErreur + "\n";
+        if (!Resultat.bRecu)
+            return std::exchange(m_sSortieProcedures, {}) + sEntete + "\n";
+        std::string sSortie = std::exchange(m_sSortieProcedures, {}) + sEntete + " = " +
+                              sFormateResultat(Resultat) + "\n";
+        if (Resultat.nType == TYPE_BOOLEEN && Resultat.nEntier == 0)
+            sSortie += sLigneErreur();
+        return sSortie;
+    }
 
-std::string CScriptHote::sEcriture(const std::string& sNom, std::string_view sTexteValeur)
-{
-    std::string_view s = sSansEspaces(sTexteValeur);
-    const auto Valeur = LitValeur(s);
-    if (!Valeur || !sSansEspaces(s).empty())
-        return {};
-    const std::string sEntete = sNom + " = " + sFormateValeur(*Valeur);
-    CHoteComposante* pComposante = pChoisit(sNom, false);
-    if (pComposante == nullptr)
-        return sNom + ": unknown function or property\n";
-    const stProprieteHote* pPropriete = pComposante->pTrouvePropriete(PlatformDepuisUtf8(sNom));
-    if (pPropriete == nullptr)
-        return sNom + ": unknown function or property\n";
-    bool bAccepte = false;
-    std::string sErreur;
-    if (!pComposante->bEcritPropriete(*pPropriete, *Valeur, bAccepte, sErreur))
-        return sEntete + ": " + sErreur + "\n";
-    if (bAccepte)
-        return sEntete + ": ok\n";
-    return sEntete + ": refused\n" + sLigneErreur();
-}
+    std::string CScriptHote::sLecture(const std::string& sNom)
+    {
+        CHoteComposante* pComposante = pChoisit(sNom, false);
+        if (pComposante == nullptr)
+            return sNom + ": unknown function or property\n";
+        const stProprieteHote* pPropriete = pComposante->pTrouvePropriete(PlatformDepuisUtf8(sNom));
+        if (pPropriete == nullptr)
+            return sNom + ": unknown function or property\n";
+        stResultatHote Valeur;
+        std::string sErreur;
+        if (!pComposante->bLitPropriete(*pPropriete, Valeur, sErreur))
+            return sNom + ": " + sErreur + "\n";
+        return sNom + " = " + sFormateResultat(Valeur) + "\n";
+    }
+
+    std::string CScriptHote::sEcriture(const std::string& sNom, std::string_view sTexteValeur)
+    {
+        std::string_view s = sSansEspaces(sTexteValeur);
+        const auto Valeur = LitValeur(s);
+        if (!Valeur || !sSansEspaces(s).empty())
+            return {};
+        const std::string sEntete = sNom + " = " + sFormateValeur(*Valeur);
+        CHoteComposante* pComposante = pChoisit(sNom, false);
+        if (pComposante == nullptr)
+            return sNom + ": unknown function or property\n";
+        const stProprieteHote* pPropriete = pComposante->pTrouvePropriete(PlatformDepuisUtf8(sNom));
+        if (pPropriete == nullptr)
+            return sNom + ": unknown function or property\n";
+        bool bAccepte = false;
+        std::string sErreur;
+        if (!pComposante->bEcritPropriete(*pPropriete, *Valeur, bAccepte, sErreur))
+            return sEntete + ": " + sErreur + "\n";
+        if (bAccepte)
+            return sEntete + ": ok\n";
+        return sEntete + ": refused\n" + sLigneErreur();
+    }
 
 } // namespace hote

@@ -294,6 +294,8 @@ HRESULT TObjetMapi<I>::hrDerniereErreur(HRESULT hr, ULONG nDrapeaux, LPMAPIERROR
 HRESULT hrOuvreSessionMapi(ULONG nDrapeaux, LPMAPISESSION* ppSession);
 // Queues a mail in a store for the next FlushQueues.
 bool bDeposeCourrierEntrant(CMagasinSql& Magasin, const stCourrierEntrant& Courrier);
+// Queues a message's content in a store for the next FlushQueues, in its own transaction.
+bool bDeposeMessageEntrant(CMagasinSql& Magasin, const stContenuMessage& Contenu);
 
 // Rows of a table: every property of each row, and for messages the properties of their
 // recipients (what a sub-restriction on PR_MESSAGE_RECIPIENTS looks at).

@@ -193,6 +193,9 @@ bool bLieValeur(sqlite3_stmt* p, int n, const stValeurMapi& v)
         return sqlite3_bind_text16(p, n, v.s.data(), static_cast<int>(v.s.size() * 2),
                                    SQLITE_TRANSIENT) == SQLITE_OK;
     case PT_BINARY:
+        // An empty vector may have no data: bound as such it would be NULL, which no binary is.
+        if (v.o.empty())
+            return sqlite3_bind_zeroblob(p, n, 0) == SQLITE_OK;
         return sqlite3_bind_blob(p, n, v.o.data(), static_cast<int>(v.o.size()),
                                  SQLITE_TRANSIENT) == SQLITE_OK;
     case PT_MV_UNICODE:
@@ -787,6 +790,11 @@ bool bDeposeCourrierEntrant(CMagasinSql& Magasin, const stCourrierEntrant& Courr
         };
         Contenu.tabPieces.push_back(std::move(Piece));
     }
+    return bDeposeMessageEntrant(Magasin, Contenu);
+}
+
+bool bDeposeMessageEntrant(CMagasinSql& Magasin, const stContenuMessage& Contenu)
+{
     if (!Magasin.bDebut())
         return false;
     const int64_t n = Magasin.nInsere(GENRE_MESSAGE, 0, ETAT_ENTRANT);

@@ -62,9 +62,69 @@ int64_t nDossierDe(CMagasinSql& Magasin, const ProprietesMapi& Props, ULONG nTag
     return n;
 }
 
+// A copy of a sent message for a store of the device it is addressed to.
+struct stLivraison
+{
+    std::shared_ptr<CMagasinSql> pDestination;
+    stContenuMessage Contenu;
+};
+
+// Whether an address names the store: the part after its last '@' is the store's display name,
+// case ignored.
+bool bAdresseDe(const std::u16string& sAdresse, const std::u16string& sNom)
+{
+    const size_t n = sAdresse.rfind(u'@');
+    if (n == std::u16string::npos || sAdresse.size() - n - 1 != sNom.size() || sNom.empty())
+        return false;
+    for (size_t i = 0; i < sNom.size(); ++i)
+    {
+        if (towlower16(sAdresse[n + 1 + i]) != towlower16(sNom[i]))
+            return false;
+    }
+    return true;
+}
+
+// The copies of a sent message for the stores its recipients name, one per store, unread and
+// without its blind copies.
+bool bAdresses(CMagasinSql& Magasin, int64_t nMessage,
+               const std::vector<std::shared_ptr<CMagasinSql>>& tabMagasins,
+               std::vector<stLivraison>& tabLivraisons)
+{
+    stContenuMessage Contenu;
+    if (!Magasin.bLitMessage(nMessage, Contenu))
+        return false;
+    Contenu.Proprietes.erase(PROP_ID(PR_SENTMAIL_ENTRYID));
+    Contenu.Proprietes[PROP_ID(PR_MESSAGE_FLAGS)] = ValeurNombre(PT_LONG, 0);
+    std::vector<stSousObjet> tabVisibles;
+    for (const stSousObjet& Destinataire : Contenu.tabDestinataires)
+    {
+        const stValeurMapi* pType = pValeurDeTag(Destinataire.Proprietes, PR_RECIPIENT_TYPE);
+        if (pType == nullptr || pType->n != MAPI_BCC)
+            tabVisibles.push_back(Destinataire);
+    }
+    for (const auto& pDestination : tabMagasins)
+    {
+        for (const stSousObjet& Destinataire : Contenu.tabDestinataires)
+        {
+            const stValeurMapi* pAdresse =
+                pValeurDeTag(Destinataire.Proprietes, PR_EMAIL_ADDRESS_W);
+            if (pAdresse != nullptr && bAdresseDe(pAdresse->s, pDestination->sNom()))
+            {
+                stLivraison Livraison{pDestination, Contenu};
+                Livraison.Contenu.tabDestinataires = tabVisibles;
+                tabLivraisons.push_back(std::move(Livraison));
+                break;
+            }
+        }
+    }
+    return true;
+}
+
 // Sends what waits in the store's Outbox: each submitted message goes to the folder its
-// PR_SENTMAIL_ENTRYID names, or to Sent Items, marked read.
-bool bEnvoie(CMagasinSql& Magasin)
+// PR_SENTMAIL_ENTRYID names, or to Sent Items, marked read; the copies for the device's stores
+// it is addressed to join tabLivraisons.
+bool bEnvoie(CMagasinSql& Magasin, const std::vector<std::shared_ptr<CMagasinSql>>& tabMagasins,
+             std::vector<stLivraison>& tabLivraisons)
 {
     ProprietesMapi PropsMagasin;
     if (!Magasin.bLitProprietes(OBJET_MAGASIN, PropsMagasin))
@@ -76,7 +136,7 @@ bool bEnvoie(CMagasinSql& Magasin)
     for (int64_t n : tabSoumis)
     {
         ProprietesMapi Props;
-        if (!Magasin.bLitProprietes(n, Props))
+        if (!bAdresses(Magasin, n, tabMagasins, tabLivraisons) || !Magasin.bLitProprietes(n, Props))
             return false;
         int64_t nVers = nDossierDe(Magasin, Props, PR_SENTMAIL_ENTRYID);
         if (nVers == 0)
@@ -356,18 +416,32 @@ HRESULT CStatutMapi::FlushQueues(ULONG, ULONG, LPENTRYID, ULONG nDrapeaux)
     HRESULT hr;
     if (bPanne(hr))
         return hr;
-    // Each store is one transaction: a store either has sent and received all or nothing.
-    for (const auto& pMagasin : Magasins())
+    // Every store sends, then every store receives, so mail between the device's stores arrives
+    // in one call. Each store's sending and each receiving is one transaction; the copies for
+    // other stores are queued there once their sender's transaction is done.
+    const std::vector<std::shared_ptr<CMagasinSql>> tabMagasins = Magasins();
+    for (int nPasse = 0; nPasse < 2; ++nPasse)
     {
-        if (!pMagasin->bDebut())
-            return Echec(MAPI_E_CALL_FAILED, u"FlushQueues: a store is busy");
-        const bool bReussi =
-            ((nDrapeaux & FLUSH_UPLOAD) == 0 || bEnvoie(*pMagasin)) &&
-            ((nDrapeaux & FLUSH_DOWNLOAD) == 0 || !pMagasin->bDefaut() || bRecoit(*pMagasin));
-        if (!bReussi || !pMagasin->bValide())
+        const bool bEnvoi = nPasse == 0;
+        if ((nDrapeaux & (bEnvoi ? FLUSH_UPLOAD : FLUSH_DOWNLOAD)) == 0)
+            continue;
+        for (const auto& pMagasin : tabMagasins)
         {
-            pMagasin->Annule();
-            return Echec(MAPI_E_CALL_FAILED, u"FlushQueues: a store cannot be written");
+            if (!pMagasin->bDebut())
+                return Echec(MAPI_E_CALL_FAILED, u"FlushQueues: a store is busy");
+            std::vector<stLivraison> tabLivraisons;
+            const bool bReussi =
+                bEnvoi ? bEnvoie(*pMagasin, tabMagasins, tabLivraisons) : bRecoit(*pMagasin);
+            if (!bReussi || !pMagasin->bValide())
+            {
+                pMagasin->Annule();
+                return Echec(MAPI_E_CALL_FAILED, u"FlushQueues: a store cannot be written");
+            }
+            for (const stLivraison& Livraison : tabLivraisons)
+            {
+                if (!bDeposeMessageEntrant(*Livraison.pDestination, Livraison.Contenu))
+                    return Echec(MAPI_E_CALL_FAILED, u"FlushQueues: a store cannot be written");
+            }
         }
     }
     return S_OK;

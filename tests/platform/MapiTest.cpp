@@ -6,6 +6,7 @@
 #include "platform/Module.h"
 #include "platform/Testing.h"
 
+#include <common/LectureMapi.h>
 #include <common/Messagerie.h>
 #include <common/Pannes.h>
 
@@ -21,117 +22,6 @@
 
 namespace
 {
-using Octets = std::vector<BYTE>;
-
-SPropValue Long(ULONG nTag, LONG n)
-{
-    SPropValue v{};
-    v.ulPropTag = nTag;
-    v.Value.l = n;
-    return v;
-}
-
-SPropValue Texte(ULONG nTag, const char16_t* psz)
-{
-    SPropValue v{};
-    v.ulPropTag = nTag;
-    v.Value.lpszW = const_cast<LPWSTR>(psz);
-    return v;
-}
-
-SPropValue Binaire(ULONG nTag, const Octets& o)
-{
-    SPropValue v{};
-    v.ulPropTag = nTag;
-    v.Value.bin.cb = static_cast<ULONG>(o.size());
-    v.Value.bin.lpb = const_cast<LPBYTE>(o.data());
-    return v;
-}
-
-Octets OctetsDe(const SPropValue& v)
-{
-    if (PROP_TYPE(v.ulPropTag) != PT_BINARY)
-        return {};
-    return Octets(v.Value.bin.lpb, v.Value.bin.lpb + v.Value.bin.cb);
-}
-
-// One property of an object; a PT_ERROR value when it has none.
-struct stValeur
-{
-    ULONG nTag = 0;
-    LONG n = 0;
-    std::u16string s;
-    Octets o;
-};
-
-stValeur Lit(IMAPIProp* pObjet, ULONG nTag)
-{
-    SizedSPropTagArray(1, Tags) = {1, {nTag}};
-    ULONG n = 0;
-    CBlocMapi<SPropValue> pValeurs;
-    stValeur Valeur;
-    if (FAILED(pObjet->GetProps(reinterpret_cast<LPSPropTagArray>(&Tags), MAPI_UNICODE, &n,
-                                &pValeurs)) ||
-        n != 1)
-        return Valeur;
-    Valeur.nTag = pValeurs[0].ulPropTag;
-    switch (PROP_TYPE(Valeur.nTag))
-    {
-    case PT_UNICODE:
-        Valeur.s = pValeurs[0].Value.lpszW;
-        break;
-    case PT_BINARY:
-        Valeur.o = OctetsDe(pValeurs[0]);
-        break;
-    case PT_BOOLEAN:
-        Valeur.n = pValeurs[0].Value.b;
-        break;
-    default:
-        Valeur.n = pValeurs[0].Value.l;
-        break;
-    }
-    return Valeur;
-}
-
-// Every row of a table, with its columns as values.
-std::vector<std::vector<stValeur>> Lignes(IMAPITable* pTable, std::vector<ULONG> tabColonnes)
-{
-    std::vector<BYTE> Tags(CbNewSPropTagArray(tabColonnes.size()));
-    auto* pTags = reinterpret_cast<SPropTagArray*>(Tags.data());
-    pTags->cValues = static_cast<ULONG>(tabColonnes.size());
-    std::copy(tabColonnes.begin(), tabColonnes.end(), pTags->aulPropTag);
-    EXPECT_EQ(pTable->SetColumns(pTags, 0), S_OK);
-    std::vector<std::vector<stValeur>> tab;
-    for (;;)
-    {
-        CLignesMapi pLignes;
-        EXPECT_EQ(pTable->QueryRows(3, 0, &pLignes), S_OK);
-        if (pLignes.get() == nullptr || pLignes->cRows == 0)
-            break;
-        for (ULONG i = 0; i < pLignes->cRows; ++i)
-        {
-            std::vector<stValeur> Ligne;
-            for (ULONG k = 0; k < pLignes->aRow[i].cValues; ++k)
-            {
-                const SPropValue& v = pLignes->aRow[i].lpProps[k];
-                stValeur Valeur;
-                Valeur.nTag = v.ulPropTag;
-                if (PROP_TYPE(v.ulPropTag) == PT_UNICODE)
-                    Valeur.s = v.Value.lpszW;
-                else if (PROP_TYPE(v.ulPropTag) == PT_BINARY)
-                    Valeur.o = OctetsDe(v);
-                else if (PROP_TYPE(v.ulPropTag) == PT_BOOLEAN)
-                    Valeur.n = v.Value.b;
-                else
-                    Valeur.n = v.Value.l;
-                Ligne.push_back(Valeur);
-            }
-            tab.push_back(Ligne);
-        }
-    }
-    return tab;
-}
-
 class MapiTest : public ::testing::Test
 {
 protected:
@@ -491,6 +381,7 @@ TEST_F(MapiTest, MessagesWithRecipientsAndAttachmentsReadBackAfterReopening)
             Texte(PR_SUBJECT_W, u"Sujet é"),
             Long(PR_MESSAGE_FLAGS, 0),
             Binaire(PR_SENTMAIL_ENTRYID, Donnees),
+            Binaire(PROP_TAG(PT_BINARY, 0x6005), {}),
         };
         SPropValue v{};
         v.ulPropTag = PROP_TAG(PT_BOOLEAN, 0x6001);
@@ -581,6 +472,7 @@ TEST_F(MapiTest, MessagesWithRecipientsAndAttachmentsReadBackAfterReopening)
     EXPECT_EQ(Lit(pMessage.get(), PR_SUBJECT_W).s, u"Sujet é");
     EXPECT_EQ(Lit(pMessage.get(), PR_SENTMAIL_ENTRYID).o, Donnees);
     EXPECT_EQ(Lit(pMessage.get(), PROP_TAG(PT_BOOLEAN, 0x6001)).n, 1);
+    EXPECT_EQ(Lit(pMessage.get(), PROP_TAG(PT_BINARY, 0x6005)).nTag, PROP_TAG(PT_BINARY, 0x6005));
     EXPECT_EQ(Lit(pMessage.get(), nNommee | PT_BOOLEAN).n, 1);
     {
         SizedSPropTagArray(4, Tags) = {4,

@@ -44,6 +44,10 @@ private:
     // "slot N(arguments)": slot N of that object, with texts, integers, out texts and the
     // component's error object as arguments; the 32-bit result is printed.
     std::string sSlot(std::string_view sReste, const std::string& sErreurSyntaxe);
+    // "mail" or "mail "subject", "body", "to", "cc", "bcc", "attachments"" (lists separated by
+    // ';'): a new e-mail record of the host, which slot lines pass as "mail" (printed after the
+    // call) and whose identifier they pass as "mailid".
+    std::string sCourriel(std::string_view sArguments);
     std::string sAppel(const std::string& sNom, std::string_view sArguments);
     std::string sLecture(const std::string& sNom);
     std::string sEcriture(const std::string& sNom, std::string_view sValeur);
@@ -66,6 +70,7 @@ private:
     CHoteComposante* m_pComposanteProxy = nullptr;
     // The identifier of the last messaging record a slot line printed (argument "id").
     std::u16string m_sDernierIdentifiant;
+    void* m_pCourriel = nullptr;
 };
 
 // A result as the script prints it: true/false, integers, quoted texts.
