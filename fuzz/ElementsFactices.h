@@ -171,6 +171,17 @@ struct CDossierElements : CProprietes<IMAPIFolder>
 {
     std::vector<std::vector<stValeurLarge>> tabElements;
 
+    // The first item, held by the holder.
+    void OuvrePremier(CProprietesMAPI& Element)
+    {
+        IUnknown* pObjet = nullptr;
+        ULONG nType = 0;
+        uint8_t nPremier = 0;
+        OpenEntry(1, reinterpret_cast<ENTRYID*>(&nPremier), nullptr, 0, &nType, &pObjet);
+        Element.SetInterface(reinterpret_cast<IMessage*>(pObjet));
+        if (pObjet != nullptr)
+            pObjet->Release();
+    }
     HRESULT GetContentsTable(ULONG, IMAPITable**) override { return MAPI_E_NO_SUPPORT; }
     HRESULT GetHierarchyTable(ULONG, IMAPITable**) override { return MAPI_E_NO_SUPPORT; }
     HRESULT OpenEntry(ULONG cb, LPENTRYID p, const IID*, ULONG, ULONG* pnType,

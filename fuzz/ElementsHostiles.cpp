@@ -93,14 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
             std::unique_ptr<factice::CEnregistrement> pRecord(Genre.pfnEnregistrement());
             for (int nLecture = 0; nLecture < 2; ++nLecture)
             {
-                IUnknown* pObjet = nullptr;
-                ULONG nType = 0;
-                uint8_t nPremier = 0;
-                pDossier->OpenEntry(1, reinterpret_cast<ENTRYID*>(&nPremier), nullptr, 0, &nType,
-                                    &pObjet);
                 CProprietesMAPI Element(pErreur);
-                Element.SetInterface(reinterpret_cast<IMessage*>(pObjet));
-                pObjet->Release();
+                pDossier->OuvrePremier(Element);
                 const eLectureElement nLecture2 =
                     Genre.pGenre->pfnLit(*Session, Element, pRecord->pGet());
                 const int32_t nEtat = enr::nEntier(pRecord->pGet(), enr::ETAT);

@@ -104,14 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
         std::unique_ptr<factice::CEnregistrement> pListe(factice::pListe());
         for (int nLecture = 0; nLecture < 2; ++nLecture)
         {
-            IUnknown* pObjet = nullptr;
-            ULONG nType = 0;
-            uint8_t nPremier = 0;
-            pDossier->OpenEntry(1, reinterpret_cast<ENTRYID*>(&nPremier), nullptr, 0, &nType,
-                                &pObjet);
             CProprietesMAPI Element(pErreur);
-            Element.SetInterface(reinterpret_cast<IMessage*>(pObjet));
-            pObjet->Release();
+            pDossier->OuvrePremier(Element);
             gstGenreListe.pfnLit(*Session, Element, pListe->pGet());
             // A second read appends to the first.
             Verifie(enr::nEntier(pListe->pGet(), enr::liste::NB_MEMBRES) ==

@@ -43,6 +43,19 @@ void VideListes(void* pRecord, const stChampsAgenda& Champs)
     enr::SetEntier(pRecord, Champs.nNbListe3, 0);
 }
 
+// The record emptied as a read starts it: its texts, lists and numbers, then the state 0.
+void VideAgenda(void* pRecord, const stChampsAgenda& Champs,
+                std::initializer_list<size_t> tabTextes, std::initializer_list<size_t> tabNombres)
+{
+    enr::SetEntier(pRecord, enr::ETAT, 1);
+    for (size_t n : tabTextes)
+        enr::Texte(pRecord, n).Libere();
+    VideListes(pRecord, Champs);
+    for (size_t n : tabNombres)
+        enr::SetEntier(pRecord, n, 0);
+    enr::SetEntier(pRecord, enr::ETAT, 0);
+}
+
 // A value both kinds store the same way: linked contacts, categories, identifier. False when
 // memory ran out; bPris tells whether the value was one of them.
 bool bStockeCommun(const SPropValue& Valeur, ULONG nContacts, ULONG nCategories, void* pRecord,
@@ -140,14 +153,10 @@ eLectureElement nLitRendezVous(CSessionMessagerie& Session, CProprietesMAPI& Ele
                                      tab[RAPPEL], tab[MINUTES], PR_ENTRYID}};
     if (Element.bEchecNoms() || !Element.bLit(reinterpret_cast<SPropTagArray*>(&Tags), false))
         return LECTURE_ECHEC;
-    enr::SetEntier(pRecord, enr::ETAT, 1);
-    for (size_t n : {r::SUJET, r::DEBUT, r::FIN, r::ORGANISATEUR, r::LIEU, r::CATEGORIES, r::NOTES,
-                     r::IDENTIFIANT})
-        enr::Texte(pRecord, n).Libere();
-    VideListes(pRecord, gstChampsRdv);
-    for (size_t n : {r::RECURRENT, r::EN_LIGNE, r::PRIVE, r::RAPPEL, r::MINUTES_RAPPEL})
-        enr::SetEntier(pRecord, n, 0);
-    enr::SetEntier(pRecord, enr::ETAT, 0);
+    VideAgenda(pRecord, gstChampsRdv,
+               {r::SUJET, r::DEBUT, r::FIN, r::ORGANISATEUR, r::LIEU, r::CATEGORIES, r::NOTES,
+                r::IDENTIFIANT},
+               {r::RECURRENT, r::EN_LIGNE, r::PRIVE, r::RAPPEL, r::MINUTES_RAPPEL});
     bool bMemoire = true;
     for (ULONG i = 0; i < Element.nGetNbValeurs() && bMemoire; ++i)
     {
@@ -303,14 +312,10 @@ eLectureElement nLitTache(CSessionMessagerie& Session, CProprietesMAPI& Element,
                                  PR_IMPORTANCE, tab[RAPPEL], tab[HEURE_RAPPEL], PR_ENTRYID}};
     if (Element.bEchecNoms() || !Element.bLit(reinterpret_cast<SPropTagArray*>(&Tags), false))
         return LECTURE_ECHEC;
-    enr::SetEntier(pRecord, enr::ETAT, 1);
-    for (size_t n : {t::SUJET, t::DEBUT, t::FIN, t::ECHEANCE, t::CATEGORIES, t::NOTES,
-                     t::HEURE_RAPPEL, t::IDENTIFIANT})
-        enr::Texte(pRecord, n).Libere();
-    VideListes(pRecord, gstChampsTache);
-    for (size_t n : {t::RECURRENT, t::IMPORTANCE, t::STATUT, t::RAPPEL})
-        enr::SetEntier(pRecord, n, 0);
-    enr::SetEntier(pRecord, enr::ETAT, 0);
+    VideAgenda(pRecord, gstChampsTache,
+               {t::SUJET, t::DEBUT, t::FIN, t::ECHEANCE, t::CATEGORIES, t::NOTES, t::HEURE_RAPPEL,
+                t::IDENTIFIANT},
+               {t::RECURRENT, t::IMPORTANCE, t::STATUT, t::RAPPEL});
     bool bMemoire = true;
     for (ULONG i = 0; i < Element.nGetNbValeurs() && bMemoire; ++i)
     {
