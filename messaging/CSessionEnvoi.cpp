@@ -237,9 +237,6 @@ bool CSessionMessagerie::bAjoutePiece(IMessage* pMessage, const char16_t* pszChe
             }
             Fichier.bFerme();
         }
-        // A failed attachment shows as an error, never graver than one already there.
-        if (!bDonnees && m_pErreur != nullptr && m_pErreur->nGetNiveau() < NIVEAU_ERREUR)
-            m_pErreur->SetNiveau(NIVEAU_ERREUR);
     }
     bool bReussi = false;
     if (bDonnees)

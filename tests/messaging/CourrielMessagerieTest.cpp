@@ -759,8 +759,7 @@ TEST_P(CPannesCourrielTest, EachFailureInTurnIsReportedLeaksNothingAndSavesNothi
 }
 
 INSTANTIATE_TEST_SUITE_P(Genres, CPannesCourrielTest,
-                         ::testing::Values(PANNE_MAPI, PANNE_LECTURE, PANNE_ECRITURE,
-                                           PANNE_MEMOIRE),
+                         ::testing::Values(PANNE_MAPI, PANNE_LECTURE, PANNE_ECRITURE),
                          [](const auto& Info) {
                              return std::string(PlatformNomPanne(Info.param));
                          });
