@@ -1,6 +1,7 @@
 #include "CCurseurDossier.h"
 
 #include "CSessionMessagerie.h"
+#include "RapportMAPI.h"
 
 CCurseurDossier::CCurseurDossier(CSessionMessagerie* pSession, CXError* pErreur,
                                  const char16_t* pszClasse)
@@ -62,7 +63,11 @@ bool CCurseurDossier::bOuvre(const char16_t* pszClasse, SRestriction* pRestricti
         Filtre.ulPropTag = PR_MESSAGE_CLASS_W;
         Filtre.Value.lpszW = const_cast<LPWSTR>(pszClasse);
         if (!m_Lignes.bAjouteFiltre(Filtre))
+        {
+            RapporteEchecMAPI(m_Dossier.pGetErreur(), static_cast<IMAPIProp*>(nullptr),
+                              MAPI_E_NOT_ENOUGH_MEMORY, 0);
             return false;
+        }
     }
     if (pRestriction != nullptr && !m_Lignes.bRestreint(pRestriction))
         return false;

@@ -2,6 +2,7 @@
 
 #include "CSessionMessagerie.h"
 #include "CourrielVM.h"
+#include "ElementsMessagerie.h"
 #include "ErreursMessagerie.h"
 #include "LiaisonMAPI.h"
 
@@ -227,15 +228,6 @@ template <typename F> int32_t CServiceMessagerie::nGenreC(int32_t nId, F&& Trava
     return Travail(*pSession);
 }
 
-namespace
-{
-// The worker of a Part still to come.
-int32_t nAVenir(CSessionMessagerie&)
-{
-    return 0;
-}
-} // namespace
-
 int32_t CServiceMessagerie::bFermeSession(int32_t nId, CXError* pErreur)
 {
     return nGenreA(nId, pErreur, [this](CSessionMessagerie& Session) {
@@ -290,54 +282,6 @@ int32_t CServiceMessagerie::bSauvePieceJointe(void* pCourriel, const char16_t* p
         return Session.bSauvePieceJointe(pCourriel, pszPiece, pszChemin) ? 1 : 0;
     });
 }
-
-#define QZ_SLOT_B(Nom, ...)                                                                        \
-    int32_t CServiceMessagerie::Nom(int32_t nId __VA_OPT__(, ) __VA_ARGS__)                        \
-    {                                                                                              \
-        return nGenreB(nId, nAVenir);                                                              \
-    }
-#define QZ_SLOT_C(Nom, ...)                                                                        \
-    int32_t CServiceMessagerie::Nom(int32_t nId __VA_OPT__(, ) __VA_ARGS__)                        \
-    {                                                                                              \
-        return nGenreC(nId, nAVenir);                                                              \
-    }
-
-QZ_SLOT_B(bPremierContact, void*)
-QZ_SLOT_B(bDernierContact, void*)
-QZ_SLOT_B(bContactSuivant, void*)
-QZ_SLOT_B(bContactPrecedent, void*)
-QZ_SLOT_B(bChercheContact, const char16_t*, int32_t, const char16_t*, int32_t, int32_t, void*)
-QZ_SLOT_B(bSupprimeContact)
-QZ_SLOT_B(bAjouteContact, void*)
-QZ_SLOT_B(bModifieContact, void*)
-QZ_SLOT_B(bPremiereListe, void*)
-QZ_SLOT_B(bDerniereListe, void*)
-QZ_SLOT_B(bListeSuivante, void*)
-QZ_SLOT_B(bListePrecedente, void*)
-QZ_SLOT_B(bAjouteListe, void*)
-QZ_SLOT_B(bModifieListe, void*)
-QZ_SLOT_B(bSupprimeListe)
-QZ_SLOT_B(bPremierRendezVous, void*)
-QZ_SLOT_B(bDernierRendezVous, void*)
-QZ_SLOT_B(bRendezVousSuivant, void*)
-QZ_SLOT_B(bRendezVousPrecedent, void*)
-QZ_SLOT_B(bSupprimeRendezVous)
-QZ_SLOT_B(bAjouteRendezVous, void*)
-QZ_SLOT_B(bModifieRendezVous, void*)
-QZ_SLOT_B(bPremiereTache, void*)
-QZ_SLOT_B(bDerniereTache, void*)
-QZ_SLOT_B(bTacheSuivante, void*)
-QZ_SLOT_B(bTachePrecedente, void*)
-QZ_SLOT_B(bSupprimeTache)
-QZ_SLOT_B(bAjouteTache, void*)
-QZ_SLOT_B(bModifieTache, void*)
-QZ_SLOT_C(bLitContactParIdentifiant, const char16_t*, void*)
-QZ_SLOT_C(bLitListeParIdentifiant, const char16_t*, void*)
-QZ_SLOT_C(bLitRendezVousParIdentifiant, const char16_t*, void*)
-QZ_SLOT_C(bLitTacheParIdentifiant, const char16_t*, void*)
-
-#undef QZ_SLOT_B
-#undef QZ_SLOT_C
 
 // --- E-mail -------------------------------------------------------------------------------------
 
@@ -460,4 +404,98 @@ const char16_t* CServiceMessagerie::pszNomMagasin(int32_t nId)
         return 1;
     });
     return pszNom;
+}
+
+// --- Contacts, distribution lists, appointments and tasks ----------------------------------------
+
+namespace
+{
+using eMouvement = CSessionMessagerie::eMouvement;
+} // namespace
+
+int32_t CServiceMessagerie::nParcours(int32_t nId, const stGenreElement& Genre, int32_t nMouvement,
+                                      void* pRecord)
+{
+    return nGenreB(nId, [&Genre, nMouvement, pRecord](CSessionMessagerie& Session) {
+        return Session.bParcourtElements(Genre, static_cast<eMouvement>(nMouvement), pRecord) ? 1
+                                                                                              : 0;
+    });
+}
+
+int32_t CServiceMessagerie::nModification(int32_t nId, const stGenreElement& Genre, int32_t nGenre,
+                                          void* pRecord)
+{
+    return nGenreB(nId, [&Genre, nGenre, pRecord](CSessionMessagerie& Session) {
+        const bool bReussi = nGenre == 0   ? Session.bAjouteElement(Genre, pRecord)
+                             : nGenre == 1 ? Session.bModifieElement(Genre, pRecord)
+                                           : Session.bSupprimeElement(Genre);
+        return bReussi ? 1 : 0;
+    });
+}
+
+int32_t CServiceMessagerie::nLectureIdentifiant(int32_t nId, const stGenreElement& Genre,
+                                                const char16_t* pszIdentifiant, void* pRecord)
+{
+    return nGenreC(nId, [&Genre, pszIdentifiant, pRecord](CSessionMessagerie& Session) {
+        return Session.bLitElementParIdentifiant(Genre, pszIdentifiant, pRecord) ? 1 : 0;
+    });
+}
+
+#define QZ_SLOTS_GENRE(Genre, Premier, Dernier, Suivant, Precedent, Ajoute, Modifie, Supprime,     \
+                       LitParIdentifiant)                                                          \
+    int32_t CServiceMessagerie::Premier(int32_t nId, void* p)                                      \
+    {                                                                                              \
+        return nParcours(nId, Genre, CSessionMessagerie::PREMIER, p);                              \
+    }                                                                                              \
+    int32_t CServiceMessagerie::Dernier(int32_t nId, void* p)                                      \
+    {                                                                                              \
+        return nParcours(nId, Genre, CSessionMessagerie::DERNIER, p);                              \
+    }                                                                                              \
+    int32_t CServiceMessagerie::Suivant(int32_t nId, void* p)                                      \
+    {                                                                                              \
+        return nParcours(nId, Genre, CSessionMessagerie::SUIVANT, p);                              \
+    }                                                                                              \
+    int32_t CServiceMessagerie::Precedent(int32_t nId, void* p)                                    \
+    {                                                                                              \
+        return nParcours(nId, Genre, CSessionMessagerie::PRECEDENT, p);                            \
+    }                                                                                              \
+    int32_t CServiceMessagerie::Ajoute(int32_t nId, void* p)                                       \
+    {                                                                                              \
+        return nModification(nId, Genre, 0, p);                                                    \
+    }                                                                                              \
+    int32_t CServiceMessagerie::Modifie(int32_t nId, void* p)                                      \
+    {                                                                                              \
+        return nModification(nId, Genre, 1, p);                                                    \
+    }                                                                                              \
+    int32_t CServiceMessagerie::Supprime(int32_t nId)                                              \
+    {                                                                                              \
+        return nModification(nId, Genre, 2, nullptr);                                              \
+    }                                                                                              \
+    int32_t CServiceMessagerie::LitParIdentifiant(int32_t nId, const char16_t* psz, void* p)       \
+    {                                                                                              \
+        return nLectureIdentifiant(nId, Genre, psz, p);                                            \
+    }
+
+QZ_SLOTS_GENRE(gstGenreContact, bPremierContact, bDernierContact, bContactSuivant,
+               bContactPrecedent, bAjouteContact, bModifieContact, bSupprimeContact,
+               bLitContactParIdentifiant)
+QZ_SLOTS_GENRE(gstGenreListe, bPremiereListe, bDerniereListe, bListeSuivante, bListePrecedente,
+               bAjouteListe, bModifieListe, bSupprimeListe, bLitListeParIdentifiant)
+QZ_SLOTS_GENRE(gstGenreRendezVous, bPremierRendezVous, bDernierRendezVous, bRendezVousSuivant,
+               bRendezVousPrecedent, bAjouteRendezVous, bModifieRendezVous, bSupprimeRendezVous,
+               bLitRendezVousParIdentifiant)
+QZ_SLOTS_GENRE(gstGenreTache, bPremiereTache, bDerniereTache, bTacheSuivante, bTachePrecedente,
+               bAjouteTache, bModifieTache, bSupprimeTache, bLitTacheParIdentifiant)
+
+#undef QZ_SLOTS_GENRE
+
+int32_t CServiceMessagerie::bChercheContact(int32_t nId, const char16_t* pszTexte1,
+                                            int32_t nPropriete1, const char16_t* pszTexte2,
+                                            int32_t nPropriete2, int32_t, void* pContact)
+{
+    return nGenreB(nId, [=](CSessionMessagerie& Session) {
+        return Session.bChercheContacts(pszTexte1, nPropriete1, pszTexte2, nPropriete2, pContact)
+                   ? 1
+                   : 0;
+    });
 }

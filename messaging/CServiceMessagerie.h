@@ -11,6 +11,7 @@
 
 class CSessionMessagerie;
 class CXChaineVM;
+struct stGenreElement;
 
 // The service object's own error object, embedded in it: it is never freed on its own.
 class CErreurService final : public CXError
@@ -137,6 +138,13 @@ private:
     template <typename F> int32_t nGenreA(int32_t nId, CXError* pErreur, F&& Travail);
     template <typename F> int32_t nGenreB(int32_t nId, F&& Travail);
     template <typename F> int32_t nGenreC(int32_t nId, F&& Travail);
+
+    // The item slots of contacts, lists, appointments and tasks: a walk (a session movement), an
+    // add (0), modify (1) or delete (2), and a read by identifier.
+    int32_t nParcours(int32_t nId, const stGenreElement& Genre, int32_t nMouvement, void* pRecord);
+    int32_t nModification(int32_t nId, const stGenreElement& Genre, int32_t nGenre, void* pRecord);
+    int32_t nLectureIdentifiant(int32_t nId, const stGenreElement& Genre,
+                                const char16_t* pszIdentifiant, void* pRecord);
 
     int32_t m_nCompteur = 0;
     CXTableauPointeur m_tabSessions{1, 30};

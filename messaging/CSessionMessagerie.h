@@ -10,6 +10,7 @@
 #include <runtime/strings/CXChaineW.h>
 
 class CListeIdentifiants;
+struct stGenreElement;
 
 class CSessionMessagerie : public CXObjetCompte
 {
@@ -56,6 +57,33 @@ public:
     bool bCreeChemin(const char16_t* pszChemin);
     bool bSupprimeDossier(const char16_t* pszChemin);
 
+    // Items of a kind (contacts, lists, appointments, tasks). Walks answer 1 on the first item
+    // read, 0 at the end; first and last (re)load the kind's cursor, restricted when given.
+    enum eMouvement : int32_t
+    {
+        PREMIER,
+        DERNIER,
+        SUIVANT,
+        PRECEDENT
+    };
+    bool bParcourtElements(const stGenreElement& Genre, eMouvement nMouvement, void* pRecord,
+                           SRestriction* pRestriction = nullptr);
+    bool bLitElementParIdentifiant(const stGenreElement& Genre, const char16_t* pszIdentifiant,
+                                   void* pRecord);
+    // Modify and add save the item; add sets the record's identifier and pins the cursor to it.
+    bool bModifieElement(const stGenreElement& Genre, void* pRecord);
+    bool bAjouteElement(const stGenreElement& Genre, void* pRecord);
+    bool bSupprimeElement(const stGenreElement& Genre);
+    // Contacts matching up to two texts (a null text 1 or an empty text 2 is no criterion).
+    bool bChercheContacts(const char16_t* pszTexte1, int32_t nCode1, const char16_t* pszTexte2,
+                          int32_t nCode2, void* pContact);
+    // The cursor's folder, its kind's standard folder opened when it has none yet.
+    bool bDossierCurseur(CCurseurDossier& Curseur);
+    // A contact of the contact folder whose first, second or third e-mail address is exactly
+    // the name: its entry identifier; false (nothing recorded) when there is none, false with
+    // the error set when the folder cannot be searched.
+    bool bContactParAdresse(const char16_t* pszAdresse, CXChaineVMOctets& sIdentifiant,
+                            bool& bTrouve);
     // E-mail: pCourriel is the host's e-mail record. Reads answer 1 at the end of the rows with
     // the record's state left at 1.
     bool bEnvoieCourriel(void* pCourriel);

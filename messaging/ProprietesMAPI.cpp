@@ -39,6 +39,7 @@ void CProprietesMAPI::SetInterface(IMAPIProp* pInterface)
 {
     Remplace(m_pInterface, pInterface);
     LibereValeurs();
+    m_bEchecNoms = false;
 }
 
 void CProprietesMAPI::LibereValeurs()
@@ -186,6 +187,11 @@ ULONG CProprietesMAPI::nTagNomme(const stProprieteNommee& Propriete)
         PROP_TYPE(pTags->aulPropTag[0]) != PT_ERROR)
         nTag = pTags->aulPropTag[0] & 0xFFFF0000u;
     LibereMAPI(pTags);
+    if (FAILED(nResultat))
+    {
+        m_bEchecNoms = true;
+        RapporteEchecMAPI(m_pErreur, m_pInterface, nResultat, 0);
+    }
     return nTag;
 }
 

@@ -51,6 +51,9 @@ public:
     // Tag of a named property without its type; PT_ERROR_TAG_NON_RESOLU when the store does not
     // know it.
     ULONG nTagNomme(const stProprieteNommee& Propriete);
+    // Whether a lookup of names failed (reported) since the interface was set, rather than
+    // finding a name unknown: what is read or written without those names would be short.
+    bool bEchecNoms() const { return m_bEchecNoms; }
 
     void LibereValeurs();
 
@@ -59,6 +62,7 @@ protected:
     IMAPIProp* m_pInterface = nullptr;
     ULONG m_nValeurs = 0;
     SPropValue* m_pValeurs = nullptr;
+    bool m_bEchecNoms = false;
 };
 
 class CConteneurMAPI : public CProprietesMAPI

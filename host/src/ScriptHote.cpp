@@ -8,6 +8,7 @@
 #include "host/BaseHote.h"
 #include "host/ConversionHote.h"
 #include "host/CourrielHote.h"
+#include "host/EnregistrementsMessagerie.h"
 #include "host/ObjetsHote.h"
 #include "host/ProceduresHote.h"
 #include "host/Slots.h"
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -179,8 +181,20 @@ std::optional<std::vector<stValeurHote>> LitArguments(std::string_view s)
     return LitListe<stValeurHote>(s, [](std::string_view& sReste) { return LitValeur(sReste); });
 }
 
+// A field of a messaging record given in a slot line: name=value, name=[texts], or name#=count
+// for a list's count alone.
+struct stChampScript
+{
+    std::string sNom;
+    bool bCompte = false;
+    std::optional<stValeurHote> Valeur;
+    std::vector<std::u16string> tabTextes;
+};
+
 // One argument of a slot line: a value, an out text ("out"), an out 32-bit integer ("num"), the
-// error object ("err"), the script's e-mail record ("mail") or its identifier text ("mailid").
+// error object ("err"), the script's e-mail record ("mail") or its identifier text ("mailid"),
+// a messaging record ("contact", "list", "appointment", "task", with fields in braces) or
+// the identifier of the last one printed ("id").
 struct stArgumentSlot
 {
     enum eGenre
@@ -191,9 +205,76 @@ struct stArgumentSlot
         ERREUR,
         COURRIEL,
         IDENTIFIANT_COURRIEL,
+        ENREGISTREMENT, // a messaging record, printed after the call
+        IDENTIFIANT,    // "id": the identifier of the last record printed
     } nGenre = VALEUR;
     stValeurHote Valeur;
+    eGenreEnregistrement nEnregistrement = ENREGISTREMENT_CONTACT;
+    std::vector<stChampScript> tabChamps;
+    std::string sSource;
 };
+
+// "kind" or "kind{field=value, ...}" of a messaging record, consumed from the front of s.
+std::optional<stArgumentSlot> LitEnregistrement(std::string_view& s)
+{
+    const size_t nNom = nLongueurNom(s);
+    const auto Genre = GenreEnregistrement(s.substr(0, nNom));
+    if (!Genre)
+        return std::nullopt;
+    stArgumentSlot Argument;
+    Argument.nGenre = stArgumentSlot::ENREGISTREMENT;
+    Argument.nEnregistrement = *Genre;
+    const std::string_view sDebut = s;
+    s.remove_prefix(nNom);
+    if (s.empty() || s[0] != '{')
+    {
+        Argument.sSource = std::string(sDebut.substr(0, nNom));
+        return Argument;
+    }
+    const size_t nFin = s.find('}');
+    if (nFin == std::string_view::npos)
+        return std::nullopt;
+    auto tabChamps = LitListe<stChampScript>(
+        s.substr(1, nFin - 1), [](std::string_view& sReste) -> std::optional<stChampScript> {
+            stChampScript Champ;
+            const size_t n = nLongueurNom(sReste);
+            Champ.sNom = std::string(sReste.substr(0, n));
+            sReste = sSansEspaces(sReste.substr(n));
+            Champ.bCompte = !sReste.empty() && sReste[0] == '#';
+            if (Champ.bCompte)
+                sReste.remove_prefix(1);
+            if (n == 0 || sReste.empty() || sReste[0] != '=')
+                return std::nullopt;
+            sReste = sSansEspaces(sReste.substr(1));
+            if (!sReste.empty() && sReste[0] == '[')
+            {
+                const size_t nFermant = sReste.find(']');
+                const auto tab = nFermant == std::string_view::npos
+                                     ? std::nullopt
+                                     : LitArguments(sReste.substr(1, nFermant - 1));
+                if (!tab)
+                    return std::nullopt;
+                for (const stValeurHote& Valeur : *tab)
+                {
+                    if (Valeur.nGenre != stValeurHote::TEXTE)
+                        return std::nullopt;
+                    Champ.tabTextes.push_back(Valeur.sTexte);
+                }
+                sReste.remove_prefix(nFermant + 1);
+                return Champ;
+            }
+            Champ.Valeur = LitValeur(sReste);
+            if (!Champ.Valeur || Champ.Valeur->nGenre == stValeurHote::REEL)
+                return std::nullopt;
+            return Champ;
+        });
+    if (!tabChamps)
+        return std::nullopt;
+    Argument.tabChamps = std::move(*tabChamps);
+    Argument.sSource = std::string(sDebut.substr(0, nNom + nFin + 1));
+    s.remove_prefix(nFin + 1);
+    return Argument;
+}
 
 // Slots take at most this many arguments after the object.
 constexpr size_t ARGUMENTS_SLOT_MAX = 8;
@@ -203,6 +284,14 @@ std::optional<std::vector<stArgumentSlot>> LitArgumentsSlot(std::string_view s)
     auto tab =
         LitListe<stArgumentSlot>(s, [](std::string_view& sReste) -> std::optional<stArgumentSlot> {
             stArgumentSlot Argument;
+            if (GenreEnregistrement(sReste.substr(0, nLongueurNom(sReste))))
+                return LitEnregistrement(sReste);
+            if (nLongueurNom(sReste) == 2 && sReste.substr(0, 2) == "id")
+            {
+                Argument.nGenre = stArgumentSlot::IDENTIFIANT;
+                sReste.remove_prefix(2);
+                return Argument;
+            }
             const size_t nNom = nLongueurNom(sReste);
             for (const auto& [sMot, nGenre] :
                  {std::pair{"mail", stArgumentSlot::COURRIEL},
@@ -757,9 +846,11 @@ std::string CScriptHote::sSlot(std::string_view sReste, const std::string& sErre
     for (size_t i = 0; i < tabArguments->size(); ++i)
     {
         const stArgumentSlot& Argument = (*tabArguments)[i];
-        constexpr const char* tabNoms[] = {"", "out", "num", "err", "mail", "mailid"};
+        constexpr const char* tabNoms[] = {"", "out", "num", "err", "mail", "mailid", "", "id"};
         sEntete += (i == 0 ? "" : ", ") + (Argument.nGenre == stArgumentSlot::VALEUR
                                                ? sFormateValeur(Argument.Valeur)
+                                           : Argument.nGenre == stArgumentSlot::ENREGISTREMENT
+                                               ? Argument.sSource
                                                : std::string(tabNoms[Argument.nGenre]));
     }
     sEntete += ")";
@@ -771,6 +862,7 @@ std::string CScriptHote::sSlot(std::string_view sReste, const std::string& sErre
     tabTextes.reserve(tabArguments->size());
     std::vector<uintptr_t> tabSorties(tabArguments->size(), 0);
     std::vector<uintptr_t> tabMots;
+    std::vector<std::unique_ptr<CEnregistrementHote>> tabEnregistrements;
     void* pErreur = nullptr;
     bool bCourriel = false;
     for (size_t i = 0; i < tabArguments->size(); ++i)
@@ -792,6 +884,31 @@ std::string CScriptHote::sSlot(std::string_view sReste, const std::string& sErre
             RenseigneErreur(pErreur, 1, u"");
             tabMots.push_back(reinterpret_cast<uintptr_t>(pErreur));
             break;
+        case stArgumentSlot::IDENTIFIANT:
+            tabTextes.push_back(m_sDernierIdentifiant);
+            tabMots.push_back(reinterpret_cast<uintptr_t>(tabTextes.back().c_str()));
+            break;
+        case stArgumentSlot::ENREGISTREMENT:
+        {
+            auto& pRecord = tabEnregistrements.emplace_back(
+                std::make_unique<CEnregistrementHote>(Argument.nEnregistrement));
+            for (const stChampScript& Champ : Argument.tabChamps)
+            {
+                const bool bPris =
+                    Champ.bCompte ? Champ.Valeur &&
+                                        pRecord->bCompte(
+                                            Champ.sNom, static_cast<int32_t>(Champ.Valeur->nEntier))
+                    : !Champ.Valeur ? pRecord->bListe(Champ.sNom, Champ.tabTextes)
+                    : Champ.Valeur->nGenre == stValeurHote::TEXTE
+                        ? pRecord->bTexte(Champ.sNom, Champ.Valeur->sTexte)
+                        : pRecord->bNombre(Champ.sNom, static_cast<int32_t>(Champ.Valeur->nEntier));
+                if (!bPris)
+                    return sEntete + ": no field " + Champ.sNom + " of that kind in a " +
+                           pRecord->pszGenre() + "\n";
+            }
+            tabMots.push_back(reinterpret_cast<uintptr_t>(pRecord->pGet()));
+            break;
+        }
         case stArgumentSlot::COURRIEL:
             if (m_pCourriel == nullptr)
                 return sEntete + ": no mail (a mail line first)\n";
@@ -818,125 +935,131 @@ std::string CScriptHote::sSlot(std::string_view sReste, const std::string& sErre
                     static_cast<intptr_t>(static_cast<int32_t>(Argument.Valeur.nEntier))));
             break;
         }
-    }
-    const int32_t nResultat = nAppelleSlotMots(m_pProxy, static_cast<int>(nSlot), tabMots);
-    std::string sSortie = sEntete + " = " + std::to_string(nResultat) + "\n";
-    for (size_t i = 0; i < tabArguments->size(); ++i)
-    {
-        if ((*tabArguments)[i].nGenre == stArgumentSlot::SORTIE_ENTIER)
-        {
-            int32_t n;
-            std::memcpy(&n, &tabSorties[i], sizeof(n));
-            sSortie += "  out " + std::to_string(i + 1) + " = " + std::to_string(n) + "\n";
-            continue;
         }
-        if ((*tabArguments)[i].nGenre != stArgumentSlot::SORTIE)
-            continue;
-        std::u16string sTexte;
-        const bool bLu = bLitChaineVM(&tabSorties[i], sTexte);
-        sSortie += "  out " + std::to_string(i + 1) + " = " +
-                   (bLu ? sCite(sTexte) : "(unreadable)") + "\n";
-        LibereChaineHote(reinterpret_cast<void*>(tabSorties[i]));
+        const int32_t nResultat = nAppelleSlotMots(m_pProxy, static_cast<int>(nSlot), tabMots);
+        std::string sSortie = sEntete + " = " + std::to_string(nResultat) + "\n";
+        for (size_t i = 0; i < tabArguments->size(); ++i)
+        {
+            if ((*tabArguments)[i].nGenre == stArgumentSlot::SORTIE_ENTIER)
+            {
+                int32_t n;
+                std::memcpy(&n, &tabSorties[i], sizeof(n));
+                sSortie += "  out " + std::to_string(i + 1) + " = " + std::to_string(n) + "\n";
+                continue;
+            }
+            if ((*tabArguments)[i].nGenre != stArgumentSlot::SORTIE)
+                continue;
+            std::u16string sTexte;
+            const bool bLu = bLitChaineVM(&tabSorties[i], sTexte);
+            sSortie += "  out " + std::to_string(i + 1) + " = " +
+                       (bLu ? sCite(sTexte) : "(unreadable)") + "\n";
+            LibereChaineHote(reinterpret_cast<void*>(tabSorties[i]));
+        }
+        for (const auto& pRecord : tabEnregistrements)
+        {
+            sSortie += std::string("  ") + pRecord->pszGenre() + " " + pRecord->sFormate() + "\n";
+            if (!pRecord->sTexte("id").empty())
+                m_sDernierIdentifiant = pRecord->sTexte("id");
+        }
+        if (bCourriel)
+            sSortie += sDecritCourrielHote(m_pCourriel);
+        if (pErreur != nullptr && nResultat == 0)
+        {
+            CHoteComposante* pAvant = m_pCourante;
+            m_pCourante = m_pComposanteProxy;
+            if (m_pCourante->LitErreur().nNiveau > 1)
+                sSortie += sLigneErreur();
+            m_pCourante = pAvant;
+        }
+        return sSortie;
     }
-    if (bCourriel)
-        sSortie += sDecritCourrielHote(m_pCourriel);
-    if (pErreur != nullptr && nResultat == 0)
+
+    CHoteComposante* CScriptHote::pChoisit(const std::string& sNom, bool bFonction)
     {
-        CHoteComposante* pAvant = m_pCourante;
-        m_pCourante = m_pComposanteProxy;
-        if (m_pCourante->LitErreur().nNiveau > 1)
+        const std::u16string sLarge = PlatformDepuisUtf8(sNom);
+        for (CHoteComposante* pComposante : m_tabComposantes)
+        {
+            if (bFonction ? pComposante->pTrouveFonction(sLarge) != nullptr
+                          : pComposante->pTrouvePropriete(sLarge) != nullptr)
+            {
+                m_pCourante = pComposante;
+                return pComposante;
+            }
+        }
+        return nullptr;
+    }
+
+    std::string CScriptHote::sLigneErreur() const
+    {
+        const stErreurComposante Erreur = m_pCourante->LitErreur();
+        std::string sMessage = PlatformVersUtf8(Erreur.sMessage);
+        // Several messages are separated by CR LF; the output keeps one line per error.
+        for (size_t n; (n = sMessage.find("\r\n")) != std::string::npos;)
+            sMessage.replace(n, 2, " / ");
+        return "  error " + std::to_string(Erreur.nIdErreur) + " (level " +
+               std::to_string(Erreur.nNiveau) + "): " + sMessage + "\n";
+    }
+
+    std::string CScriptHote::sAppel(const std::string& sNom, std::string_view sArguments)
+    {
+        const auto tabArguments = LitArguments(sArguments);
+        if (!tabArguments)
+            return {};
+        const std::string sEntete = sNom + "(" + sListe(*tabArguments) + ")";
+        CHoteComposante* pComposante = pChoisit(sNom, true);
+        if (pComposante == nullptr)
+            return sNom + ": unknown function or property\n";
+        const stFonctionHote* pFonction = pComposante->pTrouveFonction(PlatformDepuisUtf8(sNom));
+        if (pFonction == nullptr)
+            return sNom + ": unknown function or property\n";
+        stResultatHote Resultat;
+        std::string sErreur;
+        if (!pComposante->bAppelle(*pFonction, *tabArguments, Resultat, sErreur))
+            return sEntete + ": " + sErreur + "\n";
+        if (!Resultat.bRecu)
+            return std::exchange(m_sSortieProcedures, {}) + sEntete + "\n";
+        std::string sSortie = std::exchange(m_sSortieProcedures, {}) + sEntete + " = " +
+                              sFormateResultat(Resultat) + "\n";
+        if (Resultat.nType == TYPE_BOOLEEN && Resultat.nEntier == 0)
             sSortie += sLigneErreur();
-        m_pCourante = pAvant;
+        return sSortie;
     }
-    return sSortie;
-}
 
-CHoteComposante* CScriptHote::pChoisit(const std::string& sNom, bool bFonction)
-{
-    const std::u16string sLarge = PlatformDepuisUtf8(sNom);
-    for (CHoteComposante* pComposante : m_tabComposantes)
+    std::string CScriptHote::sLecture(const std::string& sNom)
     {
-        if (bFonction ? pComposante->pTrouveFonction(sLarge) != nullptr
-                      : pComposante->pTrouvePropriete(sLarge) != nullptr)
-        {
-            m_pCourante = pComposante;
-            return pComposante;
-        }
+        CHoteComposante* pComposante = pChoisit(sNom, false);
+        if (pComposante == nullptr)
+            return sNom + ": unknown function or property\n";
+        const stProprieteHote* pPropriete = pComposante->pTrouvePropriete(PlatformDepuisUtf8(sNom));
+        if (pPropriete == nullptr)
+            return sNom + ": unknown function or property\n";
+        stResultatHote Valeur;
+        std::string sErreur;
+        if (!pComposante->bLitPropriete(*pPropriete, Valeur, sErreur))
+            return sNom + ": " + sErreur + "\n";
+        return sNom + " = " + sFormateResultat(Valeur) + "\n";
     }
-    return nullptr;
-}
 
-std::string CScriptHote::sLigneErreur() const
-{
-    const stErreurComposante Erreur = m_pCourante->LitErreur();
-    std::string sMessage = PlatformVersUtf8(Erreur.sMessage);
-    // Several messages are separated by CR LF; the output keeps one line per error.
-    for (size_t n; (n = sMessage.find("\r\n")) != std::string::npos;)
-        sMessage.replace(n, 2, " / ");
-    return "  error " + std::to_string(Erreur.nIdErreur) + " (level " +
-           std::to_string(Erreur.nNiveau) + "): " + sMessage + "\n";
-}
-
-std::string CScriptHote::sAppel(const std::string& sNom, std::string_view sArguments)
-{
-    const auto tabArguments = LitArguments(sArguments);
-    if (!tabArguments)
-        return {};
-    const std::string sEntete = sNom + "(" + sListe(*tabArguments) + ")";
-    CHoteComposante* pComposante = pChoisit(sNom, true);
-    if (pComposante == nullptr)
-        return sNom + ": unknown function or property\n";
-    const stFonctionHote* pFonction = pComposante->pTrouveFonction(PlatformDepuisUtf8(sNom));
-    if (pFonction == nullptr)
-        return sNom + ": unknown function or property\n";
-    stResultatHote Resultat;
-    std::string sErreur;
-    if (!pComposante->bAppelle(*pFonction, *tabArguments, Resultat, sErreur))
-        return sEntete + ": " + sErreur + "\n";
-    if (!Resultat.bRecu)
-        return std::exchange(m_sSortieProcedures, {}) + sEntete + "\n";
-    std::string sSortie = std::exchange(m_sSortieProcedures, {}) + sEntete + " = " +
-                          sFormateResultat(Resultat) + "\n";
-    if (Resultat.nType == TYPE_BOOLEEN && Resultat.nEntier == 0)
-        sSortie += sLigneErreur();
-    return sSortie;
-}
-
-std::string CScriptHote::sLecture(const std::string& sNom)
-{
-    CHoteComposante* pComposante = pChoisit(sNom, false);
-    if (pComposante == nullptr)
-        return sNom + ": unknown function or property\n";
-    const stProprieteHote* pPropriete = pComposante->pTrouvePropriete(PlatformDepuisUtf8(sNom));
-    if (pPropriete == nullptr)
-        return sNom + ": unknown function or property\n";
-    stResultatHote Valeur;
-    std::string sErreur;
-    if (!pComposante->bLitPropriete(*pPropriete, Valeur, sErreur))
-        return sNom + ": " + sErreur + "\n";
-    return sNom + " = " + sFormateResultat(Valeur) + "\n";
-}
-
-std::string CScriptHote::sEcriture(const std::string& sNom, std::string_view sTexteValeur)
-{
-    std::string_view s = sSansEspaces(sTexteValeur);
-    const auto Valeur = LitValeur(s);
-    if (!Valeur || !sSansEspaces(s).empty())
-        return {};
-    const std::string sEntete = sNom + " = " + sFormateValeur(*Valeur);
-    CHoteComposante* pComposante = pChoisit(sNom, false);
-    if (pComposante == nullptr)
-        return sNom + ": unknown function or property\n";
-    const stProprieteHote* pPropriete = pComposante->pTrouvePropriete(PlatformDepuisUtf8(sNom));
-    if (pPropriete == nullptr)
-        return sNom + ": unknown function or property\n";
-    bool bAccepte = false;
-    std::string sErreur;
-    if (!pComposante->bEcritPropriete(*pPropriete, *Valeur, bAccepte, sErreur))
-        return sEntete + ": " + sErreur + "\n";
-    if (bAccepte)
-        return sEntete + ": ok\n";
-    return sEntete + ": refused\n" + sLigneErreur();
-}
+    std::string CScriptHote::sEcriture(const std::string& sNom, std::string_view sTexteValeur)
+    {
+        std::string_view s = sSansEspaces(sTexteValeur);
+        const auto Valeur = LitValeur(s);
+        if (!Valeur || !sSansEspaces(s).empty())
+            return {};
+        const std::string sEntete = sNom + " = " + sFormateValeur(*Valeur);
+        CHoteComposante* pComposante = pChoisit(sNom, false);
+        if (pComposante == nullptr)
+            return sNom + ": unknown function or property\n";
+        const stProprieteHote* pPropriete = pComposante->pTrouvePropriete(PlatformDepuisUtf8(sNom));
+        if (pPropriete == nullptr)
+            return sNom + ": unknown function or property\n";
+        bool bAccepte = false;
+        std::string sErreur;
+        if (!pComposante->bEcritPropriete(*pPropriete, *Valeur, bAccepte, sErreur))
+            return sEntete + ": " + sErreur + "\n";
+        if (bAccepte)
+            return sEntete + ": ok\n";
+        return sEntete + ": refused\n" + sLigneErreur();
+    }
 
 } // namespace hote

@@ -76,6 +76,8 @@ private:
     // references itself through the object's own slots, as the host does.
     void* m_pProxy = nullptr;
     CHoteComposante* m_pComposanteProxy = nullptr;
+    // The identifier of the last messaging record a slot line printed (argument "id").
+    std::u16string m_sDernierIdentifiant;
     void* m_pCourriel = nullptr;
     // Automation objects by name, and the service that made them; released with the script.
     std::vector<std::pair<std::string, void*>> m_tabObjets;
