@@ -33,6 +33,60 @@ bool CTableOperations::bAjoute(const uint8_t* pEntree)
     return true;
 }
 
+namespace
+{
+// Entries walked one by one between two tries of a run of equal lengths, and the run's stride.
+constexpr int32_t PAS_CHAINE = 16;
+constexpr int32_t ENTREES_SERIE = 8;
+
+// The walk of nFinEntrees for a kind whose length word stands at DECALAGE: the number of entries
+// found sound from the start, their end in *pnFin. Each entry is found from the previous one's
+// length, so one by one the walk waits on every read. Entries of one length often follow one
+// another (records of one file, keys of one width): after some entries one by one, the next
+// ENTREES_SERIE are taken at once when each carries the last length, their addresses known before
+// their words are read. A table without such runs loses one failed try per PAS_CHAINE entries.
+template <int32_t DECALAGE>
+int32_t nParcourt(const uint8_t* pDonnees, int32_t nTaille, int32_t nNombre, uint32_t nMin,
+                  int32_t* pnFin)
+{
+    const uint8_t* p = pDonnees;
+    const uint8_t* const pFin = pDonnees + nTaille;
+    int32_t i = 0;
+    while (i < nNombre)
+    {
+        const int32_t nFinChaine = nNombre - i > PAS_CHAINE ? i + PAS_CHAINE : nNombre;
+        uint32_t n = 0;
+        for (; i < nFinChaine; ++i)
+        {
+            const auto nReste = static_cast<uint32_t>(pFin - p);
+            if (nReste < nMin)
+                break;
+            n = nLitEntierLE(p + DECALAGE);
+            if (n < nMin || n > nReste)
+                break;
+            p += n;
+        }
+        if (i < nFinChaine)
+            break;
+        // n is at least the shortest entry and a run of its length fits what is left: each
+        // entry of the run that carries n is whole inside the bytes.
+        while (nNombre - i >= ENTREES_SERIE &&
+               uint64_t{n} * ENTREES_SERIE <= static_cast<uint64_t>(pFin - p))
+        {
+            uint32_t nEcart = 0;
+            for (int32_t j = 0; j < ENTREES_SERIE; ++j)
+                nEcart |= nLitEntierLE(p + size_t{n} * j + DECALAGE) ^ n;
+            if (nEcart != 0)
+                break;
+            p += size_t{n} * ENTREES_SERIE;
+            i += ENTREES_SERIE;
+        }
+    }
+    *pnFin = static_cast<int32_t>(p - pDonnees);
+    return i;
+}
+} // namespace
+
 int32_t CTableOperations::nFinEntrees(const uint8_t* pDonnees, int32_t nTaille, int32_t nNombre)
 {
     if ((pDonnees == nullptr && nTaille != 0) || nTaille < 0 || nNombre < 0)
@@ -40,15 +94,13 @@ int32_t CTableOperations::nFinEntrees(const uint8_t* pDonnees, int32_t nTaille, 
         m_pComposante->Echec(u"TE80", ERREUR_RPL_INTERNE);
         return -1;
     }
+    // The kind's shortest entry holds its length word: a record with room for it has the word.
+    const auto nMin = static_cast<uint32_t>(m_nTailleMin);
     int32_t nFin = 0;
-    int32_t i = 0;
-    for (; i < nNombre && nTaille - nFin >= m_nTailleMin; ++i)
-    {
-        const uint32_t n = nLongueur(pDonnees + nFin);
-        if (n < static_cast<uint32_t>(m_nTailleMin) || n > static_cast<uint32_t>(nTaille - nFin))
-            break;
-        nFin += static_cast<int32_t>(n);
-    }
+    const int32_t i =
+        m_nDecalageLongueur == DECALAGE_LONGUEUR_CLE
+            ? nParcourt<DECALAGE_LONGUEUR_CLE>(pDonnees, nTaille, nNombre, nMin, &nFin)
+            : nParcourt<DECALAGE_LONGUEUR_OPERATION>(pDonnees, nTaille, nNombre, nMin, &nFin);
     if (i < nNombre)
     {
         m_pComposante->Echec(u"TE82", ERREUR_RPL_INCOHERENT);

@@ -17,6 +17,9 @@ class CXTamponMemoire;
 // Shortest entry of each kind of table: an operation record's head, a key entry's length word.
 constexpr int32_t TAILLE_MIN_ENTREE_OPERATION = 9;
 constexpr int32_t TAILLE_MIN_ENTREE_CLE = 4;
+// Where each kind's length word stands in its entry.
+constexpr int32_t DECALAGE_LONGUEUR_OPERATION = 5;
+constexpr int32_t DECALAGE_LONGUEUR_CLE = 0;
 
 class CTableOperations
 {
@@ -24,7 +27,7 @@ public:
     QZ_ALLOCATION_TAS
 
     explicit CTableOperations(CComposanteReplication* pComposante)
-        : CTableOperations(pComposante, 5, TAILLE_MIN_ENTREE_OPERATION)
+        : CTableOperations(pComposante, DECALAGE_LONGUEUR_OPERATION, TAILLE_MIN_ENTREE_OPERATION)
     {
     }
     CTableOperations(const CTableOperations&) = delete;
@@ -81,7 +84,7 @@ class CTableCles : public CTableOperations
 {
 public:
     explicit CTableCles(CComposanteReplication* pComposante)
-        : CTableOperations(pComposante, 0, TAILLE_MIN_ENTREE_CLE)
+        : CTableOperations(pComposante, DECALAGE_LONGUEUR_CLE, TAILLE_MIN_ENTREE_CLE)
     {
     }
 };

@@ -593,4 +593,69 @@ TEST_F(FichierEchangeTest, TablesKeepTheirEntriesInOrderAndRefuseBadOnes)
     Cles.Vide();
     EXPECT_FALSE(Cles.bDebut());
 }
+// Entries of one length are checked several at once: a damaged entry anywhere in such a run, or
+// a run cut by the end of the bytes or of the count, is found as in a table of mixed lengths.
+TEST_F(FichierEchangeTest, RunsOfEqualEntriesAreCheckedEntryByEntry)
+{
+    struct stCas
+    {
+        const char* pszCas;
+        bool bCles;
+        // nEntrees entries of nLongueur bytes; the one at nAbimee says nLongueurAbimee (and has
+        // as many bytes when that is a sound length).
+        int32_t nEntrees;
+        uint32_t nLongueur;
+        int32_t nAbimee;
+        uint32_t nLongueurAbimee;
+        // Bytes cut from the end, entries asked for, what the fill answers.
+        int32_t nCoupe;
+        int32_t nNombre;
+        int32_t nAttendu;
+    };
+    const stCas tabCas[] = {
+        {"one length throughout", false, 40, 12, -1, 0, 0, 40, 480},
+        {"fewer asked than stand there", false, 40, 12, -1, 0, 0, 37, 444},
+        {"a longer entry inside a run", false, 40, 12, 20, 13, 0, 40, 481},
+        {"a run's last entry longer", false, 40, 12, 39, 13, 0, 40, 481},
+        {"shorter than the head inside a run", false, 40, 12, 20, 8, 0, 40, -1},
+        {"a zero length inside a run", false, 40, 12, 27, 0, 0, 40, -1},
+        {"past the bytes inside a run", false, 40, 12, 21, 0x7fffffff, 0, 40, -1},
+        {"a length word of all ones", false, 40, 12, 33, 0xffffffff, 0, 40, -1},
+        {"the last entry cut", false, 40, 12, -1, 0, 1, 40, -1},
+        {"a run's last entry longer than what is left", false, 40, 12, 39, 13, 1, 40, -1},
+        {"more asked than stand there", false, 40, 12, -1, 0, 0, 41, -1},
+        {"empty keys throughout", true, 40, 4, -1, 0, 0, 40, 160},
+        {"a longer key inside a run", true, 40, 4, 30, 5, 0, 40, 161},
+        {"a key shorter than its word", true, 40, 4, 30, 3, 0, 40, -1},
+    };
+    for (const stCas& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.pszCas);
+        const uint32_t nMin = Cas.bCles ? 4 : 9;
+        std::string sOctets;
+        for (int32_t i = 0; i < Cas.nEntrees; ++i)
+        {
+            const uint32_t n = i == Cas.nAbimee ? Cas.nLongueurAbimee : Cas.nLongueur;
+            const uint32_t nOctets = n >= nMin && n <= 64 ? n : Cas.nLongueur;
+            const std::string sCorps(nOctets - nMin, 'x');
+            sOctets += Cas.bCles ? M32(n) + sCorps
+                                 : M32(static_cast<uint32_t>(i)) + std::string(1, '\x13') + M32(n) +
+                                       sCorps;
+        }
+        sOctets.resize(sOctets.size() - static_cast<size_t>(Cas.nCoupe));
+        CTableOperations Operations(m_pComposante);
+        CTableCles Cles(m_pComposante);
+        CTableOperations& Table = Cas.bCles ? Cles : Operations;
+        EXPECT_EQ(Table.nRemplit(U(sOctets), static_cast<int32_t>(sOctets.size()), Cas.nNombre),
+                  Cas.nAttendu);
+        if (Cas.nAttendu < 0)
+        {
+            VerifieErreur(ERREUR_RPL_INCOHERENT, u"TE82");
+            EXPECT_EQ(Table.nGetNombre(), 0);
+            continue;
+        }
+        EXPECT_EQ(Table.nGetNombre(), Cas.nNombre);
+        EXPECT_EQ(Table.nGetTaille(), Cas.nAttendu);
+    }
+}
 } // namespace
