@@ -17,14 +17,14 @@ demo: deps
 test: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
-	ctest --preset asan -j $(JOBS) || $(RETRY) ctest --preset asan --rerun-failed
+	ctest --preset asan -j $(JOBS) || ($(RETRY) ctest --preset asan --rerun-failed)
 
 # The same suite built by clang, whose sanitizers check more than GCC's.
 test-clang:
 	QZ_WITH_CLANG=1 bash tools/install-deps.sh
 	cmake --preset asan-clang
 	cmake --build --preset asan-clang -j $(JOBS)
-	ctest --preset asan-clang -j $(JOBS) || $(RETRY) ctest --preset asan-clang --rerun-failed
+	ctest --preset asan-clang -j $(JOBS) || ($(RETRY) ctest --preset asan-clang --rerun-failed)
 
 fuzz:
 	QZ_WITH_CLANG=1 bash tools/install-deps.sh
