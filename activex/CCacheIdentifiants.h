@@ -10,7 +10,7 @@
 class CCacheIdentifiants
 {
 public:
-    // Past this many names, the oldest entry makes room.
+    // Past this many names, the entries make room in turn, from the oldest.
     static constexpr int NOMBRE_MAX = 32;
 
     CCacheIdentifiants() = default;
