@@ -40,6 +40,12 @@ size_t nLongueur(const char16_t* psz)
 {
     return psz != nullptr ? std::char_traits<char16_t>::length(psz) : 0;
 }
+
+// What a server answers for a DISPID it does not know (any more).
+bool bIntrouvable(HRESULT hr)
+{
+    return hr == DISP_E_MEMBERNOTFOUND || hr == DISP_E_UNKNOWNNAME;
+}
 } // namespace
 
 CObjetAutomation::CObjetAutomation() : m_pErreur(new CXError)
@@ -74,6 +80,7 @@ void CObjetAutomation::LaisseAller()
     }
     m_tabPuits.Libere();
     m_tabPuits.Init(sizeof(CPuitsEvenementAutomation*), 10, 0);
+    m_Identifiants.Vide();
     if (m_pDispatch != nullptr && m_bLibere)
         m_pDispatch->Release();
     m_pDispatch = nullptr;
@@ -154,13 +161,13 @@ void CObjetAutomation::NoteEchec(HRESULT hr, EXCEPINFO* pException, int nPositio
 }
 
 HRESULT CObjetAutomation::hrInvoke(DISPID nIdentifiant, WORD nGenre, DISPPARAMS& Parametres,
-                                   VARIANT* pResultat)
+                                   VARIANT* pResultat, bool bSonde)
 {
     EXCEPINFO Exception = {};
     UINT nArgument = 0;
     const HRESULT hr = m_pDispatch->Invoke(nIdentifiant, IID_NULL, m_nLocale, nGenre, &Parametres,
                                            pResultat, &Exception, &nArgument);
-    if (FAILED(hr))
+    if (FAILED(hr) && !(bSonde && bIntrouvable(hr)))
         NoteEchec(hr, &Exception, static_cast<int>(Parametres.cArgs) - static_cast<int>(nArgument));
     SysFreeString(Exception.bstrSource);
     SysFreeString(Exception.bstrDescription);
@@ -192,20 +199,31 @@ bool CObjetAutomation::bCreeParNom(const char16_t* pszNom)
     return true;
 }
 
-bool CObjetAutomation::bIdentifiant(const char16_t* pszMembre, DISPID& nIdentifiant)
+bool CObjetAutomation::bIdentifiant(const char16_t* pszMembre, DISPID& nIdentifiant,
+                                    bool& bMemorise)
 {
     char16_t szNom[LONGUEUR_NOM_MAX + 1];
     HRESULT hr = DISP_E_UNKNOWNNAME;
-    if (m_pDispatch != nullptr && nLongueur(pszMembre) <= LONGUEUR_NOM_MAX)
+    const size_t nNom = nLongueur(pszMembre);
+    bMemorise = false;
+    if (m_pDispatch != nullptr && nNom <= LONGUEUR_NOM_MAX)
     {
         CopieBornee(szNom, LONGUEUR_NOM_MAX + 1, pszMembre);
+        if (m_Identifiants.bCherche(szNom, nNom, m_nLocale, nIdentifiant))
+        {
+            bMemorise = true;
+            return true;
+        }
         LPWSTR tabNoms[1] = {szNom};
         for (const LCID nLocale : {m_nLocale, LOCALE_ANGLAIS, LOCALE_FRANCAIS})
         {
             m_nLocale = nLocale;
             hr = m_pDispatch->GetIDsOfNames(IID_NULL, tabNoms, 1, m_nLocale, &nIdentifiant);
             if (SUCCEEDED(hr))
+            {
+                m_Identifiants.Ajoute(szNom, nNom, m_nLocale, nIdentifiant);
                 return true;
+            }
         }
     }
     m_nLocale = LOCALE_DEFAUT;
@@ -218,17 +236,44 @@ bool CObjetAutomation::bIdentifiant(const char16_t* pszMembre, DISPID& nIdentifi
     return false;
 }
 
+template <typename Sequence>
+bool CObjetAutomation::bParNom(const char16_t* pszMembre, Sequence&& Appel)
+{
+    DISPID nIdentifiant = DISPID_UNKNOWN;
+    bool bMemorise = false;
+    if (!bIdentifiant(pszMembre, nIdentifiant, bMemorise))
+        return false;
+    eIssue nIssue = Appel(nIdentifiant, bMemorise);
+    if (nIssue == PERIME)
+    {
+        // The server's members changed since the name was kept (the locale has not changed since).
+        m_Identifiants.Retire(pszMembre, nLongueur(pszMembre), m_nLocale);
+        nIssue =
+            bIdentifiant(pszMembre, nIdentifiant, bMemorise) ? Appel(nIdentifiant, false) : ECHEC;
+    }
+    return nIssue == REUSSITE;
+}
+
 bool CObjetAutomation::bAffecteProprieteId(DISPID nIdentifiant, VARIANT* tabValeurs, UINT nNombre)
 {
+    return nAffecte(nIdentifiant, false, tabValeurs, nNombre) == REUSSITE;
+}
+
+CObjetAutomation::eIssue CObjetAutomation::nAffecte(DISPID nIdentifiant, bool bMemorise,
+                                                    VARIANT* tabValeurs, UINT nNombre)
+{
     if (m_pDispatch == nullptr)
-        return false;
+        return ECHEC;
     DISPID nNomme = DISPID_PROPERTYPUT;
     DISPPARAMS Parametres = {tabValeurs, &nNomme, nNombre, 1};
     for (const WORD nGenre : {WORD{DISPATCH_PROPERTYPUT}, WORD{DISPATCH_PROPERTYPUTREF}})
     {
-        const HRESULT hr = hrInvoke(nIdentifiant, nGenre, Parametres, nullptr);
+        const bool bSonde = bMemorise && nGenre == DISPATCH_PROPERTYPUT;
+        const HRESULT hr = hrInvoke(nIdentifiant, nGenre, Parametres, nullptr, bSonde);
         if (SUCCEEDED(hr))
-            return true;
+            return REUSSITE;
+        if (bSonde && bIntrouvable(hr))
+            return PERIME;
         if (m_pErreur != nullptr)
         {
             if (nGenre == DISPATCH_PROPERTYPUT)
@@ -239,15 +284,15 @@ bool CObjetAutomation::bAffecteProprieteId(DISPID nIdentifiant, VARIANT* tabVale
         if (hr == DISP_E_EXCEPTION)
             break;
     }
-    return false;
+    return ECHEC;
 }
 
 bool CObjetAutomation::bAffecteProprieteNom(const char16_t* pszMembre, VARIANT* tabValeurs,
                                             UINT nNombre)
 {
-    DISPID nIdentifiant;
-    return bIdentifiant(pszMembre, nIdentifiant) &&
-           bAffecteProprieteId(nIdentifiant, tabValeurs, nNombre);
+    return bParNom(pszMembre, [&](DISPID nIdentifiant, bool bMemorise) {
+        return nAffecte(nIdentifiant, bMemorise, tabValeurs, nNombre);
+    });
 }
 
 bool CObjetAutomation::bLitProprieteNom(const char16_t* pszMembre, VARIANT* pResultat, UINT nNombre,
@@ -255,9 +300,15 @@ bool CObjetAutomation::bLitProprieteNom(const char16_t* pszMembre, VARIANT* pRes
 {
     if (pResultat != nullptr)
         VariantInit(pResultat);
-    DISPID nIdentifiant;
-    if (!bIdentifiant(pszMembre, nIdentifiant))
-        return false;
+    return bParNom(pszMembre, [&](DISPID nIdentifiant, bool bMemorise) {
+        return nLit(nIdentifiant, bMemorise, pszMembre, pResultat, nNombre, tabValeurs);
+    });
+}
+
+CObjetAutomation::eIssue CObjetAutomation::nLit(DISPID nIdentifiant, bool bMemorise,
+                                                const char16_t* pszMembre, VARIANT* pResultat,
+                                                UINT nNombre, VARIANT* tabValeurs)
+{
     DISPPARAMS Parametres = {tabValeurs, nullptr, nNombre, 0};
     const struct
     {
@@ -268,11 +319,14 @@ bool CObjetAutomation::bLitProprieteNom(const char16_t* pszMembre, VARIANT* pRes
                      {DISPATCH_METHOD, MESSAGE_LECTURE_3}};
     for (const auto& Essai : tabEssais)
     {
-        const HRESULT hr = hrInvoke(nIdentifiant, Essai.nGenre, Parametres, pResultat);
+        const bool bSonde = bMemorise && Essai.nMessage == MESSAGE_LECTURE_1;
+        const HRESULT hr = hrInvoke(nIdentifiant, Essai.nGenre, Parametres, pResultat, bSonde);
         if (SUCCEEDED(hr))
-            return true;
+            return REUSSITE;
         if (pResultat != nullptr)
             VariantClear(pResultat);
+        if (bSonde && bIntrouvable(hr))
+            return PERIME;
         if (m_pErreur != nullptr)
         {
             if (Essai.nMessage == MESSAGE_LECTURE_1)
@@ -282,7 +336,7 @@ bool CObjetAutomation::bLitProprieteNom(const char16_t* pszMembre, VARIANT* pRes
         if (hr == DISP_E_EXCEPTION)
             break;
     }
-    return false;
+    return ECHEC;
 }
 
 bool CObjetAutomation::bAppelleMethodeNom(const char16_t* pszMembre, UINT nNombre,
@@ -292,9 +346,15 @@ bool CObjetAutomation::bAppelleMethodeNom(const char16_t* pszMembre, UINT nNombr
         m_pErreur->Efface();
     if (pResultat != nullptr)
         VariantInit(pResultat);
-    DISPID nIdentifiant;
-    if (!bIdentifiant(pszMembre, nIdentifiant))
-        return false;
+    return bParNom(pszMembre, [&](DISPID nIdentifiant, bool bMemorise) {
+        return nAppelle(nIdentifiant, bMemorise, pszMembre, nNombre, tabValeurs, pResultat);
+    });
+}
+
+CObjetAutomation::eIssue CObjetAutomation::nAppelle(DISPID nIdentifiant, bool bMemorise,
+                                                    const char16_t* pszMembre, UINT nNombre,
+                                                    VARIANT* tabValeurs, VARIANT* pResultat)
+{
     DISPID nNomme = DISPID_PROPERTYPUT;
     const struct
     {
@@ -307,19 +367,22 @@ bool CObjetAutomation::bAppelleMethodeNom(const char16_t* pszMembre, UINT nNombr
     for (const auto& Essai : tabEssais)
     {
         const bool bAffecte = Essai.nGenre == DISPATCH_PROPERTYPUT;
+        const bool bSonde = bMemorise && Essai.nMessage == MESSAGE_LECTURE_1;
         DISPPARAMS Parametres = {tabValeurs, bAffecte ? &nNomme : nullptr, nNombre,
                                  bAffecte ? 1u : 0u};
-        const HRESULT hr = hrInvoke(nIdentifiant, Essai.nGenre, Parametres, pResultat);
+        const HRESULT hr = hrInvoke(nIdentifiant, Essai.nGenre, Parametres, pResultat, bSonde);
         if (SUCCEEDED(hr))
-            return true;
+            return REUSSITE;
         if (pResultat != nullptr)
             VariantClear(pResultat);
+        if (bSonde && bIntrouvable(hr))
+            return PERIME;
         if (m_pErreur != nullptr)
             m_pErreur->AjouteMessage(Essai.nMessage, m_pszMessage, pszMembre);
         if (hr == DISP_E_EXCEPTION)
             break;
     }
-    return false;
+    return ECHEC;
 }
 
 CPuitsEvenementAutomation* CObjetAutomation::pPuits(const IID& iid)

@@ -3,6 +3,7 @@
 // and calls methods with VARIANTs, trying the dispatch kinds in a fixed order.
 #pragma once
 
+#include "CCacheIdentifiants.h"
 #include "CPuitsEvenementAutomation.h"
 
 #include <runtime/base/Memoire.h>
@@ -63,9 +64,29 @@ public:
 private:
     // Keeps the message of a failure, and the source and help file of an exception.
     void NoteEchec(HRESULT hr, EXCEPINFO* pException, int nPosition);
-    bool bIdentifiant(const char16_t* pszMembre, DISPID& nIdentifiant);
-    // One Invoke; on failure the failure is noted. The EXCEPINFO texts are freed.
-    HRESULT hrInvoke(DISPID nIdentifiant, WORD nGenre, DISPPARAMS& Parametres, VARIANT* pResultat);
+    // The DISPID of a name: from the cache when the current locale answered it before, else
+    // looked up in the three locales; bMemorise tells which.
+    bool bIdentifiant(const char16_t* pszMembre, DISPID& nIdentifiant, bool& bMemorise);
+    // How a sequence ended; PERIME: the first kind tried on a DISPID from the cache was not
+    // found, and nothing of that try was kept.
+    enum eIssue
+    {
+        REUSSITE,
+        ECHEC,
+        PERIME
+    };
+    // A sequence run on the name's DISPID; when one from the cache proves stale, the name is
+    // looked up again, once, and the sequence run as though nothing had been cached.
+    template <typename Sequence> bool bParNom(const char16_t* pszMembre, Sequence&& Appel);
+    eIssue nAffecte(DISPID nIdentifiant, bool bMemorise, VARIANT* tabValeurs, UINT nNombre);
+    eIssue nLit(DISPID nIdentifiant, bool bMemorise, const char16_t* pszMembre, VARIANT* pResultat,
+                UINT nNombre, VARIANT* tabValeurs);
+    eIssue nAppelle(DISPID nIdentifiant, bool bMemorise, const char16_t* pszMembre, UINT nNombre,
+                    VARIANT* tabValeurs, VARIANT* pResultat);
+    // One Invoke; on failure the failure is noted, unless bSonde and the member was not found.
+    // The EXCEPINFO texts are freed.
+    HRESULT hrInvoke(DISPID nIdentifiant, WORD nGenre, DISPPARAMS& Parametres, VARIANT* pResultat,
+                     bool bSonde = false);
     // The sink of an interface: the one connected already, or a new one connected now.
     CPuitsEvenementAutomation* pPuits(const IID& iid);
     bool bTrouveEvenement(const char16_t* pszNom, IID& iid, DISPID& nIdentifiant);
@@ -79,4 +100,5 @@ private:
     int32_t m_nCode = 0;
     CXError* m_pErreur;
     CXTableauType<CPuitsEvenementAutomation*> m_tabPuits;
+    CCacheIdentifiants m_Identifiants;
 };

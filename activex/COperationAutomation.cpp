@@ -14,14 +14,17 @@ constexpr uint32_t ERREUR_APPEL = 130001;
 constexpr uint32_t ERREUR_INDICES = 130004;
 constexpr uint32_t MESSAGE_PARAMETRE = 1187;
 
-// The VARIANTs of one call, all released when it ends.
+// The VARIANTs of one call, all released when it ends; those of a call with few arguments
+// are kept here rather than allocated.
 class CVariants
 {
 public:
     explicit CVariants(int32_t n)
         : m_n(n > 0 ? n : 0),
-          m_tab(m_n > 0 ? static_cast<VARIANT*>(pAlloue(sizeof(VARIANT) * static_cast<size_t>(m_n)))
-                        : nullptr)
+          m_tab(m_n == 0 ? nullptr
+                : m_n <= NOMBRE_LOCAUX
+                    ? m_tabLocaux
+                    : static_cast<VARIANT*>(pAlloue(sizeof(VARIANT) * static_cast<size_t>(m_n))))
     {
         for (int32_t i = 0; i < m_n && m_tab != nullptr; ++i)
             VariantInit(&m_tab[i]);
@@ -30,7 +33,8 @@ public:
     {
         for (int32_t i = 0; i < m_n && m_tab != nullptr; ++i)
             COperationAutomation::LibereVariant(m_tab[i]);
-        LibereMemoire(m_tab);
+        if (m_tab != m_tabLocaux)
+            LibereMemoire(m_tab);
     }
     CVariants(const CVariants&) = delete;
     CVariants& operator=(const CVariants&) = delete;
@@ -40,7 +44,9 @@ public:
     VARIANT& operator[](int32_t i) { return m_tab[i]; }
 
 private:
+    static constexpr int32_t NOMBRE_LOCAUX = 8;
     int32_t m_n;
+    VARIANT m_tabLocaux[NOMBRE_LOCAUX];
     VARIANT* m_tab;
 };
 

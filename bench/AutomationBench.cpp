@@ -1,8 +1,8 @@
 // Automation through the ActiveX/OLE component as the host calls it: 10^6-element arrays of 4-byte
 // integers and of reals made into SAFEARRAYs and back (against memcpy of the same bytes), and a
 // 5-argument method call with values on the test automation server (against the server's own
-// Invoke with a known DISPID, and with its name looked up each time, which says what a cache of
-// DISPIDs would save), in the same run.
+// Invoke with a known DISPID, and with its name looked up each time, which says what the DISPIDs
+// an automation object keeps save), in the same run.
 #include "com/FixturesCom.h"
 
 #include <host/AutomationHote.h>

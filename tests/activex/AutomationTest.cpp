@@ -16,6 +16,56 @@ namespace
 {
 constexpr uint16_t TYPE_NULL_ENTIER = 0x108;
 
+// A server whose one member, "Position", can move to another DISPID, refuse every call or go
+// away; its method answers the DISPID it was called with. It counts the lookups it answers.
+class CServeurMobile final : public IDispatch
+{
+public:
+    enum eEtat
+    {
+        PRESENT,
+        REFUSE,
+        DISPARU
+    };
+    DISPID m_nIdentifiant = 5;
+    eEtat m_nEtat = PRESENT;
+    int m_nRecherches = 0;
+
+    HRESULT QueryInterface(REFIID iid, void** ppObjet) override
+    {
+        *ppObjet = iid == IID_IUnknown || iid == IID_IDispatch ? this : nullptr;
+        return *ppObjet != nullptr ? S_OK : E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT GetTypeInfoCount(UINT* pnNombre) override
+    {
+        *pnNombre = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPWSTR* tabNoms, UINT, LCID, DISPID* tabIdentifiants) override
+    {
+        ++m_nRecherches;
+        if (m_nEtat == DISPARU || std::u16string(tabNoms[0]) != u"Position")
+            return DISP_E_UNKNOWNNAME;
+        *tabIdentifiants = m_nIdentifiant;
+        return S_OK;
+    }
+    HRESULT Invoke(DISPID nIdentifiant, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* pResultat,
+                   EXCEPINFO*, UINT*) override
+    {
+        if (m_nEtat != PRESENT || nIdentifiant != m_nIdentifiant)
+            return DISP_E_MEMBERNOTFOUND;
+        if (pResultat != nullptr)
+        {
+            pResultat->vt = VT_I4;
+            pResultat->lVal = nIdentifiant;
+        }
+        return S_OK;
+    }
+};
+
 class CAutomationTest : public CEssaiAutomation
 {
 protected:
@@ -759,5 +809,83 @@ TEST_F(CAutomationTest, AHandlerThatLetsTheObjectGoDuringItsEventIsSafe)
     EXPECT_EQ(nAppels, 1);
     Slot<int32_t>(pAutre, 6);
     VideProcedures();
+}
+TEST_F(CAutomationTest, NamesLookedUpOnceStayWithTheirObjectAndFollowAMovedMember)
+{
+    CServeurMobile Mobile;
+    void* pMobile = Slot<void*>(m_pService, 10, 3u, static_cast<IDispatch*>(&Mobile));
+    ASSERT_NE(pMobile, nullptr);
+    void* pObjet = pServeur();
+    VARIANT Resultat;
+    VARIANT Argument;
+    VariantInit(&Argument);
+    // Slot 10 with no argument: the I4 answered, else the object's last failure text.
+    auto appelle = [&](void* p, const char16_t* pszMembre) {
+        VariantInit(&Resultat);
+        if (Slot<int32_t>(p, 10, pszMembre, 0u, &Argument, &Resultat) != 0 && Resultat.vt == VT_I4)
+            return std::to_string(Resultat.lVal);
+        return PlatformVersUtf8(Slot<const char16_t*>(p, 11, static_cast<const char16_t**>(nullptr),
+                                                      static_cast<const char16_t**>(nullptr),
+                                                      static_cast<int32_t*>(nullptr)));
+    };
+    // Each object resolves names with its own server, however often a name was asked of another.
+    CPileHote Pile;
+    void* pSomme = Pile.pEmpile();
+    pPose(Pile, E(2), 8);
+    pPose(Pile, E(40), 8);
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(appelle(pMobile, u"Position"), "5");
+        ASSERT_TRUE(bMethode(pObjet, u"Additionne", Pile, 2));
+        EXPECT_EQ(sValeur(pSomme), "8:42");
+        EXPECT_EQ(appelle(pObjet, u"Position"), "Erreur 80020006, Nom inconnu");
+        EXPECT_EQ(appelle(pMobile, u"Additionne"), "Erreur 80020006, Nom inconnu");
+    }
+    // "Position" was looked up once; each other call on the mobile server looked "Additionne" up
+    // in the three locales.
+    EXPECT_EQ(Mobile.m_nRecherches, 1 + 2 * 3);
+
+    // A kept DISPID the server no longer knows: the name is looked up again, once, and the call
+    // ends as it would have without the kept one.
+    const struct
+    {
+        CServeurMobile::eEtat nEtat;
+        DISPID nIdentifiant;
+        int nRecherches;
+        std::string sAttendu;
+        std::vector<uint32_t> tabMessages;
+    } tabCas[] = {
+        {CServeurMobile::PRESENT, 6, 1, "6", {}},
+        {CServeurMobile::REFUSE,
+         6,
+         1,
+         "Erreur 80020003, Le membre demand\u00e9 n'existe pas",
+         {1204, 1206, 1205, 1207}},
+        {CServeurMobile::DISPARU, 6, 3, "Erreur 80020006, Nom inconnu", {}},
+    };
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.sAttendu);
+        Mobile.m_nIdentifiant = 5;
+        Mobile.m_nEtat = CServeurMobile::PRESENT;
+        ASSERT_EQ(appelle(pMobile, u"Position"), "5");
+        Mobile.m_nRecherches = 0;
+        Mobile.m_nIdentifiant = Cas.nIdentifiant;
+        Mobile.m_nEtat = Cas.nEtat;
+        EXPECT_EQ(appelle(pMobile, u"Position"), Cas.sAttendu);
+        EXPECT_EQ(Mobile.m_nRecherches, Cas.nRecherches);
+        if (!Cas.tabMessages.empty())
+        {
+            EXPECT_EQ(IdsMessages(Slot<void*>(pMobile, 14)), Cas.tabMessages);
+        }
+    }
+    // Once found again, the moved member is kept under its new DISPID.
+    Mobile.m_nEtat = CServeurMobile::PRESENT;
+    Mobile.m_nRecherches = 0;
+    EXPECT_EQ(appelle(pMobile, u"Position"), "6");
+    EXPECT_EQ(appelle(pMobile, u"Position"), "6");
+    EXPECT_EQ(Mobile.m_nRecherches, 1);
+    Slot<int32_t>(pMobile, 6);
+    Slot<int32_t>(pObjet, 6);
 }
 } // namespace
