@@ -6,12 +6,14 @@
 #include "CTableLiaisons.h"
 #include "ReglagesRPL.h"
 
+#include <runtime/containers/CXTableau.h>
 #include <runtime/frame/CXComposante.h>
 #include <runtime/strings/CXChaineW.h>
 
 #include <cstddef>
 #include <cstdint>
 
+class CReplicaUniverselle;
 class IXContexteTQ;
 class IXVM;
 
@@ -111,6 +113,10 @@ public:
     // The exchange file a moveable replica made last: the filter context's file name reads it.
     void SetDernierEchange(const char16_t* pszChemin);
 
+    // The universal replica of that name (case and accents aside), made and kept when none is;
+    // null with the error set when the name cannot name files or memory runs out.
+    CReplicaUniverselle* pTrouveReplica(const char16_t* pszNom);
+
     // Filter context.
     const stContexteFiltre& ContexteFiltre() const { return m_ContexteFiltre; }
     // From a block of eight words: copied in (texts copied), then both aliases become the file
@@ -171,6 +177,7 @@ private:
     CXChaineW m_sPasse;
     int32_t m_nNiveauAvertissement = 0;
     CXError* m_pAvertissements = nullptr;
+    CXTableau m_tabReplicas{sizeof(CReplicaUniverselle*), 4, 0}; // owned
 
     // Copies the filter context's text words point at.
     CXChaineW m_sFiltreFichier;
