@@ -11,8 +11,13 @@
 #include <runtime/files/Chemins.h>
 #include <runtime/files/Fichiers.h>
 #include <runtime/strings/CXChaineA.h>
+#include <runtime/text/Collation.h>
 #include <runtime/text/TexteNombre.h>
 
+#include <platform/Locale.h>
+
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -28,6 +33,31 @@ bool bLitDate(const char* pszCle, const char16_t* pszChemin, DATEHEURE& Date)
     const int64_t n = nTexteVersEntier8(CXChaineW(sValeur.pszGet()).pszGet());
     std::memcpy(&Date, &n, sizeof(Date));
     return true;
+}
+
+bool bEcritDate(const char* pszCle, const DATEHEURE& Date, const char16_t* pszChemin)
+{
+    int64_t n = 0;
+    std::memcpy(&n, &Date, sizeof(Date));
+    char sz[24];
+    std::snprintf(sz, sizeof(sz), "%" PRId64, n);
+    return bEcritProfilA(RADATA, pszCle, sz, pszChemin);
+}
+
+// The value as the filter grammar's text literal: quotes doubled, and the enclosing quotes
+// unless the filter already has them around the placeholder.
+void AjouteLitteral(CXChaineW& sFiltre, const char16_t* pszValeur, bool bEntreQuotes)
+{
+    if (!bEntreQuotes)
+        sFiltre.AjouteCaractere(u'\'');
+    for (const char16_t* p = pszValeur; p != nullptr && *p != 0; ++p)
+    {
+        if (*p == u'\'')
+            sFiltre.AjouteCaractere(u'\'');
+        sFiltre.AjouteCaractere(*p);
+    }
+    if (!bEntreQuotes)
+        sFiltre.AjouteCaractere(u'\'');
 }
 } // namespace
 
@@ -192,6 +222,98 @@ void CReplicaUniverselle::CopieDateDemande(DATEHEURE* pDate)
 {
     if (pDate != nullptr)
         std::memcpy(pDate, &m_DateDemande, sizeof(DATEHEURE));
+}
+
+void CReplicaUniverselle::FormeFiltres()
+{
+    for (int32_t i = 0; i < m_Description.nGetNombreFichiers(); ++i)
+    {
+        stFichierUniversel* pFichier = m_Description.pFichier(i);
+        const char16_t* pszFiltre = pFichier->sFiltre.pszGet();
+        CXChaineW sEnVigueur;
+        for (size_t n = 0; pszFiltre != nullptr && pszFiltre[n] != 0;)
+        {
+            const stParametreFiltre* pTrouve = nullptr;
+            size_t nLongueur = 0;
+            for (int32_t j = 0; j < m_Description.nGetNombreParametres() && pTrouve == nullptr; ++j)
+            {
+                const stParametreFiltre* pParametre = m_Description.pParametre(j);
+                nLongueur = pParametre->sMarque.nLongueur();
+                if (nLongueur > 0 &&
+                    nCompareChaineN(pszFiltre + n, pParametre->sMarque.pszGet(),
+                                    static_cast<int32_t>(nLongueur), NORM_IGNORECASE) == 0)
+                    pTrouve = pParametre;
+            }
+            if (pTrouve == nullptr)
+            {
+                sEnVigueur.AjouteCaractere(pszFiltre[n++]);
+                continue;
+            }
+            const bool bEntreQuotes =
+                n > 0 && pszFiltre[n - 1] == u'\'' && pszFiltre[n + nLongueur] == u'\'';
+            AjouteLitteral(sEnVigueur, pTrouve->sValeur.pszGet(), bEntreQuotes);
+            n += nLongueur;
+        }
+        pFichier->sFiltreEnVigueur = sEnVigueur;
+    }
+}
+
+bool CReplicaUniverselle::bAppliqueLiaisonsEtReglages()
+{
+    if (m_pComposante == nullptr)
+        return false;
+    for (int32_t i = 0; i < m_Description.nGetNombreLiaisons(); ++i)
+    {
+        const stLiaisonUniverselle* pLiaison = m_Description.pLiaison(i);
+        if (!m_pComposante->bDeclareLiaison(
+                pLiaison->tabTextes[0].pszGet(), pLiaison->tabTextes[1].pszGet(),
+                pLiaison->tabTextes[2].pszGet(), pLiaison->tabTextes[3].pszGet()))
+        {
+            m_pComposante->SetErreur(ERREUR_RPL_LIAISON_UNIVERSELLE);
+            return false;
+        }
+    }
+    m_pComposante->SetPolitique(m_Description.m_nRegleConflit);
+    for (int32_t i = 0; i < m_Description.nGetNombreFichiers(); ++i)
+    {
+        const stFichierUniversel* pFichier = m_Description.pFichier(i);
+        CReglageFichierRPL* pReglage =
+            m_pComposante->Reglages().pAjoute(pFichier->sNomLogique.pszGet());
+        if (pReglage == nullptr)
+        {
+            m_pComposante->SetErreur(ERREUR_RPL_MEMOIRE);
+            return false;
+        }
+        pReglage->m_nSens = pFichier->nSens;
+        pReglage->m_nPolitique = pFichier->nRegleConflit;
+        for (int32_t j = 0; j < pFichier->tabRubriques.nGetNombre(); ++j)
+        {
+            const auto* pRubrique = pFichier->tabRubriques.Element<stRubriqueUniverselle*>(j);
+            CReglageRubriqueRPL* pReglageRubrique =
+                pReglage->pAjouteRubrique(pRubrique->sNom.pszGet());
+            if (pReglageRubrique == nullptr)
+            {
+                m_pComposante->SetErreur(ERREUR_RPL_MEMOIRE);
+                return false;
+            }
+            pReglageRubrique->m_nDrapeaux |= RUBRIQUE_NON_REPLIQUEE;
+        }
+    }
+    return true;
+}
+
+bool CReplicaUniverselle::bSauve()
+{
+    if (m_pComposante == nullptr)
+        return false;
+    if ((m_nMode == MODE_UNIVERSEL_FICHIER || m_nMode == MODE_UNIVERSEL_LOCAL) &&
+        !m_Description.bEcritParametres(m_sCheminRPP.pszGet(), m_pComposante->pGetErreur()))
+        return false;
+    if (bEcritDate("LastSyncTimeRA2RM_Time", m_DateDemande, m_sCheminRPL.pszGet()) &&
+        bEcritDate("LastSyncTimeRM2RA_Time", m_DateSynchro, m_sCheminRPL.pszGet()))
+        return true;
+    m_pComposante->SetErreur(ERREUR_RPL_ECRITURE, m_sCheminRPL.pszGet());
+    return false;
 }
 
 // Engine work still to come: the failure value of each slot.

@@ -90,6 +90,22 @@ public:
     // The replica's name; false when it cannot name a directory and files (a separator, "..",
     // a forbidden character) or memory runs out, with the component's error set.
     bool bSetNom(const char16_t* pszNom);
+    // Each file's filter in effect: every placeholder of a parameter (case aside) replaced, in
+    // one pass, by the parameter's value as a quoted literal of the filter grammar, its quotes
+    // doubled; a placeholder already between quotes receives the escaped value alone.
+    void FormeFiltres();
+    // Before every moveable replica and synchronisation: the description's links declared (false:
+    // error 180053), its conflict rule and each file's direction, rule and unreplicated items
+    // made the component object's settings.
+    bool bAppliqueLiaisonsEtReglages();
+    // The state after a synchronisation: the parameter file (local modes) and the two date-times
+    // into the subscriber description's [RAData].
+    bool bSauve();
+    void SetDates(const DATEHEURE& Date)
+    {
+        m_DateSynchro = Date;
+        m_DateDemande = Date;
+    }
     const DATEHEURE& DateSynchro() const { return m_DateSynchro; }
     const DATEHEURE& DateDemande() const { return m_DateDemande; }
     const CXChaineW& sGetRepertoireReplica() const { return m_sRepertoireReplica; }
