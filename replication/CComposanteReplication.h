@@ -112,6 +112,7 @@ public:
     const CXChaineW& sGetNomReplicaFichier() const { return m_sNomReplicaFichier; }
     // The exchange file a moveable replica made last: the filter context's file name reads it.
     void SetDernierEchange(const char16_t* pszChemin);
+    const CXChaineW& sGetDernierEchange() const { return m_sDernierEchange; }
 
     // The universal replica of that name (case and accents aside), made and kept when none is;
     // null with the error set when the name cannot name files or memory runs out.

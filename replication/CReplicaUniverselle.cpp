@@ -302,6 +302,64 @@ bool CReplicaUniverselle::bAppliqueLiaisonsEtReglages()
     return true;
 }
 
+bool CReplicaUniverselle::bDescriptionsLocales(const char16_t* pszUtilisateur)
+{
+    if (m_pComposante == nullptr)
+        return false;
+    // Both paths lie in the replica directory: the name was checked to be a plain one.
+    bSupprimeFichier(m_sCheminRPM.pszGet(), nullptr);
+    bSupprimeFichier(m_sCheminRPL.pszGet(), nullptr);
+    if (!m_pComposante->bCreeReplicaMaitre(m_sCheminRPM.pszGet()))
+    {
+        m_pComposante->SetErreur(ERREUR_RPL_DESCRIPTION_MAITRE);
+        return false;
+    }
+    if (m_pComposante->nCreeReplicaAbonne(m_sRepertoireReplica.pszGet(), m_sCheminRPL.pszGet(),
+                                          pszUtilisateur, 0,
+                                          m_Description.m_sListeFichiers.pszGet()) == 0)
+    {
+        m_pComposante->SetErreur(ERREUR_RPL_DESCRIPTION_ABONNE);
+        return false;
+    }
+    m_sUtilisateur = pszUtilisateur;
+    return true;
+}
+
+bool CReplicaUniverselle::bReplicaTransportable(bool bMaitre, CXChaineW& sFichier)
+{
+    if (m_pComposante == nullptr)
+        return false;
+    const CXChaineW& sDescription = bMaitre ? m_sCheminRPM : m_sCheminRPL;
+    if (!m_pComposante->bCreeReplicaTransportable(sDescription.pszGet(), m_sUtilisateur.pszGet(),
+                                                  u""))
+    {
+        m_pComposante->Echec(bMaitre ? u"Cr\u00e9ation r\u00e9plica ma\u00eetre"
+                                     : u"Cr\u00e9ation r\u00e9plica abonn\u00e9",
+                             ERREUR_RPL_TRANSPORTABLE_UNIVERSEL);
+        return false;
+    }
+    sFichier = m_sRepertoireReplica;
+    sFichier.Ajoute(pszNomFichier(m_pComposante->sGetDernierEchange().pszGet()));
+    return true;
+}
+
+bool CReplicaUniverselle::bSynchroniseDepuis(bool bMaitre, const char16_t* pszFichier)
+{
+    if (m_pComposante == nullptr)
+        return false;
+    const bool bSynchro =
+        bMaitre
+            ? m_pComposante->bSynchroniseReplica(m_sCheminRPM.pszGet(), pszFichier, 1, u"", nullptr)
+            : m_pComposante->bSynchroniseReplica(pszFichier, m_sCheminRPL.pszGet(), 2, u"",
+                                                 nullptr);
+    if (bSynchro)
+        return true;
+    m_pComposante->Echec(bMaitre ? u"Synchronisation r\u00e9plica ma\u00eetre"
+                                 : u"Synchronisation r\u00e9plica abonn\u00e9",
+                         ERREUR_RPL_SYNCHRO_UNIVERSELLE);
+    return false;
+}
+
 bool CReplicaUniverselle::bSauve()
 {
     if (m_pComposante == nullptr)

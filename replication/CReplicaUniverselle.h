@@ -98,6 +98,13 @@ public:
     // error 180053), its conflict rule and each file's direction, rule and unreplicated items
     // made the component object's settings.
     bool bAppliqueLiaisonsEtReglages();
+    // Engine steps. The local descriptions for a user (the old ones deleted first): 180051 or
+    // 180052. A moveable replica of the master or of the subscriber, whose path is answered:
+    // 180054. A synchronisation of the subscriber from the master's file, or of the master from
+    // the subscriber's: 180055. Each failure carries the step's location text.
+    bool bDescriptionsLocales(const char16_t* pszUtilisateur);
+    bool bReplicaTransportable(bool bMaitre, CXChaineW& sFichier);
+    bool bSynchroniseDepuis(bool bMaitre, const char16_t* pszFichier);
     // The state after a synchronisation: the parameter file (local modes) and the two date-times
     // into the subscriber description's [RAData].
     bool bSauve();

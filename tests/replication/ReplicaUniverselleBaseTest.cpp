@@ -143,4 +143,40 @@ TEST_F(ReplicaUniverselleBaseTest, TheSavedStateIsFoundByTheNextOpening)
     EXPECT_EQ(nCompareDateHeure(q->DateDemande(), Date), 0);
     EXPECT_EQ(std::u16string(q->pGetDescription()->pParametre(0)->sValeur.pszGet()), u"Lyon");
 }
+
+TEST_F(ReplicaUniverselleBaseTest, EngineStepsWorkInTheReplicaDirectoryAndNameTheirFailures)
+{
+    stDescriptionEssai D;
+    D.sListe = "Client";
+    D.tabFichiers = {{.sNom = "Client", .sChemin = "c.fic"}};
+    CReplicaUniverselle* p = pOuvre(D);
+    ASSERT_EQ(m_pComposante->nGereReplication(2), -1);
+    ASSERT_TRUE(p->bDescriptionsLocales(u"Achats")) << PlatformVersUtf8(Erreur().pszGetMessage());
+    EXPECT_TRUE(fs::exists(Reel() / "Achats" / "Achats.RPM"));
+    EXPECT_TRUE(fs::exists(Reel() / "Achats" / "Achats.RPL"));
+
+    CXChaineW sFichier;
+    ASSERT_TRUE(p->bReplicaTransportable(true, sFichier))
+        << PlatformVersUtf8(Erreur().pszGetMessage());
+    const std::u16string sChemin(sFichier.pszGet());
+    EXPECT_EQ(sChemin.rfind(sDevice("Achats\\"), 0), 0u) << PlatformVersUtf8(sChemin.c_str());
+    EXPECT_TRUE(fs::exists(Reel() / "Achats" /
+                           PlatformVersUtf8(sChemin.substr(sChemin.rfind(u'\\') + 1).c_str())));
+
+    const struct
+    {
+        bool bMaitre;
+        const char16_t* pszLieu;
+    } tabCas[] = {{true, u"Synchronisation r\u00e9plica ma\u00eetre"},
+                  {false, u"Synchronisation r\u00e9plica abonn\u00e9"}};
+    const std::u16string sAbsent = sDevice("Absent.RPA");
+    for (const auto& Cas : tabCas)
+    {
+        EXPECT_FALSE(p->bSynchroniseDepuis(Cas.bMaitre, sAbsent.c_str()));
+        EXPECT_EQ(Erreur().nGetIdErreur(), 180055u);
+        EXPECT_NE(std::u16string(Erreur().pszGetInfoDebug()).find(Cas.pszLieu),
+                  std::u16string::npos)
+            << PlatformVersUtf8(Erreur().pszGetInfoDebug());
+    }
+}
 } // namespace
