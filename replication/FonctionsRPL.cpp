@@ -195,26 +195,30 @@ int32_t EntreeReplicOuvre(stContexteAppel* pContexte, CXComposante* pComposante,
         }));
 }
 
+namespace
+{
+// The replica is found (and opened on first need); its synchronisations are not in this build.
+int32_t ReplicaSansSynchronisation(stContexteAppel* pContexte, CXComposante* pComposante,
+                                   void** ppParams)
+{
+    return RetourneBooleen(pContexte, Execute(pContexte, pComposante, [&](auto& C) {
+                               return pReplicaAppel(C, pszArgumentTexte(ppParams, 0), nullptr,
+                                                    true) != nullptr &&
+                                      C.bNonDisponible();
+                           }));
+}
+} // namespace
+
 int32_t EntreeReplicInitialise(stContexteAppel* pContexte, CXComposante* pComposante,
                                void** ppParams)
 {
-    return RetourneBooleen(pContexte, Execute(pContexte, pComposante, [&](auto& C) {
-                               if (pReplicaAppel(C, pszArgumentTexte(ppParams, 0), nullptr, true) ==
-                                   nullptr)
-                                   return false;
-                               return C.bNonDisponible();
-                           }));
+    return ReplicaSansSynchronisation(pContexte, pComposante, ppParams);
 }
 
 int32_t EntreeReplicSynchronise(stContexteAppel* pContexte, CXComposante* pComposante,
                                 void** ppParams)
 {
-    return RetourneBooleen(pContexte, Execute(pContexte, pComposante, [&](auto& C) {
-                               if (pReplicaAppel(C, pszArgumentTexte(ppParams, 0), nullptr, true) ==
-                                   nullptr)
-                                   return false;
-                               return C.bNonDisponible();
-                           }));
+    return ReplicaSansSynchronisation(pContexte, pComposante, ppParams);
 }
 
 int32_t EntreeReplicInfo(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
