@@ -59,6 +59,10 @@ public:
     IXContexteTQ* pGetContexteTQ();
     // Set only by the universal replica object around its engine calls; null gives the host's.
     void SetContexteTQ(IXContexteTQ* pContexte) { m_pContexteTQ = pContexte; }
+    IXContexteTQ* pGetContexteInstalle() const { return m_pContexteTQ; }
+    // The mode alone, as the universal replica puts it back after a step: unlike
+    // nGereReplication, the links and file settings declared stay.
+    void SetModeSeul(int32_t nMode) { m_nMode = nMode; }
 
     // Language functions of the replication state.
     int32_t nGereReplication(int32_t nMode);

@@ -4,6 +4,7 @@
 #include "FixtureComposante.h"
 
 #include <CReplicaUniverselle.h>
+#include <ContexteInstalle.h>
 #include <ReglagesRPL.h>
 
 #include <host/ErreurHote.h>
@@ -178,5 +179,22 @@ TEST_F(ReplicaUniverselleBaseTest, EngineStepsWorkInTheReplicaDirectoryAndNameTh
                   std::u16string::npos)
             << PlatformVersUtf8(Erreur().pszGetInfoDebug());
     }
+}
+
+TEST_F(ReplicaUniverselleBaseTest, AStepsContextAndModeComeBackWithoutForgettingTheLinks)
+{
+    ASSERT_TRUE(m_pComposante->bDeclareLiaison(u"Client", u"IDClient", u"Commande", u"Client"));
+    ASSERT_TRUE(m_pComposante->bGestionFichier(u"Client", 2, 1));
+    const int32_t nMode = m_pComposante->nGetMode();
+    auto* pEtape = static_cast<IXContexteTQ*>(m_pContexte);
+    {
+        CContexteInstalle Installe(*m_pComposante, pEtape);
+        EXPECT_EQ(m_pComposante->nGetMode(), 2);
+        EXPECT_EQ(m_pComposante->pGetContexteInstalle(), pEtape);
+    }
+    EXPECT_EQ(m_pComposante->nGetMode(), nMode);
+    EXPECT_EQ(m_pComposante->pGetContexteInstalle(), nullptr);
+    EXPECT_EQ(m_pComposante->Liaisons().nGetNbLiaisons(), 1);
+    EXPECT_NE(m_pComposante->Reglages().pCherche(u"Client"), nullptr);
 }
 } // namespace
