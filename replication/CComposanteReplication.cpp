@@ -3,13 +3,17 @@
 // component and the database context.
 #include "CComposanteReplication.h"
 
+#include "CReplicaUniverselle.h"
 #include "ContexteTQ.h"
 #include "ErreursRPL.h"
 
 #include <runtime/errors/CXError.h>
 #include <runtime/frame/IXVM.h>
+#include <runtime/text/Collation.h>
 #include <runtime/text/TransformeTable.h>
 #include <runtime/values/CXValeur.h>
+
+#include <platform/Locale.h>
 
 namespace
 {
@@ -36,6 +40,8 @@ CComposanteReplication::CComposanteReplication()
 
 CComposanteReplication::~CComposanteReplication()
 {
+    for (int32_t i = 0; i < m_tabReplicas.nGetNombre(); ++i)
+        m_tabReplicas.Element<CReplicaUniverselle*>(i)->Detruit();
     if (m_pAvertissements != nullptr)
         m_pAvertissements->Libere();
 }
@@ -378,4 +384,33 @@ void CComposanteReplication::DepuisContexte(const char16_t* pszTag)
         *m_pErreur = *pDerniere;
     if (pszTag != nullptr)
         Etiquette(pszTag);
+}
+
+CReplicaUniverselle* CComposanteReplication::pTrouveReplica(const char16_t* pszNom)
+{
+    for (int32_t i = 0; i < m_tabReplicas.nGetNombre(); ++i)
+    {
+        auto* pReplica = m_tabReplicas.Element<CReplicaUniverselle*>(i);
+        if (nCompareChaine(pReplica->pszGetNom(), pszNom, NORM_IGNORECASE | NORM_IGNORENONSPACE) ==
+            0)
+            return pReplica;
+    }
+    auto* pReplica = new CReplicaUniverselle(this, COMPOSANTE_EMPRUNTEE);
+    if (pReplica == nullptr)
+    {
+        SetErreur(ERREUR_RPL_MEMOIRE);
+        return nullptr;
+    }
+    if (!pReplica->bSetNom(pszNom))
+    {
+        pReplica->Detruit();
+        return nullptr;
+    }
+    if (m_tabReplicas.nAjoute(&pReplica) == 0)
+    {
+        pReplica->Detruit();
+        SetErreur(ERREUR_RPL_MEMOIRE);
+        return nullptr;
+    }
+    return pReplica;
 }

@@ -6,12 +6,14 @@
 #include "CTableLiaisons.h"
 #include "ReglagesRPL.h"
 
+#include <runtime/containers/CXTableau.h>
 #include <runtime/frame/CXComposante.h>
 #include <runtime/strings/CXChaineW.h>
 
 #include <cstddef>
 #include <cstdint>
 
+class CReplicaUniverselle;
 class IXContexteTQ;
 class IXVM;
 
@@ -57,6 +59,10 @@ public:
     IXContexteTQ* pGetContexteTQ();
     // Set only by the universal replica object around its engine calls; null gives the host's.
     void SetContexteTQ(IXContexteTQ* pContexte) { m_pContexteTQ = pContexte; }
+    IXContexteTQ* pGetContexteInstalle() const { return m_pContexteTQ; }
+    // The mode alone, as the universal replica puts it back after a step: unlike
+    // nGereReplication, the links and file settings declared stay.
+    void SetModeSeul(int32_t nMode) { m_nMode = nMode; }
 
     // Language functions of the replication state.
     int32_t nGereReplication(int32_t nMode);
@@ -110,6 +116,11 @@ public:
     const CXChaineW& sGetNomReplicaFichier() const { return m_sNomReplicaFichier; }
     // The exchange file a moveable replica made last: the filter context's file name reads it.
     void SetDernierEchange(const char16_t* pszChemin);
+    const CXChaineW& sGetDernierEchange() const { return m_sDernierEchange; }
+
+    // The universal replica of that name (case and accents aside), made and kept when none is;
+    // null with the error set when the name cannot name files or memory runs out.
+    CReplicaUniverselle* pTrouveReplica(const char16_t* pszNom);
 
     // Filter context.
     const stContexteFiltre& ContexteFiltre() const { return m_ContexteFiltre; }
@@ -171,6 +182,7 @@ private:
     CXChaineW m_sPasse;
     int32_t m_nNiveauAvertissement = 0;
     CXError* m_pAvertissements = nullptr;
+    CXTableau m_tabReplicas{sizeof(CReplicaUniverselle*), 4, 0}; // owned
 
     // Copies the filter context's text words point at.
     CXChaineW m_sFiltreFichier;

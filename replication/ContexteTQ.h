@@ -275,7 +275,9 @@ public:
     // 6: ends a record walk started with slot 151.
     virtual int32_t bFinParcours() = 0;
     QZ_SLOT_TQ(7)
-    QZ_SLOT_TQ(8)
+    // 8: the host's own step, asked before a universal replica opens on first need; what it
+    // does is the host's.
+    virtual int32_t nPrepare() { return 0; }
     QZ_SLOT_TQ(9)
     // 10: frees a text the context handed out (slots 73, 83, 311) and clears the pointer.
     virtual void LibereTexte(char16_t** ppszTexte) = 0;

@@ -32,6 +32,12 @@ constexpr uint32_t ERREUR_RPL_FICHIER_HORS_CONTEXTE = 180044;
 constexpr uint32_t ERREUR_RPL_AVERTISSEMENTS = 180045;
 constexpr uint32_t ERREUR_RPL_RECREE_MODE = 180046;
 constexpr uint32_t ERREUR_RPL_SANS_GENERATION = 180047;
+// Universal replicas: descriptions, links, moveable replicas and synchronisations not made.
+constexpr uint32_t ERREUR_RPL_DESCRIPTION_MAITRE = 180051;
+constexpr uint32_t ERREUR_RPL_DESCRIPTION_ABONNE = 180052;
+constexpr uint32_t ERREUR_RPL_LIAISON_UNIVERSELLE = 180053;
+constexpr uint32_t ERREUR_RPL_TRANSPORTABLE_UNIVERSEL = 180054;
+constexpr uint32_t ERREUR_RPL_SYNCHRO_UNIVERSELLE = 180055;
 constexpr uint32_t ERREUR_RPL_POSITION = 180320;
 constexpr uint32_t ERREUR_RPL_LECTURE = 180321;
 constexpr uint32_t ERREUR_RPL_ECRITURE = 180322;

@@ -5,12 +5,16 @@
 #include "FonctionsRPL.h"
 
 #include "CComposanteReplication.h"
+#include "CReplicaUniverselle.h"
+#include "ContexteTQ.h"
 
 #include <runtime/errors/CXError.h>
 #include <runtime/frame/ArgumentsEntree.h>
 #include <runtime/frame/IXVM.h>
 #include <runtime/frame/TablesComposante.h>
 #include <runtime/values/CXValeur.h>
+
+#include <cstddef>
 
 namespace
 {
@@ -32,10 +36,41 @@ template <typename F> auto Execute(stContexteAppel* pContexte, CXComposante* pCo
     return Resultat;
 }
 
-int32_t NonDisponibleBooleen(stContexteAppel* pContexte, CXComposante* pComposante)
+// IXVM slot 21: the application's default folder, into a buffer of that many characters.
+constexpr size_t LONGUEUR_REPERTOIRE_VM = 262;
+constexpr int32_t GENRE_REPERTOIRE_DEFAUT = 6;
+// Kinds of ReplicInfo.
+constexpr int32_t INFO_REPLICA_EXISTE = 1;
+constexpr int32_t INFO_REPLICA_INITIALISE = 2;
+constexpr int32_t INFO_REPLICA_DATE_SYNCHRO = 3;
+constexpr int32_t INFO_REPLICA_DATE_DEMANDE = 4;
+
+// The universal replica of that name, its paths worked out anew from the directory given or,
+// when none, the application's default folder. With bOuvre, one without a mode is opened from
+// its description file, after the host has been told through its open database context.
+CReplicaUniverselle* pReplicaAppel(CComposanteReplication& C, const char16_t* pszNom,
+                                   const char16_t* pszRepertoire, bool bOuvre)
 {
-    return RetourneBooleen(
-        pContexte, Execute(pContexte, pComposante, [](auto& C) { return C.bNonDisponible(); }));
+    CReplicaUniverselle* p = C.pTrouveReplica(pszNom);
+    if (p == nullptr)
+        return nullptr;
+    IXVM* pVM = C.pGetContexte()->pVM;
+    char16_t szDefaut[LONGUEUR_REPERTOIRE_VM] = {};
+    if (pszRepertoire == nullptr || pszRepertoire[0] == 0)
+    {
+        if (pVM->GetRepertoire(szDefaut, GENRE_REPERTOIRE_DEFAUT, 0) == 0)
+            szDefaut[0] = 0;
+        szDefaut[LONGUEUR_REPERTOIRE_VM - 1] = 0;
+        pszRepertoire = szDefaut;
+    }
+    p->SetRepertoire(pszRepertoire);
+    if (bOuvre && p->nGetMode() == MODE_UNIVERSEL_FERME)
+    {
+        if (IXContexteTQ* pTQ = pVM->pGetContexteTQ(); pTQ != nullptr)
+            pTQ->nPrepare();
+        p->bOuvreFichier(p->sCheminDescription().pszGet(), MODE_UNIVERSEL_LOCAL);
+    }
+    return p;
 }
 
 } // namespace
@@ -143,26 +178,77 @@ int32_t EntreeHRecreeReplicaAbonne(stContexteAppel* pContexte, CXComposante* pCo
                           }));
 }
 
-int32_t EntreeReplicOuvre(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+int32_t EntreeReplicOuvre(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
 {
-    return NonDisponibleBooleen(pContexte, pComposante);
+    const int32_t n = pContexte->nNbParametres;
+    const char16_t* pszRepertoire = n >= 2 ? pszArgumentTexte(ppParams, 1) : nullptr;
+    return RetourneBooleen(
+        pContexte, Execute(pContexte, pComposante, [&](auto& C) {
+            CReplicaUniverselle* p =
+                pReplicaAppel(C, pszArgumentTexte(ppParams, 0), pszRepertoire, false);
+            if (p == nullptr)
+                return false;
+            // Opening through the server's library is not in this build.
+            if (n >= 5)
+                return p->nGetMode() != MODE_UNIVERSEL_FERME || C.bNonDisponible();
+            return p->bOuvreFichier(p->sCheminDescription().pszGet(), MODE_UNIVERSEL_LOCAL);
+        }));
 }
 
-int32_t EntreeReplicInitialise(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+namespace
 {
-    return NonDisponibleBooleen(pContexte, pComposante);
+// The replica is found (and opened on first need); its synchronisations are not in this build.
+int32_t ReplicaSansSynchronisation(stContexteAppel* pContexte, CXComposante* pComposante,
+                                   void** ppParams)
+{
+    return RetourneBooleen(pContexte, Execute(pContexte, pComposante, [&](auto& C) {
+                               return pReplicaAppel(C, pszArgumentTexte(ppParams, 0), nullptr,
+                                                    true) != nullptr &&
+                                      C.bNonDisponible();
+                           }));
+}
+} // namespace
+
+int32_t EntreeReplicInitialise(stContexteAppel* pContexte, CXComposante* pComposante,
+                               void** ppParams)
+{
+    return ReplicaSansSynchronisation(pContexte, pComposante, ppParams);
 }
 
-int32_t EntreeReplicSynchronise(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+int32_t EntreeReplicSynchronise(stContexteAppel* pContexte, CXComposante* pComposante,
+                                void** ppParams)
 {
-    return NonDisponibleBooleen(pContexte, pComposante);
+    return ReplicaSansSynchronisation(pContexte, pComposante, ppParams);
 }
 
-int32_t EntreeReplicInfo(stContexteAppel* pContexte, CXComposante* pComposante, void**)
+int32_t EntreeReplicInfo(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)
 {
-    Execute(pContexte, pComposante, [](auto& C) { return C.bNonDisponible(); });
-    CXValeur Vide;
-    pContexte->pVM->SetRetour(pContexte->nNbParametres, &Vide, TYPE_VALEUR);
+    CXValeur Valeur;
+    Execute(pContexte, pComposante, [&](auto& C) {
+        CReplicaUniverselle* p = pReplicaAppel(C, pszArgumentTexte(ppParams, 0), nullptr, true);
+        const bool bOuvert = p != nullptr && p->nGetMode() != MODE_UNIVERSEL_FERME;
+        switch (nArgumentEntier(ppParams, 1))
+        {
+        case INFO_REPLICA_EXISTE:
+            Valeur.SetBooleen(bOuvert);
+            break;
+        case INFO_REPLICA_INITIALISE:
+            Valeur.SetBooleen(bOuvert && p->bEstInitialise() != 0);
+            break;
+        case INFO_REPLICA_DATE_SYNCHRO:
+            if (p != nullptr)
+                Valeur.SetDateHeure(p->DateSynchro());
+            break;
+        case INFO_REPLICA_DATE_DEMANDE:
+            if (p != nullptr)
+                Valeur.SetDateHeure(p->DateDemande());
+            break;
+        default:
+            break;
+        }
+        return true;
+    });
+    pContexte->pVM->SetRetour(pContexte->nNbParametres, &Valeur, TYPE_VALEUR);
     return 0;
 }
 

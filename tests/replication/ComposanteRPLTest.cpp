@@ -61,13 +61,16 @@ TEST_F(ComposanteRPLTest, NumbersTextsAndObjects)
         EXPECT_EQ(std::u16string(sz), pszTexte);
     }
 
-    // 181: three slots, the first deletes; 182 (universal replication) is not in this build.
+    // 181: three slots, the first deletes; 182: a universal replica, released with slot 6.
     void* p181 = m_Composante.Entrees().pfnQueryProxy(181);
     ASSERT_NE(p181, nullptr);
     EXPECT_EQ(nAppelleSlot<int32_t>(p181, 1), 0);
     EXPECT_EQ(nAppelleSlot<int32_t>(p181, 2), 0);
     nAppelleSlot<void>(p181, 0);
-    EXPECT_EQ(m_Composante.Entrees().pfnQueryProxy(182), nullptr);
+    void* p182 = m_Composante.Entrees().pfnQueryProxy(182);
+    ASSERT_NE(p182, nullptr);
+    EXPECT_EQ(nAppelleSlot<int32_t>(p182, 2), 18);
+    nAppelleSlot<void>(p182, 6);
     EXPECT_EQ(m_Composante.Entrees().pfnQueryProxy(61), nullptr);
 }
 
