@@ -225,8 +225,14 @@ bool CBaseHote::bOuvre(std::string_view sSchema, const std::string& sChemin, std
     }
     m_Schema = std::move(Schema);
     // Table and column names are made by the host, never from the schema's names.
-    std::string sSql = "PRAGMA foreign_keys = ON; CREATE TABLE IF NOT EXISTS _plages (fichier "
-                       "TEXT PRIMARY KEY, bas INTEGER NOT NULL, haut INTEGER NOT NULL);";
+    // Each write is its own transaction, committed before its slot answers. The file is this
+    // process's alone while it is open and the rollback journal stays in memory, unsynced: a
+    // failed statement or commit still rolls back whole, but a process killed during a commit may
+    // leave the file damaged, which a stand-in's test databases can afford.
+    std::string sSql =
+        "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = MEMORY; PRAGMA "
+        "synchronous = OFF; PRAGMA foreign_keys = ON; CREATE TABLE IF NOT EXISTS _plages (fichier "
+        "TEXT PRIMARY KEY, bas INTEGER NOT NULL, haut INTEGER NOT NULL);";
     for (size_t f = 0; f < m_Schema.tabFichiers.size(); ++f)
     {
         const stFichierSchema& Fichier = m_Schema.tabFichiers[f];
