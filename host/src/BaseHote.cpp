@@ -50,6 +50,28 @@ std::u16string sMessageBase(sqlite3* pBase)
     return PlatformDepuisUtf8(sqlite3_errmsg(pBase));
 }
 
+// The columns that order a file by an item: the item's own (a composite's sub-items), then the
+// record's creation order.
+std::vector<int> ColonnesOrdre(const stFichierSchema& F, const stRubriqueSchema& Rubrique)
+{
+    std::vector<int> tab;
+    if (Rubrique.bComposite)
+    {
+        for (int n : Rubrique.tabSousRubriques)
+            tab.push_back(F.tabRubriques[static_cast<size_t>(n)].nColonne);
+    }
+    else
+        tab.push_back(Rubrique.nColonne);
+    return tab;
+}
+std::string sListe(const std::vector<int>& tab)
+{
+    std::string s;
+    for (int n : tab)
+        s += sColonne(n) + ", ";
+    return s + "_id";
+}
+
 // Days since 1970-01-01 of a civil date.
 int64_t nJours(int64_t a, int64_t m, int64_t j)
 {
@@ -271,6 +293,18 @@ bool CBaseHote::bOuvre(std::string_view sSchema, const std::string& sChemin, std
                     sTable(Rubrique.nLienFichier) + "(" + sColonne(Cible.nColonne) + ")";
         }
         sSql += ");";
+        // Keys that are not unique and link items get an index of their own (a unique item has
+        // its constraint's): searches and ordered reads by a key, and the integrity checks when
+        // a linked record goes, would otherwise read the whole table.
+        for (size_t r = 0; r < Fichier.tabRubriques.size(); ++r)
+        {
+            const stRubriqueSchema& Rubrique = Fichier.tabRubriques[r];
+            if (Rubrique.bUnique || (!Rubrique.bCle && Rubrique.nLienFichier < 0))
+                continue;
+            sSql += "CREATE INDEX IF NOT EXISTS " + sTable(static_cast<int>(f)) + "_" +
+                    std::to_string(r) + " ON " + sTable(static_cast<int>(f)) + " (" +
+                    sListe(ColonnesOrdre(Fichier, Rubrique)) + ");";
+        }
     }
     if (!bExecute(sSql, sErreur))
     {
@@ -356,9 +390,10 @@ stNomBase* CBaseHote::pNom(const char16_t* pszNom)
 {
     if (pszNom == nullptr)
         return nullptr;
+    const std::u16string_view sNom(pszNom);
     for (auto& pNom : m_tabNoms)
     {
-        if (bMemeNom(pNom->sNom, pszNom))
+        if (bMemeNom(pNom->sNom, sNom))
             return pNom.get();
     }
     return nullptr;
@@ -436,31 +471,6 @@ bool CBaseHote::bLit(stNomBase& Nom, const std::string& sConditions,
     }
     return false;
 }
-
-namespace
-{
-// The columns that order a file by an item: the item's own (a composite's sub-items), then the
-// record's creation order.
-std::vector<int> ColonnesOrdre(const stFichierSchema& F, const stRubriqueSchema& Rubrique)
-{
-    std::vector<int> tab;
-    if (Rubrique.bComposite)
-    {
-        for (int n : Rubrique.tabSousRubriques)
-            tab.push_back(F.tabRubriques[static_cast<size_t>(n)].nColonne);
-    }
-    else
-        tab.push_back(Rubrique.nColonne);
-    return tab;
-}
-std::string sListe(const std::vector<int>& tab)
-{
-    std::string s;
-    for (int n : tab)
-        s += sColonne(n) + ", ";
-    return s + "_id";
-}
-} // namespace
 
 bool CBaseHote::bLitPremier(stNomBase& Nom, const stRubriqueSchema& Rubrique)
 {
