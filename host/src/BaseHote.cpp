@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <utility>
 
 namespace hote
 {
@@ -44,15 +45,56 @@ const char* pszDeclaration(eStockage n)
     }
 }
 
-// A prepared statement, finalised on every path.
-class CRequete
+std::u16string sMessageBase(sqlite3* pBase)
+{
+    return PlatformDepuisUtf8(sqlite3_errmsg(pBase));
+}
+
+// The columns that order a file by an item: the item's own (a composite's sub-items), then the
+// record's creation order.
+std::vector<int> ColonnesOrdre(const stFichierSchema& F, const stRubriqueSchema& Rubrique)
+{
+    std::vector<int> tab;
+    if (Rubrique.bComposite)
+    {
+        for (int n : Rubrique.tabSousRubriques)
+            tab.push_back(F.tabRubriques[static_cast<size_t>(n)].nColonne);
+    }
+    else
+        tab.push_back(Rubrique.nColonne);
+    return tab;
+}
+std::string sListe(const std::vector<int>& tab)
+{
+    std::string s;
+    for (int n : tab)
+        s += sColonne(n) + ", ";
+    return s + "_id";
+}
+
+// Days since 1970-01-01 of a civil date.
+int64_t nJours(int64_t a, int64_t m, int64_t j)
+{
+    a -= m <= 2 ? 1 : 0;
+    const int64_t nEre = (a >= 0 ? a : a - 399) / 400;
+    const int64_t nAnEre = a - nEre * 400;
+    const int64_t nJourAn = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + j - 1;
+    const int64_t nJourEre = nAnEre * 365 + nAnEre / 4 - nAnEre / 100 + nJourAn;
+    return nEre * 146097 + nJourEre - 719468;
+}
+} // namespace
+
+// A prepared statement taken from the connection's cache and given back, reset, when done: the
+// same few statements run for every record, and preparing them again costs more than running
+// them.
+class CBaseHote::CRequete
 {
 public:
-    CRequete(sqlite3* pBase, const std::string& sSql)
+    CRequete(CBaseHote& Base, std::string sSql) : m_Base(Base), m_sSql(std::move(sSql))
     {
-        m_nStatut = sqlite3_prepare_v2(pBase, sSql.c_str(), -1, &m_pRequete, nullptr);
+        m_pRequete = Base.pPrendRequete(m_sSql, m_nStatut);
     }
-    ~CRequete() { sqlite3_finalize(m_pRequete); }
+    ~CRequete() { m_Base.RendRequete(m_sSql, m_pRequete); }
     CRequete(const CRequete&) = delete;
     CRequete& operator=(const CRequete&) = delete;
     bool bPrete() const { return m_nStatut == SQLITE_OK && m_pRequete != nullptr; }
@@ -120,26 +162,45 @@ public:
     }
 
 private:
+    CBaseHote& m_Base;
+    std::string m_sSql;
     sqlite3_stmt* m_pRequete = nullptr;
     int m_nStatut = SQLITE_ERROR;
 };
 
-std::u16string sMessageBase(sqlite3* pBase)
+sqlite3_stmt* CBaseHote::pPrendRequete(const std::string& sSql, int& nStatut)
 {
-    return PlatformDepuisUtf8(sqlite3_errmsg(pBase));
+    const auto it = m_tabRequetes.find(sSql);
+    if (it != m_tabRequetes.end() && it->second != nullptr)
+    {
+        nStatut = SQLITE_OK;
+        return std::exchange(it->second, nullptr);
+    }
+    sqlite3_stmt* p = nullptr;
+    nStatut = sqlite3_prepare_v3(m_pBase, sSql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &p, nullptr);
+    return p;
 }
 
-// Days since 1970-01-01 of a civil date.
-int64_t nJours(int64_t a, int64_t m, int64_t j)
+void CBaseHote::RendRequete(const std::string& sSql, sqlite3_stmt* p)
 {
-    a -= m <= 2 ? 1 : 0;
-    const int64_t nEre = (a >= 0 ? a : a - 399) / 400;
-    const int64_t nAnEre = a - nEre * 400;
-    const int64_t nJourAn = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + j - 1;
-    const int64_t nJourEre = nAnEre * 365 + nAnEre / 4 - nAnEre / 100 + nJourAn;
-    return nEre * 146097 + nJourEre - 719468;
+    if (p == nullptr)
+        return;
+    sqlite3_reset(p);
+    sqlite3_clear_bindings(p);
+    // A statement in use twice at once (a read inside a read) keeps one copy only.
+    sqlite3_stmt*& pGarde = m_tabRequetes[sSql];
+    if (pGarde == nullptr)
+        pGarde = p;
+    else
+        sqlite3_finalize(p);
 }
-} // namespace
+
+void CBaseHote::FinaliseRequetes()
+{
+    for (auto& [sSql, p] : m_tabRequetes)
+        sqlite3_finalize(p);
+    m_tabRequetes.clear();
+}
 
 CBaseHote& CBaseHote::Instance()
 {
@@ -186,8 +247,14 @@ bool CBaseHote::bOuvre(std::string_view sSchema, const std::string& sChemin, std
     }
     m_Schema = std::move(Schema);
     // Table and column names are made by the host, never from the schema's names.
-    std::string sSql = "PRAGMA foreign_keys = ON; CREATE TABLE IF NOT EXISTS _plages (fichier "
-                       "TEXT PRIMARY KEY, bas INTEGER NOT NULL, haut INTEGER NOT NULL);";
+    // Each write is its own transaction, committed before its slot answers. The file is this
+    // process's alone while it is open and the rollback journal stays in memory, unsynced: a
+    // failed statement or commit still rolls back whole, but a process killed during a commit may
+    // leave the file damaged, which a stand-in's test databases can afford.
+    std::string sSql =
+        "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = MEMORY; PRAGMA "
+        "synchronous = OFF; PRAGMA foreign_keys = ON; CREATE TABLE IF NOT EXISTS _plages (fichier "
+        "TEXT PRIMARY KEY, bas INTEGER NOT NULL, haut INTEGER NOT NULL);";
     for (size_t f = 0; f < m_Schema.tabFichiers.size(); ++f)
     {
         const stFichierSchema& Fichier = m_Schema.tabFichiers[f];
@@ -226,6 +293,18 @@ bool CBaseHote::bOuvre(std::string_view sSchema, const std::string& sChemin, std
                     sTable(Rubrique.nLienFichier) + "(" + sColonne(Cible.nColonne) + ")";
         }
         sSql += ");";
+        // Keys that are not unique and link items get an index of their own (a unique item has
+        // its constraint's): searches and ordered reads by a key, and the integrity checks when
+        // a linked record goes, would otherwise read the whole table.
+        for (size_t r = 0; r < Fichier.tabRubriques.size(); ++r)
+        {
+            const stRubriqueSchema& Rubrique = Fichier.tabRubriques[r];
+            if (Rubrique.bUnique || (!Rubrique.bCle && Rubrique.nLienFichier < 0))
+                continue;
+            sSql += "CREATE INDEX IF NOT EXISTS " + sTable(static_cast<int>(f)) + "_" +
+                    std::to_string(r) + " ON " + sTable(static_cast<int>(f)) + " (" +
+                    sListe(ColonnesOrdre(Fichier, Rubrique)) + ");";
+        }
     }
     if (!bExecute(sSql, sErreur))
     {
@@ -252,6 +331,7 @@ bool CBaseHote::bOuvre(std::string_view sSchema, const std::string& sChemin, std
 
 void CBaseHote::Ferme()
 {
+    FinaliseRequetes();
     if (m_pBase != nullptr)
         sqlite3_close_v2(m_pBase);
     m_pBase = nullptr;
@@ -310,9 +390,10 @@ stNomBase* CBaseHote::pNom(const char16_t* pszNom)
 {
     if (pszNom == nullptr)
         return nullptr;
+    const std::u16string_view sNom(pszNom);
     for (auto& pNom : m_tabNoms)
     {
-        if (bMemeNom(pNom->sNom, pszNom))
+        if (bMemeNom(pNom->sNom, sNom))
             return pNom.get();
     }
     return nullptr;
@@ -360,7 +441,7 @@ bool CBaseHote::bLit(stNomBase& Nom, const std::string& sConditions,
         sSql += ", " + sColonne(static_cast<int>(c));
     sSql += " FROM " + sTable(Nom.nFichier) + " WHERE " + sConditions + " ORDER BY " + sOrdre +
             " LIMIT 1";
-    CRequete Requete(m_pBase, sSql);
+    CRequete Requete(*this, sSql);
     if (!Requete.bPrete())
     {
         m_bErreurLecture = true;
@@ -390,31 +471,6 @@ bool CBaseHote::bLit(stNomBase& Nom, const std::string& sConditions,
     }
     return false;
 }
-
-namespace
-{
-// The columns that order a file by an item: the item's own (a composite's sub-items), then the
-// record's creation order.
-std::vector<int> ColonnesOrdre(const stFichierSchema& F, const stRubriqueSchema& Rubrique)
-{
-    std::vector<int> tab;
-    if (Rubrique.bComposite)
-    {
-        for (int n : Rubrique.tabSousRubriques)
-            tab.push_back(F.tabRubriques[static_cast<size_t>(n)].nColonne);
-    }
-    else
-        tab.push_back(Rubrique.nColonne);
-    return tab;
-}
-std::string sListe(const std::vector<int>& tab)
-{
-    std::string s;
-    for (int n : tab)
-        s += sColonne(n) + ", ";
-    return s + "_id";
-}
-} // namespace
 
 bool CBaseHote::bLitPremier(stNomBase& Nom, const stRubriqueSchema& Rubrique)
 {
@@ -522,7 +578,7 @@ bool CBaseHote::bEcrit(stNomBase& Nom, bool bAjout, int32_t nOptions)
                 continue;
             // The next identifier of the file's range, or after the largest.
             const std::string sCol = sColonne(Rubrique.nColonne);
-            CRequete Plage(m_pBase, "SELECT bas, haut FROM _plages WHERE fichier = ?1");
+            CRequete Plage(*this, "SELECT bas, haut FROM _plages WHERE fichier = ?1");
             bool bPlage = false;
             int64_t nBas = 1, nHaut = INT64_MAX;
             if (Plage.bPrete())
@@ -535,8 +591,8 @@ bool CBaseHote::bEcrit(stNomBase& Nom, bool bAjout, int32_t nOptions)
                     nHaut = sqlite3_column_int64(Plage.p(), 1);
                 }
             }
-            CRequete Max(m_pBase, "SELECT max(" + sCol + ") FROM " + sTable(Nom.nFichier) +
-                                      " WHERE " + sCol + " >= ?1 AND " + sCol + " < ?2");
+            CRequete Max(*this, "SELECT max(" + sCol + ") FROM " + sTable(Nom.nFichier) +
+                                    " WHERE " + sCol + " >= ?1 AND " + sCol + " < ?2");
             if (!Max.bPrete())
             {
                 Echec(sMessageBase(m_pBase));
@@ -583,7 +639,7 @@ bool CBaseHote::bEcrit(stNomBase& Nom, bool bAjout, int32_t nOptions)
             sSql += ", " + sColonne(static_cast<int>(c)) + " = ?" + std::to_string(c + 2);
         sSql += " WHERE _id = ?" + std::to_string(tabValeurs.size() + 2);
     }
-    CRequete Requete(m_pBase, sSql);
+    CRequete Requete(*this, sSql);
     if (!Requete.bPrete())
     {
         Echec(sMessageBase(m_pBase));
@@ -625,7 +681,7 @@ bool CBaseHote::bSupprime(stNomBase& Nom)
         Echec(u"no current record of " + Fichier(Nom).sNom + u" to delete");
         return false;
     }
-    CRequete Requete(m_pBase, "DELETE FROM " + sTable(Nom.nFichier) + " WHERE _id = ?1");
+    CRequete Requete(*this, "DELETE FROM " + sTable(Nom.nFichier) + " WHERE _id = ?1");
     if (!Requete.bPrete())
     {
         Echec(sMessageBase(m_pBase));
@@ -645,7 +701,7 @@ bool CBaseHote::bSupprime(stNomBase& Nom)
 
 bool CBaseHote::bCompte(const stNomBase& Nom, int32_t& n)
 {
-    CRequete Requete(m_pBase, "SELECT count(*) FROM " + sTable(Nom.nFichier));
+    CRequete Requete(*this, "SELECT count(*) FROM " + sTable(Nom.nFichier));
     if (!Requete.bPrete() || sqlite3_step(Requete.p()) != SQLITE_ROW)
     {
         Echec(sMessageBase(m_pBase));
@@ -662,8 +718,8 @@ bool CBaseHote::bFixePlage(int nFichier, int64_t nBas, int64_t nHaut)
         Echec(u"an empty range of identifiers");
         return false;
     }
-    CRequete Requete(m_pBase, "INSERT OR REPLACE INTO _plages (fichier, bas, haut) VALUES (?1, "
-                              "?2, ?3)");
+    CRequete Requete(*this, "INSERT OR REPLACE INTO _plages (fichier, bas, haut) VALUES (?1, "
+                            "?2, ?3)");
     if (!Requete.bPrete())
     {
         Echec(sMessageBase(m_pBase));
@@ -687,8 +743,8 @@ bool CBaseHote::bChangeEnregistrement(stNomBase& Nom, const char* pszColonne, in
         Echec(u"no current record of " + Fichier(Nom).sNom);
         return false;
     }
-    CRequete Requete(m_pBase, "UPDATE " + sTable(Nom.nFichier) + " SET " + pszColonne +
-                                  " = ?1 WHERE _id = ?2");
+    CRequete Requete(*this, "UPDATE " + sTable(Nom.nFichier) + " SET " + pszColonne +
+                                " = ?1 WHERE _id = ?2");
     if (!Requete.bPrete())
     {
         Echec(sMessageBase(m_pBase));

@@ -109,7 +109,8 @@ bool bMemeNom(std::u16string_view a, std::u16string_view b)
         return false;
     for (size_t i = 0; i < a.size(); ++i)
     {
-        if (towupper16(a[i]) != towupper16(b[i]))
+        // Names are nearly always written alike: the case tables only for letters that differ.
+        if (a[i] != b[i] && towupper16(a[i]) != towupper16(b[i]))
             return false;
     }
     return true;

@@ -9,9 +9,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace hote
 {
@@ -142,15 +144,21 @@ public:
     std::map<int, int32_t> m_tabCompte432;
 
 private:
+    class CRequete;
     CBaseHote() = default;
     ~CBaseHote() { Ferme(); }
     bool bExecute(const std::string& sSql, std::string& sErreur);
     // Sets a column of the host's own (state, stamp) in the current record's row.
     bool bChangeEnregistrement(stNomBase& Nom, const char* pszColonne, int64_t nValeur);
     static stCellule CelluleVide(eStockage nGenre);
+    // The cache of prepared statements, by their text (CRequete takes and gives back).
+    sqlite3_stmt* pPrendRequete(const std::string& sSql, int& nStatut);
+    void RendRequete(const std::string& sSql, sqlite3_stmt* p);
+    void FinaliseRequetes();
 
     sqlite3* m_pBase = nullptr;
     stSchema m_Schema;
+    std::unordered_map<std::string, sqlite3_stmt*> m_tabRequetes;
     std::vector<std::unique_ptr<stNomBase>> m_tabNoms;
     void* m_pErreur = nullptr;
     struct stPanne
