@@ -5,6 +5,7 @@
 
 #include "host/ConversionHote.h"
 #include "host/ErreurHote.h"
+#include "host/StockageProjete.h"
 #include "host/VMHote.h"
 #include "host/ValeurHote.h"
 
@@ -239,7 +240,7 @@ bool CBaseHote::bOuvre(std::string_view sSchema, const std::string& sChemin, std
     if (!bLitSchema(sSchema, Schema, sErreur))
         return false;
     if (sqlite3_open_v2(sChemin.c_str(), &m_pBase, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK)
+                        pszStockageProjete()) != SQLITE_OK)
     {
         sErreur = "cannot open " + sChemin + ": " + sqlite3_errmsg(m_pBase);
         Ferme();
