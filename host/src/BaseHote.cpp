@@ -65,6 +65,14 @@ std::vector<int> ColonnesOrdre(const stFichierSchema& F, const stRubriqueSchema&
         tab.push_back(Rubrique.nColonne);
     return tab;
 }
+// The item's place among its file's items.
+int nIndex(const stFichierSchema& F, const stRubriqueSchema& Rubrique)
+{
+    if (!F.tabRubriques.empty() && &Rubrique >= &F.tabRubriques.front() &&
+        &Rubrique <= &F.tabRubriques.back())
+        return static_cast<int>(&Rubrique - F.tabRubriques.data());
+    return F.nRubrique(Rubrique.sNom);
+}
 std::string sListe(const std::vector<int>& tab)
 {
     std::string s;
@@ -91,11 +99,11 @@ int64_t nJours(int64_t a, int64_t m, int64_t j)
 class CBaseHote::CRequete
 {
 public:
-    CRequete(CBaseHote& Base, std::string sSql) : m_Base(Base), m_sSql(std::move(sSql))
+    CRequete(CBaseHote& Base, const std::string& sSql) : m_Base(Base)
     {
-        m_pRequete = Base.pPrendRequete(m_sSql, m_nStatut);
+        m_pRequete = Base.pPrendRequete(sSql, m_ppGarde, m_nStatut);
     }
-    ~CRequete() { m_Base.RendRequete(m_sSql, m_pRequete); }
+    ~CRequete() { m_Base.RendRequete(m_ppGarde, m_pRequete); }
     CRequete(const CRequete&) = delete;
     CRequete& operator=(const CRequete&) = delete;
     bool bPrete() const { return m_nStatut == SQLITE_OK && m_pRequete != nullptr; }
@@ -164,34 +172,37 @@ public:
 
 private:
     CBaseHote& m_Base;
-    std::string m_sSql;
+    sqlite3_stmt** m_ppGarde = nullptr;
     sqlite3_stmt* m_pRequete = nullptr;
     int m_nStatut = SQLITE_ERROR;
 };
 
-sqlite3_stmt* CBaseHote::pPrendRequete(const std::string& sSql, int& nStatut)
+sqlite3_stmt* CBaseHote::pPrendRequete(const std::string& sSql, sqlite3_stmt**& ppGarde,
+                                       int& nStatut)
 {
-    const auto it = m_tabRequetes.find(sSql);
-    if (it != m_tabRequetes.end() && it->second != nullptr)
+    // The cache's entries stay where they are while the cache grows: the place is kept to give
+    // the statement back.
+    sqlite3_stmt*& pGarde = m_tabRequetes[sSql];
+    ppGarde = &pGarde;
+    if (pGarde != nullptr)
     {
         nStatut = SQLITE_OK;
-        return std::exchange(it->second, nullptr);
+        return std::exchange(pGarde, nullptr);
     }
     sqlite3_stmt* p = nullptr;
     nStatut = sqlite3_prepare_v3(m_pBase, sSql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &p, nullptr);
     return p;
 }
 
-void CBaseHote::RendRequete(const std::string& sSql, sqlite3_stmt* p)
+void CBaseHote::RendRequete(sqlite3_stmt** ppGarde, sqlite3_stmt* p)
 {
     if (p == nullptr)
         return;
     sqlite3_reset(p);
     sqlite3_clear_bindings(p);
     // A statement in use twice at once (a read inside a read) keeps one copy only.
-    sqlite3_stmt*& pGarde = m_tabRequetes[sSql];
-    if (pGarde == nullptr)
-        pGarde = p;
+    if (*ppGarde == nullptr)
+        *ppGarde = p;
     else
         sqlite3_finalize(p);
 }
@@ -321,6 +332,30 @@ bool CBaseHote::bOuvre(std::string_view sSchema, const std::string& sChemin, std
     }
     for (size_t f = 0; f < m_Schema.tabFichiers.size(); ++f)
     {
+        const stFichierSchema& Fichier = m_Schema.tabFichiers[f];
+        const std::string sT = sTable(static_cast<int>(f));
+        stTextesFichier T;
+        std::string sColonnes, sParametres, sAffectations;
+        for (size_t c = 0; c < Fichier.tabColonnes.size(); ++c)
+        {
+            const std::string sC = sColonne(static_cast<int>(c));
+            const std::string sP = "?" + std::to_string(c + 2);
+            sColonnes += ", " + sC;
+            sParametres += ", " + sP;
+            sAffectations += ", " + sC + " = " + sP;
+        }
+        T.sLecture = "SELECT _id, _etat, _tampon" + sColonnes + " FROM " + sT + " WHERE ";
+        T.sAjout = "INSERT INTO " + sT + " (_etat, _tampon" + sColonnes + ") VALUES (1, ?1" +
+                   sParametres + ")";
+        T.sModification = "UPDATE " + sT + " SET _etat = 1, _tampon = ?1" + sAffectations +
+                          " WHERE _id = ?" + std::to_string(Fichier.tabColonnes.size() + 2);
+        T.sTampon = "UPDATE " + sT + " SET _tampon = ?1 WHERE _id = ?2";
+        T.sEtat = "UPDATE " + sT + " SET _etat = ?1 WHERE _id = ?2";
+        T.sSuppression = "DELETE FROM " + sT + " WHERE _id = ?1";
+        T.sCompte = "SELECT count(*) FROM " + sT;
+        T.tabParRubrique.resize(Fichier.tabRubriques.size() * NB_LECTURES);
+        m_tabTextes.push_back(std::move(T));
+
         auto pNom = std::make_unique<stNomBase>();
         pNom->sNom = m_Schema.tabFichiers[f].sNom;
         pNom->nFichier = static_cast<int>(f);
@@ -337,6 +372,7 @@ void CBaseHote::Ferme()
         sqlite3_close_v2(m_pBase);
     m_pBase = nullptr;
     m_tabNoms.clear();
+    m_tabTextes.clear();
     m_Schema = stSchema{};
     LibereErreurHote(m_pErreur);
     m_pErreur = nullptr;
@@ -432,16 +468,55 @@ void CBaseHote::Vide(stNomBase& Nom)
     Nom.nTampon = 0;
 }
 
+const std::string& CBaseHote::sLecture(int nFichier, int nRubrique, eLecture nLecture)
+{
+    stTextesFichier& T = m_tabTextes[static_cast<size_t>(nFichier)];
+    std::string& sSql = T.tabParRubrique[static_cast<size_t>(nRubrique) * NB_LECTURES + nLecture];
+    if (!sSql.empty())
+        return sSql;
+    const stFichierSchema& F = m_Schema.tabFichiers[static_cast<size_t>(nFichier)];
+    const std::vector<int> tabColonnes =
+        ColonnesOrdre(F, F.tabRubriques[static_cast<size_t>(nRubrique)]);
+    const std::string sCles = sListe(tabColonnes);
+    std::string sConditions;
+    std::string sOrdre = sCles;
+    switch (nLecture)
+    {
+    case RECHERCHE:
+    case RECHERCHE_SUITE:
+        for (size_t i = 0; i < tabColonnes.size(); ++i)
+            sConditions +=
+                (i == 0 ? "" : " AND ") + sColonne(tabColonnes[i]) + " = ?" + std::to_string(i + 1);
+        if (nLecture == RECHERCHE_SUITE)
+            sConditions += " AND _id > ?" + std::to_string(tabColonnes.size() + 1);
+        sOrdre = "_id";
+        break;
+    case PREMIER:
+        sConditions = "1";
+        break;
+    default:
+        sConditions =
+            "(" + sCles + ") > (SELECT " + sCles + " FROM " + sTable(nFichier) + " WHERE _id = ?1)";
+        break;
+    }
+    sSql = T.sLecture + sConditions + " ORDER BY " + sOrdre + " LIMIT 1";
+    return sSql;
+}
+
 bool CBaseHote::bLit(stNomBase& Nom, const std::string& sConditions,
                      const std::vector<stCellule>& tabLiens, const std::string& sOrdre)
 {
+    return bLitTexte(Nom,
+                     m_tabTextes[static_cast<size_t>(Nom.nFichier)].sLecture + sConditions +
+                         " ORDER BY " + sOrdre + " LIMIT 1",
+                     tabLiens);
+}
+
+bool CBaseHote::bLitTexte(stNomBase& Nom, const std::string& sSql,
+                          const std::vector<stCellule>& tabLiens, const int64_t* pnApres)
+{
     const stFichierSchema& F = Fichier(Nom);
     m_bErreurLecture = false;
-    std::string sSql = "SELECT _id, _etat, _tampon";
-    for (size_t c = 0; c < F.tabColonnes.size(); ++c)
-        sSql += ", " + sColonne(static_cast<int>(c));
-    sSql += " FROM " + sTable(Nom.nFichier) + " WHERE " + sConditions + " ORDER BY " + sOrdre +
-            " LIMIT 1";
     CRequete Requete(*this, sSql);
     if (!Requete.bPrete())
     {
@@ -452,6 +527,8 @@ bool CBaseHote::bLit(stNomBase& Nom, const std::string& sConditions,
     }
     for (size_t i = 0; i < tabLiens.size(); ++i)
         Requete.Lie(static_cast<int>(i) + 1, tabLiens[i]);
+    if (pnApres != nullptr)
+        Requete.Lie(static_cast<int>(tabLiens.size()) + 1, *pnApres);
     const int nStatut = sqlite3_step(Requete.p());
     if (nStatut == SQLITE_ROW)
     {
@@ -481,7 +558,7 @@ bool CBaseHote::bLitPremier(stNomBase& Nom, const stRubriqueSchema& Rubrique)
         Echec(u"a memo orders no read");
         return false;
     }
-    return bLit(Nom, "1", {}, sListe(ColonnesOrdre(Fichier(Nom), Rubrique)));
+    return bLitTexte(Nom, sLecture(Nom.nFichier, nIndex(Fichier(Nom), Rubrique), PREMIER), {});
 }
 
 bool CBaseHote::bLitSuivant(stNomBase& Nom, const stRubriqueSchema& Rubrique)
@@ -492,13 +569,9 @@ bool CBaseHote::bLitSuivant(stNomBase& Nom, const stRubriqueSchema& Rubrique)
         Nom.bTrouve = false;
         return false;
     }
-    const std::string sCles = sListe(ColonnesOrdre(Fichier(Nom), Rubrique));
-    stCellule Position;
-    Position.n = Nom.nPosition;
-    return bLit(Nom,
-                "(" + sCles + ") > (SELECT " + sCles + " FROM " + sTable(Nom.nFichier) +
-                    " WHERE _id = ?1)",
-                {Position}, sCles);
+    const int64_t nPosition = Nom.nPosition;
+    return bLitTexte(Nom, sLecture(Nom.nFichier, nIndex(Fichier(Nom), Rubrique), SUIVANT), {},
+                     &nPosition);
 }
 
 bool CBaseHote::bCherche(stNomBase& Nom, const stRubriqueSchema* pRubrique, const void* pValeur,
@@ -527,8 +600,8 @@ bool CBaseHote::bCherche(stNomBase& Nom, const stRubriqueSchema* pRubrique, cons
             tabCles.push_back(c);
         }
         Nom.bRecherche = true;
-        Nom.nRubriqueRecherche = F.nRubrique(Rubrique.sNom);
-        Nom.tabCles = tabCles;
+        Nom.nRubriqueRecherche = nIndex(F, Rubrique);
+        Nom.tabCles = std::move(tabCles);
         Nom.nPosition = 0;
     }
     else if (!Nom.bRecherche)
@@ -536,22 +609,10 @@ bool CBaseHote::bCherche(stNomBase& Nom, const stRubriqueSchema* pRubrique, cons
         Echec(u"no search to continue");
         return false;
     }
-    const stRubriqueSchema& Cherchee = F.tabRubriques[static_cast<size_t>(Nom.nRubriqueRecherche)];
-    const std::vector<int> tabColonnes = ColonnesOrdre(F, Cherchee);
-    std::string sConditions;
-    std::vector<stCellule> tabLiens = Nom.tabCles;
-    for (size_t i = 0; i < tabColonnes.size(); ++i)
-        sConditions +=
-            (i == 0 ? "" : " AND ") + sColonne(tabColonnes[i]) + " = ?" + std::to_string(i + 1);
-    if (bSuite)
-    {
-        stCellule Position;
-        Position.n = Nom.nPosition;
-        tabLiens.push_back(Position);
-        sConditions += " AND _id > ?" + std::to_string(tabLiens.size());
-    }
     const int64_t nAvant = Nom.nPosition;
-    const bool bTrouve = bLit(Nom, sConditions, tabLiens, "_id");
+    const bool bTrouve = bLitTexte(
+        Nom, sLecture(Nom.nFichier, Nom.nRubriqueRecherche, bSuite ? RECHERCHE_SUITE : RECHERCHE),
+        Nom.tabCles, bSuite ? &nAvant : nullptr);
     // The search goes on from where it was, even past a record that is gone.
     if (!bTrouve && bSuite)
         Nom.nPosition = nAvant;
@@ -567,15 +628,16 @@ bool CBaseHote::bEcrit(stNomBase& Nom, bool bAjout, int32_t nOptions)
         Echec(u"no current record of " + F.sNom + u" to modify");
         return false;
     }
-    std::vector<stCellule> tabValeurs = Nom.tabValeurs;
+    // The identifiers an add gives, kept apart until the record is written.
+    std::vector<std::pair<size_t, int64_t>> tabIdentifiants;
     if (bAjout)
     {
         for (const stRubriqueSchema& Rubrique : F.tabRubriques)
         {
             if (!Rubrique.bIdentifiant())
                 continue;
-            stCellule& c = tabValeurs[static_cast<size_t>(Rubrique.nColonne)];
-            if (c.n != 0 && (nOptions & 256) == 0)
+            const size_t nColonne = static_cast<size_t>(Rubrique.nColonne);
+            if (Nom.tabValeurs[nColonne].n != 0 && (nOptions & 256) == 0)
                 continue;
             // The next identifier of the file's range, or after the largest.
             const std::string sCol = sColonne(Rubrique.nColonne);
@@ -617,38 +679,23 @@ bool CBaseHote::bEcrit(stNomBase& Nom, bool bAjout, int32_t nOptions)
                 Echec(u"the automatic identifiers of " + F.sNom + u" are used up");
                 return false;
             }
-            c.n = nSuivant;
+            tabIdentifiants.emplace_back(nColonne, nSuivant);
         }
     }
     const int32_t nTampon = F.bTampon() ? static_cast<int32_t>(nMaintenant()) : Nom.nTampon;
-    std::string sSql;
-    if (bAjout)
-    {
-        sSql = "INSERT INTO " + sTable(Nom.nFichier) + " (_etat, _tampon";
-        std::string sValeurs = "1, ?1";
-        for (size_t c = 0; c < tabValeurs.size(); ++c)
-        {
-            sSql += ", " + sColonne(static_cast<int>(c));
-            sValeurs += ", ?" + std::to_string(c + 2);
-        }
-        sSql += ") VALUES (" + sValeurs + ")";
-    }
-    else
-    {
-        sSql = "UPDATE " + sTable(Nom.nFichier) + " SET _etat = 1, _tampon = ?1";
-        for (size_t c = 0; c < tabValeurs.size(); ++c)
-            sSql += ", " + sColonne(static_cast<int>(c)) + " = ?" + std::to_string(c + 2);
-        sSql += " WHERE _id = ?" + std::to_string(tabValeurs.size() + 2);
-    }
-    CRequete Requete(*this, sSql);
+    const stTextesFichier& T = m_tabTextes[static_cast<size_t>(Nom.nFichier)];
+    CRequete Requete(*this, bAjout ? T.sAjout : T.sModification);
     if (!Requete.bPrete())
     {
         Echec(sMessageBase(m_pBase));
         return false;
     }
+    const std::vector<stCellule>& tabValeurs = Nom.tabValeurs;
     Requete.Lie(1, int64_t{nTampon});
     for (size_t c = 0; c < tabValeurs.size(); ++c)
         Requete.Lie(static_cast<int>(c) + 2, tabValeurs[c]);
+    for (const auto& [nColonne, nIdentifiant] : tabIdentifiants)
+        Requete.Lie(static_cast<int>(nColonne) + 2, nIdentifiant);
     if (!bAjout)
         Requete.Lie(static_cast<int>(tabValeurs.size()) + 2, Nom.nPosition);
     const int nStatut = sqlite3_step(Requete.p());
@@ -667,7 +714,8 @@ bool CBaseHote::bEcrit(stNomBase& Nom, bool bAjout, int32_t nOptions)
     }
     if (bAjout)
         Nom.nPosition = sqlite3_last_insert_rowid(m_pBase);
-    Nom.tabValeurs = std::move(tabValeurs);
+    for (const auto& [nColonne, nIdentifiant] : tabIdentifiants)
+        Nom.tabValeurs[nColonne].n = nIdentifiant;
     Nom.nTampon = nTampon;
     Nom.nEtat = 1;
     Nom.bTrouve = true;
@@ -682,7 +730,7 @@ bool CBaseHote::bSupprime(stNomBase& Nom)
         Echec(u"no current record of " + Fichier(Nom).sNom + u" to delete");
         return false;
     }
-    CRequete Requete(*this, "DELETE FROM " + sTable(Nom.nFichier) + " WHERE _id = ?1");
+    CRequete Requete(*this, m_tabTextes[static_cast<size_t>(Nom.nFichier)].sSuppression);
     if (!Requete.bPrete())
     {
         Echec(sMessageBase(m_pBase));
@@ -702,7 +750,7 @@ bool CBaseHote::bSupprime(stNomBase& Nom)
 
 bool CBaseHote::bCompte(const stNomBase& Nom, int32_t& n)
 {
-    CRequete Requete(*this, "SELECT count(*) FROM " + sTable(Nom.nFichier));
+    CRequete Requete(*this, m_tabTextes[static_cast<size_t>(Nom.nFichier)].sCompte);
     if (!Requete.bPrete() || sqlite3_step(Requete.p()) != SQLITE_ROW)
     {
         Echec(sMessageBase(m_pBase));
@@ -737,15 +785,15 @@ bool CBaseHote::bFixePlage(int nFichier, int64_t nBas, int64_t nHaut)
     return true;
 }
 
-bool CBaseHote::bChangeEnregistrement(stNomBase& Nom, const char* pszColonne, int64_t nValeur)
+bool CBaseHote::bChangeEnregistrement(stNomBase& Nom, bool bTampon, int64_t nValeur)
 {
     if (Nom.nPosition == 0)
     {
         Echec(u"no current record of " + Fichier(Nom).sNom);
         return false;
     }
-    CRequete Requete(*this, "UPDATE " + sTable(Nom.nFichier) + " SET " + pszColonne +
-                                " = ?1 WHERE _id = ?2");
+    const stTextesFichier& T = m_tabTextes[static_cast<size_t>(Nom.nFichier)];
+    CRequete Requete(*this, bTampon ? T.sTampon : T.sEtat);
     if (!Requete.bPrete())
     {
         Echec(sMessageBase(m_pBase));
@@ -763,7 +811,7 @@ bool CBaseHote::bChangeEnregistrement(stNomBase& Nom, const char* pszColonne, in
 
 bool CBaseHote::bFixeTampon(stNomBase& Nom, int32_t nTampon)
 {
-    if (!bChangeEnregistrement(Nom, "_tampon", nTampon))
+    if (!bChangeEnregistrement(Nom, true, nTampon))
         return false;
     Nom.nTampon = nTampon;
     return true;
@@ -771,7 +819,7 @@ bool CBaseHote::bFixeTampon(stNomBase& Nom, int32_t nTampon)
 
 bool CBaseHote::bMarque(stNomBase& Nom)
 {
-    if (!bChangeEnregistrement(Nom, "_etat", 2))
+    if (!bChangeEnregistrement(Nom, false, 2))
         return false;
     Nom.nEtat = 2;
     return true;

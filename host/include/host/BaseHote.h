@@ -112,6 +112,10 @@ public:
 
     bool bLit(stNomBase& Nom, const std::string& sConditions,
               const std::vector<stCellule>& tabLiens, const std::string& sOrdre);
+    // The same, by the whole text of the read (sLecture); a position bound after the values
+    // when pnApres is given.
+    bool bLitTexte(stNomBase& Nom, const std::string& sSql, const std::vector<stCellule>& tabLiens,
+                   const int64_t* pnApres = nullptr);
     bool bLitPremier(stNomBase& Nom, const stRubriqueSchema& Rubrique);
     bool bLitSuivant(stNomBase& Nom, const stRubriqueSchema& Rubrique);
     // A new search (the item and its value), or the search in progress continued (bSuite).
@@ -148,17 +152,37 @@ private:
     CBaseHote() = default;
     ~CBaseHote() { Ferme(); }
     bool bExecute(const std::string& sSql, std::string& sErreur);
-    // Sets a column of the host's own (state, stamp) in the current record's row.
-    bool bChangeEnregistrement(stNomBase& Nom, const char* pszColonne, int64_t nValeur);
+    // Sets a column of the host's own (the stamp, or the state) in the current record's row.
+    bool bChangeEnregistrement(stNomBase& Nom, bool bTampon, int64_t nValeur);
     static stCellule CelluleVide(eStockage nGenre);
     // The cache of prepared statements, by their text (CRequete takes and gives back).
-    sqlite3_stmt* pPrendRequete(const std::string& sSql, int& nStatut);
-    void RendRequete(const std::string& sSql, sqlite3_stmt* p);
+    sqlite3_stmt* pPrendRequete(const std::string& sSql, sqlite3_stmt**& ppGarde, int& nStatut);
+    void RendRequete(sqlite3_stmt** ppGarde, sqlite3_stmt* p);
     void FinaliseRequetes();
+
+    // The texts of a file's statements, made once at the open (the reads by an item at their
+    // first use): every write runs one of them, and a text made again at each call costs about
+    // as much as running it.
+    struct stTextesFichier
+    {
+        std::string sLecture; // "SELECT <every column> FROM <table> WHERE "
+        std::string sAjout, sModification, sTampon, sEtat, sSuppression, sCompte;
+        std::vector<std::string> tabParRubrique; // by item: a search, continued, first, next
+    };
+    enum eLecture
+    {
+        RECHERCHE,
+        RECHERCHE_SUITE,
+        PREMIER,
+        SUIVANT,
+        NB_LECTURES,
+    };
+    const std::string& sLecture(int nFichier, int nRubrique, eLecture nLecture);
 
     sqlite3* m_pBase = nullptr;
     stSchema m_Schema;
     std::unordered_map<std::string, sqlite3_stmt*> m_tabRequetes;
+    std::vector<stTextesFichier> m_tabTextes;
     std::vector<std::unique_ptr<stNomBase>> m_tabNoms;
     void* m_pErreur = nullptr;
     struct stPanne
