@@ -250,7 +250,8 @@ bool CBaseHote::bOuvre(std::string_view sSchema, const std::string& sChemin, std
     stSchema Schema;
     if (!bLitSchema(sSchema, Schema, sErreur))
         return false;
-    if (sqlite3_open_v2(sChemin.c_str(), &m_pBase, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+    if (sqlite3_open_v2(sChemin.c_str(), &m_pBase,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         pszStockageProjete()) != SQLITE_OK)
     {
         sErreur = "cannot open " + sChemin + ": " + sqlite3_errmsg(m_pBase);
@@ -258,6 +259,7 @@ bool CBaseHote::bOuvre(std::string_view sSchema, const std::string& sChemin, std
         return false;
     }
     m_Schema = std::move(Schema);
+    // The connection goes without SQLite's own lock: the host's context is used by one thread.
     // Table and column names are made by the host, never from the schema's names.
     // Each write is its own transaction, committed before its slot answers. The file is this
     // process's alone while it is open and the rollback journal stays in memory, unsynced: a
