@@ -99,11 +99,19 @@ int64_t nJours(int64_t a, int64_t m, int64_t j)
 class CBaseHote::CRequete
 {
 public:
-    CRequete(CBaseHote& Base, const std::string& sSql) : m_Base(Base)
+    CRequete(CBaseHote& Base, const std::string& sSql, sqlite3_stmt*& pGarde)
+        : m_Base(Base), m_pGarde(pGarde)
     {
-        m_pRequete = Base.pPrendRequete(sSql, m_ppGarde, m_nStatut);
+        m_pRequete = Base.pPrendRequete(sSql, pGarde, m_nStatut);
     }
-    ~CRequete() { m_Base.RendRequete(m_ppGarde, m_pRequete); }
+    // The cache's entries stay where they are while it grows: the place is kept to give the
+    // statement back.
+    CRequete(CBaseHote& Base, const std::string& sSql)
+        : CRequete(Base, sSql, Base.m_tabRequetes[sSql])
+    {
+    }
+    CRequete(CBaseHote& Base, stRequete& Requete) : CRequete(Base, Requete.sSql, Requete.pGarde) {}
+    ~CRequete() { m_Base.RendRequete(m_pGarde, m_pRequete); }
     CRequete(const CRequete&) = delete;
     CRequete& operator=(const CRequete&) = delete;
     bool bPrete() const { return m_nStatut == SQLITE_OK && m_pRequete != nullptr; }
@@ -172,18 +180,13 @@ public:
 
 private:
     CBaseHote& m_Base;
-    sqlite3_stmt** m_ppGarde = nullptr;
+    sqlite3_stmt*& m_pGarde;
     sqlite3_stmt* m_pRequete = nullptr;
     int m_nStatut = SQLITE_ERROR;
 };
 
-sqlite3_stmt* CBaseHote::pPrendRequete(const std::string& sSql, sqlite3_stmt**& ppGarde,
-                                       int& nStatut)
+sqlite3_stmt* CBaseHote::pPrendRequete(const std::string& sSql, sqlite3_stmt*& pGarde, int& nStatut)
 {
-    // The cache's entries stay where they are while the cache grows: the place is kept to give
-    // the statement back.
-    sqlite3_stmt*& pGarde = m_tabRequetes[sSql];
-    ppGarde = &pGarde;
     if (pGarde != nullptr)
     {
         nStatut = SQLITE_OK;
@@ -194,15 +197,15 @@ sqlite3_stmt* CBaseHote::pPrendRequete(const std::string& sSql, sqlite3_stmt**& 
     return p;
 }
 
-void CBaseHote::RendRequete(sqlite3_stmt** ppGarde, sqlite3_stmt* p)
+void CBaseHote::RendRequete(sqlite3_stmt*& pGarde, sqlite3_stmt* p)
 {
     if (p == nullptr)
         return;
     sqlite3_reset(p);
     sqlite3_clear_bindings(p);
     // A statement in use twice at once (a read inside a read) keeps one copy only.
-    if (*ppGarde == nullptr)
-        *ppGarde = p;
+    if (pGarde == nullptr)
+        pGarde = p;
     else
         sqlite3_finalize(p);
 }
@@ -212,6 +215,14 @@ void CBaseHote::FinaliseRequetes()
     for (auto& [sSql, p] : m_tabRequetes)
         sqlite3_finalize(p);
     m_tabRequetes.clear();
+    for (stTextesFichier& T : m_tabTextes)
+    {
+        for (stRequete* p :
+             {&T.Ajout, &T.Modification, &T.Tampon, &T.Etat, &T.Suppression, &T.Compte})
+            sqlite3_finalize(std::exchange(p->pGarde, nullptr));
+        for (stRequete& R : T.tabParRubrique)
+            sqlite3_finalize(std::exchange(R.pGarde, nullptr));
+    }
 }
 
 CBaseHote& CBaseHote::Instance()
@@ -347,14 +358,14 @@ bool CBaseHote::bOuvre(std::string_view sSchema, const std::string& sChemin, std
             sAffectations += ", " + sC + " = " + sP;
         }
         T.sLecture = "SELECT _id, _etat, _tampon" + sColonnes + " FROM " + sT + " WHERE ";
-        T.sAjout = "INSERT INTO " + sT + " (_etat, _tampon" + sColonnes + ") VALUES (1, ?1" +
-                   sParametres + ")";
-        T.sModification = "UPDATE " + sT + " SET _etat = 1, _tampon = ?1" + sAffectations +
-                          " WHERE _id = ?" + std::to_string(Fichier.tabColonnes.size() + 2);
-        T.sTampon = "UPDATE " + sT + " SET _tampon = ?1 WHERE _id = ?2";
-        T.sEtat = "UPDATE " + sT + " SET _etat = ?1 WHERE _id = ?2";
-        T.sSuppression = "DELETE FROM " + sT + " WHERE _id = ?1";
-        T.sCompte = "SELECT count(*) FROM " + sT;
+        T.Ajout.sSql = "INSERT INTO " + sT + " (_etat, _tampon" + sColonnes + ") VALUES (1, ?1" +
+                       sParametres + ")";
+        T.Modification.sSql = "UPDATE " + sT + " SET _etat = 1, _tampon = ?1" + sAffectations +
+                              " WHERE _id = ?" + std::to_string(Fichier.tabColonnes.size() + 2);
+        T.Tampon.sSql = "UPDATE " + sT + " SET _tampon = ?1 WHERE _id = ?2";
+        T.Etat.sSql = "UPDATE " + sT + " SET _etat = ?1 WHERE _id = ?2";
+        T.Suppression.sSql = "DELETE FROM " + sT + " WHERE _id = ?1";
+        T.Compte.sSql = "SELECT count(*) FROM " + sT;
         T.tabParRubrique.resize(Fichier.tabRubriques.size() * NB_LECTURES);
         m_tabTextes.push_back(std::move(T));
 
@@ -470,12 +481,12 @@ void CBaseHote::Vide(stNomBase& Nom)
     Nom.nTampon = 0;
 }
 
-const std::string& CBaseHote::sLecture(int nFichier, int nRubrique, eLecture nLecture)
+CBaseHote::stRequete& CBaseHote::Lecture(int nFichier, int nRubrique, eLecture nLecture)
 {
     stTextesFichier& T = m_tabTextes[static_cast<size_t>(nFichier)];
-    std::string& sSql = T.tabParRubrique[static_cast<size_t>(nRubrique) * NB_LECTURES + nLecture];
-    if (!sSql.empty())
-        return sSql;
+    stRequete& R = T.tabParRubrique[static_cast<size_t>(nRubrique) * NB_LECTURES + nLecture];
+    if (!R.sSql.empty())
+        return R;
     const stFichierSchema& F = m_Schema.tabFichiers[static_cast<size_t>(nFichier)];
     const std::vector<int> tabColonnes =
         ColonnesOrdre(F, F.tabRubriques[static_cast<size_t>(nRubrique)]);
@@ -501,25 +512,24 @@ const std::string& CBaseHote::sLecture(int nFichier, int nRubrique, eLecture nLe
             "(" + sCles + ") > (SELECT " + sCles + " FROM " + sTable(nFichier) + " WHERE _id = ?1)";
         break;
     }
-    sSql = T.sLecture + sConditions + " ORDER BY " + sOrdre + " LIMIT 1";
-    return sSql;
+    R.sSql = T.sLecture + sConditions + " ORDER BY " + sOrdre + " LIMIT 1";
+    return R;
 }
 
 bool CBaseHote::bLit(stNomBase& Nom, const std::string& sConditions,
                      const std::vector<stCellule>& tabLiens, const std::string& sOrdre)
 {
-    return bLitTexte(Nom,
-                     m_tabTextes[static_cast<size_t>(Nom.nFichier)].sLecture + sConditions +
-                         " ORDER BY " + sOrdre + " LIMIT 1",
-                     tabLiens);
+    const std::string sSql = m_tabTextes[static_cast<size_t>(Nom.nFichier)].sLecture + sConditions +
+                             " ORDER BY " + sOrdre + " LIMIT 1";
+    return bLitTexte(Nom, sSql, m_tabRequetes[sSql], tabLiens);
 }
 
-bool CBaseHote::bLitTexte(stNomBase& Nom, const std::string& sSql,
+bool CBaseHote::bLitTexte(stNomBase& Nom, const std::string& sSql, sqlite3_stmt*& pGarde,
                           const std::vector<stCellule>& tabLiens, const int64_t* pnApres)
 {
     const stFichierSchema& F = Fichier(Nom);
     m_bErreurLecture = false;
-    CRequete Requete(*this, sSql);
+    CRequete Requete(*this, sSql, pGarde);
     if (!Requete.bPrete())
     {
         m_bErreurLecture = true;
@@ -560,7 +570,8 @@ bool CBaseHote::bLitPremier(stNomBase& Nom, const stRubriqueSchema& Rubrique)
         Echec(u"a memo orders no read");
         return false;
     }
-    return bLitTexte(Nom, sLecture(Nom.nFichier, nIndex(Fichier(Nom), Rubrique), PREMIER), {});
+    stRequete& R = Lecture(Nom.nFichier, nIndex(Fichier(Nom), Rubrique), PREMIER);
+    return bLitTexte(Nom, R.sSql, R.pGarde, {});
 }
 
 bool CBaseHote::bLitSuivant(stNomBase& Nom, const stRubriqueSchema& Rubrique)
@@ -572,8 +583,8 @@ bool CBaseHote::bLitSuivant(stNomBase& Nom, const stRubriqueSchema& Rubrique)
         return false;
     }
     const int64_t nPosition = Nom.nPosition;
-    return bLitTexte(Nom, sLecture(Nom.nFichier, nIndex(Fichier(Nom), Rubrique), SUIVANT), {},
-                     &nPosition);
+    stRequete& R = Lecture(Nom.nFichier, nIndex(Fichier(Nom), Rubrique), SUIVANT);
+    return bLitTexte(Nom, R.sSql, R.pGarde, {}, &nPosition);
 }
 
 bool CBaseHote::bCherche(stNomBase& Nom, const stRubriqueSchema* pRubrique, const void* pValeur,
@@ -612,9 +623,9 @@ bool CBaseHote::bCherche(stNomBase& Nom, const stRubriqueSchema* pRubrique, cons
         return false;
     }
     const int64_t nAvant = Nom.nPosition;
-    const bool bTrouve = bLitTexte(
-        Nom, sLecture(Nom.nFichier, Nom.nRubriqueRecherche, bSuite ? RECHERCHE_SUITE : RECHERCHE),
-        Nom.tabCles, bSuite ? &nAvant : nullptr);
+    stRequete& R =
+        Lecture(Nom.nFichier, Nom.nRubriqueRecherche, bSuite ? RECHERCHE_SUITE : RECHERCHE);
+    const bool bTrouve = bLitTexte(Nom, R.sSql, R.pGarde, Nom.tabCles, bSuite ? &nAvant : nullptr);
     // The search goes on from where it was, even past a record that is gone.
     if (!bTrouve && bSuite)
         Nom.nPosition = nAvant;
@@ -685,8 +696,8 @@ bool CBaseHote::bEcrit(stNomBase& Nom, bool bAjout, int32_t nOptions)
         }
     }
     const int32_t nTampon = F.bTampon() ? static_cast<int32_t>(nMaintenant()) : Nom.nTampon;
-    const stTextesFichier& T = m_tabTextes[static_cast<size_t>(Nom.nFichier)];
-    CRequete Requete(*this, bAjout ? T.sAjout : T.sModification);
+    stTextesFichier& T = m_tabTextes[static_cast<size_t>(Nom.nFichier)];
+    CRequete Requete(*this, bAjout ? T.Ajout : T.Modification);
     if (!Requete.bPrete())
     {
         Echec(sMessageBase(m_pBase));
@@ -732,7 +743,7 @@ bool CBaseHote::bSupprime(stNomBase& Nom)
         Echec(u"no current record of " + Fichier(Nom).sNom + u" to delete");
         return false;
     }
-    CRequete Requete(*this, m_tabTextes[static_cast<size_t>(Nom.nFichier)].sSuppression);
+    CRequete Requete(*this, m_tabTextes[static_cast<size_t>(Nom.nFichier)].Suppression);
     if (!Requete.bPrete())
     {
         Echec(sMessageBase(m_pBase));
@@ -752,7 +763,7 @@ bool CBaseHote::bSupprime(stNomBase& Nom)
 
 bool CBaseHote::bCompte(const stNomBase& Nom, int32_t& n)
 {
-    CRequete Requete(*this, m_tabTextes[static_cast<size_t>(Nom.nFichier)].sCompte);
+    CRequete Requete(*this, m_tabTextes[static_cast<size_t>(Nom.nFichier)].Compte);
     if (!Requete.bPrete() || sqlite3_step(Requete.p()) != SQLITE_ROW)
     {
         Echec(sMessageBase(m_pBase));
@@ -794,8 +805,8 @@ bool CBaseHote::bChangeEnregistrement(stNomBase& Nom, bool bTampon, int64_t nVal
         Echec(u"no current record of " + Fichier(Nom).sNom);
         return false;
     }
-    const stTextesFichier& T = m_tabTextes[static_cast<size_t>(Nom.nFichier)];
-    CRequete Requete(*this, bTampon ? T.sTampon : T.sEtat);
+    stTextesFichier& T = m_tabTextes[static_cast<size_t>(Nom.nFichier)];
+    CRequete Requete(*this, bTampon ? T.Tampon : T.Etat);
     if (!Requete.bPrete())
     {
         Echec(sMessageBase(m_pBase));

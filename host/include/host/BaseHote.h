@@ -112,10 +112,10 @@ public:
 
     bool bLit(stNomBase& Nom, const std::string& sConditions,
               const std::vector<stCellule>& tabLiens, const std::string& sOrdre);
-    // The same, by the whole text of the read (sLecture); a position bound after the values
-    // when pnApres is given.
-    bool bLitTexte(stNomBase& Nom, const std::string& sSql, const std::vector<stCellule>& tabLiens,
-                   const int64_t* pnApres = nullptr);
+    // The same, by the whole text of the read and the place its prepared statement is kept; a
+    // position bound after the values when pnApres is given.
+    bool bLitTexte(stNomBase& Nom, const std::string& sSql, sqlite3_stmt*& pGarde,
+                   const std::vector<stCellule>& tabLiens, const int64_t* pnApres = nullptr);
     bool bLitPremier(stNomBase& Nom, const stRubriqueSchema& Rubrique);
     bool bLitSuivant(stNomBase& Nom, const stRubriqueSchema& Rubrique);
     // A new search (the item and its value), or the search in progress continued (bSuite).
@@ -155,10 +155,16 @@ private:
     // Sets a column of the host's own (the stamp, or the state) in the current record's row.
     bool bChangeEnregistrement(stNomBase& Nom, bool bTampon, int64_t nValeur);
     static stCellule CelluleVide(eStockage nGenre);
-    // The cache of prepared statements, by their text (CRequete takes and gives back).
-    sqlite3_stmt* pPrendRequete(const std::string& sSql, sqlite3_stmt**& ppGarde, int& nStatut);
-    void RendRequete(sqlite3_stmt** ppGarde, sqlite3_stmt* p);
+    // Prepared statements are kept with their text (CRequete takes and gives back): the file's
+    // own below, any other in the cache by its text.
+    sqlite3_stmt* pPrendRequete(const std::string& sSql, sqlite3_stmt*& pGarde, int& nStatut);
+    void RendRequete(sqlite3_stmt*& pGarde, sqlite3_stmt* p);
     void FinaliseRequetes();
+    struct stRequete
+    {
+        std::string sSql;
+        sqlite3_stmt* pGarde = nullptr;
+    };
 
     // The texts of a file's statements, made once at the open (the reads by an item at their
     // first use): every write runs one of them, and a text made again at each call costs about
@@ -166,8 +172,8 @@ private:
     struct stTextesFichier
     {
         std::string sLecture; // "SELECT <every column> FROM <table> WHERE "
-        std::string sAjout, sModification, sTampon, sEtat, sSuppression, sCompte;
-        std::vector<std::string> tabParRubrique; // by item: a search, continued, first, next
+        stRequete Ajout, Modification, Tampon, Etat, Suppression, Compte;
+        std::vector<stRequete> tabParRubrique; // by item: a search, continued, first, next
     };
     enum eLecture
     {
@@ -177,7 +183,7 @@ private:
         SUIVANT,
         NB_LECTURES,
     };
-    const std::string& sLecture(int nFichier, int nRubrique, eLecture nLecture);
+    stRequete& Lecture(int nFichier, int nRubrique, eLecture nLecture);
 
     sqlite3* m_pBase = nullptr;
     stSchema m_Schema;
