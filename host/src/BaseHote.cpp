@@ -14,6 +14,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -81,6 +82,11 @@ std::string sListe(const std::vector<int>& tab)
     return s + "_id";
 }
 
+bool bAscii(const std::u16string& s)
+{
+    return std::all_of(s.begin(), s.end(), [](char16_t c) { return c < 0x80; });
+}
+
 // Days since 1970-01-01 of a civil date.
 int64_t nJours(int64_t a, int64_t m, int64_t j)
 {
@@ -127,8 +133,7 @@ public:
             sqlite3_bind_double(m_pRequete, n, c.d);
             break;
         case eStockage::TEXTE:
-            sqlite3_bind_text16(m_pRequete, n, c.s.data(), static_cast<int>(c.s.size() * 2),
-                                SQLITE_TRANSIENT);
+            Lie(n, c.s);
             break;
         case eStockage::OCTETS:
             // An empty blob, never NULL: columns are NOT NULL.
@@ -143,8 +148,17 @@ public:
     void Lie(int n, int64_t v) { sqlite3_bind_int64(m_pRequete, n, v); }
     void Lie(int n, const std::u16string& s)
     {
-        sqlite3_bind_text16(m_pRequete, n, s.data(), static_cast<int>(s.size() * 2),
-                            SQLITE_TRANSIENT);
+        // Texts are kept in UTF-8: an ASCII text is its own UTF-8, which spares SQLite a
+        // conversion and a buffer at each bind.
+        if (!bAscii(s))
+        {
+            sqlite3_bind_text16(m_pRequete, n, s.data(), static_cast<int>(s.size() * 2),
+                                SQLITE_TRANSIENT);
+            return;
+        }
+        std::string& s8 = m_Base.m_sTexteLie;
+        s8.assign(s.begin(), s.end());
+        sqlite3_bind_text(m_pRequete, n, s8.data(), static_cast<int>(s8.size()), SQLITE_TRANSIENT);
     }
     stCellule Colonne(int n, eStockage nGenre) const
     {
@@ -160,6 +174,13 @@ public:
             break;
         case eStockage::TEXTE:
         {
+            const auto* p8 = sqlite3_column_text(m_pRequete, n);
+            const size_t n8 = static_cast<size_t>(sqlite3_column_bytes(m_pRequete, n));
+            if (p8 != nullptr && std::all_of(p8, p8 + n8, [](unsigned char b) { return b < 0x80; }))
+            {
+                c.s.assign(p8, p8 + n8);
+                break;
+            }
             const auto* p = static_cast<const char16_t*>(sqlite3_column_text16(m_pRequete, n));
             const int nOctets = sqlite3_column_bytes16(m_pRequete, n);
             if (p != nullptr)
@@ -201,8 +222,8 @@ void CBaseHote::RendRequete(sqlite3_stmt*& pGarde, sqlite3_stmt* p)
 {
     if (p == nullptr)
         return;
+    // The values stay bound: every use binds each of them again, into the buffers they keep.
     sqlite3_reset(p);
-    sqlite3_clear_bindings(p);
     // A statement in use twice at once (a read inside a read) keeps one copy only.
     if (pGarde == nullptr)
         pGarde = p;

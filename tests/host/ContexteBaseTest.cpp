@@ -143,6 +143,16 @@ TEST_F(CContexteTest, SearchesByValueByCompositeKeyAndByIdentifier)
     C(130, &bTrouve, u"Client");
     EXPECT_EQ(bTrouve, 0);
 
+    // Texts beyond ASCII, outside the first plane too, are found and read back as written.
+    nAjouteClient(u"Ségolène", u"Zürich \U0001F600");
+    nAjouteClient(u"Segolene", u"Zurich");
+    CValeurEssai Segolene(Texte(u"Ségolène"));
+    ASSERT_EQ(C(250, u"Client", u"Nom", Segolene.p(), 0x4000), 1);
+    EXPECT_EQ(sLit(u"Client", u"Ville"), "Zürich \U0001F600");
+    EXPECT_EQ(C(95, u"Client", static_cast<const char16_t*>(nullptr), 128), 0);
+    ASSERT_EQ(C(89, u"Client", uint32_t{5}, uint32_t{0}, 128), 1);
+    EXPECT_EQ(sLit(u"Client", u"Nom") + " " + sLit(u"Client", u"Ville"), "Segolene Zurich");
+
     // The composite key's value from its parts, then a search by it.
     CValeurEssai tabParties[2];
     tabParties[0].Pose(Texte(u"Dupont"));
