@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -117,7 +118,12 @@ public:
     {
     }
     CRequete(CBaseHote& Base, stRequete& Requete) : CRequete(Base, Requete.sSql, Requete.pGarde) {}
-    ~CRequete() { m_Base.RendRequete(m_pGarde, m_pRequete); }
+    ~CRequete()
+    {
+        m_Base.RendRequete(m_pGarde, m_pRequete);
+        for (int i = 0; i < m_nTextes; ++i)
+            m_Base.m_tabTampons.push_back(std::move(m_tabTextes[static_cast<size_t>(i)]));
+    }
     CRequete(const CRequete&) = delete;
     CRequete& operator=(const CRequete&) = delete;
     bool bPrete() const { return m_nStatut == SQLITE_OK && m_pRequete != nullptr; }
@@ -148,17 +154,24 @@ public:
     void Lie(int n, int64_t v) { sqlite3_bind_int64(m_pRequete, n, v); }
     void Lie(int n, const std::u16string& s)
     {
-        // Texts are kept in UTF-8: an ASCII text is its own UTF-8, which spares SQLite a
-        // conversion and a buffer at each bind.
-        if (!bAscii(s))
+        // Texts are kept in UTF-8: an ASCII text is its own UTF-8, bound from a buffer that
+        // lives as long as the statement is taken, which spares SQLite a conversion and a copy.
+        if (m_nTextes == static_cast<int>(m_tabTextes.size()) || !bAscii(s))
         {
             sqlite3_bind_text16(m_pRequete, n, s.data(), static_cast<int>(s.size() * 2),
                                 SQLITE_TRANSIENT);
             return;
         }
-        std::string& s8 = m_Base.m_sTexteLie;
-        s8.assign(s.begin(), s.end());
-        sqlite3_bind_text(m_pRequete, n, s8.data(), static_cast<int>(s8.size()), SQLITE_TRANSIENT);
+        std::string& s8 = m_tabTextes[static_cast<size_t>(m_nTextes++)];
+        if (!m_Base.m_tabTampons.empty())
+        {
+            s8 = std::move(m_Base.m_tabTampons.back());
+            m_Base.m_tabTampons.pop_back();
+        }
+        s8.resize(s.size());
+        for (size_t i = 0; i < s.size(); ++i)
+            s8[i] = static_cast<char>(s[i]);
+        sqlite3_bind_text(m_pRequete, n, s8.data(), static_cast<int>(s8.size()), SQLITE_STATIC);
     }
     stCellule Colonne(int n, eStockage nGenre) const
     {
@@ -178,7 +191,9 @@ public:
             const size_t n8 = static_cast<size_t>(sqlite3_column_bytes(m_pRequete, n));
             if (p8 != nullptr && std::all_of(p8, p8 + n8, [](unsigned char b) { return b < 0x80; }))
             {
-                c.s.assign(p8, p8 + n8);
+                c.s.resize(n8);
+                for (size_t i = 0; i < n8; ++i)
+                    c.s[i] = p8[i];
                 break;
             }
             const auto* p = static_cast<const char16_t*>(sqlite3_column_text16(m_pRequete, n));
@@ -203,6 +218,8 @@ private:
     CBaseHote& m_Base;
     sqlite3_stmt*& m_pGarde;
     sqlite3_stmt* m_pRequete = nullptr;
+    std::array<std::string, 8> m_tabTextes; // the texts bound in place (m_nTextes of them)
+    int m_nTextes = 0;
     int m_nStatut = SQLITE_ERROR;
 };
 
@@ -222,8 +239,9 @@ void CBaseHote::RendRequete(sqlite3_stmt*& pGarde, sqlite3_stmt* p)
 {
     if (p == nullptr)
         return;
-    // The values stay bound: every use binds each of them again, into the buffers they keep.
     sqlite3_reset(p);
+    // Texts bound in place are given back.
+    sqlite3_clear_bindings(p);
     // A statement in use twice at once (a read inside a read) keeps one copy only.
     if (pGarde == nullptr)
         pGarde = p;

@@ -189,7 +189,7 @@ private:
     stSchema m_Schema;
     std::unordered_map<std::string, sqlite3_stmt*> m_tabRequetes;
     std::vector<stTextesFichier> m_tabTextes;
-    std::string m_sTexteLie; // an ASCII text being bound, as UTF-8
+    std::vector<std::string> m_tabTampons; // buffers of texts bound in place, for the next ones
     std::vector<std::unique_ptr<stNomBase>> m_tabNoms;
     void* m_pErreur = nullptr;
     struct stPanne
