@@ -315,10 +315,12 @@ bool CBaseHote::bOuvre(std::string_view sSchema, const std::string& sChemin, std
     // process's alone while it is open and the rollback journal stays in memory, unsynced: a
     // failed statement or commit still rolls back whole, but a process killed during a commit may
     // leave the file damaged, which a stand-in's test databases can afford.
+    // A commit copies each page it changes twice (into the journal, then into the file): a new
+    // file takes pages of 2048 bytes, which halves what a write of one record copies.
     std::string sSql =
-        "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = MEMORY; PRAGMA "
-        "synchronous = OFF; PRAGMA foreign_keys = ON; CREATE TABLE IF NOT EXISTS _plages (fichier "
-        "TEXT PRIMARY KEY, bas INTEGER NOT NULL, haut INTEGER NOT NULL);";
+        "PRAGMA page_size = 2048; PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = MEMORY; "
+        "PRAGMA synchronous = OFF; PRAGMA foreign_keys = ON; CREATE TABLE IF NOT EXISTS _plages "
+        "(fichier TEXT PRIMARY KEY, bas INTEGER NOT NULL, haut INTEGER NOT NULL);";
     for (size_t f = 0; f < m_Schema.tabFichiers.size(); ++f)
     {
         const stFichierSchema& Fichier = m_Schema.tabFichiers[f];
