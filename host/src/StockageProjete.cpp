@@ -2,8 +2,9 @@
 // one system call per page costs more than all the rest of the write. The database file is also
 // mapped shared, and pages inside the file go through the mapping: they land in the same system
 // cache as a write would put them, as durable (nothing is synced either way) and as visible to
-// other readers, without a call. Growing or shrinking the file, locks and syncs go through the
-// system's own file system, which opened the file; every other file SQLite opens is its alone.
+// other readers, without a call. The file grows by pieces, so that new pages mostly go through
+// the mapping too; locks and syncs go through the system's own file system, which opened the
+// file, and every other file SQLite opens is its alone.
 #include "host/StockageProjete.h"
 
 #include <sqlite3.h>
@@ -21,6 +22,9 @@ namespace hote
 
 namespace
 {
+// The file grows by this much at a time, so that the pages of a growing database are mostly
+// written through the mapping too.
+constexpr int TAILLE_MORCEAU = 256 * 1024;
 // Address space reserved for a file's mapping; pages past it go through system calls.
 constexpr sqlite3_int64 TAILLE_CARTE = sizeof(void*) >= 8 ? sqlite3_int64{1} << 30 : 64 << 20;
 
@@ -138,10 +142,26 @@ int nVerrouReserve(sqlite3_file* p, int* pbReserve)
 
 int nControle(sqlite3_file* p, int nOperation, void* pArgument)
 {
-    const int n = pReel(p)->pMethods->xFileControl(pReel(p), nOperation, pArgument);
+    stFichierProjete& F = *pProjete(p);
+    if (nOperation == SQLITE_FCNTL_SIZE_HINT && F.pCarte != nullptr && pArgument != nullptr)
+    {
+        // SQLite gives the size before each commit that adds pages: the file grows by whole
+        // pieces, its blocks allocated, and nothing is asked of the system within the file.
+        const sqlite3_int64 nVoulue = *static_cast<const sqlite3_int64*>(pArgument);
+        if (nVoulue <= F.nTaille)
+            return SQLITE_OK;
+        const sqlite3_int64 nTaille =
+            (nVoulue + TAILLE_MORCEAU - 1) / TAILLE_MORCEAU * TAILLE_MORCEAU;
+        if (posix_fallocate(F.nDescripteur, F.nTaille, nTaille - F.nTaille) == 0)
+        {
+            Resynchronise(F);
+            return SQLITE_OK;
+        }
+    }
+    const int n = F.pReel->pMethods->xFileControl(F.pReel, nOperation, pArgument);
     // A size hint may grow the file.
     if (nOperation == SQLITE_FCNTL_SIZE_HINT || nOperation == SQLITE_FCNTL_CHUNK_SIZE)
-        Resynchronise(*pProjete(p));
+        Resynchronise(F);
     return n;
 }
 
@@ -236,6 +256,8 @@ int nOuvre(sqlite3_vfs*, sqlite3_filename pszNom, sqlite3_file* pFichier, int nO
         return SQLITE_OK;
     }
     F.pCarte = static_cast<uint8_t*>(pCarte);
+    int nMorceau = TAILLE_MORCEAU;
+    F.pReel->pMethods->xFileControl(F.pReel, SQLITE_FCNTL_CHUNK_SIZE, &nMorceau);
     Resynchronise(F);
     return SQLITE_OK;
 }
