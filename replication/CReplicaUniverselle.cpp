@@ -26,6 +26,8 @@
 namespace
 {
 constexpr const char* RADATA = "RAData";
+// The span of a subscriber's automatic identifiers: the engine's default.
+constexpr int64_t PORTEE_ABONNE = -1;
 
 // A date-time of the .RPL: the eight bytes of the record kept as one integer.
 bool bLitDate(const char* pszCle, const char16_t* pszChemin, DATEHEURE& Date)
@@ -317,8 +319,10 @@ bool CReplicaUniverselle::bDescriptionsLocales(const char16_t* pszUtilisateur)
         m_pComposante->SetErreur(ERREUR_RPL_DESCRIPTION_MAITRE);
         return false;
     }
+    // The subscriber takes the engine's default span of automatic identifiers: with none, its
+    // files could receive no record that has one.
     if (m_pComposante->nCreeReplicaAbonne(m_sRepertoireReplica.pszGet(), m_sCheminRPL.pszGet(),
-                                          pszUtilisateur, 0,
+                                          pszUtilisateur, PORTEE_ABONNE,
                                           m_Description.m_sListeFichiers.pszGet()) == 0)
     {
         m_pComposante->SetErreur(ERREUR_RPL_DESCRIPTION_ABONNE);

@@ -93,8 +93,8 @@ int32_t nLibereFichier(stObjetFichier* p)
     const int32_t n = --p->nCompte;
     if (n <= 0)
     {
-        delete p;
         --Base(p).m_nObjetsVivants;
+        delete p;
         return 0;
     }
     return n;
@@ -169,8 +169,8 @@ int32_t nLibereRubrique(stObjetRubrique* p)
     const int32_t n = --p->nCompte;
     if (n <= 0)
     {
-        delete p;
         --Base(p).m_nObjetsVivants;
+        delete p;
         return 0;
     }
     return n;
@@ -345,8 +345,8 @@ int32_t bAccesValide(stObjetAcces* p)
 
 void LibereAcces(stObjetAcces* p)
 {
-    delete p;
     --Base(p).m_nObjetsVivants;
+    delete p;
 }
 
 const PFN_SLOT* pTableAcces()
