@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -45,6 +46,9 @@ protected:
     {
         m_pContexte = m_pPropre;
         PlatformFixeHorloge(nullptr);
+        if (m_pReglages != nullptr)
+            DetruitParametresHote(m_pReglages);
+        LibereErreurHote(m_pErreur);
         m_Composante.Decharge();
         CVMHote::Instance().Config().sRepertoire.clear();
         EXPECT_EQ(CBaseHote::nContextesFaits(), 0);
@@ -165,8 +169,59 @@ protected:
         std::ofstream(Reel(sNom), std::ios::binary) << FichierDescription(OctetsDescription(D));
     }
 
+    // Object 182 opened in mode 1 through slot 31 from the settings of a folder of its own: its
+    // description and files there, the subscriber's database in its folder "Abonne" (section
+    // CONNECT_RPL), the master's in "Maitre" beside. The settings object is kept in m_pReglages.
+    void* pReplica182(const std::string& sCas, const stDescriptionEssai& D)
+    {
+        fs::create_directories(Reel(sCas + "/Abonne"));
+        EcritDescription(sCas + "/Achats.DRU", D);
+        const std::u16string sBase = sDevice(sCas);
+        const std::u16string sTexte = u"[RPL_1]\r\nACCESS=1\r\nDRU=" + sBase +
+                                      u"\\Achats.DRU\r\nREP=" + sBase +
+                                      u"\r\n[CONNECT_RPL]\r\nPATH=" + sBase + u"\\Abonne\r\n";
+        std::ofstream f(Reel(sCas + "/app.ini"), std::ios::binary);
+        f << "\xFF\xFE";
+        for (char16_t c : sTexte)
+            f << static_cast<char>(c & 0xff) << static_cast<char>(c >> 8);
+        f.close();
+        if (m_pReglages != nullptr)
+            DetruitParametresHote(m_pReglages);
+        m_pReglages = pCreeParametresHote(sBase + u"\\app.ini", u"phrase");
+        void* p = m_Composante.Entrees().pfnQueryProxy(182);
+        EXPECT_NE(p, nullptr);
+        VideErreurHote(m_pErreur);
+        EXPECT_EQ(nAppelleSlot<int32_t>(p, 31, m_pReglages, m_pErreur, int32_t{1}), 1)
+            << PlatformVersUtf8(LitObjetErreur(m_pErreur).sMessage);
+        EXPECT_EQ(nAppelleSlot<int32_t>(p, 16), 1);
+        nAppelleSlot<void>(p, 11, int32_t{0}, u"L'Isle");
+        return p;
+    }
+    // A first synchronisation (slot 21) or a synchronisation (slot 19) with a new progress
+    // object: the answer, the error id, and the progress calls.
+    struct stSynchro
+    {
+        int32_t nReponse;
+        uint32_t nId;
+        std::vector<stEtapeProgression> tabProgression;
+    };
+    stSynchro Synchro(void* p, int nSlot)
+    {
+        Avance();
+        void* pProgression = pCreeProgressionHote();
+        VideErreurHote(m_pErreur);
+        stSynchro R;
+        R.nReponse = nAppelleSlot<int32_t>(p, nSlot, m_pReglages, pProgression, m_pErreur);
+        R.nId = LitObjetErreur(m_pErreur).nId;
+        R.tabProgression = AppelsProgression(pProgression);
+        DetruitProgressionHote(pProgression);
+        return R;
+    }
+
     CHoteComposante m_Composante;
     std::string m_sDossier;
+    void* m_pReglages = nullptr;
+    void* m_pErreur = pCreeErreurHote();
     void* m_pPropre = nullptr;
     int m_nSecondes = 0;
 };
@@ -286,5 +341,139 @@ TEST_F(ReplicaLocaleTest, FileDirectionsAndConflictRulesDecideWhatCrosses)
     }
     std::string sErreur;
     ASSERT_TRUE(Base().bOuvre(SCHEMA_ESSAI, m_sChemin, sErreur)) << sErreur;
+}
+
+TEST_F(ReplicaLocaleTest, Object182WorksInModeOneBySlotNumber)
+{
+    RemplitMaitre("U/Maitre");
+    stDescriptionEssai D = Description(3, 3, "U/Maitre");
+    void* p = pReplica182("U", D);
+    const std::vector<stEtapeProgression> tabPremiere = {
+        {0, 4}, {1, 25577}, {1, 25576}, {1, 25581}, {1, 25578}};
+    const std::vector<stEtapeProgression> tabSynchro = {{0, 5},     {1, 25577}, {1, 25581},
+                                                        {1, 25578}, {1, 25580}, {1, 25579}};
+
+    // Slot 21: the subscriber's database is the one the settings name, the master's the folder
+    // of the description's files.
+    stSynchro R = Synchro(p, 21);
+    ASSERT_EQ(R.nReponse, 1) << R.nId;
+    EXPECT_EQ(R.tabProgression, tabPremiere);
+    EXPECT_EQ(nAppelleSlot<int32_t>(p, 15), 1);
+    EXPECT_EQ(LignesDossier("U/Abonne"),
+              (std::vector<std::string>{"Client 1 Martin L'Isle ", "Client 3 O'Brien L'Isle ",
+                                        "Commande 10 1 100"}));
+    // The application's own database is not touched.
+    EXPECT_EQ(Lignes(), std::vector<std::string>{});
+
+    // Slot 19 carries changes of both sides.
+    DansDossier("U/Maitre", [&] { EXPECT_EQ(nAjouteClient(u"Leroy", u"L'Isle"), 4); });
+    DansDossier("U/Abonne", [&] { EXPECT_TRUE(bTelephone(u"Martin", u"0102")); });
+    R = Synchro(p, 19);
+    ASSERT_EQ(R.nReponse, 1) << R.nId;
+    EXPECT_EQ(R.tabProgression, tabSynchro);
+    const std::vector<std::string> tabAbonne = {"Client 1 Martin L'Isle 0102",
+                                                "Client 3 O'Brien L'Isle ",
+                                                "Client 4 Leroy L'Isle ", "Commande 10 1 100"};
+    EXPECT_EQ(LignesDossier("U/Abonne"), tabAbonne);
+    EXPECT_EQ(LignesDossier("U/Maitre")[0], tabAbonne[0]);
+
+    // Slots 25 and 26: both date-times of that synchronisation.
+    uint8_t tabSynchroDate[8] = {};
+    uint8_t tabDemande[8] = {};
+    nAppelleSlot<void>(p, 25, static_cast<void*>(tabSynchroDate));
+    nAppelleSlot<void>(p, 26, static_cast<void*>(tabDemande));
+    EXPECT_EQ(tabSynchroDate[0], 15);
+    EXPECT_EQ(std::memcmp(tabSynchroDate, tabDemande, 8), 0);
+
+    // Slot 10: the local descriptions made anew for another subscriber, and the parameter file
+    // written.
+    fs::remove(Reel("U/Achats.RPM"));
+    fs::remove(Reel("U/Achats.RPP"));
+    EXPECT_EQ(nAppelleSlot<int32_t>(p, 10, u"Vendeur"), 1)
+        << PlatformVersUtf8(nAppelleSlot<const char16_t*>(p, 13));
+    EXPECT_TRUE(fs::exists(Reel("U/Achats.RPM")));
+    EXPECT_TRUE(fs::exists(Reel("U/Achats.RPP")));
+
+    // Slot 24: the master's moveable replica for that subscriber, named without its directory;
+    // slot 27 brings an exchange file into the master, and a missing one fails.
+    const char16_t* pszFichier = nullptr;
+    ASSERT_EQ(nAppelleSlot<int32_t>(p, 24, &pszFichier, u"Vendeur"), 1)
+        << PlatformVersUtf8(nAppelleSlot<const char16_t*>(p, 13));
+    ASSERT_NE(pszFichier, nullptr);
+    const std::u16string sFichier = pszFichier;
+    EXPECT_EQ(sFichier.find(u'\\'), std::u16string::npos);
+    EXPECT_TRUE(fs::exists(Reel("U/" + PlatformVersUtf8(sFichier))));
+    EXPECT_EQ(nAppelleSlot<int32_t>(p, 27, sDevice("U\\Absent.RPA").c_str(), u"Vendeur"), 0);
+    EXPECT_STRNE(PlatformVersUtf8(nAppelleSlot<const char16_t*>(p, 13)).c_str(), "");
+
+    // Slot 28: a managed context with two values, built and released; settings that name no
+    // database fail with the reason in the error object.
+    EXPECT_EQ(nAppelleSlot<int32_t>(p, 28, m_pReglages, u"v1", u"v2", m_pErreur), 1);
+    void* pVides = pCreeParametresHote(sDevice("U\\absent.ini"), u"phrase");
+    VideErreurHote(m_pErreur);
+    EXPECT_EQ(nAppelleSlot<int32_t>(p, 28, pVides, u"v1", u"v2", m_pErreur), 0);
+    EXPECT_FALSE(LitObjetErreur(m_pErreur).sMessage.empty());
+    DetruitParametresHote(pVides);
+    nAppelleSlot<void>(p, 6);
+}
+
+TEST_F(ReplicaLocaleTest, EachFailureNamesItsStepAfterTheProgressCallsBeforeIt)
+{
+    const std::vector<stEtapeProgression> tabAvantDescriptions = {{0, 4}, {1, 25577}};
+    const std::vector<stEtapeProgression> tabDescriptions = {{0, 4}, {1, 25577}, {1, 25576}};
+    const std::vector<stEtapeProgression> tabLiaisons = {
+        {0, 4}, {1, 25577}, {1, 25576}, {1, 25581}};
+    const std::vector<stEtapeProgression> tabMaitre = {{0, 5}, {1, 25577}, {1, 25581}};
+    const std::vector<stEtapeProgression> tabAbonne = {{0, 5}, {1, 25577}, {1, 25581}, {1, 25578}};
+    const struct
+    {
+        const char* pszCas;
+        uint32_t nId;
+        int nSlot; // 19: after a first synchronisation that succeeded
+        const std::vector<stEtapeProgression>* pProgression;
+    } tabCas[] = {
+        {"sans chemin", 180056, 21, &tabAvantDescriptions},
+        {"maitre", 180051, 21, &tabDescriptions},
+        {"abonne", 180052, 21, &tabDescriptions},
+        {"liaison", 180053, 21, &tabLiaisons},
+        {"transportable", 180054, 19, &tabMaitre},
+        {"synchro", 180055, 19, &tabAbonne},
+    };
+    int n = 0;
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.pszCas);
+        const std::string sCas = "F" + std::to_string(++n);
+        RemplitMaitre(sCas + "/Maitre");
+        stDescriptionEssai D = Description(3, 3, sCas + "/Maitre");
+        if (Cas.nId == 180056)
+        {
+            // No data directory and no path: the file's place is unknown.
+            D.sRepertoire.clear();
+            D.tabFichiers[1].sChemin.clear();
+        }
+        if (Cas.nId == 180053)
+            D.tabLiaisons = {{"Client", "IDClient", "Inconnu", "Client"}};
+        void* p = pReplica182(sCas, D);
+        // A directory where a description is to be written.
+        if (Cas.nId == 180051)
+            fs::create_directories(Reel(sCas + "/Achats.RPM/x"));
+        if (Cas.nId == 180052)
+            fs::create_directories(Reel(sCas + "/Achats.RPL/x"));
+        if (Cas.nSlot == 19)
+        {
+            ASSERT_EQ(Synchro(p, 21).nReponse, 1);
+            // The master's description gone, or the subscriber's left with its user alone.
+            if (Cas.nId == 180054)
+                fs::remove(Reel(sCas + "/Achats.RPM"));
+            else
+                std::ofstream(Reel(sCas + "/Achats.RPL")) << "[RAData]\r\nIDUser=Achats\r\n";
+        }
+        const stSynchro R = Synchro(p, Cas.nSlot);
+        EXPECT_EQ(R.nReponse, 0);
+        EXPECT_EQ(R.nId, Cas.nId);
+        EXPECT_EQ(R.tabProgression, *Cas.pProgression);
+        nAppelleSlot<void>(p, 6);
+    }
 }
 } // namespace
