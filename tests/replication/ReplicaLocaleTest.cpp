@@ -231,15 +231,20 @@ TEST_F(ReplicaLocaleTest, TheLanguageFunctionsKeepTwoDatabasesInStep)
     RemplitMaitre();
     // The most recent change wins: the subscriber's below is more recent than the master's
     // record, which the master sends again until it has heard from the subscriber.
-    EcritDescription("Ventes.DRU", Description(3, 3));
+    stDescriptionEssai D = Description(3, 3);
+    D.tabParametres.push_back({"Min", ""});
+    D.tabFichiers[0].sFiltre = "Ville = <VILLE> AND IDClient >= <min>";
+    EcritDescription("Ventes.DRU", D);
     ASSERT_EQ(Appel(u"ReplicOpen", {T(u"Ventes"), T(sDevice())}).nEntier, 1) << nIdErreur();
     Avance();
-    // The placeholder in another case receives the value, its quote kept inside the literal.
-    ASSERT_EQ(Appel(u"ReplicInitialize", {T(u"Ventes"), T(u"L'Isle")}).nEntier, 1)
+    // One value more than the description has parameters: refused before any work.
+    EXPECT_EQ(Appel(u"ReplicInitialize", {T(u"Ventes"), T(u"L'Isle"), E(1), E(2)}).nEntier, 0);
+    EXPECT_EQ(Appel(u"ReplicInfo", {T(u"Ventes"), E(2)}).sTexte, u"0");
+    // Placeholders in another case receive the values, as texts: the quote stays inside its
+    // literal, the number is compared as the item's.
+    ASSERT_EQ(Appel(u"ReplicInitialize", {T(u"Ventes"), T(u"L'Isle"), E(2)}).nEntier, 1)
         << nIdErreur() << " " << PlatformVersUtf8(m_Composante.LitErreur().sMessage);
-    EXPECT_EQ(Lignes(),
-              (std::vector<std::string>{"Client 1 Martin L'Isle ", "Client 3 O'Brien L'Isle ",
-                                        "Commande 10 1 100"}));
+    EXPECT_EQ(Lignes(), (std::vector<std::string>{"Client 3 O'Brien L'Isle "}));
     EXPECT_EQ(Appel(u"ReplicInfo", {T(u"Ventes"), E(2)}).sTexte, u"1");
     const std::u16string sDate = Appel(u"ReplicInfo", {T(u"Ventes"), E(3)}).sTexte;
     EXPECT_EQ(sDate.size(), 17u);
@@ -265,10 +270,9 @@ TEST_F(ReplicaLocaleTest, TheLanguageFunctionsKeepTwoDatabasesInStep)
                                   "Client 3 O'Brien L'Isle 0102", "Client 4 Leroy L'Isle ",
                                   "Client 5 Blanc Lyon ", "Client 1000000000 Bernard L'Isle ",
                                   "Commande 10 1 100", "Commande 20 2 200", "Commande 30 4 300"}));
-    EXPECT_EQ(Lignes(), (std::vector<std::string>{
-                            "Client 1 Martin L'Isle ", "Client 3 O'Brien L'Isle 0102",
-                            "Client 4 Leroy L'Isle ", "Client 1000000000 Bernard L'Isle ",
-                            "Commande 10 1 100", "Commande 30 4 300"}));
+    EXPECT_EQ(Lignes(),
+              (std::vector<std::string>{"Client 3 O'Brien L'Isle 0102", "Client 4 Leroy L'Isle ",
+                                        "Client 1000000000 Bernard L'Isle ", "Commande 30 4 300"}));
 }
 
 TEST_F(ReplicaLocaleTest, FileDirectionsAndConflictRulesDecideWhatCrosses)
