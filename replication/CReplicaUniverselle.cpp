@@ -459,19 +459,24 @@ bool bModeLocal(int32_t nMode)
 }
 } // namespace
 
+bool CReplicaUniverselle::bPrepareSynchro(IXFichierParametres* pReglages, IXContexteTQ*& pGere)
+{
+    pGere = nullptr;
+    if (m_pComposante == nullptr || m_nMode == MODE_UNIVERSEL_FERME)
+        return false;
+    if (!bModeGere(m_nMode))
+        return true;
+    pGere =
+        pContexteGere(pReglages, OPTIONS_CONTEXTE_SYNCHRO, u"", u"", m_pComposante->pGetErreur());
+    return pGere != nullptr;
+}
+
 bool CReplicaUniverselle::bPremiereSynchro(IXFichierParametres* pReglages,
                                            IXProgression* pProgression)
 {
-    if (m_pComposante == nullptr || m_nMode == MODE_UNIVERSEL_FERME)
-        return false;
     IXContexteTQ* pGere = nullptr;
-    if (bModeGere(m_nMode))
-    {
-        pGere = pContexteGere(pReglages, OPTIONS_CONTEXTE_SYNCHRO, u"", u"",
-                              m_pComposante->pGetErreur());
-        if (pGere == nullptr)
-            return false;
-    }
+    if (!bPrepareSynchro(pReglages, pGere))
+        return false;
     m_pProgression = pProgression;
     bool bFait = false;
     {
@@ -499,17 +504,10 @@ bool CReplicaUniverselle::bPremiereSynchro(IXFichierParametres* pReglages,
 bool CReplicaUniverselle::bSynchronise(IXFichierParametres* pReglages, IXProgression* pProgression,
                                        int32_t nOptions)
 {
-    if (m_pComposante == nullptr || m_nMode == MODE_UNIVERSEL_FERME)
+    IXContexteTQ* pGere = nullptr;
+    if (!bPrepareSynchro(pReglages, pGere))
         return false;
     LitUtilisateurRPL();
-    IXContexteTQ* pGere = nullptr;
-    if (bModeGere(m_nMode))
-    {
-        pGere = pContexteGere(pReglages, OPTIONS_CONTEXTE_SYNCHRO, u"", u"",
-                              m_pComposante->pGetErreur());
-        if (pGere == nullptr)
-            return false;
-    }
     m_pProgression = pProgression;
     bool bFait;
     {

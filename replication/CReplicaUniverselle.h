@@ -168,6 +168,9 @@ private:
     bool bAvecComposante() const { return m_pComposante != nullptr; }
     // The .RPL's two date-times of [RAData]; false when either is missing.
     bool bLitDatesRPL();
+    // Before a first synchronisation or a synchronisation: false without mode; in modes 1 and 3
+    // the managed context to install, made from the settings (false when it cannot be).
+    bool bPrepareSynchro(IXFichierParametres* pReglages, IXContexteTQ*& pGere);
     // Steps with the database context of the master (local modes).
     bool bPremiereSynchroLocale(IXFichierParametres* pReglages);
     bool bSynchroniseLocale(IXFichierParametres* pReglages);

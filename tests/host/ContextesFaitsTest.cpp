@@ -2,13 +2,14 @@
 // SQLite database of a folder by the files they declare or by a manager reading settings, with
 // their files filtered through bound parameters; and the settings and progress objects.
 #include "FixtureBase.h"
+#include "common/DossierEssai.h"
 
 #include <host/FabriqueHote.h>
 
 #include <platform/Text.h>
 
 #include <filesystem>
-#include <fstream>
+#include <memory>
 
 using namespace hote;
 namespace fs = std::filesystem;
@@ -21,9 +22,7 @@ protected:
     void SetUp() override
     {
         CEssaiBase::SetUp();
-        m_sDossier =
-            std::string("CF-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(Reel());
+        m_pDossier = std::make_unique<CDossierDevice>("CF-");
         fs::create_directories(Reel("Maitre"));
         fs::create_directories(Reel("Autre"));
         m_pPropre = m_pContexte;
@@ -33,19 +32,11 @@ protected:
         m_pContexte = m_pPropre;
         EXPECT_EQ(CBaseHote::nContextesFaits(), 0);
         EXPECT_EQ(nGestionnairesVivants(), 0);
-        fs::remove_all(Reel());
+        m_pDossier.reset();
         CEssaiBase::TearDown();
     }
-    fs::path Reel(const std::string& sNom = "") const
-    {
-        const fs::path p = fs::path(PlatformRacineDevice()) / m_sDossier;
-        return sNom.empty() ? p : p / sNom;
-    }
-    std::u16string sDevice(const std::string& sNom = "") const
-    {
-        return u"\\" + PlatformDepuisUtf8(m_sDossier) +
-               (sNom.empty() ? u"" : u"\\" + PlatformDepuisUtf8(sNom));
-    }
+    fs::path Reel(const std::string& sNom = "") const { return m_pDossier->Reel(sNom); }
+    std::u16string sDevice(const std::string& sNom = "") const { return m_pDossier->sDevice(sNom); }
     void* pFabrique(int32_t nCode, const char16_t* pszNom, void* pErreur = nullptr)
     {
         return nAppelleSlot<void*>(pFabriqueHote(), SLOT_FABRIQUE_OBJET, nCode, int32_t{7}, pszNom,
@@ -76,13 +67,10 @@ protected:
     }
     void EcritReglages(const std::string& sNom, const std::u16string& sTexte)
     {
-        std::ofstream f(Reel(sNom), std::ios::binary);
-        f << "\xFF\xFE";
-        for (char16_t c : sTexte)
-            f << static_cast<char>(c & 0xff) << static_cast<char>(c >> 8);
+        m_pDossier->EcritUtf16(sNom, sTexte);
     }
 
-    std::string m_sDossier;
+    std::unique_ptr<CDossierDevice> m_pDossier;
     void* m_pPropre = nullptr;
 };
 

@@ -2,6 +2,7 @@
 // master database in a folder of its own, both SQLite, kept in step by the language functions
 // (mode 2) and by the slots of object 182 (mode 1), with the data compared row by row.
 #include "DescriptionUniverselleEssai.h"
+#include "common/DossierEssai.h"
 #include "host/FixtureBase.h"
 #include "host/FixtureHote.h"
 
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 using namespace essai;
 using namespace hote;
@@ -34,9 +36,7 @@ protected:
     {
         CEssaiBase::SetUp();
         ASSERT_TRUE(m_Composante.bCharge(sChemin("ZN140RPL.so"))) << m_Composante.sGetErreur();
-        m_sDossier =
-            std::string("RL-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(Reel());
+        m_pDossier = std::make_unique<CDossierDevice>("RL-");
         fs::create_directories(Reel("Maitre"));
         CVMHote::Instance().Config().sRepertoire = sDevice();
         m_pPropre = m_pContexte;
@@ -53,20 +53,12 @@ protected:
         CVMHote::Instance().Config().sRepertoire.clear();
         EXPECT_EQ(CBaseHote::nContextesFaits(), 0);
         EXPECT_EQ(nGestionnairesVivants(), 0);
-        fs::remove_all(Reel());
+        m_pDossier.reset();
         CEssaiBase::TearDown();
     }
 
-    fs::path Reel(const std::string& sNom = "") const
-    {
-        const fs::path p = fs::path(PlatformRacineDevice()) / m_sDossier;
-        return sNom.empty() ? p : p / sNom;
-    }
-    std::u16string sDevice(const std::string& sNom = "") const
-    {
-        return u"\\" + PlatformDepuisUtf8(m_sDossier) +
-               (sNom.empty() ? u"" : u"\\" + PlatformDepuisUtf8(sNom));
-    }
+    fs::path Reel(const std::string& sNom = "") const { return m_pDossier->Reel(sNom); }
+    std::u16string sDevice(const std::string& sNom = "") const { return m_pDossier->sDevice(sNom); }
     // Stamps count seconds: each step of a test runs ten seconds after the one before.
     void Avance()
     {
@@ -180,11 +172,7 @@ protected:
         const std::u16string sTexte = u"[RPL_1]\r\nACCESS=1\r\nDRU=" + sBase +
                                       u"\\Achats.DRU\r\nREP=" + sBase +
                                       u"\r\n[CONNECT_RPL]\r\nPATH=" + sBase + u"\\Abonne\r\n";
-        std::ofstream f(Reel(sCas + "/app.ini"), std::ios::binary);
-        f << "\xFF\xFE";
-        for (char16_t c : sTexte)
-            f << static_cast<char>(c & 0xff) << static_cast<char>(c >> 8);
-        f.close();
+        m_pDossier->EcritUtf16(sCas + "/app.ini", sTexte);
         if (m_pReglages != nullptr)
             DetruitParametresHote(m_pReglages);
         m_pReglages = pCreeParametresHote(sBase + u"\\app.ini", u"phrase");
@@ -219,7 +207,7 @@ protected:
     }
 
     CHoteComposante m_Composante;
-    std::string m_sDossier;
+    std::unique_ptr<CDossierDevice> m_pDossier;
     void* m_pReglages = nullptr;
     void* m_pErreur = pCreeErreurHote();
     void* m_pPropre = nullptr;
