@@ -233,6 +233,8 @@ TEST_F(ReplicaLocaleTest, TheLanguageFunctionsKeepTwoDatabasesInStep)
     ASSERT_EQ(Appel(u"ReplicInitialize", {T(u"Ventes"), T(u"L'Isle"), E(2)}).nEntier, 1)
         << nIdErreur() << " " << PlatformVersUtf8(m_Composante.LitErreur().sMessage);
     EXPECT_EQ(Lignes(), (std::vector<std::string>{"Client 3 O'Brien L'Isle "}));
+    // Each file of the description was prepared on the application's own context first.
+    EXPECT_EQ(Base().m_tabPrepares, (std::vector<std::u16string>{u"Client", u"Commande"}));
     EXPECT_EQ(Appel(u"ReplicInfo", {T(u"Ventes"), E(2)}).sTexte, u"1");
     const std::u16string sDate = Appel(u"ReplicInfo", {T(u"Ventes"), E(3)}).sTexte;
     EXPECT_EQ(sDate.size(), 17u);
