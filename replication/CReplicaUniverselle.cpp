@@ -4,6 +4,7 @@
 
 #include "CComposanteReplication.h"
 #include "CFichierRPL.h"
+#include "ClientQKE.h"
 #include "ErreursRPL.h"
 #include "ProfilPrive.h"
 
@@ -59,6 +60,13 @@ void AjouteLitteral(CXChaineW& sFiltre, const char16_t* pszValeur, bool bEntreQu
     if (!bEntreQuotes)
         sFiltre.AjouteCaractere(u'\'');
 }
+// The host's progress object of a running operation.
+class IXProgression
+{
+public:
+    virtual int32_t nEtapes(int32_t nNombre) = 0;   // 0: steps to come
+    virtual int32_t nEtape(int32_t nIdMessage) = 0; // 1: the step that starts
+};
 } // namespace
 
 CReplicaUniverselle::CReplicaUniverselle(CComposanteReplication* pComposante, int32_t nPossession)
@@ -79,6 +87,7 @@ CReplicaUniverselle* CReplicaUniverselle::pCreeObjet()
 
 void CReplicaUniverselle::Detruit()
 {
+    RendUsageBibliotheque(m_bBibliotheque);
     if (m_pComposante != nullptr && m_nPossession != COMPOSANTE_EMPRUNTEE)
         m_pComposante->Libere();
     delete this;
@@ -374,25 +383,82 @@ bool CReplicaUniverselle::bSauve()
     return false;
 }
 
+void CReplicaUniverselle::Progression(int32_t nSlot, int32_t nValeur)
+{
+    auto* p = static_cast<IXProgression*>(m_pProgression);
+    if (p == nullptr)
+        return;
+    if (nSlot == 0)
+        p->nEtapes(nValeur);
+    else
+        p->nEtape(nValeur);
+}
+
+int32_t CReplicaUniverselle::bOuvreServeur(const char16_t* pszNom, const char16_t* pszAdresse,
+                                           const char16_t* pszUtilisateur,
+                                           const char16_t* pszMotDePasse,
+                                           const char16_t* pszRepertoire, CXError* pErreur)
+{
+    if (bSetNom(pszNom))
+    {
+        SetRepertoire(pszRepertoire);
+        if (bOuvreBibliotheque(pszAdresse, pszUtilisateur, pszMotDePasse, MODE_UNIVERSEL_SERVEUR))
+            return 1;
+    }
+    CopieErreurVers(pErreur);
+    return 0;
+}
+
+// Through the server only, until the local modes come: the replication mode set for the step
+// and put back, the state saved after it.
+int32_t CReplicaUniverselle::bSynchroniseSlot(IXFichierParametres*, void* pProgression,
+                                              CXError* pErreur)
+{
+    m_pProgression = pProgression;
+    bool b = false;
+    if (m_pComposante != nullptr &&
+        (m_nMode == MODE_UNIVERSEL_SERVEUR || m_nMode == MODE_UNIVERSEL_DISTANT))
+    {
+        const int32_t nMode = m_pComposante->nGetMode();
+        m_pComposante->SetModeSeul(MODE_RPL_HETEROGENE);
+        b = bLitUtilisateurRPL() && bSynchroniseServeur(1);
+        m_pComposante->SetModeSeul(nMode);
+        b = b && bSauve();
+    }
+    if (!b)
+        CopieErreurVers(pErreur);
+    return b ? 1 : 0;
+}
+
+int32_t CReplicaUniverselle::bPremiereSynchroSlot(IXFichierParametres*, void* pProgression,
+                                                  CXError* pErreur)
+{
+    m_pProgression = pProgression;
+    bool b = false;
+    if (m_pComposante != nullptr &&
+        (m_nMode == MODE_UNIVERSEL_SERVEUR || m_nMode == MODE_UNIVERSEL_DISTANT))
+    {
+        const int32_t nMode = m_pComposante->nGetMode();
+        m_pComposante->SetModeSeul(MODE_RPL_HETEROGENE);
+        b = bPremiereSynchroServeur();
+        m_pComposante->SetModeSeul(nMode);
+        if (b)
+        {
+            DATEHEURE Maintenant;
+            DateHeureCourante(Maintenant);
+            SetDates(Maintenant);
+            b = bSauve();
+            m_bInitialise = b;
+        }
+    }
+    if (!b)
+        CopieErreurVers(pErreur);
+    return b ? 1 : 0;
+}
+
 // Engine work still to come: the failure value of each slot.
 
 int32_t CReplicaUniverselle::bDescriptionsUtilisateur(const char16_t*)
-{
-    return 0;
-}
-
-int32_t CReplicaUniverselle::bSynchroniseSlot(IXFichierParametres*, void*, CXError*)
-{
-    return 0;
-}
-
-int32_t CReplicaUniverselle::bOuvreServeur(const char16_t*, const char16_t*, const char16_t*,
-                                           const char16_t*, const char16_t*, CXError*)
-{
-    return 0;
-}
-
-int32_t CReplicaUniverselle::bPremiereSynchroSlot(IXFichierParametres*, void*, CXError*)
 {
     return 0;
 }

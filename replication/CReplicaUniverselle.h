@@ -4,6 +4,7 @@
 // the ones the component object keeps by name.
 #pragma once
 
+#include "CBibliothequeRPL.h"
 #include "CDescriptionUniverselle.h"
 
 #include <runtime/base/Memoire.h>
@@ -117,6 +118,20 @@ public:
     const DATEHEURE& DateDemande() const { return m_DateDemande; }
     const CXChaineW& sGetRepertoireReplica() const { return m_sRepertoireReplica; }
 
+    // Opening through the replication server's library (modes 3 and 4) with the server's
+    // address, the user and the password; true when opened already.
+    bool bOuvreBibliotheque(const char16_t* pszAdresse, const char16_t* pszUtilisateur,
+                            const char16_t* pszMotDePasse, int32_t nMode);
+    // Through the server: the first synchronisation subscribes, downloads the subscriber
+    // description and the server's exchange file and applies it; a synchronisation downloads
+    // what the server has (waiting for it as the server's state and the options say), then
+    // uploads the subscriber's own exchange file.
+    bool bPremiereSynchroServeur();
+    bool bSynchroniseServeur(int32_t nOptions);
+    // A call of the progress object kept (slot 0: steps to come, 1: the step that starts);
+    // nothing without one.
+    void Progression(int32_t nSlot, int32_t nValeur);
+
 private:
     ~CReplicaUniverselle() = default;
     // The work of slots that reach the component object: false without one.
@@ -125,9 +140,15 @@ private:
     bool bLitDatesRPL();
     // The component's error into the error given (slots 19 and 21).
     void CopieErreurVers(CXError* pErreur) const;
+    // The user text := "IDUser" of the .RPL; false with the error set when it cannot be read.
+    bool bLitUtilisateurRPL();
+    // Waits (with bAttente) while the server prepares its exchange file, then downloads it into
+    // the replica directory; a path the library answers elsewhere is refused.
+    bool bTelechargeRPA(bool bAttente, CXChaineW& sFichier);
 
     CDescriptionUniverselle m_Description;
     bool m_bBibliotheque = false;
+    CBibliothequeRPL m_Bibliotheque;
     DATEHEURE m_DateSynchro{};
     DATEHEURE m_DateDemande{};
     CComposanteReplication* m_pComposante;

@@ -1,0 +1,244 @@
+// Universal replicas through the replication server, in process over the host's database (the
+// subscriber) with the stand-in server holding the master: subscribing, downloading, waiting for
+// the server, uploading, the data compared row by row, and each failure with its error.
+#include "FixtureComposante.h"
+#include "ServeurRPLEssai.h"
+
+#include <CReplicaUniverselle.h>
+#include <ClientQKE.h>
+
+#include <host/QKEHote.h>
+
+#include <runtime/frame/CXServicesHote.h>
+#include <runtime/frame/ModuleComposante.h>
+
+#include <platform/DeviceRoot.h>
+#include <platform/Kernel.h>
+#include <platform/Module.h>
+#include <platform/Testing.h>
+#include <platform/Text.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr const char* SCHEMA_CLIENTS = R"(fichier Client 51
+rubrique Code 18 taille 10 unique
+rubrique Nom 18
+rubrique Ville 18
+)";
+
+// The host's progress object: its calls as "slot:value".
+class CProgressionEssai
+{
+public:
+    virtual int32_t nEtapes(int32_t n)
+    {
+        tab.push_back("0:" + std::to_string(n));
+        return 0;
+    }
+    virtual int32_t nEtape(int32_t n)
+    {
+        tab.push_back("1:" + std::to_string(n));
+        return 0;
+    }
+    virtual ~CProgressionEssai() = default;
+    std::vector<std::string> tab;
+};
+
+class ReplicaServeurTest : public CEssaiComposanteBase
+{
+protected:
+    void SetUp() override
+    {
+        CEssaiComposanteBase::SetUp();
+        Base().Ferme();
+        std::remove(m_sChemin.c_str());
+        std::string sErreur;
+        ASSERT_TRUE(Base().bOuvre(SCHEMA_CLIENTS, m_sChemin, sErreur)) << sErreur;
+        m_pContexte = Base().pContexte();
+        // The replication library the host runs, reached as the component reaches it.
+        hote::ReinitialiseQKE();
+        hote::DeclareBibliothequeRPL();
+        m_pServices = new CXServicesHote;
+        ASSERT_TRUE(m_pServices->bLie(GetModuleHandleW(nullptr)));
+        m_pAncien = gstModule.pServicesHote;
+        gstModule.pServicesHote = m_pServices;
+        m_sDossier =
+            std::string("S-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(Reel());
+        fs::create_directories(Reel());
+        m_pServeur =
+            std::make_unique<CServeurRPL>(std::string(QZ_BIN_DIR) + "/serveur-" + m_sDossier,
+                                          SCHEMA_CLIENTS, "Client", "jean", "pw");
+        ASSERT_FALSE(m_pServeur->sAdresse().empty());
+        Serveur({"@ecrit", "Client", "Code", "c1", "Nom", "Dupont", "Ville", "Lyon"});
+        Serveur({"@ecrit", "Client", "Code", "c2", "Nom", "Martin", "Ville", "Nantes"});
+    }
+    void TearDown() override
+    {
+        PlatformSommeilMax(INFINITE);
+        for (CReplicaUniverselle* p : m_tabReplicas)
+            p->Detruit();
+        EXPECT_EQ(nUsagesBibliotheque(), 0);
+        gstModule.pServicesHote = m_pAncien;
+        delete m_pServices;
+        hote::ReinitialiseQKE();
+        m_pServeur.reset();
+        fs::remove_all(Reel());
+        CEssaiComposanteBase::TearDown();
+    }
+
+    fs::path Reel(const std::string& sNom = "") const
+    {
+        const fs::path p = fs::path(PlatformRacineDevice()) / m_sDossier;
+        return sNom.empty() ? p : p / sNom;
+    }
+    std::u16string sDevice(const std::string& sNom = "") const
+    {
+        return u"\\" + PlatformDepuisUtf8(m_sDossier) +
+               (sNom.empty() ? u"" : u"\\" + PlatformDepuisUtf8(sNom));
+    }
+    void Serveur(const hote::ChampsRPL& R) const
+    {
+        ASSERT_EQ(m_pServeur->Demande(R).at(0), "0") << R[0];
+    }
+    // A replica of that name opened through the server in mode 4, with the filter values given.
+    CReplicaUniverselle* pOuvre(const char16_t* pszNom,
+                                std::vector<const char16_t*> tabValeurs = {},
+                                const char* pszMotDePasse = "pw")
+    {
+        auto* p = new CReplicaUniverselle(m_pComposante, 0);
+        m_tabReplicas.push_back(p);
+        EXPECT_TRUE(p->bSetNom(pszNom));
+        p->SetRepertoire(sDevice().c_str());
+        fs::create_directories(Reel(PlatformVersUtf8(pszNom)));
+        const std::u16string sAdresse = PlatformDepuisUtf8(m_pServeur->sAdresse());
+        const std::u16string sMotDePasse = PlatformDepuisUtf8(pszMotDePasse);
+        if (!p->bOuvreBibliotheque(sAdresse.c_str(), u"jean", sMotDePasse.c_str(), 4))
+            return p;
+        for (const char16_t* psz : tabValeurs)
+            EXPECT_TRUE(p->pGetDescription()->bAjouteParametre(u"", psz));
+        return p;
+    }
+    // Every client as "code:name:town ", in code order.
+    std::string sLignes()
+    {
+        std::string s;
+        for (int32_t b = C(92, u"Client", u"Code", 128); b != 0; b = C(95, u"Client", u"Code", 128))
+            s += sLit(u"Client", u"Code") + ":" + sLit(u"Client", u"Nom") + ":" +
+                 sLit(u"Client", u"Ville") + " ";
+        return s;
+    }
+    std::string sLignesMaitre() const
+    {
+        return m_pServeur->sDemande({"@lignes", "Client", "Code", "Nom", "Ville"});
+    }
+    void Ecrit(const char16_t* pszCode, const char16_t* pszNom, const char16_t* pszVille)
+    {
+        CValeurEssai Cle(Texte(pszCode));
+        C(250, u"Client", u"Code", Cle.p(), 0x4000);
+        int32_t bTrouve = 0;
+        C(130, &bTrouve, u"Client");
+        if (bTrouve == 0)
+            C(110, u"Client", u"*");
+        ASSERT_TRUE(bEcrit(u"Client", u"Code", Texte(pszCode)));
+        ASSERT_TRUE(bEcrit(u"Client", u"Nom", Texte(pszNom)));
+        ASSERT_TRUE(bEcrit(u"Client", u"Ville", Texte(pszVille)));
+        ASSERT_EQ(bTrouve != 0 ? C(97, u"Client", 0, 0, 1024) : C(16, u"Client", 1024), 1)
+            << sDerniereErreur();
+    }
+    size_t nQuestions(const std::string& sProcedure) const
+    {
+        size_t n = 0;
+        for (const std::string& s : m_pServeur->Journal())
+            n += s.rfind(sProcedure + "(", 0) == 0 ? 1 : 0;
+        return n;
+    }
+    std::string sErreur() const
+    {
+        return PlatformVersUtf8(Erreur().pszGetMessage()) + " " +
+               PlatformVersUtf8(Erreur().pszGetInfoDebug());
+    }
+    // A synchronisation with options, as ReplicSynchronize runs it: in replication mode 2.
+    bool bSynchronise(CReplicaUniverselle* p, int32_t nOptions)
+    {
+        const int32_t nMode = m_pComposante->nGetMode();
+        m_pComposante->SetModeSeul(MODE_RPL_HETEROGENE);
+        const bool b = p->bSynchroniseServeur(nOptions);
+        m_pComposante->SetModeSeul(nMode);
+        return b;
+    }
+
+    CXServicesHote* m_pServices = nullptr;
+    CXServicesHote* m_pAncien = nullptr;
+    std::string m_sDossier;
+    std::unique_ptr<CServeurRPL> m_pServeur;
+    std::vector<CReplicaUniverselle*> m_tabReplicas;
+};
+
+// The engine's stamps count in seconds: changes made after an exchange come a second later.
+void SecondeSuivante()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+}
+
+TEST_F(ReplicaServeurTest, SubscribesDownloadsWaitsAndUploadsUntilBothSidesHoldTheSameRows)
+{
+    CReplicaUniverselle* p = pOuvre(u"Clients", {u"Lyon", u"Nantes"});
+    ASSERT_EQ(p->nGetMode(), 4) << sErreur();
+    EXPECT_EQ(p->bEstInitialise(), 0);
+
+    // The server prepares the exchange file for two questions.
+    m_pServeur->Etats({2, 2});
+    PlatformSommeilMax(1);
+    CProgressionEssai Progression;
+    ASSERT_EQ(p->bPremiereSynchroSlot(nullptr, &Progression, nullptr), 1) << sErreur();
+    EXPECT_EQ(sLignes(), "c1:Dupont:Lyon c2:Martin:Nantes ");
+    EXPECT_EQ(sLignes(), sLignesMaitre());
+    EXPECT_EQ(p->bEstInitialise(), 1);
+    EXPECT_EQ(Progression.tab, (std::vector<std::string>{"0:6", "1:25584", "1:25585", "1:25581",
+                                                         "1:25581", "1:25583", "1:25578"}));
+    const std::vector<std::string> tabJournal = m_pServeur->Journal();
+    ASSERT_GE(tabJournal.size(), 7u);
+    // The filter values go as parameters without name, in argument order; the subscriber
+    // number the server gave names the description and the exchange file.
+    EXPECT_EQ(std::vector<std::string>(tabJournal.begin(), tabJournal.begin() + 5),
+              (std::vector<std::string>{"bInit(jean|pw)", "VideParametreFiltre()",
+                                        "AjouteParametreFiltre(<>|Lyon)",
+                                        "AjouteParametreFiltre(<>|Nantes)", "nAbonne(Clients)"}));
+    const std::string sNumero = tabJournal[5].substr(7, tabJournal[5].size() - 8);
+    EXPECT_EQ(tabJournal[5], "GetRPL(" + sNumero + ")");
+    EXPECT_EQ(tabJournal[6], "GenererRPA(" + sNumero + ")");
+    EXPECT_EQ(nQuestions("VerifieRPA"), 3u);
+    EXPECT_TRUE(fs::exists(Reel("Clients/Clients.RPL")));
+
+    // Options 2 while the server prepares: nothing downloaded, the subscriber's changes sent.
+    SecondeSuivante();
+    Ecrit(u"c3", u"Durand", u"Lille");
+    Serveur({"@ecrit", "Client", "Code", "c2", "Nom", "Martin", "Ville", "Brest"});
+    SecondeSuivante();
+    m_pServeur->Etats({2});
+    Progression.tab.clear();
+    ASSERT_TRUE(bSynchronise(p, 2)) << sErreur();
+    EXPECT_EQ(Progression.tab, (std::vector<std::string>{"0:2", "1:25580", "1:25582"}));
+    EXPECT_EQ(sLignesMaitre(), "c1:Dupont:Lyon c2:Martin:Brest c3:Durand:Lille ");
+    EXPECT_EQ(sLignes(), "c1:Dupont:Lyon c2:Martin:Nantes c3:Durand:Lille ");
+
+    // Options 4: a new exchange file asked for, waited for and applied before the upload.
+    SecondeSuivante();
+    m_pServeur->Etats({2, 2});
+    Progression.tab.clear();
+    ASSERT_TRUE(bSynchronise(p, 4)) << sErreur();
+    EXPECT_EQ(Progression.tab,
+              (std::vector<std::string>{"0:2", "0:6", "1:25581", "1:25581", "1:25583", "1:25578",
+                                        "1:25580", "1:25582"}));
+    EXPECT_EQ(sLignes(), "c1:Dupont:Lyon c2:Martin:Brest c3:Durand:Lille ");
+    EXPECT_EQ(sLignes(), sLignesMaitre());
+}
+} // namespace
