@@ -76,7 +76,8 @@ protected:
         m_pServeur =
             std::make_unique<CServeurRPL>(std::string(QZ_BIN_DIR) + "/serveur-" + m_sDossier,
                                           SCHEMA_CLIENTS, "Client", "jean", "pw");
-        ASSERT_FALSE(m_pServeur->sAdresse().empty());
+        m_sAdresse = m_pServeur->sAdresse();
+        ASSERT_FALSE(m_sAdresse.empty());
         Serveur({"@ecrit", "Client", "Code", "c1", "Nom", "Dupont", "Ville", "Lyon"});
         Serveur({"@ecrit", "Client", "Code", "c2", "Nom", "Martin", "Ville", "Nantes"});
     }
@@ -118,7 +119,7 @@ protected:
         EXPECT_TRUE(p->bSetNom(pszNom));
         p->SetRepertoire(sDevice().c_str());
         fs::create_directories(Reel(PlatformVersUtf8(pszNom)));
-        const std::u16string sAdresse = PlatformDepuisUtf8(m_pServeur->sAdresse());
+        const std::u16string sAdresse = PlatformDepuisUtf8(m_sAdresse);
         const std::u16string sMotDePasse = PlatformDepuisUtf8(pszMotDePasse);
         if (!p->bOuvreBibliotheque(sAdresse.c_str(), u"jean", sMotDePasse.c_str(), 4))
             return p;
@@ -179,6 +180,7 @@ protected:
     CXServicesHote* m_pAncien = nullptr;
     std::string m_sDossier;
     std::unique_ptr<CServeurRPL> m_pServeur;
+    std::string m_sAdresse; // kept when the server goes
     std::vector<CReplicaUniverselle*> m_tabReplicas;
 };
 
@@ -242,3 +244,157 @@ TEST_F(ReplicaServeurTest, SubscribesDownloadsWaitsAndUploadsUntilBothSidesHoldT
     EXPECT_EQ(sLignes(), sLignesMaitre());
 }
 } // namespace
+
+TEST_F(ReplicaServeurTest, AServerPreparingForeverEndsTheWaitWith180055)
+{
+    CReplicaUniverselle* p = pOuvre(u"Clients");
+    m_pServeur->Etats({2}, true);
+    PlatformSommeilMax(0);
+    const auto Debut = std::chrono::steady_clock::now();
+    EXPECT_EQ(p->bPremiereSynchroSlot(nullptr, nullptr, nullptr), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - Debut, std::chrono::seconds(30));
+    EXPECT_EQ(Erreur().nGetIdErreur(), 180055u);
+    EXPECT_EQ(nQuestions("VerifieRPA"), 600u);
+    EXPECT_EQ(nQuestions("sGetRPA"), 0u);
+    EXPECT_EQ(sLignes(), "");
+}
+
+TEST_F(ReplicaServeurTest, AnExchangeFileOutsideTheReplicaDirectoryIsNeitherAppliedNorDeleted)
+{
+    fs::create_directories(Reel("Ailleurs"));
+    fs::create_directories(Reel("Clients2/sous"));
+    const struct
+    {
+        std::string sChemin; // what the library answers
+        fs::path Reel;       // where it wrote the file
+    } tabCas[] = {
+        {PlatformVersUtf8(sDevice("Ailleurs\\x.RPA")), Reel("Ailleurs/x.RPA")},
+        // In the directory, but below it.
+        {"sous\\y.RPA", Reel("Clients2/sous/y.RPA")},
+    };
+    int i = 0;
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.sChemin);
+        Serveur({"@chemin", Cas.sChemin});
+        const std::u16string sNom = u"Clients" + PlatformDepuisUtf8(std::to_string(++i));
+        CReplicaUniverselle* p = pOuvre(sNom.c_str());
+        EXPECT_EQ(p->bPremiereSynchroSlot(nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(Erreur().nGetIdErreur(), 180055u);
+        EXPECT_TRUE(fs::exists(Cas.Reel));
+        EXPECT_EQ(sLignes(), "");
+    }
+}
+
+TEST_F(ReplicaServeurTest, LibraryFailuresGiveTheServersCodeAndText)
+{
+    const struct
+    {
+        const char* pszProcedure;
+        std::vector<std::string> tabProgression; // up to the failure
+    } tabCas[] = {
+        {"VideParametreFiltre", {}},
+        {"nAbonne", {"0:6", "1:25584"}},
+        {"GetRPL", {"0:6", "1:25584", "1:25585"}},
+        {"GenererRPA", {"0:6", "1:25584", "1:25585", "1:25581"}},
+        {"VerifieRPA", {"0:6", "1:25584", "1:25585", "1:25581", "1:25581"}},
+        {"sGetRPA", {"0:6", "1:25584", "1:25585", "1:25581", "1:25581", "1:25583"}},
+    };
+    int i = 0;
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.pszProcedure);
+        m_pServeur->Refuse(Cas.pszProcedure, 40 + i, std::string("refused by ") + Cas.pszProcedure,
+                           1);
+        const std::u16string sNom = u"Clients" + PlatformDepuisUtf8(std::to_string(++i));
+        CReplicaUniverselle* p = pOuvre(sNom.c_str());
+        CProgressionEssai Progression;
+        void* pErreur = hote::pCreeErreurHote();
+        EXPECT_EQ(hote::nAppelleSlot<int32_t>(p, 21, nullptr, &Progression, pErreur), 0);
+        const hote::stLectureErreur E = hote::LitObjetErreur(pErreur);
+        hote::LibereErreurHote(pErreur);
+        // A failed call of a procedure without answer carries the library's own call error.
+        if (std::string(Cas.pszProcedure) == "VideParametreFiltre")
+            EXPECT_EQ(E.nId, 1u);
+        else
+            EXPECT_EQ(E.nId, static_cast<uint32_t>(39 + i));
+        EXPECT_NE(PlatformVersUtf8(E.sMessage).find(std::string("refused by ") + Cas.pszProcedure),
+                  std::string::npos)
+            << PlatformVersUtf8(E.sMessage);
+        EXPECT_EQ(Progression.tab, Cas.tabProgression);
+    }
+
+    // The upload, once the rest went through.
+    CReplicaUniverselle* p = pOuvre(u"Envoi");
+    ASSERT_EQ(p->bPremiereSynchroSlot(nullptr, nullptr, nullptr), 1) << sErreur();
+    m_pServeur->Refuse("UploadRPA", 50, "disk full", 1);
+    EXPECT_FALSE(bSynchronise(p, 1));
+    EXPECT_EQ(Erreur().nGetIdErreur(), 50u);
+    EXPECT_EQ(sErreur().rfind("disk full", 0), 0u) << sErreur();
+}
+
+TEST_F(ReplicaServeurTest, OpeningFailuresSayWhy)
+{
+    // The server refuses the password.
+    CReplicaUniverselle* p = pOuvre(u"Clients", {}, "faux");
+    EXPECT_EQ(p->nGetMode(), 0);
+    EXPECT_EQ(Erreur().nGetIdErreur(), 7u);
+    EXPECT_EQ(sErreur().rfind("unknown user or wrong password", 0), 0u) << sErreur();
+
+    // A library that makes no instance: a text of ours, not what the error held before.
+    hote::DeclareProcedureQZL(u"nNew",
+                              [](const std::vector<hote::stValeurHote>&,
+                                 std::optional<hote::stValeurHote>& Retour, std::u16string&) {
+                                  Retour = hote::stValeurHote{};
+                                  return true;
+                              });
+    p = pOuvre(u"Autre");
+    EXPECT_EQ(p->nGetMode(), 0);
+    EXPECT_EQ(Erreur().nGetIdErreur(), 9u);
+    EXPECT_NE(sErreur().find("instance"), std::string::npos) << sErreur();
+
+    // No server there: the library's own error.
+    hote::DeclareBibliothequeRPL();
+    m_pServeur.reset();
+    p = pOuvre(u"Troisieme");
+    EXPECT_EQ(p->nGetMode(), 0);
+    EXPECT_EQ(Erreur().nGetIdErreur(), 1001u);
+}
+
+// The object the host makes for identifier 182, called by slot number in mode 3.
+TEST_F(ReplicaServeurTest, SlotsOpenSynchroniseAndSynchroniseAgainInMode3)
+{
+    auto* p = new CReplicaUniverselle(m_pComposante, 0);
+    m_tabReplicas.push_back(p);
+    fs::create_directories(Reel("Mobile"));
+    const std::u16string sAdresse = PlatformDepuisUtf8(m_pServeur->sAdresse());
+    void* pErreur = hote::pCreeErreurHote();
+    ASSERT_EQ(hote::nAppelleSlot<int32_t>(p, 20, u"Mobile", sAdresse.c_str(), u"jean", u"pw",
+                                          sDevice().c_str(), pErreur),
+              1);
+    EXPECT_EQ(hote::nAppelleSlot<int32_t>(p, 16), 3);
+    EXPECT_EQ(hote::nAppelleSlot<int32_t>(p, 15), 0);
+    CProgressionEssai Progression;
+    ASSERT_EQ(hote::nAppelleSlot<int32_t>(p, 21, nullptr, &Progression, pErreur), 1)
+        << PlatformVersUtf8(hote::LitObjetErreur(pErreur).sMessage);
+    EXPECT_EQ(hote::nAppelleSlot<int32_t>(p, 15), 1);
+    EXPECT_EQ(sLignes(), sLignesMaitre());
+    SecondeSuivante();
+    Ecrit(u"c4", u"Leroy", u"Metz");
+    SecondeSuivante();
+    ASSERT_EQ(hote::nAppelleSlot<int32_t>(p, 19, nullptr, &Progression, pErreur), 1)
+        << PlatformVersUtf8(hote::LitObjetErreur(pErreur).sMessage);
+    EXPECT_EQ(sLignesMaitre(), "c1:Dupont:Lyon c2:Martin:Nantes c4:Leroy:Metz ");
+    // Slot 20 of an opened replica opens nothing again; another one with a wrong password fails
+    // with the server's error in the error given.
+    EXPECT_EQ(hote::nAppelleSlot<int32_t>(p, 20, u"Mobile", sAdresse.c_str(), u"jean", u"faux",
+                                          sDevice().c_str(), pErreur),
+              1);
+    auto* q = new CReplicaUniverselle(m_pComposante, 0);
+    m_tabReplicas.push_back(q);
+    EXPECT_EQ(hote::nAppelleSlot<int32_t>(q, 20, u"Autre", sAdresse.c_str(), u"jean", u"faux",
+                                          sDevice().c_str(), pErreur),
+              0);
+    EXPECT_EQ(hote::LitObjetErreur(pErreur).nId, 7u);
+    hote::LibereErreurHote(pErreur);
+}
