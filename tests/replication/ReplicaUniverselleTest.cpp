@@ -1,11 +1,13 @@
 // Universal replicas through the host stand-in: found by name with the language functions, driven
 // by slot number as the object of identifier 182, and the module's two bit-mask exports.
 #include "DescriptionUniverselleEssai.h"
+#include "ServeurRPLEssai.h"
 #include "host/FixtureBase.h"
 #include "host/FixtureHote.h"
 
 #include <host/ErreurHote.h>
 #include <host/HoteComposante.h>
+#include <host/QKEHote.h>
 #include <host/VMHote.h>
 
 #include <platform/DeviceRoot.h>
@@ -131,6 +133,31 @@ TEST_F(ReplicaUniverselleTest, SavedDatesOfTheSubscriberDescriptionAreReadOnOpen
     const stResultatHote Date = Appel(u"ReplicInfo", {T(u"Ventes"), E(3)});
     EXPECT_EQ(Date.sTexte.substr(0, 8), u"20261215");
     EXPECT_EQ(Appel(u"ReplicInfo", {T(u"Ventes"), E(4)}).sTexte.substr(0, 8), u"20261214");
+}
+
+TEST_F(ReplicaUniverselleTest, ReplicOpenWithAServerOpensThroughTheLibrary)
+{
+    const CServeurRPL Serveur(std::string(QZ_BIN_DIR) + "/serveur-" + m_sDossier,
+                              "fichier Client 51\nrubrique Code 18 taille 10 unique\n", "Client",
+                              "jean", "pw");
+    ASSERT_FALSE(Serveur.sAdresse().empty());
+    ReinitialiseQKE();
+    DeclareBibliothequeRPL();
+    const stValeurHote Adresse = T(PlatformDepuisUtf8(Serveur.sAdresse()));
+    EXPECT_EQ(
+        Appel(u"ReplicOpen", {T(u"Clients"), T(sDevice()), Adresse, T(u"jean"), T(u"pw")}).nEntier,
+        1)
+        << nIdErreur();
+    EXPECT_EQ(Appel(u"ReplicInfo", {T(u"Clients"), E(1)}).sTexte, u"1");
+    EXPECT_EQ(Appel(u"ReplicInfo", {T(u"Clients"), E(2)}).sTexte, u"0");
+    EXPECT_EQ(Serveur.Journal(), std::vector<std::string>{"bInit(jean|pw)"});
+    // The server's refusal is the call's error.
+    EXPECT_EQ(
+        Appel(u"ReplicOpen", {T(u"Autres"), T(sDevice()), Adresse, T(u"jean"), T(u"faux")}).nEntier,
+        0);
+    EXPECT_EQ(nIdErreur(), 7u);
+    m_Composante.Decharge();
+    ReinitialiseQKE();
 }
 
 TEST_F(ReplicaUniverselleTest, Object182AnswersItsSlotsByNumber)
