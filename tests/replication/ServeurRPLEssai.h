@@ -2,25 +2,16 @@
 // database in a folder of its own, and stopped with the object. Every wait is bounded.
 #pragma once
 
+#include <common/ProcessusServeur.h>
+
 #include <host/EchangeRPL.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char** environ;
-
-class CServeurRPL
+class CServeurRPL : public CProcessusServeur
 {
 public:
     // The folder is emptied first; the schema is the master database's.
@@ -39,27 +30,11 @@ public:
                                               sMotDePasse};
         Lance(arguments);
     }
-    ~CServeurRPL()
-    {
-        if (m_nPid <= 0)
-            return;
-        kill(m_nPid, SIGTERM);
-        for (int i = 0; i < 100; ++i)
-        {
-            if (waitpid(m_nPid, nullptr, WNOHANG) == m_nPid)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        kill(m_nPid, SIGKILL);
-        waitpid(m_nPid, nullptr, 0);
-    }
-    CServeurRPL(const CServeurRPL&) = delete;
-    CServeurRPL& operator=(const CServeurRPL&) = delete;
 
     // Empty when the server did not start.
     std::string sAdresse() const
     {
-        return m_nPort == 0 ? std::string() : "127.0.0.1:" + std::to_string(m_nPort);
+        return nPort() == 0 ? std::string() : "127.0.0.1:" + std::to_string(nPort());
     }
 
     // A request; its answer's fields ("0" first when it was granted).
@@ -101,39 +76,4 @@ public:
             tab.push_back(s.substr(n, nFin - n));
         return tab;
     }
-
-private:
-    void Lance(std::vector<std::string> arguments)
-    {
-        int anTube[2];
-        if (pipe2(anTube, O_CLOEXEC) != 0)
-            return;
-        std::vector<char*> argv;
-        for (std::string& s : arguments)
-            argv.push_back(s.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, anTube[1], 1);
-        if (posix_spawn(&m_nPid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            m_nPid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(anTube[1]);
-        // The port on the first line, within 20 s.
-        std::string sLigne;
-        for (;;)
-        {
-            pollfd attente{anTube[0], POLLIN, 0};
-            char c;
-            if (m_nPid < 0 || poll(&attente, 1, 20000) <= 0 || read(anTube[0], &c, 1) != 1 ||
-                c == '\n')
-                break;
-            sLigne += c;
-        }
-        close(anTube[0]);
-        m_nPort = sLigne.empty() ? 0 : static_cast<uint16_t>(std::stoi(sLigne));
-    }
-
-    pid_t m_nPid = -1;
-    uint16_t m_nPort = 0;
 };
