@@ -211,7 +211,7 @@ TEST_F(ReplicaServeurTest, SubscribesDownloadsWaitsAndUploadsUntilBothSidesHoldT
     // The filter values go as parameters without name, in argument order; the subscriber
     // number the server gave names the description and the exchange file.
     EXPECT_EQ(std::vector<std::string>(tabJournal.begin(), tabJournal.begin() + 5),
-              (std::vector<std::string>{"bInit(jean|pw)", "VideParametreFiltre()",
+              (std::vector<std::string>{"bInit(jean)", "VideParametreFiltre()",
                                         "AjouteParametreFiltre(<>|Lyon)",
                                         "AjouteParametreFiltre(<>|Nantes)", "nAbonne(Clients)"}));
     const std::string sNumero = tabJournal[5].substr(7, tabJournal[5].size() - 8);
@@ -396,5 +396,12 @@ TEST_F(ReplicaServeurTest, SlotsOpenSynchroniseAndSynchroniseAgainInMode3)
                                           sDevice().c_str(), pErreur),
               0);
     EXPECT_EQ(hote::LitObjetErreur(pErreur).nId, 7u);
+    // Opened anew, the replica finds its saved state: initialised.
+    auto* r = new CReplicaUniverselle(m_pComposante, 0);
+    m_tabReplicas.push_back(r);
+    EXPECT_EQ(hote::nAppelleSlot<int32_t>(r, 20, u"Mobile", sAdresse.c_str(), u"jean", u"pw",
+                                          sDevice().c_str(), pErreur),
+              1);
+    EXPECT_EQ(hote::nAppelleSlot<int32_t>(r, 15), 1);
     hote::LibereErreurHote(pErreur);
 }

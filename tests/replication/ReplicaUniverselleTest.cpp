@@ -150,7 +150,7 @@ TEST_F(ReplicaUniverselleTest, ReplicOpenWithAServerOpensThroughTheLibrary)
         << nIdErreur();
     EXPECT_EQ(Appel(u"ReplicInfo", {T(u"Clients"), E(1)}).sTexte, u"1");
     EXPECT_EQ(Appel(u"ReplicInfo", {T(u"Clients"), E(2)}).sTexte, u"0");
-    EXPECT_EQ(Serveur.Journal(), std::vector<std::string>{"bInit(jean|pw)"});
+    EXPECT_EQ(Serveur.Journal(), std::vector<std::string>{"bInit(jean)"});
     // The server's refusal is the call's error.
     EXPECT_EQ(
         Appel(u"ReplicOpen", {T(u"Autres"), T(sDevice()), Adresse, T(u"jean"), T(u"faux")}).nEntier,

@@ -24,6 +24,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -316,12 +317,11 @@ ChampsRPL Procedure(const ChampsRPL& R)
 {
     const std::string& sNom = R[0];
     std::string sLigne = sNom + "(";
-    for (size_t i = sNom == "bInit" ? 1 : 2; i < R.size(); ++i)
-    {
-        if (sNom == "UploadRPA" && i == 4)
-            break;
-        sLigne += (sLigne.back() == '(' ? "" : "|") + R[i];
-    }
+    // The session, the password and the bytes of a file stay out of the journal.
+    const size_t nDebut = sNom == "bInit" ? 1 : 2;
+    const size_t nFin = sNom == "bInit" ? 2 : sNom == "UploadRPA" ? 4 : R.size();
+    for (size_t i = nDebut; i < std::min(nFin, R.size()); ++i)
+        sLigne += (i > nDebut ? "|" : "") + R[i];
     g_Serveur.tabJournal.push_back(sLigne + ")");
 
     if (const auto it = g_Serveur.tabDelais.find(sNom); it != g_Serveur.tabDelais.end())
