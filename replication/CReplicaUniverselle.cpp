@@ -409,10 +409,9 @@ int32_t CReplicaUniverselle::bOuvreServeur(const char16_t* pszNom, const char16_
     return 0;
 }
 
-// Through the server only, until the local modes come: the replication mode set for the step
-// and put back, the state saved after it.
-int32_t CReplicaUniverselle::bSynchroniseSlot(IXFichierParametres*, void* pProgression,
-                                              CXError* pErreur)
+// Through the server only, until the local modes come: the step runs in replication mode 2,
+// the mode comes back, and the state is saved after it.
+int32_t CReplicaUniverselle::nEtapeServeur(void* pProgression, CXError* pErreur, bool bPremiere)
 {
     m_pProgression = pProgression;
     bool b = false;
@@ -421,39 +420,32 @@ int32_t CReplicaUniverselle::bSynchroniseSlot(IXFichierParametres*, void* pProgr
     {
         const int32_t nMode = m_pComposante->nGetMode();
         m_pComposante->SetModeSeul(MODE_RPL_HETEROGENE);
-        b = bLitUtilisateurRPL() && bSynchroniseServeur(1);
+        b = bPremiere ? bPremiereSynchroServeur() : bLitUtilisateurRPL() && bSynchroniseServeur(1);
         m_pComposante->SetModeSeul(nMode);
+        if (b && bPremiere)
+        {
+            DATEHEURE Maintenant;
+            DateHeureCourante(Maintenant);
+            SetDates(Maintenant);
+        }
         b = b && bSauve();
+        m_bInitialise = m_bInitialise || (b && bPremiere);
     }
     if (!b)
         CopieErreurVers(pErreur);
     return b ? 1 : 0;
 }
 
+int32_t CReplicaUniverselle::bSynchroniseSlot(IXFichierParametres*, void* pProgression,
+                                              CXError* pErreur)
+{
+    return nEtapeServeur(pProgression, pErreur, false);
+}
+
 int32_t CReplicaUniverselle::bPremiereSynchroSlot(IXFichierParametres*, void* pProgression,
                                                   CXError* pErreur)
 {
-    m_pProgression = pProgression;
-    bool b = false;
-    if (m_pComposante != nullptr &&
-        (m_nMode == MODE_UNIVERSEL_SERVEUR || m_nMode == MODE_UNIVERSEL_DISTANT))
-    {
-        const int32_t nMode = m_pComposante->nGetMode();
-        m_pComposante->SetModeSeul(MODE_RPL_HETEROGENE);
-        b = bPremiereSynchroServeur();
-        m_pComposante->SetModeSeul(nMode);
-        if (b)
-        {
-            DATEHEURE Maintenant;
-            DateHeureCourante(Maintenant);
-            SetDates(Maintenant);
-            b = bSauve();
-            m_bInitialise = b;
-        }
-    }
-    if (!b)
-        CopieErreurVers(pErreur);
-    return b ? 1 : 0;
+    return nEtapeServeur(pProgression, pErreur, true);
 }
 
 // Engine work still to come: the failure value of each slot.

@@ -140,6 +140,8 @@ private:
     bool bLitDatesRPL();
     // The component's error into the error given (slots 19 and 21).
     void CopieErreurVers(CXError* pErreur) const;
+    // Slots 21 (bPremiere) and 19 through the server.
+    int32_t nEtapeServeur(void* pProgression, CXError* pErreur, bool bPremiere);
     // The user text := "IDUser" of the .RPL; false with the error set when it cannot be read.
     bool bLitUtilisateurRPL();
     // Waits (with bAttente) while the server prepares its exchange file, then downloads it into

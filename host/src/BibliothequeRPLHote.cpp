@@ -44,21 +44,6 @@ stBibliotheque& Bibliotheque()
     return B;
 }
 
-stValeurHote Entier(int64_t n)
-{
-    stValeurHote V;
-    V.nEntier = n;
-    return V;
-}
-
-stValeurHote Texte(const std::u16string& s)
-{
-    stValeurHote V;
-    V.nGenre = stValeurHote::TEXTE;
-    V.sTexte = s;
-    return V;
-}
-
 std::string sUtf8(const std::vector<stValeurHote>& tab, size_t i)
 {
     return i < tab.size() ? PlatformVersUtf8(tab[i].sTexte) : std::string();
@@ -144,25 +129,43 @@ bool bLitFichier(const std::u16string& sDevice, std::string& sOctets)
     return true;
 }
 
-void Declare(const char16_t* pszNom,
-             std::function<bool(const std::vector<stValeurHote>&, std::optional<stValeurHote>&,
-                                std::u16string&)>
-                 fn)
+// A procedure that is one request of its instance with nTextes texts: fn makes its result from
+// whether the server granted it and the answer's fields.
+using PFN_RESULTAT = std::function<stValeurHote(stInstance& I, bool bAccorde, const ChampsRPL& R,
+                                                const std::vector<stValeurHote>& tab)>;
+void DeclareRequete(const char16_t* pszNom, size_t nTextes, PFN_RESULTAT fn)
 {
-    DeclareProcedureQZL(pszNom, std::move(fn));
+    const std::string sNom = PlatformVersUtf8(pszNom);
+    DeclareProcedureQZL(pszNom, [sNom, nTextes, fn](const std::vector<stValeurHote>& tab,
+                                                    std::optional<stValeurHote>& Retour,
+                                                    std::u16string& sErreur) {
+        stInstance* pI = nullptr;
+        bool b = false;
+        ChampsRPL R;
+        if (!bDemandeInstance(sNom.c_str(), tab, nTextes, pI, b, R, sErreur))
+            return false;
+        Retour = fn(*pI, b, R, tab);
+        return true;
+    });
+}
+
+// The texts of a value list from index n, empty when missing.
+std::u16string sTexte(const std::vector<stValeurHote>& tab, size_t n)
+{
+    return n < tab.size() ? tab[n].sTexte : std::u16string();
 }
 } // namespace
 
 void DeclareBibliothequeRPL()
 {
     Bibliotheque() = stBibliotheque{};
-    Declare(u"nNew", [](auto&, auto& Retour, auto&) {
+    DeclareProcedureQZL(u"nNew", [](auto&, auto& Retour, auto&) {
         const int64_t n = ++Bibliotheque().nDernier;
         Bibliotheque().tabInstances[n] = stInstance{};
-        Retour = Entier(n);
+        Retour = ValeurEntier(n);
         return true;
     });
-    Declare(u"bInit", [](auto& tab, auto& Retour, auto& sErreur) {
+    DeclareProcedureQZL(u"bInit", [](auto& tab, auto& Retour, auto& sErreur) {
         stInstance* pI = pInstance(tab);
         if (pI == nullptr)
         {
@@ -174,81 +177,47 @@ void DeclareBibliothequeRPL()
         const bool b = bDemande(*pI, {"bInit", sUtf8(tab, 2), sUtf8(tab, 3)}, Reponse);
         if (b)
             pI->sSession = Reponse.empty() ? std::string() : Reponse[0];
-        Retour = Entier(b);
+        Retour = ValeurEntier(b);
         return true;
     });
-    Declare(u"nAbonne", [](auto& tab, auto& Retour, auto& sErreur) {
-        stInstance* pI;
-        bool b = false;
-        ChampsRPL R;
-        if (!bDemandeInstance("nAbonne", tab, 1, pI, b, R, sErreur))
-            return false;
-        Retour = Entier(b && !R.empty() ? std::atoll(R[0].c_str()) : -1);
-        return true;
+    DeclareRequete(u"nAbonne", 1, [](stInstance&, bool b, const ChampsRPL& R, auto&) {
+        return ValeurEntier(b && !R.empty() ? std::atoll(R[0].c_str()) : -1);
     });
     // The subscriber description the server made, written as <directory><name>.RPL.
-    Declare(u"GetRPL", [](auto& tab, auto& Retour, auto& sErreur) {
-        stInstance* pI;
-        bool b = false;
-        ChampsRPL R;
-        if (!bDemandeInstance("GetRPL", tab, 1, pI, b, R, sErreur))
-            return false;
-        if (b &&
-            (R.size() < 2 || !bEcritFichier(tab.size() > 3 ? tab[2].sTexte + tab[3].sTexte + u".RPL"
-                                                           : std::u16string(),
-                                            R[1])))
+    DeclareRequete(u"GetRPL", 1, [](stInstance& I, bool b, const ChampsRPL& R, auto& tab) {
+        if (b && (R.size() < 2 || !bEcritFichier(sTexte(tab, 2) + sTexte(tab, 3) + u".RPL", R[1])))
         {
-            pI->nCode = ERREUR_FICHIER;
-            pI->sMessage = u"the subscriber description could not be written";
+            I.nCode = ERREUR_FICHIER;
+            I.sMessage = u"the subscriber description could not be written";
             b = false;
         }
-        Retour = Entier(b);
-        return true;
+        return ValeurEntier(b);
     });
-    Declare(u"GenererRPA", [](auto& tab, auto& Retour, auto& sErreur) {
-        stInstance* pI;
-        bool b = false;
-        ChampsRPL R;
-        if (!bDemandeInstance("GenererRPA", tab, 1, pI, b, R, sErreur))
-            return false;
-        Retour = Entier(b);
-        return true;
-    });
-    Declare(u"VerifieRPA", [](auto& tab, auto& Retour, auto& sErreur) {
-        stInstance* pI;
-        bool b = false;
-        ChampsRPL R;
-        if (!bDemandeInstance("VerifieRPA", tab, 1, pI, b, R, sErreur))
-            return false;
-        Retour = Entier(b && !R.empty() ? std::atoi(R[0].c_str()) : 0);
-        return true;
+    DeclareRequete(u"GenererRPA", 1,
+                   [](stInstance&, bool b, const ChampsRPL&, auto&) { return ValeurEntier(b); });
+    DeclareRequete(u"VerifieRPA", 1, [](stInstance&, bool b, const ChampsRPL& R, auto&) {
+        return ValeurEntier(b && !R.empty() ? std::atoi(R[0].c_str()) : 0);
     });
     // The exchange file the server prepared, written in the directory given under the name the
     // server gives, or at the device path it gives (one starting with a backslash).
-    Declare(u"sGetRPA", [](auto& tab, auto& Retour, auto& sErreur) {
-        stInstance* pI;
-        bool b = false;
-        ChampsRPL R;
-        if (!bDemandeInstance("sGetRPA", tab, 1, pI, b, R, sErreur))
-            return false;
+    DeclareRequete(u"sGetRPA", 1, [](stInstance& I, bool b, const ChampsRPL& R, auto& tab) {
         std::u16string sChemin;
         if (b && R.size() >= 2)
         {
             const std::u16string sNom = PlatformDepuisUtf8(R[0]);
-            sChemin = !sNom.empty() && sNom[0] == u'\\'
-                          ? sNom
-                          : (tab.size() > 2 ? tab[2].sTexte : std::u16string()) + sNom;
+            sChemin = !sNom.empty() && sNom[0] == u'\\' ? sNom : sTexte(tab, 2) + sNom;
             if (!bEcritFichier(sChemin, R[1]))
             {
-                pI->nCode = ERREUR_FICHIER;
-                pI->sMessage = u"the exchange file could not be written";
+                I.nCode = ERREUR_FICHIER;
+                I.sMessage = u"the exchange file could not be written";
                 sChemin.clear();
             }
         }
-        Retour = Texte(sChemin);
-        return true;
+        return ValeurTexte(sChemin);
     });
-    Declare(u"UploadRPA", [](auto& tab, auto& Retour, auto& sErreur) {
+    DeclareProcedureQZL(u"UploadRPA", [](const std::vector<stValeurHote>& tab,
+                                         std::optional<stValeurHote>& Retour,
+                                         std::u16string& sErreur) {
         stInstance* pI = pInstance(tab);
         std::string sOctets;
         const std::u16string sChemin = tab.size() > 2 ? tab[2].sTexte : std::u16string();
@@ -256,7 +225,7 @@ void DeclareBibliothequeRPL()
         {
             pI->nCode = ERREUR_FICHIER;
             pI->sMessage = u"the exchange file cannot be read: " + sChemin;
-            Retour = Entier(0);
+            Retour = ValeurEntier(0);
             return true;
         }
         const std::u16string sNom = sChemin.substr(sChemin.find_last_of(u"\\/") + 1);
@@ -265,7 +234,7 @@ void DeclareBibliothequeRPL()
         if (!bDemandeInstance("UploadRPA", tab, 1, pI, b, R, sErreur,
                               {PlatformVersUtf8(sNom), sOctets}))
             return false;
-        Retour = Entier(b);
+        Retour = ValeurEntier(b);
         return true;
     });
     // Without an answer: a failure is a failed call.
@@ -281,26 +250,26 @@ void DeclareBibliothequeRPL()
             return b;
         };
     };
-    Declare(u"VideParametreFiltre", Sans("VideParametreFiltre", 0));
-    Declare(u"AjouteParametreFiltre", Sans("AjouteParametreFiltre", 2));
-    Declare(u"nGetCodeErreur", [](auto& tab, auto& Retour, auto& sErreur) {
+    DeclareProcedureQZL(u"VideParametreFiltre", Sans("VideParametreFiltre", 0));
+    DeclareProcedureQZL(u"AjouteParametreFiltre", Sans("AjouteParametreFiltre", 2));
+    DeclareProcedureQZL(u"nGetCodeErreur", [](auto& tab, auto& Retour, auto& sErreur) {
         const stInstance* pI = pInstance(tab);
         if (pI == nullptr)
         {
             sErreur = u"no instance";
             return false;
         }
-        Retour = Entier(pI->nCode);
+        Retour = ValeurEntier(pI->nCode);
         return true;
     });
-    Declare(u"sGetMessageErreur", [](auto& tab, auto& Retour, auto& sErreur) {
+    DeclareProcedureQZL(u"sGetMessageErreur", [](auto& tab, auto& Retour, auto& sErreur) {
         const stInstance* pI = pInstance(tab);
         if (pI == nullptr)
         {
             sErreur = u"no instance";
             return false;
         }
-        Retour = Texte(pI->sMessage);
+        Retour = ValeurTexte(pI->sMessage);
         return true;
     });
 }

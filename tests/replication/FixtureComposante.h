@@ -37,6 +37,15 @@ protected:
         CEssaiBase::TearDown();
     }
     CXError& Erreur() const { return *m_pComposante->pGetErreur(); }
+    // The test's database made anew with another schema.
+    void RouvreBase(const char* pszSchema)
+    {
+        Base().Ferme();
+        std::remove(m_sChemin.c_str());
+        std::string sErreur;
+        ASSERT_TRUE(Base().bOuvre(pszSchema, m_sChemin, sErreur)) << sErreur;
+        m_pContexte = Base().pContexte();
+    }
 
     CComposanteReplication* m_pComposante = nullptr;
     stContexteAppel m_Contexte{};

@@ -57,11 +57,7 @@ protected:
     void SetUp() override
     {
         CEssaiComposanteBase::SetUp();
-        Base().Ferme();
-        std::remove(m_sChemin.c_str());
-        std::string sErreur;
-        ASSERT_TRUE(Base().bOuvre(SCHEMA_CLIENTS, m_sChemin, sErreur)) << sErreur;
-        m_pContexte = Base().pContexte();
+        RouvreBase(SCHEMA_CLIENTS);
         // The replication library the host runs, reached as the component reaches it.
         hote::ReinitialiseQKE();
         hote::DeclareBibliothequeRPL();

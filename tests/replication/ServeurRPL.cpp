@@ -11,6 +11,7 @@
 #include <host/EchangeRPL.h>
 #include <host/ErreurHote.h>
 #include <host/HoteComposante.h>
+#include <host/RubriquesHote.h>
 #include <host/Slots.h>
 #include <host/VMHote.h>
 #include <host/ValeurHote.h>
@@ -85,21 +86,6 @@ struct stServeur
     std::vector<std::string> tabJournal;
 } g_Serveur;
 
-hote::stValeurHote Texte(const std::u16string& s)
-{
-    hote::stValeurHote v;
-    v.nGenre = hote::stValeurHote::TEXTE;
-    v.sTexte = s;
-    return v;
-}
-
-hote::stValeurHote Entier(int64_t n)
-{
-    hote::stValeurHote v;
-    v.nEntier = n;
-    return v;
-}
-
 std::u16string U(const std::string& s)
 {
     return PlatformDepuisUtf8(s);
@@ -166,41 +152,6 @@ bool bNomSimple(const std::string& s)
 
 // Records.
 
-bool bEcritRubrique(const std::u16string& sFichier, const std::u16string& sRubrique,
-                    const std::u16string& s)
-{
-    void* pAcces = hote::nAppelleSlot<void*>(Contexte(), 260, sFichier.c_str(), sRubrique.c_str());
-    if (pAcces == nullptr)
-        return false;
-    alignas(8) uint8_t Valeur[hote::valeur::TAILLE];
-    hote::InitialiseValeur(Valeur);
-    int32_t nStatut = 0;
-    const hote::stValeurHote v = Texte(s);
-    hote::bPoseValeur(Valeur, hote::PivotDe(v), hote::nTypeNaturel(v), nStatut);
-    const bool b = hote::nAppelleSlot<int32_t>(pAcces, 8, Valeur, -1, 0) != 0;
-    hote::nAppelleSlot<void>(pAcces, 14);
-    hote::LibereValeur(Valeur);
-    return b;
-}
-
-std::string sLitRubrique(const std::u16string& sFichier, const std::u16string& sRubrique)
-{
-    void* pAcces = hote::nAppelleSlot<void*>(Contexte(), 260, sFichier.c_str(), sRubrique.c_str());
-    if (pAcces == nullptr)
-        return "?";
-    alignas(8) uint8_t Valeur[hote::valeur::TAILLE];
-    hote::InitialiseValeur(Valeur);
-    std::string s = "?";
-    uint16_t nType = 0;
-    hote::stPivot Pivot;
-    if (hote::nAppelleSlot<int32_t>(pAcces, 6, Valeur, -1, 0) != 0 &&
-        hote::bLitValeur(Valeur, nType, Pivot))
-        s = PlatformVersUtf8(hote::sTextePivot(Pivot));
-    hote::nAppelleSlot<void>(pAcces, 14);
-    hote::LibereValeur(Valeur);
-    return s;
-}
-
 // @ecrit file key value item value ...: the record of that key added or changed.
 bool bEcritEnregistrement(const ChampsRPL& R)
 {
@@ -210,7 +161,7 @@ bool bEcritEnregistrement(const ChampsRPL& R)
     alignas(8) uint8_t Cle[hote::valeur::TAILLE];
     hote::InitialiseValeur(Cle);
     int32_t nStatut = 0;
-    const hote::stValeurHote v = Texte(U(R[3]));
+    const hote::stValeurHote v = hote::ValeurTexte(U(R[3]));
     hote::bPoseValeur(Cle, hote::PivotDe(v), hote::nTypeNaturel(v), nStatut);
     hote::nAppelleSlot<int32_t>(Contexte(), 250, sFichier.c_str(), U(R[2]).c_str(), Cle, 0x4000);
     hote::LibereValeur(Cle);
@@ -220,7 +171,7 @@ bool bEcritEnregistrement(const ChampsRPL& R)
         hote::nAppelleSlot<int32_t>(Contexte(), 110, sFichier.c_str(), u"*");
     for (size_t i = 2; i + 1 < R.size(); i += 2)
     {
-        if (!bEcritRubrique(sFichier, U(R[i]), U(R[i + 1])))
+        if (!hote::bEcritRubriqueTexte(Contexte(), sFichier, U(R[i]), U(R[i + 1])))
             return false;
     }
     return (bTrouve != 0
@@ -242,7 +193,7 @@ std::string sLignes(const ChampsRPL& R)
          b = hote::nAppelleSlot<int32_t>(Contexte(), 95, sFichier.c_str(), sCle.c_str(), 128))
     {
         for (size_t i = 2; i < R.size(); ++i)
-            s += (i > 2 ? ":" : "") + sLitRubrique(sFichier, U(R[i]));
+            s += (i > 2 ? ":" : "") + hote::sLitRubriqueTexte(Contexte(), sFichier, U(R[i]));
         s += " ";
     }
     return s;
@@ -359,8 +310,9 @@ ChampsRPL Procedure(const ChampsRPL& R)
         const std::u16string sDossier = u"\\Abonnes\\" + U(R[2]);
         fs::create_directories(Reel(sDossier));
         if (!bAppelle(u"HCreateSubscriberReplica",
-                      {Texte(g_Serveur.sMaitre), Texte(sDossier), Texte(U(R[2])), Entier(-1),
-                       Texte(g_Serveur.sFichiers)},
+                      {hote::ValeurTexte(g_Serveur.sMaitre), hote::ValeurTexte(sDossier),
+                       hote::ValeurTexte(U(R[2])), hote::ValeurEntier(-1),
+                       hote::ValeurTexte(g_Serveur.sFichiers)},
                       n, sErreur))
             return Refus(REFUS_MOTEUR, sErreur);
         g_Serveur.tabNumeros[std::to_string(n)] = R[2];
@@ -380,7 +332,9 @@ ChampsRPL Procedure(const ChampsRPL& R)
         const std::string sQui = sAbonne(R[2]);
         const auto tabAvant = Fichiers(MAITRE, ".RPA");
         if (!bAppelle(u"HCreateMoveableReplica",
-                      {Texte(g_Serveur.sMaitre), Texte(U(sQui)), Texte(u"")}, n, sErreur))
+                      {hote::ValeurTexte(g_Serveur.sMaitre), hote::ValeurTexte(U(sQui)),
+                       hote::ValeurTexte(u"")},
+                      n, sErreur))
             return Refus(REFUS_MOTEUR, sErreur);
         const std::set<fs::path> Avant(tabAvant.begin(), tabAvant.end());
         for (const fs::path& p : Fichiers(MAITRE, ".RPA"))
@@ -422,7 +376,9 @@ ChampsRPL Procedure(const ChampsRPL& R)
         fs::create_directories(Reel(u"\\Recus"));
         const std::u16string sRecu = u"\\Recus\\" + U(R[3]);
         std::ofstream(Reel(sRecu), std::ios::binary) << R[4];
-        if (!bAppelle(u"HSynchronizeReplica", {Texte(g_Serveur.sMaitre), Texte(sRecu), Entier(1)},
+        if (!bAppelle(u"HSynchronizeReplica",
+                      {hote::ValeurTexte(g_Serveur.sMaitre), hote::ValeurTexte(sRecu),
+                       hote::ValeurEntier(1)},
                       n, sErreur))
             return Refus(REFUS_MOTEUR, sErreur);
         return Ok("1");
@@ -472,10 +428,11 @@ int main(int argc, char** argv)
         return Echec(sErreur);
     int64_t n = 0;
     fs::create_directories(Reel(MAITRE));
-    if (!bAppelle(u"HSetReplication", {Entier(2)}, n, sErreur) && n != -1)
+    if (!bAppelle(u"HSetReplication", {hote::ValeurEntier(2)}, n, sErreur) && n != -1)
         return Echec(sErreur);
     const auto tabMaitres = Fichiers(MAITRE, ".RPM");
-    if (tabMaitres.empty() && !bAppelle(u"HCreateMasterReplica", {Texte(MAITRE)}, n, sErreur))
+    if (tabMaitres.empty() &&
+        !bAppelle(u"HCreateMasterReplica", {hote::ValeurTexte(MAITRE)}, n, sErreur))
         return Echec(sErreur);
     const auto tabRPM = Fichiers(MAITRE, ".RPM");
     if (tabRPM.size() != 1)
