@@ -252,26 +252,23 @@ void DeclareBibliothequeRPL()
     };
     DeclareProcedureQZL(u"VideParametreFiltre", Sans("VideParametreFiltre", 0));
     DeclareProcedureQZL(u"AjouteParametreFiltre", Sans("AjouteParametreFiltre", 2));
-    DeclareProcedureQZL(u"nGetCodeErreur", [](auto& tab, auto& Retour, auto& sErreur) {
-        const stInstance* pI = pInstance(tab);
-        if (pI == nullptr)
-        {
-            sErreur = u"no instance";
-            return false;
-        }
-        Retour = ValeurEntier(pI->nCode);
-        return true;
-    });
-    DeclareProcedureQZL(u"sGetMessageErreur", [](auto& tab, auto& Retour, auto& sErreur) {
-        const stInstance* pI = pInstance(tab);
-        if (pI == nullptr)
-        {
-            sErreur = u"no instance";
-            return false;
-        }
-        Retour = ValeurTexte(pI->sMessage);
-        return true;
-    });
+    // The instance's last error.
+    const auto Erreur = [](stValeurHote (*pfnValeur)(const stInstance&)) {
+        return [pfnValeur](auto& tab, auto& Retour, std::u16string& sErreur) {
+            const stInstance* pI = pInstance(tab);
+            if (pI == nullptr)
+            {
+                sErreur = u"no instance";
+                return false;
+            }
+            Retour = pfnValeur(*pI);
+            return true;
+        };
+    };
+    DeclareProcedureQZL(u"nGetCodeErreur",
+                        Erreur([](const stInstance& I) { return ValeurEntier(I.nCode); }));
+    DeclareProcedureQZL(u"sGetMessageErreur",
+                        Erreur([](const stInstance& I) { return ValeurTexte(I.sMessage); }));
 }
 
 } // namespace hote

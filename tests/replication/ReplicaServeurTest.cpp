@@ -1,6 +1,7 @@
 // Universal replicas through the replication server, in process over the host's database (the
 // subscriber) with the stand-in server holding the master: subscribing, downloading, waiting for
 // the server, uploading, the data compared row by row, and each failure with its error.
+#include "DossierReplicaEssai.h"
 #include "FixtureComposante.h"
 #include "ServeurRPLEssai.h"
 
@@ -51,7 +52,7 @@ public:
     std::vector<std::string> tab;
 };
 
-class ReplicaServeurTest : public CEssaiComposanteBase
+class ReplicaServeurTest : public CEssaiComposanteBase, protected CDossierReplicaEssai
 {
 protected:
     void SetUp() override
@@ -65,10 +66,7 @@ protected:
         ASSERT_TRUE(m_pServices->bLie(GetModuleHandleW(nullptr)));
         m_pAncien = gstModule.pServicesHote;
         gstModule.pServicesHote = m_pServices;
-        m_sDossier =
-            std::string("S-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(Reel());
-        fs::create_directories(Reel());
+        PrepareDossier("S-");
         m_pServeur =
             std::make_unique<CServeurRPL>(std::string(QZ_BIN_DIR) + "/serveur-" + m_sDossier,
                                           SCHEMA_CLIENTS, "Client", "jean", "pw");
@@ -91,16 +89,6 @@ protected:
         CEssaiComposanteBase::TearDown();
     }
 
-    fs::path Reel(const std::string& sNom = "") const
-    {
-        const fs::path p = fs::path(PlatformRacineDevice()) / m_sDossier;
-        return sNom.empty() ? p : p / sNom;
-    }
-    std::u16string sDevice(const std::string& sNom = "") const
-    {
-        return u"\\" + PlatformDepuisUtf8(m_sDossier) +
-               (sNom.empty() ? u"" : u"\\" + PlatformDepuisUtf8(sNom));
-    }
     void Serveur(const hote::ChampsRPL& R) const
     {
         ASSERT_EQ(m_pServeur->Demande(R).at(0), "0") << R[0];
@@ -174,7 +162,6 @@ protected:
 
     CXServicesHote* m_pServices = nullptr;
     CXServicesHote* m_pAncien = nullptr;
-    std::string m_sDossier;
     std::unique_ptr<CServeurRPL> m_pServeur;
     std::string m_sAdresse; // kept when the server goes
     std::vector<CReplicaUniverselle*> m_tabReplicas;

@@ -1,6 +1,7 @@
 // Universal replicas through the host stand-in: found by name with the language functions, driven
 // by slot number as the object of identifier 182, and the module's two bit-mask exports.
 #include "DescriptionUniverselleEssai.h"
+#include "DossierReplicaEssai.h"
 #include "ServeurRPLEssai.h"
 #include "host/FixtureBase.h"
 #include "host/FixtureHote.h"
@@ -24,17 +25,14 @@ namespace fs = std::filesystem;
 
 namespace
 {
-class ReplicaUniverselleTest : public CEssaiBase
+class ReplicaUniverselleTest : public CEssaiBase, protected CDossierReplicaEssai
 {
 protected:
     void SetUp() override
     {
         CEssaiBase::SetUp();
         ASSERT_TRUE(m_Composante.bCharge(sChemin("ZN140RPL.so"))) << m_Composante.sGetErreur();
-        m_sDossier =
-            std::string("U-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(Reel());
-        fs::create_directories(Reel());
+        PrepareDossier("U-");
         CVMHote::Instance().Config().sRepertoire = u"\\" + PlatformDepuisUtf8(m_sDossier);
     }
     void TearDown() override
@@ -45,16 +43,6 @@ protected:
         CEssaiBase::TearDown();
     }
 
-    fs::path Reel(const std::string& sNom = "") const
-    {
-        const fs::path p = fs::path(PlatformRacineDevice()) / m_sDossier;
-        return sNom.empty() ? p : p / sNom;
-    }
-    std::u16string sDevice(const std::string& sNom = "") const
-    {
-        return u"\\" + PlatformDepuisUtf8(m_sDossier) +
-               (sNom.empty() ? u"" : u"\\" + PlatformDepuisUtf8(sNom));
-    }
     void EcritDescription(const std::string& sNom)
     {
         stDescriptionEssai D;
@@ -72,7 +60,6 @@ protected:
     uint32_t nIdErreur() const { return m_Composante.LitErreur().nIdErreur; }
 
     CHoteComposante m_Composante;
-    std::string m_sDossier;
 };
 
 TEST_F(ReplicaUniverselleTest, ReplicasAreFoundByNameAndOpenFromTheirDescriptionFile)
