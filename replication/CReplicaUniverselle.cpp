@@ -5,6 +5,7 @@
 
 #include "CComposanteReplication.h"
 #include "CFichierRPL.h"
+#include "ClientQKE.h"
 #include "ErreursRPL.h"
 #include "ObjetsHoteRPL.h"
 #include "ProfilPrive.h"
@@ -84,6 +85,7 @@ CReplicaUniverselle* CReplicaUniverselle::pCreeObjet()
 
 void CReplicaUniverselle::Detruit()
 {
+    RendUsageBibliotheque(m_bBibliotheque);
     if (m_pComposante != nullptr && m_nPossession != COMPOSANTE_EMPRUNTEE)
         m_pComposante->Libere();
     delete this;
@@ -391,12 +393,12 @@ void CReplicaUniverselle::Progression(int32_t nSlot, int32_t nValeur)
         m_pProgression->nEtape(nValeur);
 }
 
-void CReplicaUniverselle::LitUtilisateurRPL()
+bool CReplicaUniverselle::bLitUtilisateurRPL()
 {
     CXChaineA sValeur;
-    m_sUtilisateur = bLitValeurProfilA(RADATA, "IDUser", sValeur, m_sCheminRPL.pszGet())
-                         ? CXChaineW(sValeur.pszGet())
-                         : CXChaineW(u"");
+    const bool bLu = bLitValeurProfilA(RADATA, "IDUser", sValeur, m_sCheminRPL.pszGet());
+    m_sUtilisateur = bLu ? CXChaineW(sValeur.pszGet()) : CXChaineW(u"");
+    return bLu;
 }
 
 bool CReplicaUniverselle::bValeurInitialisation(int32_t i, const char16_t* pszValeur)
@@ -507,12 +509,17 @@ bool CReplicaUniverselle::bSynchronise(IXFichierParametres* pReglages, IXProgres
     IXContexteTQ* pGere = nullptr;
     if (!bPrepareSynchro(pReglages, pGere))
         return false;
-    LitUtilisateurRPL();
     m_pProgression = pProgression;
     bool bFait;
     {
         CCadreSynchro Cadre(*m_pComposante, pGere);
-        bFait = bModeLocal(m_nMode) ? bSynchroniseLocale(pReglages) : bSynchroniseServeur(nOptions);
+        if (bModeLocal(m_nMode))
+        {
+            bLitUtilisateurRPL();
+            bFait = bSynchroniseLocale(pReglages);
+        }
+        else
+            bFait = bExigeUtilisateurRPL() && bSynchroniseServeur(nOptions);
     }
     m_pProgression = nullptr;
     return bFait && bSauve();
@@ -557,9 +564,17 @@ int32_t CReplicaUniverselle::bOuvreEchange(IXFichierParametres* pReglages, CXErr
                          Reglages.sRepertoire.pszGet(), pErreur);
 }
 
-// Opening through the replication server's library is not in this build yet.
-int32_t CReplicaUniverselle::bOuvreServeur(const char16_t*, const char16_t*, const char16_t*,
-                                           const char16_t*, const char16_t*, CXError*)
+int32_t CReplicaUniverselle::bOuvreServeur(const char16_t* pszNom, const char16_t* pszAdresse,
+                                           const char16_t* pszUtilisateur,
+                                           const char16_t* pszMotDePasse,
+                                           const char16_t* pszRepertoire, CXError* pErreur)
 {
+    if (bSetNom(pszNom))
+    {
+        SetRepertoire(pszRepertoire);
+        if (bOuvreBibliotheque(pszAdresse, pszUtilisateur, pszMotDePasse, MODE_UNIVERSEL_SERVEUR))
+            return 1;
+    }
+    CopieErreurVers(pErreur);
     return 0;
 }

@@ -4,6 +4,7 @@
 // the ones the component object keeps by name.
 #pragma once
 
+#include "CBibliothequeRPL.h"
 #include "CDescriptionUniverselle.h"
 
 #include <runtime/base/Memoire.h>
@@ -116,14 +117,13 @@ public:
     bool bPremiereSynchro(IXFichierParametres* pReglages, IXProgression* pProgression);
     bool bSynchronise(IXFichierParametres* pReglages, IXProgression* pProgression,
                       int32_t nOptions);
-    // Their work through the replication server's library (modes 3 and 4).
-    bool bPremiereSynchroServeur();
-    bool bSynchroniseServeur(int32_t nOptions);
     // Tells the progress object, when there is one, of the steps to come (slot 0) or of the step
     // that starts (slot 1).
     void Progression(int32_t nSlot, int32_t nValeur);
-    // The user text from "IDUser" of the subscriber description's [RAData] (empty when none).
-    void LitUtilisateurRPL();
+    // The user text from "IDUser" of the subscriber description's [RAData]; empty and false when
+    // none. Through the server, where the user names the subscriber, its absence is error 180321.
+    bool bLitUtilisateurRPL();
+    bool bExigeUtilisateurRPL();
     // Argument i of ReplicInitialize: in the local modes the value of filter parameter i (false
     // when there is none), through the library a new parameter with placeholder "<>".
     bool bValeurInitialisation(int32_t i, const char16_t* pszValeur);
@@ -162,6 +162,17 @@ public:
     const DATEHEURE& DateDemande() const { return m_DateDemande; }
     const CXChaineW& sGetRepertoireReplica() const { return m_sRepertoireReplica; }
 
+    // Opening through the replication server's library (modes 3 and 4) with the server's
+    // address, the user and the password; true when opened already.
+    bool bOuvreBibliotheque(const char16_t* pszAdresse, const char16_t* pszUtilisateur,
+                            const char16_t* pszMotDePasse, int32_t nMode);
+    // Through the server: the first synchronisation subscribes, downloads the subscriber
+    // description and the server's exchange file and applies it; a synchronisation downloads
+    // what the server has (waiting for it as the server's state and the options say), then
+    // uploads the subscriber's own exchange file.
+    bool bPremiereSynchroServeur();
+    bool bSynchroniseServeur(int32_t nOptions);
+
 private:
     ~CReplicaUniverselle() = default;
     // The work of slots that reach the component object: false without one.
@@ -193,9 +204,13 @@ private:
     template <typename F> bool bAvecContexteMaitre(const char16_t* pszUtilisateur, F Travail);
     // The component's error into the error given (slots 19 and 21).
     void CopieErreurVers(CXError* pErreur) const;
+    // Waits (with bAttente) while the server prepares its exchange file, then downloads it into
+    // the replica directory; a path the library answers elsewhere is refused.
+    bool bTelechargeRPA(bool bAttente, CXChaineW& sFichier);
 
     CDescriptionUniverselle m_Description;
     bool m_bBibliotheque = false;
+    CBibliothequeRPL m_Bibliotheque;
     DATEHEURE m_DateSynchro{};
     DATEHEURE m_DateDemande{};
     CComposanteReplication* m_pComposante;

@@ -188,9 +188,10 @@ int32_t EntreeReplicOuvre(stContexteAppel* pContexte, CXComposante* pComposante,
                 pReplicaAppel(C, pszArgumentTexte(ppParams, 0), pszRepertoire, false);
             if (p == nullptr)
                 return false;
-            // Opening through the server's library is not in this build.
             if (n >= 5)
-                return p->nGetMode() != MODE_UNIVERSEL_FERME || C.bNonDisponible();
+                return p->bOuvreBibliotheque(pszArgumentTexte(ppParams, 2),
+                                             pszArgumentTexte(ppParams, 3),
+                                             pszArgumentTexte(ppParams, 4), MODE_UNIVERSEL_DISTANT);
             return p->bOuvreFichier(p->sCheminDescription().pszGet(), MODE_UNIVERSEL_LOCAL);
         }));
 }

@@ -82,15 +82,7 @@ protected:
     // so that the component can open the same file).
     template <typename F> void DansDossier(const std::string& sDossier, F Travail)
     {
-        void* p = nAppelleSlot<void*>(pFabriqueHote(), SLOT_FABRIQUE_OBJET, CODE_CONTEXTE,
-                                      int32_t{7}, u"TQContextExtended", nullptr);
-        ASSERT_NE(p, nullptr);
-        const std::u16string sFichier = sDevice(sDossier + "\\Client.fic");
-        ASSERT_EQ(nAppelleSlot<int32_t>(p, 36, sFichier.c_str(), u"Client", u""), 1);
-        m_pContexte = p;
-        Travail();
-        m_pContexte = m_pPropre;
-        nAppelleSlot<void>(p, 237);
+        DansContexte(sDevice(sDossier + "\\Client.fic"), u"Client", Travail);
     }
     int64_t nAjouteCommande(int64_t nNumero, int64_t nClient)
     {
