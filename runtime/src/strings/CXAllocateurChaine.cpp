@@ -156,9 +156,9 @@ int32_t CXAllocateurChaine::nRealloue(void* pDetenteur, uint32_t nTaille)
         __Deplace(pDetenteur, pNouveau, nCapacite);
         return STATUT_OK;
     }
-    // A listed block outgrowing its class goes back to the cache rather than to a reallocation:
-    // the next string to reach that size takes it without the heap, and the heap need not look
-    // for room next to a block that has little of it.
+    // A 1000-byte block outgrowing its class goes back to the cache rather than to a
+    // reallocation: the next string to reach that size takes it without the heap, and the heap
+    // need not look for room next to a block that rarely has any.
     if (pAncienEntete->nCapacite == TAILLE_GRAND_BLOC && __bCacheGarde(pCache))
     {
         void* pBloc = pAlloue(size_t{nCapacite} + TAILLE_SUPPLEMENT_BLOC);
