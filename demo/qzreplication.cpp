@@ -6,6 +6,7 @@
 #include <host/ConversionHote.h>
 #include <host/ErreurHote.h>
 #include <host/HoteComposante.h>
+#include <host/RubriquesHote.h>
 #include <host/Slots.h>
 #include <host/VMHote.h>
 #include <host/ValeurHote.h>
@@ -38,20 +39,6 @@ std::u16string sCheminProgramme(const char* pszModule)
     GetModuleFileNameW(nullptr, szProgramme, MAX_PATH);
     std::u16string s(szProgramme);
     return s.substr(0, s.find_last_of(u"/\\") + 1) + PlatformDepuisUtf8(pszModule);
-}
-
-hote::stValeurHote Texte(const std::u16string& s)
-{
-    hote::stValeurHote v;
-    v.nGenre = hote::stValeurHote::TEXTE;
-    v.sTexte = s;
-    return v;
-}
-hote::stValeurHote Entier(int64_t n)
-{
-    hote::stValeurHote v;
-    v.nEntier = n;
-    return v;
 }
 
 // A language function called as the host calls it; its result, and its error printed.
@@ -91,40 +78,6 @@ void* Contexte()
     return hote::CBaseHote::Instance().pContexte();
 }
 
-bool bEcritRubrique(const char16_t* pszRubrique, const std::u16string& s)
-{
-    void* pAcces = hote::nAppelleSlot<void*>(Contexte(), 260, u"Client", pszRubrique);
-    if (pAcces == nullptr)
-        return false;
-    alignas(8) uint8_t Valeur[hote::valeur::TAILLE];
-    hote::InitialiseValeur(Valeur);
-    int32_t nStatut = 0;
-    const hote::stValeurHote v = Texte(s);
-    hote::bPoseValeur(Valeur, hote::PivotDe(v), hote::nTypeNaturel(v), nStatut);
-    const bool b = hote::nAppelleSlot<int32_t>(pAcces, 8, Valeur, -1, 0) != 0;
-    hote::nAppelleSlot<void>(pAcces, 14);
-    hote::LibereValeur(Valeur);
-    return b;
-}
-
-std::string sLitRubrique(const char16_t* pszRubrique)
-{
-    void* pAcces = hote::nAppelleSlot<void*>(Contexte(), 260, u"Client", pszRubrique);
-    if (pAcces == nullptr)
-        return "?";
-    alignas(8) uint8_t Valeur[hote::valeur::TAILLE];
-    hote::InitialiseValeur(Valeur);
-    std::string s = "?";
-    uint16_t nType = 0;
-    hote::stPivot Pivot;
-    if (hote::nAppelleSlot<int32_t>(pAcces, 6, Valeur, -1, 0) != 0 &&
-        hote::bLitValeur(Valeur, nType, Pivot))
-        s = PlatformVersUtf8(hote::sTextePivot(Pivot));
-    hote::nAppelleSlot<void>(pAcces, 14);
-    hote::LibereValeur(Valeur);
-    return s;
-}
-
 // A client added, or changed when its code is there.
 void Client(const stSite& Site, const char16_t* pszCode, const char16_t* pszNom,
             const char16_t* pszVille)
@@ -133,7 +86,7 @@ void Client(const stSite& Site, const char16_t* pszCode, const char16_t* pszNom,
     alignas(8) uint8_t Cle[hote::valeur::TAILLE];
     hote::InitialiseValeur(Cle);
     int32_t nStatut = 0;
-    const hote::stValeurHote v = Texte(pszCode);
+    const hote::stValeurHote v = hote::ValeurTexte(pszCode);
     hote::bPoseValeur(Cle, hote::PivotDe(v), hote::nTypeNaturel(v), nStatut);
     hote::nAppelleSlot<int32_t>(Contexte(), 250, u"Client", u"Code", Cle, 0x4000);
     hote::LibereValeur(Cle);
@@ -141,9 +94,9 @@ void Client(const stSite& Site, const char16_t* pszCode, const char16_t* pszNom,
     hote::nAppelleSlot<int32_t>(Contexte(), 130, &bTrouve, u"Client");
     if (bTrouve == 0)
         hote::nAppelleSlot<int32_t>(Contexte(), 110, u"Client", u"*");
-    bEcritRubrique(u"Code", pszCode);
-    bEcritRubrique(u"Nom", pszNom);
-    bEcritRubrique(u"Ville", pszVille);
+    hote::bEcritRubriqueTexte(Contexte(), u"Client", u"Code", pszCode);
+    hote::bEcritRubriqueTexte(Contexte(), u"Client", u"Nom", pszNom);
+    hote::bEcritRubriqueTexte(Contexte(), u"Client", u"Ville", pszVille);
     if (bTrouve != 0)
         hote::nAppelleSlot<int32_t>(Contexte(), 97, u"Client", 0, 0, 1024);
     else
@@ -159,8 +112,9 @@ void Affiche(const stSite& Site)
     std::printf("  %s:", Site.pszNom);
     for (int32_t b = hote::nAppelleSlot<int32_t>(Contexte(), 92, u"Client", u"Code", 128); b != 0;
          b = hote::nAppelleSlot<int32_t>(Contexte(), 95, u"Client", u"Code", 128))
-        std::printf(" [%s %s, %s]", sLitRubrique(u"Code").c_str(), sLitRubrique(u"Nom").c_str(),
-                    sLitRubrique(u"Ville").c_str());
+        std::printf(" [%s %s, %s]", hote::sLitRubriqueTexte(Contexte(), u"Client", u"Code").c_str(),
+                    hote::sLitRubriqueTexte(Contexte(), u"Client", u"Nom").c_str(),
+                    hote::sLitRubriqueTexte(Contexte(), u"Client", u"Ville").c_str());
     std::printf("\n");
 }
 
@@ -177,7 +131,8 @@ std::u16string Fabrique(const stSite& De, const stSite& Vers)
 {
     Ouvre(De);
     if (Appelle(u"HCreateMoveableReplica",
-                {Texte(De.sDescription), Texte(u"abonne"), Texte(u"")}) != 1)
+                {hote::ValeurTexte(De.sDescription), hote::ValeurTexte(u"abonne"),
+                 hote::ValeurTexte(u"")}) != 1)
     {
         std::printf("  %s: the exchange file was not made\n", De.pszNom);
         return u"";
@@ -202,10 +157,13 @@ std::u16string Fabrique(const stSite& De, const stSite& Vers)
 bool bApplique(const stSite& Vers, const std::u16string& sEchange, bool bVersMaitre)
 {
     Ouvre(Vers);
-    const int64_t n = bVersMaitre ? Appelle(u"HSynchronizeReplica",
-                                            {Texte(Vers.sDescription), Texte(sEchange), Entier(1)})
-                                  : Appelle(u"HSynchronizeReplica",
-                                            {Texte(sEchange), Texte(Vers.sDescription), Entier(2)});
+    const int64_t n =
+        bVersMaitre
+            ? Appelle(u"HSynchronizeReplica", {hote::ValeurTexte(Vers.sDescription),
+                                               hote::ValeurTexte(sEchange), hote::ValeurEntier(1)})
+            : Appelle(u"HSynchronizeReplica",
+                      {hote::ValeurTexte(sEchange), hote::ValeurTexte(Vers.sDescription),
+                       hote::ValeurEntier(2)});
     std::printf("  %s: HSynchronizeReplica = %s\n", Vers.pszNom, n == 1 ? "true" : "false");
     if (n != 1)
         std::printf("    %s\n",
@@ -237,15 +195,18 @@ int main()
     Client(Maitre, u"c1", u"Dupont", u"Lyon");
     Client(Maitre, u"c2", u"Martin", u"Nantes");
     Ouvre(Maitre);
-    Appelle(u"HSetReplication", {Entier(2)});
+    Appelle(u"HSetReplication", {hote::ValeurEntier(2)});
     std::printf("  HCreateMasterReplica = %s\n",
-                Appelle(u"HCreateMasterReplica", {Texte(Maitre.sDossier)}) == 1 ? "true" : "false");
-    std::printf(
-        "  HCreateSubscriberReplica: %s\n",
-        Appelle(u"HCreateSubscriberReplica", {Texte(Maitre.sDescription), Texte(Abonne.sDossier),
-                                              Texte(u"abonne"), Entier(-1), Texte(u"Client")}) > 0
-            ? "a subscriber number"
-            : "0");
+                Appelle(u"HCreateMasterReplica", {hote::ValeurTexte(Maitre.sDossier)}) == 1
+                    ? "true"
+                    : "false");
+    std::printf("  HCreateSubscriberReplica: %s\n",
+                Appelle(u"HCreateSubscriberReplica",
+                        {hote::ValeurTexte(Maitre.sDescription), hote::ValeurTexte(Abonne.sDossier),
+                         hote::ValeurTexte(u"abonne"), hote::ValeurEntier(-1),
+                         hote::ValeurTexte(u"Client")}) > 0
+                    ? "a subscriber number"
+                    : "0");
     std::printf("Records before:\n");
     Affiche(Maitre);
     Affiche(Abonne);

@@ -3,6 +3,7 @@
 #include "ClientQKE.h"
 
 #include <runtime/errors/CXError.h>
+#include <runtime/frame/ModuleComposante.h>
 #include <runtime/text/TexteSimple.h>
 
 #include <platform/Printf.h>
@@ -63,7 +64,14 @@ bool CBibliothequeRPL::bNew(CXError* pErreur)
         return false;
     }
     m_nHandle = nResultatEntierQKE();
-    return m_nHandle >= 1;
+    if (m_nHandle >= 1)
+        return true;
+    // The library loads no error of its own here: whatever the error object held would mislead.
+    PoseErreur(pErreur, QKE_NON_LIE,
+               nIndexLangueModule() == 0
+                   ? u"La biblioth\u00e8que de r\u00e9plication n'a pas cr\u00e9\u00e9 d'instance."
+                   : u"The replication library made no instance.");
+    return false;
 }
 
 bool CBibliothequeRPL::bInit(CXError* pErreur)

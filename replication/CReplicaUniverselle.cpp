@@ -1,11 +1,15 @@
-// A universal replica: its paths, its opening from a description file and the slots the virtual
-// machine calls. The slots whose engine work is not in this build yet answer their failure value.
+// A universal replica: its paths, its opening from a description file, the slots the virtual
+// machine calls, and the frame of a first synchronisation or a synchronisation that both
+// families of mode share.
 #include "CReplicaUniverselle.h"
 
 #include "CComposanteReplication.h"
 #include "CFichierRPL.h"
+#include "ClientQKE.h"
 #include "ErreursRPL.h"
+#include "ObjetsHoteRPL.h"
 #include "ProfilPrive.h"
+#include "ReglagesUniversels.h"
 
 #include <runtime/errors/CXError.h>
 #include <runtime/files/Chemins.h>
@@ -23,6 +27,8 @@
 namespace
 {
 constexpr const char* RADATA = "RAData";
+// The span of a subscriber's automatic identifiers: the engine's default.
+constexpr int64_t PORTEE_ABONNE = -1;
 
 // A date-time of the .RPL: the eight bytes of the record kept as one integer.
 bool bLitDate(const char* pszCle, const char16_t* pszChemin, DATEHEURE& Date)
@@ -79,6 +85,7 @@ CReplicaUniverselle* CReplicaUniverselle::pCreeObjet()
 
 void CReplicaUniverselle::Detruit()
 {
+    RendUsageBibliotheque(m_bBibliotheque);
     if (m_pComposante != nullptr && m_nPossession != COMPOSANTE_EMPRUNTEE)
         m_pComposante->Libere();
     delete this;
@@ -314,8 +321,10 @@ bool CReplicaUniverselle::bDescriptionsLocales(const char16_t* pszUtilisateur)
         m_pComposante->SetErreur(ERREUR_RPL_DESCRIPTION_MAITRE);
         return false;
     }
+    // The subscriber takes the engine's default span of automatic identifiers: with none, its
+    // files could receive no record that has one.
     if (m_pComposante->nCreeReplicaAbonne(m_sRepertoireReplica.pszGet(), m_sCheminRPL.pszGet(),
-                                          pszUtilisateur, 0,
+                                          pszUtilisateur, PORTEE_ABONNE,
                                           m_Description.m_sListeFichiers.pszGet()) == 0)
     {
         m_pComposante->SetErreur(ERREUR_RPL_DESCRIPTION_ABONNE);
@@ -374,46 +383,198 @@ bool CReplicaUniverselle::bSauve()
     return false;
 }
 
-// Engine work still to come: the failure value of each slot.
-
-int32_t CReplicaUniverselle::bDescriptionsUtilisateur(const char16_t*)
+void CReplicaUniverselle::Progression(int32_t nSlot, int32_t nValeur)
 {
+    if (m_pProgression == nullptr)
+        return;
+    if (nSlot == 0)
+        m_pProgression->nEtapes(nValeur);
+    else
+        m_pProgression->nEtape(nValeur);
+}
+
+bool CReplicaUniverselle::bLitUtilisateurRPL()
+{
+    CXChaineA sValeur;
+    const bool bLu = bLitValeurProfilA(RADATA, "IDUser", sValeur, m_sCheminRPL.pszGet());
+    m_sUtilisateur = bLu ? CXChaineW(sValeur.pszGet()) : CXChaineW(u"");
+    return bLu;
+}
+
+bool CReplicaUniverselle::bValeurInitialisation(int32_t i, const char16_t* pszValeur)
+{
+    if (m_nMode == MODE_UNIVERSEL_SERVEUR || m_nMode == MODE_UNIVERSEL_DISTANT)
+    {
+        if (m_Description.bAjouteParametre(u"", pszValeur))
+            return true;
+        if (m_pComposante != nullptr)
+            m_pComposante->SetErreur(ERREUR_RPL_MEMOIRE);
+        return false;
+    }
+    if (i < 0 || i >= m_Description.nGetNombreParametres())
+        return false;
+    SetValeurParametre(i, pszValeur);
+    return true;
+}
+
+namespace
+{
+// For the length of a first synchronisation or a synchronisation: in modes 1 and 3 a managed
+// context as the component object's current one, and replication mode 2; both put back after.
+class CCadreSynchro
+{
+public:
+    CCadreSynchro(CComposanteReplication& Composante, IXContexteTQ* pGere)
+        : m_Composante(Composante), m_pAvant(Composante.pGetContexteInstalle()), m_pGere(pGere)
+    {
+        if (m_pGere != nullptr)
+            m_Composante.SetContexteTQ(m_pGere);
+        m_nModeAvant = m_Composante.nGetMode();
+        m_Composante.SetModeSeul(MODE_RPL_HETEROGENE);
+    }
+    ~CCadreSynchro()
+    {
+        m_Composante.SetModeSeul(m_nModeAvant);
+        if (m_pGere != nullptr)
+        {
+            m_Composante.SetContexteTQ(m_pAvant);
+            m_pGere->Libere();
+        }
+    }
+    CCadreSynchro(const CCadreSynchro&) = delete;
+    CCadreSynchro& operator=(const CCadreSynchro&) = delete;
+
+private:
+    CComposanteReplication& m_Composante;
+    IXContexteTQ* m_pAvant;
+    IXContexteTQ* m_pGere;
+    int32_t m_nModeAvant = 0;
+};
+
+bool bModeGere(int32_t nMode)
+{
+    return nMode == MODE_UNIVERSEL_FICHIER || nMode == MODE_UNIVERSEL_SERVEUR;
+}
+bool bModeLocal(int32_t nMode)
+{
+    return nMode == MODE_UNIVERSEL_FICHIER || nMode == MODE_UNIVERSEL_LOCAL;
+}
+} // namespace
+
+bool CReplicaUniverselle::bPrepareSynchro(IXFichierParametres* pReglages, IXContexteTQ*& pGere)
+{
+    pGere = nullptr;
+    if (m_pComposante == nullptr || m_nMode == MODE_UNIVERSEL_FERME)
+        return false;
+    if (!bModeGere(m_nMode))
+        return true;
+    pGere =
+        pContexteGere(pReglages, OPTIONS_CONTEXTE_SYNCHRO, u"", u"", m_pComposante->pGetErreur());
+    return pGere != nullptr;
+}
+
+bool CReplicaUniverselle::bPremiereSynchro(IXFichierParametres* pReglages,
+                                           IXProgression* pProgression)
+{
+    IXContexteTQ* pGere = nullptr;
+    if (!bPrepareSynchro(pReglages, pGere))
+        return false;
+    m_pProgression = pProgression;
+    bool bFait = false;
+    {
+        CCadreSynchro Cadre(*m_pComposante, pGere);
+        if (IXContexteTQ* pContexte = m_pComposante->pGetContexteTQ(); pContexte != nullptr)
+        {
+            for (int32_t i = 0; i < m_Description.nGetNombreFichiers(); ++i)
+                pContexte->bPrepareFichier(m_Description.pFichier(i)->sNomLogique.pszGet(), u"");
+            bFait =
+                bModeLocal(m_nMode) ? bPremiereSynchroLocale(pReglages) : bPremiereSynchroServeur();
+        }
+    }
+    m_pProgression = nullptr;
+    if (!bFait)
+        return false;
+    DATEHEURE Maintenant{};
+    DateHeureCourante(Maintenant);
+    SetDates(Maintenant);
+    if (!bSauve())
+        return false;
+    m_bInitialise = true;
+    return true;
+}
+
+bool CReplicaUniverselle::bSynchronise(IXFichierParametres* pReglages, IXProgression* pProgression,
+                                       int32_t nOptions)
+{
+    IXContexteTQ* pGere = nullptr;
+    if (!bPrepareSynchro(pReglages, pGere))
+        return false;
+    m_pProgression = pProgression;
+    bool bFait;
+    {
+        CCadreSynchro Cadre(*m_pComposante, pGere);
+        if (bModeLocal(m_nMode))
+        {
+            bLitUtilisateurRPL();
+            bFait = bSynchroniseLocale(pReglages);
+        }
+        else
+            bFait = bExigeUtilisateurRPL() && bSynchroniseServeur(nOptions);
+    }
+    m_pProgression = nullptr;
+    return bFait && bSauve();
+}
+
+int32_t CReplicaUniverselle::bSynchroniseSlot(IXFichierParametres* pReglages,
+                                              IXProgression* pProgression, CXError* pErreur)
+{
+    if (m_pComposante == nullptr)
+        return 0;
+    m_pComposante->EffaceErreur();
+    if (bSynchronise(pReglages, pProgression, OPTION_SYNCHRO_DEFAUT))
+        return 1;
+    CopieErreurVers(pErreur);
     return 0;
 }
 
-int32_t CReplicaUniverselle::bSynchroniseSlot(IXFichierParametres*, void*, CXError*)
+int32_t CReplicaUniverselle::bPremiereSynchroSlot(IXFichierParametres* pReglages,
+                                                  IXProgression* pProgression, CXError* pErreur)
 {
+    if (m_pComposante == nullptr)
+        return 0;
+    m_pComposante->EffaceErreur();
+    if (bPremiereSynchro(pReglages, pProgression))
+        return 1;
+    CopieErreurVers(pErreur);
     return 0;
 }
 
-int32_t CReplicaUniverselle::bOuvreServeur(const char16_t*, const char16_t*, const char16_t*,
-                                           const char16_t*, const char16_t*, CXError*)
+int32_t CReplicaUniverselle::bOuvreEchange(IXFichierParametres* pReglages, CXError* pErreur,
+                                           int32_t)
 {
-    return 0;
+    stReglagesEchange Reglages;
+    if (pReglages == nullptr)
+        return 0;
+    bLitReglagesEchange(pReglages, Reglages);
+    if (Reglages.nAcces == 1)
+        return bOuvreDescription(Reglages.sDescription.pszGet(), Reglages.sRepertoire.pszGet(),
+                                 pErreur);
+    return bOuvreServeur(Reglages.sNom.pszGet(), Reglages.sAdresse.pszGet(),
+                         Reglages.sUtilisateur.pszGet(), Reglages.sMotDePasse.pszGet(),
+                         Reglages.sRepertoire.pszGet(), pErreur);
 }
 
-int32_t CReplicaUniverselle::bPremiereSynchroSlot(IXFichierParametres*, void*, CXError*)
+int32_t CReplicaUniverselle::bOuvreServeur(const char16_t* pszNom, const char16_t* pszAdresse,
+                                           const char16_t* pszUtilisateur,
+                                           const char16_t* pszMotDePasse,
+                                           const char16_t* pszRepertoire, CXError* pErreur)
 {
-    return 0;
-}
-
-int32_t CReplicaUniverselle::bReplicaMaitre(const char16_t**, const char16_t*)
-{
-    return 0;
-}
-
-int32_t CReplicaUniverselle::bSynchroniseMaitre(const char16_t*, const char16_t*)
-{
-    return 0;
-}
-
-int32_t CReplicaUniverselle::bEssaieContexte(IXFichierParametres*, const char16_t*, const char16_t*,
-                                             CXError*)
-{
-    return 0;
-}
-
-int32_t CReplicaUniverselle::bOuvreEchange(IXFichierParametres*, const char16_t*, int32_t)
-{
+    if (bSetNom(pszNom))
+    {
+        SetRepertoire(pszRepertoire);
+        if (bOuvreBibliotheque(pszAdresse, pszUtilisateur, pszMotDePasse, MODE_UNIVERSEL_SERVEUR))
+            return 1;
+    }
+    CopieErreurVers(pErreur);
     return 0;
 }

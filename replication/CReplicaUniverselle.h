@@ -4,6 +4,7 @@
 // the ones the component object keeps by name.
 #pragma once
 
+#include "CBibliothequeRPL.h"
 #include "CDescriptionUniverselle.h"
 
 #include <runtime/base/Memoire.h>
@@ -14,7 +15,10 @@
 
 class CComposanteReplication;
 class CXError;
+class IXContexteTQ;
 class IXFichierParametres;
+class IXProgression;
+struct stFichierUniversel;
 
 // Who releases the component object: nobody (language functions), the replica that made it
 // (identifier 182), or the replica because the host asked so (slot 23).
@@ -28,6 +32,31 @@ constexpr int32_t MODE_UNIVERSEL_FICHIER = 1;
 constexpr int32_t MODE_UNIVERSEL_LOCAL = 2;
 constexpr int32_t MODE_UNIVERSEL_SERVEUR = 3;
 constexpr int32_t MODE_UNIVERSEL_DISTANT = 4;
+
+// Options of a synchronisation: the language's ReplicaPeriodic and ReplicaImmediate.
+constexpr int32_t OPTION_SYNCHRO_DEFAUT = 1;
+constexpr int32_t OPTION_SYNCHRO_PERIODIQUE = 2;
+constexpr int32_t OPTION_SYNCHRO_IMMEDIATE = 4;
+
+// Messages of the steps a progress object is told about.
+constexpr int32_t PROGRESSION_DESCRIPTIONS = 25576; // local descriptions
+constexpr int32_t PROGRESSION_CONTEXTE = 25577;     // the master's database context
+constexpr int32_t PROGRESSION_SYNCHRO_ABONNE = 25578;
+constexpr int32_t PROGRESSION_SYNCHRO_MAITRE = 25579;
+constexpr int32_t PROGRESSION_REPLICA_ABONNE = 25580;
+constexpr int32_t PROGRESSION_REPLICA_MAITRE = 25581; // or the server's exchange file
+constexpr int32_t PROGRESSION_ENVOI = 25582;
+constexpr int32_t PROGRESSION_TELECHARGEMENT = 25583;
+constexpr int32_t PROGRESSION_ABONNEMENT = 25584;
+constexpr int32_t PROGRESSION_DESCRIPTION_ABONNE = 25585;
+
+// Options of the managed database contexts: a synchronisation's, and the trial of slot 28 that
+// also passes two values (option 2).
+constexpr int32_t OPTIONS_CONTEXTE_SYNCHRO = 9;
+constexpr int32_t OPTIONS_CONTEXTE_ESSAI = 10;
+constexpr int32_t OPTION_CONTEXTE_VALEURS = 2;
+// Options of the manager attaching the master's context from the completed settings.
+constexpr int32_t OPTIONS_CONTEXTE_MAITRE = 5;
 
 class CReplicaUniverselle final
 {
@@ -63,13 +92,13 @@ public:
     virtual int32_t nGetMode() { return m_nMode; }
     virtual CDescriptionUniverselle* pGetDescription();
     virtual int32_t Reserve18() { return 1; }
-    virtual int32_t bSynchroniseSlot(IXFichierParametres* pReglages, void* pProgression,
+    virtual int32_t bSynchroniseSlot(IXFichierParametres* pReglages, IXProgression* pProgression,
                                      CXError* pErreur);
     virtual int32_t bOuvreServeur(const char16_t* pszNom, const char16_t* pszAdresse, // 20
                                   const char16_t* pszUtilisateur, const char16_t* pszMotDePasse,
                                   const char16_t* pszRepertoire, CXError* pErreur);
-    virtual int32_t bPremiereSynchroSlot(IXFichierParametres* pReglages, void* pProgression,
-                                         CXError* pErreur);
+    virtual int32_t bPremiereSynchroSlot(IXFichierParametres* pReglages,
+                                         IXProgression* pProgression, CXError* pErreur);
     virtual int32_t Reserve22() { return 0; }
     virtual void SetComposanteConfiee() { m_nPossession = COMPOSANTE_CONFIEE; }
     virtual int32_t bReplicaMaitre(const char16_t** ppszFichier, const char16_t* pszUtilisateur);
@@ -80,8 +109,24 @@ public:
                                     const char16_t* pszValeur2, CXError* pErreur);
     virtual int32_t Reserve29() { return 2; }
     virtual int32_t Reserve30() { return 1; } // 30
-    virtual int32_t bOuvreEchange(IXFichierParametres* pReglages, const char16_t* pszValeur,
+    virtual int32_t bOuvreEchange(IXFichierParametres* pReglages, CXError* pErreur,
                                   int32_t nNumero);
+
+    // The first synchronisation and a synchronisation (settings and progress optional); false
+    // with the component's error set.
+    bool bPremiereSynchro(IXFichierParametres* pReglages, IXProgression* pProgression);
+    bool bSynchronise(IXFichierParametres* pReglages, IXProgression* pProgression,
+                      int32_t nOptions);
+    // Tells the progress object, when there is one, of the steps to come (slot 0) or of the step
+    // that starts (slot 1).
+    void Progression(int32_t nSlot, int32_t nValeur);
+    // The user text from "IDUser" of the subscriber description's [RAData]; empty and false when
+    // none. Through the server, where the user names the subscriber, its absence is error 180321.
+    bool bLitUtilisateurRPL();
+    bool bExigeUtilisateurRPL();
+    // Argument i of ReplicInitialize: in the local modes the value of filter parameter i (false
+    // when there is none), through the library a new parameter with placeholder "<>".
+    bool bValeurInitialisation(int32_t i, const char16_t* pszValeur);
 
     // Opening from the description file at the path (modes 1 and 2); true when opened already.
     bool bOuvreFichier(const char16_t* pszDescription, int32_t nMode);
@@ -117,22 +162,60 @@ public:
     const DATEHEURE& DateDemande() const { return m_DateDemande; }
     const CXChaineW& sGetRepertoireReplica() const { return m_sRepertoireReplica; }
 
+    // Opening through the replication server's library (modes 3 and 4) with the server's
+    // address, the user and the password; true when opened already.
+    bool bOuvreBibliotheque(const char16_t* pszAdresse, const char16_t* pszUtilisateur,
+                            const char16_t* pszMotDePasse, int32_t nMode);
+    // Through the server: the first synchronisation subscribes, downloads the subscriber
+    // description and the server's exchange file and applies it; a synchronisation downloads
+    // what the server has (waiting for it as the server's state and the options say), then
+    // uploads the subscriber's own exchange file.
+    bool bPremiereSynchroServeur();
+    bool bSynchroniseServeur(int32_t nOptions);
+
 private:
     ~CReplicaUniverselle() = default;
     // The work of slots that reach the component object: false without one.
     bool bAvecComposante() const { return m_pComposante != nullptr; }
     // The .RPL's two date-times of [RAData]; false when either is missing.
     bool bLitDatesRPL();
+    // Before a first synchronisation or a synchronisation: false without mode; in modes 1 and 3
+    // the managed context to install, made from the settings (false when it cannot be).
+    bool bPrepareSynchro(IXFichierParametres* pReglages, IXContexteTQ*& pGere);
+    // Steps with the database context of the master (local modes).
+    bool bPremiereSynchroLocale(IXFichierParametres* pReglages);
+    bool bSynchroniseLocale(IXFichierParametres* pReglages);
+    // The master's database context: from the completed settings of the host's settings file
+    // when a settings object is given, else from the description's connections and files; its
+    // filters set. Null with the component's error set.
+    IXContexteTQ* pConstruitContexte(IXFichierParametres* pReglages);
+    bool bDeclareFichier(IXContexteTQ* pContexte, stFichierUniversel& Fichier);
+    // A context the host's manager attaches from a settings object; null with the error given
+    // filled.
+    IXContexteTQ* pContexteGere(IXFichierParametres* pReglages, int32_t nOptions,
+                                const char16_t* pszValeur1, const char16_t* pszValeur2,
+                                CXError* pErreur);
+    // A host object of the factory; null with the error given filled.
+    void* pObjetHote(int32_t nCode, const char16_t* pszNom, CXError* pErreur);
+    // The context's last error into the component's, and the context released.
+    void EchecContexte(IXContexteTQ* pContexte);
+    // Slots 10, 24 and 27: the user, the parameter file, then the work with the master's
+    // context installed.
+    template <typename F> bool bAvecContexteMaitre(const char16_t* pszUtilisateur, F Travail);
     // The component's error into the error given (slots 19 and 21).
     void CopieErreurVers(CXError* pErreur) const;
+    // Waits (with bAttente) while the server prepares its exchange file, then downloads it into
+    // the replica directory; a path the library answers elsewhere is refused.
+    bool bTelechargeRPA(bool bAttente, CXChaineW& sFichier);
 
     CDescriptionUniverselle m_Description;
     bool m_bBibliotheque = false;
+    CBibliothequeRPL m_Bibliotheque;
     DATEHEURE m_DateSynchro{};
     DATEHEURE m_DateDemande{};
     CComposanteReplication* m_pComposante;
     int32_t m_nPossession;
-    void* m_pProgression = nullptr;
+    IXProgression* m_pProgression = nullptr;
     bool m_bInitialise = false;
     int32_t m_nMode = MODE_UNIVERSEL_FERME;
     CXChaineW m_sUtilisateur;
@@ -141,4 +224,5 @@ private:
     CXChaineW m_sCheminRPP;
     CXChaineW m_sCheminRPM;
     CXChaineW m_sCheminRPL;
+    CXChaineW m_sFichierEchange; // answered by slot 24
 };

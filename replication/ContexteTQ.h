@@ -313,7 +313,8 @@ public:
     // 30: copies the source's record into the destination's.
     virtual int32_t bCopieEnreg(const char16_t* pszDestination, const char16_t* pszSource,
                                 uintptr_t nZero1, uintptr_t nZero2, int32_t nOptions) = 0;
-    QZ_SLOT_TQ(31)
+    // 31: prepares a data file for the operations to come (file, password).
+    virtual int32_t bPrepareFichier(const char16_t*, const char16_t*) { return 0; }
     QZ_SLOT_TQ(32)
     QZ_SLOT_TQ(33)
     // 34: a temporary view over items of a file.
@@ -321,7 +322,9 @@ public:
                              const char16_t* pszRubriques, uintptr_t nZero1, uintptr_t nZero2,
                              int32_t nMode, int32_t nZero3) = 0;
     QZ_SLOT_TQ(35)
-    QZ_SLOT_TQ(36)
+    // 36: declares a data file of the context (full path, logical name, connection name or
+    // the file's password).
+    virtual int32_t bDeclareFichier(const char16_t*, const char16_t*, const char16_t*) { return 0; }
     QZ_SLOT_TQ(37)
     QZ_SLOT_TQ(38)
     QZ_SLOT_TQ(39)
@@ -352,7 +355,13 @@ public:
     QZ_SLOT_TQ(57)
     QZ_SLOT_TQ(58)
     QZ_SLOT_TQ(59)
-    QZ_SLOT_TQ(60)
+    // 60: filters the records of a file; the out text is given back through slot 10.
+    virtual int32_t bFiltre(char16_t** ppszTexte, const char16_t*, const char16_t*)
+    {
+        if (ppszTexte != nullptr)
+            *ppszTexte = nullptr;
+        return 0;
+    }
     QZ_SLOT_TQ(61)
     QZ_SLOT_TQ(62)
     QZ_SLOT_TQ(63)
@@ -397,7 +406,8 @@ public:
     QZ_SLOT_TQ(94)
     virtual int32_t bLitSuivant(const char16_t* pszFichier, const char16_t* pszRubrique,
                                 int32_t nOptions) = 0;
-    QZ_SLOT_TQ(96)
+    // 96: describes the context's analysis ("*": every file, 1031, 1020).
+    virtual int32_t bDecritAnalyse(int32_t*, const char16_t*, int32_t, int32_t) { return 0; }
     // 97: modifies the record.
     virtual int32_t bModifie(const char16_t* pszFichier, uintptr_t nZero1, uintptr_t nZero2,
                              int32_t nOptions) = 0;
@@ -407,8 +417,9 @@ public:
     virtual int32_t bGetIdentifiant(int64_t* pnIdentifiant, const char16_t* pszFichier) = 0;
     QZ_SLOT_TQ(100)
     QZ_SLOT_TQ(101)
-    QZ_SLOT_TQ(102)
-    QZ_SLOT_TQ(103)
+    // 102, 103: the two values of a managed context; a file's password (file, password).
+    virtual int32_t bDeuxValeurs(const char16_t*, const char16_t*) { return 0; }
+    virtual int32_t bMotDePasseFichier(const char16_t*, const char16_t*) { return 0; }
     QZ_SLOT_TQ(104)
     QZ_SLOT_TQ(105)
     QZ_SLOT_TQ(106)
@@ -533,7 +544,14 @@ public:
     QZ_SLOT_TQ(216)
     QZ_SLOT_TQ(217)
     QZ_SLOT_TQ(218)
-    QZ_SLOT_TQ(219)
+    // 219: describes a connection (name, user, password, source, database, provider, 3,
+    // extended information, options).
+    virtual int32_t bDecritConnexion(const char16_t*, const char16_t*, const char16_t*,
+                                     const char16_t*, const char16_t*, const char16_t*, int32_t,
+                                     const char16_t*, int32_t)
+    {
+        return 0;
+    }
     QZ_SLOT_TQ(220)
     QZ_SLOT_TQ(221)
     QZ_SLOT_TQ(222)
@@ -551,7 +569,8 @@ public:
     QZ_SLOT_TQ(234)
     QZ_SLOT_TQ(235)
     QZ_SLOT_TQ(236)
-    QZ_SLOT_TQ(237)
+    // 237: releases a context the host's factory made.
+    virtual void Libere() {}
     QZ_SLOT_TQ(238)
     QZ_SLOT_TQ(239)
     QZ_SLOT_TQ(240)

@@ -188,37 +188,68 @@ int32_t EntreeReplicOuvre(stContexteAppel* pContexte, CXComposante* pComposante,
                 pReplicaAppel(C, pszArgumentTexte(ppParams, 0), pszRepertoire, false);
             if (p == nullptr)
                 return false;
-            // Opening through the server's library is not in this build.
             if (n >= 5)
-                return p->nGetMode() != MODE_UNIVERSEL_FERME || C.bNonDisponible();
+                return p->bOuvreBibliotheque(pszArgumentTexte(ppParams, 2),
+                                             pszArgumentTexte(ppParams, 3),
+                                             pszArgumentTexte(ppParams, 4), MODE_UNIVERSEL_DISTANT);
             return p->bOuvreFichier(p->sCheminDescription().pszGet(), MODE_UNIVERSEL_LOCAL);
         }));
 }
 
 namespace
 {
-// The replica is found (and opened on first need); its synchronisations are not in this build.
-int32_t ReplicaSansSynchronisation(stContexteAppel* pContexte, CXComposante* pComposante,
-                                   void** ppParams)
+// A value fetched as a reference-counted string, its text copied.
+bool bTexteArgument(CXValeur& Valeur, CXChaineW& sTexte)
 {
-    return RetourneBooleen(pContexte, Execute(pContexte, pComposante, [&](auto& C) {
-                               return pReplicaAppel(C, pszArgumentTexte(ppParams, 0), nullptr,
-                                                    true) != nullptr &&
-                                      C.bNonDisponible();
-                           }));
+    const char16_t* psz = nullptr;
+    uint32_t n = 0;
+    if (Valeur.nConvertit(TYPE_CHAINEVM) >= STATUT_VALEUR_MEMOIRE ||
+        Valeur.Slots().pfnGetTexte(&Valeur.Conv(), &psz) != 0 ||
+        Valeur.Slots().pfnGetLongueurTexte(&Valeur.Conv(), &n) != 0)
+        return false;
+    sTexte = CXChaineW(psz != nullptr ? psz : u"", psz != nullptr ? n : 0);
+    return true;
 }
 } // namespace
 
 int32_t EntreeReplicInitialise(stContexteAppel* pContexte, CXComposante* pComposante,
                                void** ppParams)
 {
-    return ReplicaSansSynchronisation(pContexte, pComposante, ppParams);
+    const int32_t n = pContexte->nNbParametres;
+    return RetourneBooleen(
+        pContexte, Execute(pContexte, pComposante, [&](auto& C) {
+            CReplicaUniverselle* p = pReplicaAppel(C, pszArgumentTexte(ppParams, 0), nullptr, true);
+            if (p == nullptr || p->nGetMode() == MODE_UNIVERSEL_FERME)
+                return false;
+            if (p->nGetMode() == MODE_UNIVERSEL_SERVEUR || p->nGetMode() == MODE_UNIVERSEL_DISTANT)
+                p->pGetDescription()->VideParametres();
+            for (int32_t i = 0; i + 1 < n; ++i)
+            {
+                CXValeur Valeur;
+                CXChaineW sTexte;
+                if (pContexte->pVM->bLitParametre(i + 2, n, &Valeur, C.pGetErreur()) == 0 ||
+                    !bTexteArgument(Valeur, sTexte) ||
+                    !p->bValeurInitialisation(i, sTexte.pszGet()))
+                    return false;
+            }
+            return p->bPremiereSynchro(nullptr, nullptr);
+        }));
 }
 
 int32_t EntreeReplicSynchronise(stContexteAppel* pContexte, CXComposante* pComposante,
                                 void** ppParams)
 {
-    return ReplicaSansSynchronisation(pContexte, pComposante, ppParams);
+    const int32_t nOptions =
+        pContexte->nNbParametres >= 2 ? nArgumentEntier(ppParams, 1) : OPTION_SYNCHRO_DEFAUT;
+    return RetourneBooleen(pContexte, Execute(pContexte, pComposante, [&](auto& C) {
+                               CReplicaUniverselle* p =
+                                   pReplicaAppel(C, pszArgumentTexte(ppParams, 0), nullptr, true);
+                               if (p == nullptr || p->nGetMode() == MODE_UNIVERSEL_FERME)
+                                   return false;
+                               return p->bEstInitialise() != 0
+                                          ? p->bSynchronise(nullptr, nullptr, nOptions)
+                                          : p->bPremiereSynchro(nullptr, nullptr);
+                           }));
 }
 
 int32_t EntreeReplicInfo(stContexteAppel* pContexte, CXComposante* pComposante, void** ppParams)

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
+#include <set>
 #include <utility>
 
 namespace hote
@@ -294,22 +296,20 @@ bool CBaseHote::bExecute(const std::string& sSql, std::string& sErreur)
     return false;
 }
 
-bool CBaseHote::bOuvre(std::string_view sSchema, const std::string& sChemin, std::string& sErreur)
+bool CBaseHote::bOuvreFichier(const stSchema& Schema, const std::string& sChemin,
+                              std::string& sErreur)
 {
-    Ferme();
-    stSchema Schema;
-    if (!bLitSchema(sSchema, Schema, sErreur))
-        return false;
     if (sqlite3_open_v2(sChemin.c_str(), &m_pBase,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         pszStockageProjete()) != SQLITE_OK)
     {
         sErreur = "cannot open " + sChemin + ": " + sqlite3_errmsg(m_pBase);
-        Ferme();
+        sqlite3_close_v2(m_pBase);
+        m_pBase = nullptr;
         return false;
     }
-    m_Schema = std::move(Schema);
-    // The connection goes without SQLite's own lock: the host's context is used by one thread.
+    // The connection goes without SQLite's own lock: each context (the open database's, or one
+    // the factory made) has a connection of its own, used by one thread.
     // Table and column names are made by the host, never from the schema's names.
     // Each write is its own transaction, committed before its slot answers. The file is this
     // process's alone while it is open and the rollback journal stays in memory, unsynced: a
@@ -321,9 +321,9 @@ bool CBaseHote::bOuvre(std::string_view sSchema, const std::string& sChemin, std
         "PRAGMA page_size = 2048; PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = MEMORY; "
         "PRAGMA synchronous = OFF; PRAGMA foreign_keys = ON; CREATE TABLE IF NOT EXISTS _plages "
         "(fichier TEXT PRIMARY KEY, bas INTEGER NOT NULL, haut INTEGER NOT NULL);";
-    for (size_t f = 0; f < m_Schema.tabFichiers.size(); ++f)
+    for (size_t f = 0; f < Schema.tabFichiers.size(); ++f)
     {
-        const stFichierSchema& Fichier = m_Schema.tabFichiers[f];
+        const stFichierSchema& Fichier = Schema.tabFichiers[f];
         sSql += "CREATE TABLE IF NOT EXISTS " + sTable(static_cast<int>(f)) +
                 " (_id INTEGER PRIMARY KEY, _etat INTEGER NOT NULL DEFAULT 1, _tampon INTEGER "
                 "NOT NULL DEFAULT 0";
@@ -353,7 +353,7 @@ bool CBaseHote::bOuvre(std::string_view sSchema, const std::string& sChemin, std
             if (Rubrique.nLienFichier < 0)
                 continue;
             const stRubriqueSchema& Cible =
-                m_Schema.tabFichiers[static_cast<size_t>(Rubrique.nLienFichier)]
+                Schema.tabFichiers[static_cast<size_t>(Rubrique.nLienFichier)]
                     .tabRubriques[static_cast<size_t>(Rubrique.nLienRubrique)];
             sSql += ", FOREIGN KEY(" + sColonne(Rubrique.nColonne) + ") REFERENCES " +
                     sTable(Rubrique.nLienFichier) + "(" + sColonne(Cible.nColonne) + ")";
@@ -374,16 +374,19 @@ bool CBaseHote::bOuvre(std::string_view sSchema, const std::string& sChemin, std
     }
     if (!bExecute(sSql, sErreur))
     {
-        Ferme();
+        FinaliseRequetes();
+        sqlite3_close_v2(m_pBase);
+        m_pBase = nullptr;
         return false;
     }
-    m_pErreur = pCreeErreurHote();
-    if (m_pErreur == nullptr)
-    {
-        sErreur = "out of memory";
-        Ferme();
-        return false;
-    }
+    return true;
+}
+
+void CBaseHote::CreeNoms()
+{
+    FinaliseRequetes();
+    m_tabTextes.clear();
+    m_tabNoms.clear();
     for (size_t f = 0; f < m_Schema.tabFichiers.size(); ++f)
     {
         const stFichierSchema& Fichier = m_Schema.tabFichiers[f];
@@ -406,7 +409,6 @@ bool CBaseHote::bOuvre(std::string_view sSchema, const std::string& sChemin, std
         T.Tampon.sSql = "UPDATE " + sT + " SET _tampon = ?1 WHERE _id = ?2";
         T.Etat.sSql = "UPDATE " + sT + " SET _etat = ?1 WHERE _id = ?2";
         T.Suppression.sSql = "DELETE FROM " + sT + " WHERE _id = ?1";
-        T.Compte.sSql = "SELECT count(*) FROM " + sT;
         T.tabParRubrique.resize(Fichier.tabRubriques.size() * NB_LECTURES);
         m_tabTextes.push_back(std::move(T));
 
@@ -416,6 +418,23 @@ bool CBaseHote::bOuvre(std::string_view sSchema, const std::string& sChemin, std
         Vide(*pNom);
         m_tabNoms.push_back(std::move(pNom));
     }
+}
+
+bool CBaseHote::bOuvre(std::string_view sSchema, const std::string& sChemin, std::string& sErreur)
+{
+    Ferme();
+    stSchema Schema;
+    if (!bLitSchema(sSchema, Schema, sErreur) || !bOuvreFichier(Schema, sChemin, sErreur))
+        return false;
+    m_Schema = std::move(Schema);
+    m_pErreur = pCreeErreurHote();
+    if (m_pErreur == nullptr)
+    {
+        sErreur = "out of memory";
+        Ferme();
+        return false;
+    }
+    CreeNoms();
     return true;
 }
 
@@ -428,6 +447,14 @@ void CBaseHote::Ferme()
     m_tabNoms.clear();
     m_tabTextes.clear();
     m_Schema = stSchema{};
+    m_tabFiltres.clear();
+    m_sDossier.clear();
+    m_tabConnexions.clear();
+    m_tabMotsDePasse.clear();
+    m_tabFichiersDeclares.clear();
+    m_tabPrepares.clear();
+    m_sValeur1.clear();
+    m_sValeur2.clear();
     LibereErreurHote(m_pErreur);
     m_pErreur = nullptr;
     m_tabPannes.clear();
@@ -453,6 +480,12 @@ int32_t CBaseHote::nSlot(int nSlot)
 {
     if (m_bSuitSlots)
         m_tabSlotsAppeles.push_back(nSlot);
+    if (m_pBase == nullptr)
+    {
+        Echec(u"slot " + PlatformDepuisUtf8(std::to_string(nSlot)) +
+              u": the context is attached to no database");
+        return 1;
+    }
     const auto it = m_tabPannes.find(nSlot);
     if (it == m_tabPannes.end())
         return 0;
@@ -553,15 +586,16 @@ CBaseHote::stRequete& CBaseHote::Lecture(int nFichier, int nRubrique, eLecture n
             "(" + sCles + ") > (SELECT " + sCles + " FROM " + sTable(nFichier) + " WHERE _id = ?1)";
         break;
     }
-    R.sSql = T.sLecture + sConditions + " ORDER BY " + sOrdre + " LIMIT 1";
+    R.sSql = T.sLecture + sAvecFiltre(nFichier, sConditions) + " ORDER BY " + sOrdre + " LIMIT 1";
     return R;
 }
 
 bool CBaseHote::bLit(stNomBase& Nom, const std::string& sConditions,
                      const std::vector<stCellule>& tabLiens, const std::string& sOrdre)
 {
-    const std::string sSql = m_tabTextes[static_cast<size_t>(Nom.nFichier)].sLecture + sConditions +
-                             " ORDER BY " + sOrdre + " LIMIT 1";
+    const std::string sSql = m_tabTextes[static_cast<size_t>(Nom.nFichier)].sLecture +
+                             sAvecFiltre(Nom.nFichier, sConditions) + " ORDER BY " + sOrdre +
+                             " LIMIT 1";
     return bLitTexte(Nom, sSql, m_tabRequetes[sSql], tabLiens);
 }
 
@@ -582,6 +616,7 @@ bool CBaseHote::bLitTexte(stNomBase& Nom, const std::string& sSql, sqlite3_stmt*
         Requete.Lie(static_cast<int>(i) + 1, tabLiens[i]);
     if (pnApres != nullptr)
         Requete.Lie(static_cast<int>(tabLiens.size()) + 1, *pnApres);
+    LieFiltre(Nom.nFichier, Requete);
     const int nStatut = sqlite3_step(Requete.p());
     if (nStatut == SQLITE_ROW)
     {
@@ -804,7 +839,19 @@ bool CBaseHote::bSupprime(stNomBase& Nom)
 
 bool CBaseHote::bCompte(const stNomBase& Nom, int32_t& n)
 {
-    CRequete Requete(*this, m_tabTextes[static_cast<size_t>(Nom.nFichier)].Compte);
+    stTextesFichier& T = m_tabTextes[static_cast<size_t>(Nom.nFichier)];
+    // Made at the first count after the open or after the file's filter changed. Without a
+    // filter there is no condition at all: SQLite counts a table without one from its b-tree
+    // alone, where even "WHERE 1" makes it step through every row.
+    if (T.Compte.sSql.empty())
+    {
+        const std::string sFiltre = sAvecFiltre(Nom.nFichier, "1");
+        T.Compte.sSql = "SELECT count(*) FROM " + sTable(Nom.nFichier) +
+                        (sFiltre == "1" ? std::string() : " WHERE " + sFiltre);
+    }
+    CRequete Requete(*this, T.Compte);
+    if (Requete.bPrete())
+        LieFiltre(Nom.nFichier, Requete);
     if (!Requete.bPrete() || sqlite3_step(Requete.p()) != SQLITE_ROW)
     {
         Echec(sMessageBase(m_pBase));
@@ -917,6 +964,230 @@ bool CBaseHote::bRetireNom(const char16_t* pszNom, stNomBase::eGenre nGenre)
     Echec(u"no such " + std::u16string(nGenre == stNomBase::ALIAS ? u"alias" : u"view") + u" \"" +
           (pszNom != nullptr ? std::u16string(pszNom) : u"") + u"\"");
     return false;
+}
+
+// --- contexts made by the host's object factory ---
+
+namespace
+{
+std::set<CBaseHote*>& ContextesFaits()
+{
+    static std::set<CBaseHote*> Faits;
+    return Faits;
+}
+
+// The device folder of a device path: up to its last separator, which stays.
+std::u16string sDossierDe(const std::u16string& sChemin)
+{
+    const size_t n = sChemin.find_last_of(u"\\/");
+    return n == std::u16string::npos ? std::u16string() : sChemin.substr(0, n + 1);
+}
+} // namespace
+
+CBaseHote* CBaseHote::pCreeContexte()
+{
+    const CBaseHote& Ouverte = Instance();
+    if (!Ouverte.bOuverte())
+        return nullptr;
+    auto* p = new (std::nothrow) CBaseHote;
+    if (p == nullptr)
+        return nullptr;
+    p->m_bFait = true;
+    p->m_Schema = Ouverte.m_Schema;
+    p->m_pErreur = pCreeErreurHote();
+    if (p->m_pErreur == nullptr || !ContextesFaits().insert(p).second)
+    {
+        delete p;
+        return nullptr;
+    }
+    p->CreeNoms();
+    return p;
+}
+
+CBaseHote* CBaseHote::pContexteFait(const void* pContexte)
+{
+    for (CBaseHote* p : ContextesFaits())
+    {
+        if (&p->m_Contexte == pContexte)
+            return p;
+    }
+    return nullptr;
+}
+
+int CBaseHote::nContextesFaits()
+{
+    return static_cast<int>(ContextesFaits().size());
+}
+
+void CBaseHote::LibereContexteFait()
+{
+    if (ContextesFaits().erase(this) != 0)
+        delete this;
+}
+
+std::string CBaseHote::sBaseDossier(const std::u16string& sDossier)
+{
+    std::string s = PlatformCheminNatif(sDossier.c_str());
+    if (s.empty())
+        return s;
+    if (s.back() != '/')
+        s += '/';
+    return s + BASE_DOSSIER;
+}
+
+bool CBaseHote::bAttacheDossier(const std::u16string& sDossier)
+{
+    std::u16string sNorme = sDossier;
+    if (!sNorme.empty() && sNorme.back() != u'\\' && sNorme.back() != u'/')
+        sNorme += u'\\';
+    if (m_pBase != nullptr)
+    {
+        if (bMemeNom(sNorme, m_sDossier))
+            return true;
+        Echec(u"the context is attached to " + m_sDossier + u" already, not to " + sNorme);
+        return false;
+    }
+    const std::string sChemin = sBaseDossier(sNorme);
+    std::string sErreur;
+    if (sChemin.empty() || !bOuvreFichier(m_Schema, sChemin, sErreur))
+    {
+        Echec(u"no database in the folder " + sNorme +
+              (sErreur.empty() ? u"" : u": " + PlatformDepuisUtf8(sErreur)));
+        return false;
+    }
+    m_sDossier = sNorme;
+    return true;
+}
+
+bool CBaseHote::bDeclareConnexion(const std::u16string& sNom, const std::u16string& sDossier)
+{
+    if (sNom.empty())
+    {
+        Echec(u"a connection without a name");
+        return false;
+    }
+    for (auto& [sConnu, sSon] : m_tabConnexions)
+    {
+        if (bMemeNom(sConnu, sNom))
+        {
+            sSon = sDossier;
+            return true;
+        }
+    }
+    m_tabConnexions[sNom] = sDossier;
+    return true;
+}
+
+bool CBaseHote::bDeclareFichier(const std::u16string& sChemin, const std::u16string& sFichier,
+                                const std::u16string& sTroisieme)
+{
+    if (m_Schema.nFichier(sFichier) < 0)
+    {
+        Echec(u"the analysis has no file " + sFichier);
+        return false;
+    }
+    // The third text names a connection when one of that name was declared, else it is the
+    // file's password.
+    std::u16string sDossier = sDossierDe(sChemin);
+    bool bConnexion = false;
+    for (const auto& [sNom, sSon] : m_tabConnexions)
+    {
+        if (!sTroisieme.empty() && bMemeNom(sNom, sTroisieme))
+        {
+            bConnexion = true;
+            if (!sSon.empty())
+                sDossier = sSon;
+        }
+    }
+    if (!bConnexion && !sTroisieme.empty())
+        m_tabMotsDePasse[sFichier] = sTroisieme;
+    if (sDossier.empty())
+    {
+        Echec(u"the file " + sFichier + u" names no folder: " + sChemin);
+        return false;
+    }
+    if (!bAttacheDossier(sDossier))
+        return false;
+    m_tabFichiersDeclares.push_back(sFichier);
+    return true;
+}
+
+bool CBaseHote::bMotDePasseFichier(const std::u16string& sFichier,
+                                   const std::u16string& sMotDePasse)
+{
+    if (m_Schema.nFichier(sFichier) < 0)
+    {
+        Echec(u"the analysis has no file " + sFichier);
+        return false;
+    }
+    m_tabMotsDePasse[sFichier] = sMotDePasse;
+    return true;
+}
+
+bool CBaseHote::bFiltre(const char16_t* pszFichier, const char16_t* pszFiltre,
+                        std::u16string& sTexte)
+{
+    const int nFichier = pszFichier != nullptr ? m_Schema.nFichier(pszFichier) : -1;
+    if (nFichier < 0)
+    {
+        Echec(u"slot 60: unknown file \"" +
+              (pszFichier != nullptr ? std::u16string(pszFichier) : u"") + u"\"");
+        return false;
+    }
+    const std::u16string_view sFiltre = pszFiltre != nullptr ? pszFiltre : u"";
+    if (sFiltre.find_first_not_of(u" \t\r\n") == std::u16string_view::npos)
+    {
+        m_tabFiltres.erase(nFichier);
+        OublieLecturesFiltrees(nFichier);
+        sTexte.clear();
+        return true;
+    }
+    stFiltreBase Filtre;
+    std::u16string sErreur;
+    if (!bCompileFiltre(m_Schema.tabFichiers[static_cast<size_t>(nFichier)], sFiltre, Filtre,
+                        sErreur))
+    {
+        Echec(u"filter of " + m_Schema.tabFichiers[static_cast<size_t>(nFichier)].sNom + u": " +
+              sErreur);
+        return false;
+    }
+    sTexte = Filtre.sTexte;
+    m_tabFiltres[nFichier] = std::move(Filtre);
+    OublieLecturesFiltrees(nFichier);
+    return true;
+}
+
+void CBaseHote::OublieLecturesFiltrees(int nFichier)
+{
+    // Slot 60 is never called while one of these is taken: none is away from its place.
+    stTextesFichier& T = m_tabTextes[static_cast<size_t>(nFichier)];
+    const auto Oublie = [](stRequete& R) {
+        sqlite3_finalize(std::exchange(R.pGarde, nullptr));
+        R.sSql.clear();
+    };
+    Oublie(T.Compte);
+    for (stRequete& R : T.tabParRubrique)
+        Oublie(R);
+}
+
+std::string CBaseHote::sAvecFiltre(int nFichier, const std::string& sConditions) const
+{
+    const auto it = m_tabFiltres.find(nFichier);
+    return it == m_tabFiltres.end() ? sConditions
+                                    : "(" + sConditions + ") AND (" + it->second.sSql + ")";
+}
+
+void CBaseHote::LieFiltre(int nFichier, CRequete& Requete) const
+{
+    const auto it = m_tabFiltres.find(nFichier);
+    if (it == m_tabFiltres.end())
+        return;
+    for (size_t i = 0; i < it->second.tabValeurs.size(); ++i)
+    {
+        const std::string sNom = ":f" + std::to_string(i);
+        Requete.Lie(sqlite3_bind_parameter_index(Requete.p(), sNom.c_str()),
+                    it->second.tabValeurs[i]);
+    }
 }
 
 } // namespace hote

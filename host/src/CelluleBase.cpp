@@ -69,8 +69,15 @@ bool bPivotVersCellule(const stRubriqueSchema& Rubrique, const stPivot& v, stCel
     {
         if (nType == TYPE_DATE || nType == TYPE_DATEHEURE)
         {
-            // The empty text is the empty date.
-            if (v.nGenre == stPivot::TEXTE && v.sTexte.empty())
+            // The empty text is the empty date, and so is the empty value a read of an empty
+            // date gives (a date without text, a date-time of zeros): it is written back as it
+            // was read.
+            const bool bDateVide =
+                ((v.nGenre == stPivot::TEXTE || v.nGenre == stPivot::DATE) && v.sTexte.empty()) ||
+                (v.nGenre == stPivot::DATEHEURE && v.DateHeure.nAnnee == 0 &&
+                 v.DateHeure.nMois == 0 && v.DateHeure.nJour == 0 &&
+                 v.DateHeure.nMillisecondes == 0);
+            if (bDateVide)
                 return true;
             if (const int32_t n = nEcritPayload(v, nType, tabZone); n != STATUT_OK)
                 return Refuse(n);

@@ -20,9 +20,14 @@ namespace hote
 
 namespace
 {
-CBaseHote& Base()
+// Each object keeps the context it came from: several contexts live side by side.
+CBaseHote& Base(stObjetHote* pObjet)
 {
-    return CBaseHote::Instance();
+    return *reinterpret_cast<stObjetContexte*>(pObjet)->pBase;
+}
+template <typename T> CBaseHote& Base(const T* p)
+{
+    return *p->pBase;
 }
 
 template <typename T> void Ecrit(T* p, T v)
@@ -47,12 +52,14 @@ char16_t* pszDonne(const std::u16string& s)
 struct stObjetFichier
 {
     stObjetHote Objet;
+    CBaseHote* pBase;
     int32_t nCompte;
     int nFichier;
 };
 struct stObjetRubrique
 {
     stObjetHote Objet;
+    CBaseHote* pBase;
     int32_t nCompte;
     int nFichier;
     int nRubrique;
@@ -60,20 +67,22 @@ struct stObjetRubrique
 struct stObjetAcces
 {
     stObjetHote Objet;
+    CBaseHote* pBase;
     std::u16string sNom;
     int nFichier;
     int nRubrique;
 };
 
-const stFichierSchema* pFichierObjet(int nFichier)
+template <typename T> const stFichierSchema* pFichierObjet(const T* p)
 {
-    const auto& tab = Base().Schema().tabFichiers;
+    const int nFichier = p->nFichier;
+    const auto& tab = Base(p).Schema().tabFichiers;
     return nFichier >= 0 && static_cast<size_t>(nFichier) < tab.size()
                ? &tab[static_cast<size_t>(nFichier)]
                : nullptr;
 }
 
-void* pCreeRubrique(int nFichier, int nRubrique);
+void* pCreeRubrique(CBaseHote* pBase, int nFichier, int nRubrique);
 
 int32_t nPrendFichier(stObjetFichier* p)
 {
@@ -84,27 +93,27 @@ int32_t nLibereFichier(stObjetFichier* p)
     const int32_t n = --p->nCompte;
     if (n <= 0)
     {
+        --Base(p).m_nObjetsVivants;
         delete p;
-        --Base().m_nObjetsVivants;
         return 0;
     }
     return n;
 }
 int32_t nGenreFichier(stObjetFichier* p)
 {
-    const stFichierSchema* pF = pFichierObjet(p->nFichier);
+    const stFichierSchema* pF = pFichierObjet(p);
     return pF != nullptr ? pF->nGenre : 0;
 }
 void* pRubriqueIndex(stObjetFichier* p, int32_t i)
 {
-    const stFichierSchema* pF = pFichierObjet(p->nFichier);
+    const stFichierSchema* pF = pFichierObjet(p);
     if (pF == nullptr || i < 0 || static_cast<size_t>(i) >= pF->tabRubriques.size())
         return nullptr;
-    return pCreeRubrique(p->nFichier, i);
+    return pCreeRubrique(p->pBase, p->nFichier, i);
 }
 int32_t nNbRubriques(stObjetFichier* p)
 {
-    const stFichierSchema* pF = pFichierObjet(p->nFichier);
+    const stFichierSchema* pF = pFichierObjet(p);
     return pF != nullptr ? static_cast<int32_t>(pF->tabRubriques.size()) : 0;
 }
 const char16_t* pszValeurAlias(stObjetFichier*)
@@ -121,7 +130,7 @@ void Identite(stObjetFichier* p, uint8_t* pIdentite)
     const uint32_t nFichier = static_cast<uint32_t>(p->nFichier);
     std::memcpy(pIdentite + 4, &nFichier, 4);
     uint64_t nHache = 1469598103934665603ull;
-    if (const stFichierSchema* pF = pFichierObjet(p->nFichier))
+    if (const stFichierSchema* pF = pFichierObjet(p))
     {
         for (char16_t c : pF->sNom)
             nHache = (nHache ^ static_cast<uint64_t>(towupper16(c))) * 1099511628211ull;
@@ -148,7 +157,7 @@ const PFN_SLOT* pTableFichier()
 
 const stRubriqueSchema* pRubriqueObjet(const stObjetRubrique* p)
 {
-    const stFichierSchema* pF = pFichierObjet(p->nFichier);
+    const stFichierSchema* pF = pFichierObjet(p);
     return pF != nullptr && p->nRubrique >= 0 &&
                    static_cast<size_t>(p->nRubrique) < pF->tabRubriques.size()
                ? &pF->tabRubriques[static_cast<size_t>(p->nRubrique)]
@@ -160,8 +169,8 @@ int32_t nLibereRubrique(stObjetRubrique* p)
     const int32_t n = --p->nCompte;
     if (n <= 0)
     {
+        --Base(p).m_nObjetsVivants;
         delete p;
-        --Base().m_nObjetsVivants;
         return 0;
     }
     return n;
@@ -218,7 +227,7 @@ void* pSousRubrique(stObjetRubrique* p, int32_t n)
     const stRubriqueSchema* pR = pRubriqueObjet(p);
     if (pR == nullptr || n < 1 || static_cast<size_t>(n) > pR->tabSousRubriques.size())
         return nullptr;
-    return pCreeRubrique(p->nFichier, pR->tabSousRubriques[static_cast<size_t>(n) - 1]);
+    return pCreeRubrique(p->pBase, p->nFichier, pR->tabSousRubriques[static_cast<size_t>(n) - 1]);
 }
 
 const PFN_SLOT* pTableRubrique()
@@ -242,19 +251,19 @@ const PFN_SLOT* pTableRubrique()
     return Table.pGet();
 }
 
-void* pCreeRubrique(int nFichier, int nRubrique)
+void* pCreeRubrique(CBaseHote* pBase, int nFichier, int nRubrique)
 {
     auto* p = new (std::nothrow)
-        stObjetRubrique{{pTableRubrique(), "IXRubriqueTQ"}, 1, nFichier, nRubrique};
+        stObjetRubrique{{pTableRubrique(), "IXRubriqueTQ"}, pBase, 1, nFichier, nRubrique};
     if (p != nullptr)
-        ++Base().m_nObjetsVivants;
+        ++Base(p).m_nObjetsVivants;
     return p;
 }
 
 // Accessors find their name again at each call: a name removed makes them invalid.
 stNomBase* pNomAcces(stObjetAcces* p)
 {
-    stNomBase* pNom = Base().pNom(p->sNom.c_str());
+    stNomBase* pNom = Base(p).pNom(p->sNom.c_str());
     return pNom != nullptr && pNom->nFichier == p->nFichier ? pNom : nullptr;
 }
 
@@ -269,16 +278,16 @@ int32_t nColonneElement(const stRubriqueSchema& R, int32_t n)
 
 int32_t nLitElement(stObjetAcces* p, void* pValeur, int32_t n, int32_t)
 {
-    if (Base().nSlot(1006) != 0)
+    if (Base(p).nSlot(1006) != 0)
         return 0;
     stNomBase* pNom = pNomAcces(p);
     if (pNom == nullptr || pValeur == nullptr)
     {
-        Base().Echec(u"accessor: the name " + p->sNom + u" is gone");
+        Base(p).Echec(u"accessor: the name " + p->sNom + u" is gone");
         return 0;
     }
     const stRubriqueSchema& R =
-        Base().Fichier(*pNom).tabRubriques[static_cast<size_t>(p->nRubrique)];
+        Base(p).Fichier(*pNom).tabRubriques[static_cast<size_t>(p->nRubrique)];
     if (R.bComposite)
     {
         if (n != -1 && n != 1)
@@ -286,7 +295,7 @@ int32_t nLitElement(stObjetAcces* p, void* pValeur, int32_t n, int32_t)
         std::vector<stCellule> tab;
         for (int nSous : R.tabSousRubriques)
             tab.push_back(pNom->tabValeurs[static_cast<size_t>(
-                Base().Fichier(*pNom).tabRubriques[static_cast<size_t>(nSous)].nColonne)]);
+                Base(p).Fichier(*pNom).tabRubriques[static_cast<size_t>(nSous)].nColonne)]);
         stPivot v;
         v.nGenre = stPivot::TEXTE;
         v.sTexte = sValeurComposite(tab);
@@ -295,10 +304,10 @@ int32_t nLitElement(stObjetAcces* p, void* pValeur, int32_t n, int32_t)
     }
     const int32_t nColonne = nColonneElement(R, n);
     if (nColonne < 0 ||
-        !Base().bCelluleVersValeur(R, pNom->tabValeurs[static_cast<size_t>(nColonne)], pValeur))
+        !Base(p).bCelluleVersValeur(R, pNom->tabValeurs[static_cast<size_t>(nColonne)], pValeur))
     {
-        Base().Echec(u"accessor: element " + sTexteEntier(n) + u" of " + R.sNom +
-                     u" cannot be read");
+        Base(p).Echec(u"accessor: element " + sTexteEntier(n) + u" of " + R.sNom +
+                      u" cannot be read");
         return 0;
     }
     return 1;
@@ -306,25 +315,25 @@ int32_t nLitElement(stObjetAcces* p, void* pValeur, int32_t n, int32_t)
 
 int32_t nEcritElement(stObjetAcces* p, const void* pValeur, int32_t n, int32_t)
 {
-    if (Base().nSlot(1008) != 0)
+    if (Base(p).nSlot(1008) != 0)
         return 0;
     stNomBase* pNom = pNomAcces(p);
     if (pNom == nullptr)
     {
-        Base().Echec(u"accessor: the name " + p->sNom + u" is gone");
+        Base(p).Echec(u"accessor: the name " + p->sNom + u" is gone");
         return 0;
     }
     const stRubriqueSchema& R =
-        Base().Fichier(*pNom).tabRubriques[static_cast<size_t>(p->nRubrique)];
+        Base(p).Fichier(*pNom).tabRubriques[static_cast<size_t>(p->nRubrique)];
     const int32_t nColonne = R.bComposite ? -1 : nColonneElement(R, n);
     stCellule c;
     std::u16string sErreur;
-    if (nColonne < 0 || R.bMemoBinaire() || !Base().bValeurVersCellule(R, pValeur, c, sErreur))
+    if (nColonne < 0 || R.bMemoBinaire() || !Base(p).bValeurVersCellule(R, pValeur, c, sErreur))
     {
         // The value's own reason when it has one.
-        Base().Echec(!sErreur.empty() ? sErreur
-                                      : u"accessor: element " + sTexteEntier(n) + u" of " + R.sNom +
-                                            u" cannot be written");
+        Base(p).Echec(!sErreur.empty() ? sErreur
+                                       : u"accessor: element " + sTexteEntier(n) + u" of " +
+                                             R.sNom + u" cannot be written");
         return 0;
     }
     pNom->tabValeurs[static_cast<size_t>(nColonne)] = std::move(c);
@@ -338,8 +347,8 @@ int32_t bAccesValide(stObjetAcces* p)
 
 void LibereAcces(stObjetAcces* p)
 {
+    --Base(p).m_nObjetsVivants;
     delete p;
-    --Base().m_nObjetsVivants;
 }
 
 const PFN_SLOT* pTableAcces()
@@ -358,24 +367,24 @@ const PFN_SLOT* pTableAcces()
 // --- the context's slots ---
 
 #define QZ_DEBUT_SLOT(n)                                                                           \
-    if (Base().nSlot(n) != 0)                                                                      \
+    if (Base(pObjet).nSlot(n) != 0)                                                                \
     return 0
 
-int32_t nFinParcours(stObjetHote*)
+int32_t nFinParcours(stObjetHote* pObjet)
 {
     QZ_DEBUT_SLOT(6);
-    if (Base().m_nParcours == 0)
+    if (Base(pObjet).m_nParcours == 0)
     {
-        Base().Echec(u"no record walk to end");
+        Base(pObjet).Echec(u"no record walk to end");
         return 0;
     }
-    --Base().m_nParcours;
+    --Base(pObjet).m_nParcours;
     return 1;
 }
 
-int32_t nSlot8(stObjetHote*)
+int32_t nSlot8(stObjetHote* pObjet)
 {
-    ++Base().m_nAppelsSlot8;
+    ++Base(pObjet).m_nAppelsSlot8;
     CVMHote::Instance().Journalise("database context slot 8");
     return 1;
 }
@@ -388,23 +397,23 @@ void LibereTexte(stObjetHote*, char16_t** ppsz)
     *ppsz = nullptr;
 }
 
-const stRubriqueSchema* pMemo(stNomBase* pNom, const char16_t* pszRubrique)
+const stRubriqueSchema* pMemo(stObjetHote* pObjet, stNomBase* pNom, const char16_t* pszRubrique)
 {
-    const stRubriqueSchema* pR = Base().pRubrique(*pNom, pszRubrique);
+    const stRubriqueSchema* pR = Base(pObjet).pRubrique(*pNom, pszRubrique);
     if (pR != nullptr && !pR->bMemo)
     {
-        Base().Echec(pR->sNom + u" is no memo");
+        Base(pObjet).Echec(pR->sNom + u" is no memo");
         return nullptr;
     }
     return pR;
 }
 
-int32_t nEcritMemo(stObjetHote*, const char16_t* pszFichier, const char16_t* pszRubrique,
+int32_t nEcritMemo(stObjetHote* pObjet, const char16_t* pszFichier, const char16_t* pszRubrique,
                    const void* pDonnees, uint32_t nTaille)
 {
     QZ_DEBUT_SLOT(12);
-    stNomBase* pNom = Base().pNomConnu(pszFichier, 12);
-    const stRubriqueSchema* pR = pNom != nullptr ? pMemo(pNom, pszRubrique) : nullptr;
+    stNomBase* pNom = Base(pObjet).pNomConnu(pszFichier, 12);
+    const stRubriqueSchema* pR = pNom != nullptr ? pMemo(pObjet, pNom, pszRubrique) : nullptr;
     if (pR == nullptr || (pDonnees == nullptr && nTaille != 0))
         return 0;
     stCellule& c = pNom->tabValeurs[static_cast<size_t>(pR->nColonne)];
@@ -413,14 +422,14 @@ int32_t nEcritMemo(stObjetHote*, const char16_t* pszFichier, const char16_t* psz
     return 1;
 }
 
-int32_t nLitMemo(stObjetHote*, const char16_t* pszFichier, const char16_t* pszRubrique,
+int32_t nLitMemo(stObjetHote* pObjet, const char16_t* pszFichier, const char16_t* pszRubrique,
                  const void** ppDonnees, uint32_t* pnTaille)
 {
     Ecrit<const void*>(ppDonnees, nullptr);
     Ecrit<uint32_t>(pnTaille, 0);
     QZ_DEBUT_SLOT(13);
-    stNomBase* pNom = Base().pNomConnu(pszFichier, 13);
-    const stRubriqueSchema* pR = pNom != nullptr ? pMemo(pNom, pszRubrique) : nullptr;
+    stNomBase* pNom = Base(pObjet).pNomConnu(pszFichier, 13);
+    const stRubriqueSchema* pR = pNom != nullptr ? pMemo(pObjet, pNom, pszRubrique) : nullptr;
     if (pR == nullptr)
         return 0;
     pNom->tabMemoSortie = pNom->tabValeurs[static_cast<size_t>(pR->nColonne)].o;
@@ -432,140 +441,142 @@ int32_t nLitMemo(stObjetHote*, const char16_t* pszFichier, const char16_t* pszRu
     return 1;
 }
 
-int32_t nAjoute(stObjetHote*, const char16_t* pszFichier, int32_t nOptions)
+int32_t nAjoute(stObjetHote* pObjet, const char16_t* pszFichier, int32_t nOptions)
 {
     QZ_DEBUT_SLOT(16);
-    stNomBase* pNom = Base().pNomConnu(pszFichier, 16);
-    return pNom != nullptr && Base().bEcrit(*pNom, true, nOptions) ? 1 : 0;
+    stNomBase* pNom = Base(pObjet).pNomConnu(pszFichier, 16);
+    return pNom != nullptr && Base(pObjet).bEcrit(*pNom, true, nOptions) ? 1 : 0;
 }
 
-int32_t nDeclareAlias(stObjetHote*, const char16_t* pszFichier, const char16_t* pszAlias, int32_t)
+int32_t nDeclareAlias(stObjetHote* pObjet, const char16_t* pszFichier, const char16_t* pszAlias,
+                      int32_t)
 {
     QZ_DEBUT_SLOT(17);
-    return Base().bDeclareNom(pszFichier, pszAlias, stNomBase::ALIAS) ? 1 : 0;
+    return Base(pObjet).bDeclareNom(pszFichier, pszAlias, stNomBase::ALIAS) ? 1 : 0;
 }
 
-int32_t nRetireAlias(stObjetHote*, const char16_t* pszAlias)
+int32_t nRetireAlias(stObjetHote* pObjet, const char16_t* pszAlias)
 {
     QZ_DEBUT_SLOT(18);
-    return Base().bRetireNom(pszAlias, stNomBase::ALIAS) ? 1 : 0;
+    return Base(pObjet).bRetireNom(pszAlias, stNomBase::ALIAS) ? 1 : 0;
 }
 
-stNomBase* pAlias(const char16_t* pszAlias, int nSlot)
+stNomBase* pAlias(stObjetHote* pObjet, const char16_t* pszAlias, int nSlot)
 {
-    stNomBase* pNom = Base().pNomConnu(pszAlias, nSlot);
+    stNomBase* pNom = Base(pObjet).pNomConnu(pszAlias, nSlot);
     if (pNom != nullptr && pNom->nGenre != stNomBase::ALIAS)
     {
-        Base().Echec(pNom->sNom + u" is no alias");
+        Base(pObjet).Echec(pNom->sNom + u" is no alias");
         return nullptr;
     }
     return pNom;
 }
 
-int32_t nValeurAlias1(stObjetHote*, const char16_t* pszAlias, const char16_t* pszValeur)
+int32_t nValeurAlias1(stObjetHote* pObjet, const char16_t* pszAlias, const char16_t* pszValeur)
 {
     QZ_DEBUT_SLOT(26);
-    stNomBase* pNom = pAlias(pszAlias, 26);
+    stNomBase* pNom = pAlias(pObjet, pszAlias, 26);
     if (pNom == nullptr)
         return 0;
     pNom->sValeur1 = pszValeur != nullptr ? pszValeur : u"";
     return 1;
 }
 
-int32_t nValeurAlias2(stObjetHote*, const char16_t* pszAlias, const char16_t* pszValeur)
+int32_t nValeurAlias2(stObjetHote* pObjet, const char16_t* pszAlias, const char16_t* pszValeur)
 {
     QZ_DEBUT_SLOT(27);
-    stNomBase* pNom = pAlias(pszAlias, 27);
+    stNomBase* pNom = pAlias(pObjet, pszAlias, 27);
     if (pNom == nullptr)
         return 0;
     pNom->sValeur2 = pszValeur != nullptr ? pszValeur : u"";
     return 1;
 }
 
-int32_t nCopie(stObjetHote*, const char16_t* pszDestination, const char16_t* pszSource, uintptr_t,
-               uintptr_t, int32_t)
+int32_t nCopie(stObjetHote* pObjet, const char16_t* pszDestination, const char16_t* pszSource,
+               uintptr_t, uintptr_t, int32_t)
 {
     QZ_DEBUT_SLOT(30);
-    stNomBase* pDestination = Base().pNomConnu(pszDestination, 30);
-    stNomBase* pSource = Base().pNomConnu(pszSource, 30);
+    stNomBase* pDestination = Base(pObjet).pNomConnu(pszDestination, 30);
+    stNomBase* pSource = Base(pObjet).pNomConnu(pszSource, 30);
     if (pDestination == nullptr || pSource == nullptr)
         return 0;
     if (pDestination->nFichier != pSource->nFichier)
     {
-        Base().Echec(u"copy between names of different files");
+        Base(pObjet).Echec(u"copy between names of different files");
         return 0;
     }
     pDestination->tabValeurs = pSource->tabValeurs;
     return 1;
 }
 
-int32_t nCreeVue(stObjetHote*, const char16_t* pszVue, const char16_t* pszFichier,
+int32_t nCreeVue(stObjetHote* pObjet, const char16_t* pszVue, const char16_t* pszFichier,
                  const char16_t* pszRubriques, uintptr_t, uintptr_t, int32_t, int32_t)
 {
     QZ_DEBUT_SLOT(34);
     if (pszRubriques == nullptr || std::u16string_view(pszRubriques) != u"*")
     {
-        Base().Echec(u"a view takes every item (\"*\")");
+        Base(pObjet).Echec(u"a view takes every item (\"*\")");
         return 0;
     }
-    return Base().bDeclareNom(pszFichier, pszVue, stNomBase::VUE) ? 1 : 0;
+    return Base(pObjet).bDeclareNom(pszFichier, pszVue, stNomBase::VUE) ? 1 : 0;
 }
 
-int32_t nSupprimeVue(stObjetHote*, const char16_t* pszVue)
+int32_t nSupprimeVue(stObjetHote* pObjet, const char16_t* pszVue)
 {
     QZ_DEBUT_SLOT(41);
-    return Base().bRetireNom(pszVue, stNomBase::VUE) ? 1 : 0;
+    return Base(pObjet).bRetireNom(pszVue, stNomBase::VUE) ? 1 : 0;
 }
 
-int32_t nSansTampon(stObjetHote*, int32_t* pbDrapeau, const char16_t* pszFichier)
+int32_t nSansTampon(stObjetHote* pObjet, int32_t* pbDrapeau, const char16_t* pszFichier)
 {
     QZ_DEBUT_SLOT(45);
-    stNomBase* pNom = Base().pNomConnu(pszFichier, 45);
+    stNomBase* pNom = Base(pObjet).pNomConnu(pszFichier, 45);
     if (pNom == nullptr)
         return 0;
-    Ecrit(pbDrapeau, Base().Fichier(*pNom).bTampon() && pNom->nPosition != 0 ? 0 : 1);
+    Ecrit(pbDrapeau, Base(pObjet).Fichier(*pNom).bTampon() && pNom->nPosition != 0 ? 0 : 1);
     return 1;
 }
 
-int32_t nErreurLecture(stObjetHote*, int32_t* pbDrapeau, int32_t)
+int32_t nErreurLecture(stObjetHote* pObjet, int32_t* pbDrapeau, int32_t)
 {
-    Ecrit(pbDrapeau, Base().m_bErreurLecture ? 1 : 0);
+    Ecrit(pbDrapeau, Base(pObjet).m_bErreurLecture ? 1 : 0);
     return 1;
 }
 
-int32_t nDoublon(stObjetHote*, int32_t* pbDrapeau)
+int32_t nDoublon(stObjetHote* pObjet, int32_t* pbDrapeau)
 {
-    Ecrit(pbDrapeau, Base().m_bDoublon ? 1 : 0);
+    Ecrit(pbDrapeau, Base(pObjet).m_bDoublon ? 1 : 0);
     return 1;
 }
 
-int32_t nIntegrite(stObjetHote*, int32_t* pbDrapeau)
+int32_t nIntegrite(stObjetHote* pObjet, int32_t* pbDrapeau)
 {
-    Ecrit(pbDrapeau, Base().m_bIntegrite ? 1 : 0);
+    Ecrit(pbDrapeau, Base(pObjet).m_bIntegrite ? 1 : 0);
     return 1;
 }
 
-int32_t nEtat(stObjetHote*, int32_t* pnEtat, const char16_t* pszFichier, uintptr_t, uintptr_t)
+int32_t nEtat(stObjetHote* pObjet, int32_t* pnEtat, const char16_t* pszFichier, uintptr_t,
+              uintptr_t)
 {
     QZ_DEBUT_SLOT(53);
-    stNomBase* pNom = Base().pNomConnu(pszFichier, 53);
+    stNomBase* pNom = Base(pObjet).pNomConnu(pszFichier, 53);
     if (pNom == nullptr || pNom->nPosition == 0)
     {
         if (pNom != nullptr)
-            Base().Echec(u"no current record of " + pNom->sNom);
+            Base(pObjet).Echec(u"no current record of " + pNom->sNom);
         return 0;
     }
     Ecrit(pnEtat, pNom->nEtat);
     return 1;
 }
 
-int32_t nInfoMemo(stObjetHote*, char16_t** ppsz, const char16_t* pszFichier,
+int32_t nInfoMemo(stObjetHote* pObjet, char16_t** ppsz, const char16_t* pszFichier,
                   const char16_t* pszRubrique)
 {
     Ecrit<char16_t*>(ppsz, nullptr);
     QZ_DEBUT_SLOT(73);
-    stNomBase* pNom = Base().pNomConnu(pszFichier, 73);
-    const stRubriqueSchema* pR = pNom != nullptr ? pMemo(pNom, pszRubrique) : nullptr;
+    stNomBase* pNom = Base(pObjet).pNomConnu(pszFichier, 73);
+    const stRubriqueSchema* pR = pNom != nullptr ? pMemo(pObjet, pNom, pszRubrique) : nullptr;
     if (pR == nullptr || ppsz == nullptr)
         return 0;
     const std::u16string& s = pNom->tabValeurs[static_cast<size_t>(pR->nColonneInfo)].s;
@@ -575,14 +586,14 @@ int32_t nInfoMemo(stObjetHote*, char16_t** ppsz, const char16_t* pszFichier,
     return *ppsz != nullptr ? 1 : 0;
 }
 
-int32_t nListeFichiers(stObjetHote*, char16_t** ppsz, int32_t)
+int32_t nListeFichiers(stObjetHote* pObjet, char16_t** ppsz, int32_t)
 {
     Ecrit<char16_t*>(ppsz, nullptr);
     QZ_DEBUT_SLOT(83);
     if (ppsz == nullptr)
         return 0;
     std::u16string s;
-    for (const stFichierSchema& F : Base().Schema().tabFichiers)
+    for (const stFichierSchema& F : Base(pObjet).Schema().tabFichiers)
         s += (s.empty() ? u"" : u"\r\n") + F.sNom;
     *ppsz = pszDonne(s);
     return *ppsz != nullptr ? 1 : 0;
@@ -598,98 +609,103 @@ const stRubriqueSchema* pIdentifiant(const stFichierSchema& F)
     return nullptr;
 }
 
-int32_t nLitParIdentifiant(stObjetHote*, const char16_t* pszFichier, uint32_t nBas, uint32_t nHaut,
-                           int32_t)
+int32_t nLitParIdentifiant(stObjetHote* pObjet, const char16_t* pszFichier, uint32_t nBas,
+                           uint32_t nHaut, int32_t)
 {
     QZ_DEBUT_SLOT(89);
-    stNomBase* pNom = Base().pNomConnu(pszFichier, 89);
+    stNomBase* pNom = Base(pObjet).pNomConnu(pszFichier, 89);
     if (pNom == nullptr)
         return 0;
-    const stRubriqueSchema* pR = pIdentifiant(Base().Fichier(*pNom));
+    const stRubriqueSchema* pR = pIdentifiant(Base(pObjet).Fichier(*pNom));
     if (pR == nullptr)
     {
-        Base().Echec(Base().Fichier(*pNom).sNom + u" has no automatic identifier");
+        Base(pObjet).Echec(Base(pObjet).Fichier(*pNom).sNom + u" has no automatic identifier");
         return 0;
     }
     stCellule c;
     c.n = static_cast<int64_t>((uint64_t{nHaut} << 32) | nBas);
     pNom->bRecherche = false;
-    return Base().bLit(*pNom, "c" + std::to_string(pR->nColonne) + " = ?1", {c}, "_id") ? 1 : 0;
+    return Base(pObjet).bLit(*pNom, "c" + std::to_string(pR->nColonne) + " = ?1", {c}, "_id") ? 1
+                                                                                              : 0;
 }
 
-int32_t nLitPremier(stObjetHote*, const char16_t* pszFichier, const char16_t* pszRubrique, int32_t)
+int32_t nLitPremier(stObjetHote* pObjet, const char16_t* pszFichier, const char16_t* pszRubrique,
+                    int32_t)
 {
     QZ_DEBUT_SLOT(92);
-    stNomBase* pNom = Base().pNomConnu(pszFichier, 92);
-    const stRubriqueSchema* pR = pNom != nullptr ? Base().pRubrique(*pNom, pszRubrique) : nullptr;
-    return pR != nullptr && Base().bLitPremier(*pNom, *pR) ? 1 : 0;
+    stNomBase* pNom = Base(pObjet).pNomConnu(pszFichier, 92);
+    const stRubriqueSchema* pR =
+        pNom != nullptr ? Base(pObjet).pRubrique(*pNom, pszRubrique) : nullptr;
+    return pR != nullptr && Base(pObjet).bLitPremier(*pNom, *pR) ? 1 : 0;
 }
 
-int32_t nLitSuivant(stObjetHote*, const char16_t* pszFichier, const char16_t* pszRubrique, int32_t)
+int32_t nLitSuivant(stObjetHote* pObjet, const char16_t* pszFichier, const char16_t* pszRubrique,
+                    int32_t)
 {
     QZ_DEBUT_SLOT(95);
-    stNomBase* pNom = Base().pNomConnu(pszFichier, 95);
+    stNomBase* pNom = Base(pObjet).pNomConnu(pszFichier, 95);
     if (pNom == nullptr)
         return 0;
     if (pszRubrique == nullptr)
-        return Base().bCherche(*pNom, nullptr, nullptr, true) ? 1 : 0;
-    const stRubriqueSchema* pR = Base().pRubrique(*pNom, pszRubrique);
-    return pR != nullptr && Base().bLitSuivant(*pNom, *pR) ? 1 : 0;
+        return Base(pObjet).bCherche(*pNom, nullptr, nullptr, true) ? 1 : 0;
+    const stRubriqueSchema* pR = Base(pObjet).pRubrique(*pNom, pszRubrique);
+    return pR != nullptr && Base(pObjet).bLitSuivant(*pNom, *pR) ? 1 : 0;
 }
 
-int32_t nModifie(stObjetHote*, const char16_t* pszFichier, uintptr_t, uintptr_t, int32_t nOptions)
+int32_t nModifie(stObjetHote* pObjet, const char16_t* pszFichier, uintptr_t, uintptr_t,
+                 int32_t nOptions)
 {
     QZ_DEBUT_SLOT(97);
-    stNomBase* pNom = Base().pNomConnu(pszFichier, 97);
-    return pNom != nullptr && Base().bEcrit(*pNom, false, nOptions) ? 1 : 0;
+    stNomBase* pNom = Base(pObjet).pNomConnu(pszFichier, 97);
+    return pNom != nullptr && Base(pObjet).bEcrit(*pNom, false, nOptions) ? 1 : 0;
 }
 
-int32_t nNombre(stObjetHote*, int32_t* pn, const char16_t* pszFichier, int32_t)
+int32_t nNombre(stObjetHote* pObjet, int32_t* pn, const char16_t* pszFichier, int32_t)
 {
     QZ_DEBUT_SLOT(98);
-    stNomBase* pNom = Base().pNomConnu(pszFichier, 98);
+    stNomBase* pNom = Base(pObjet).pNomConnu(pszFichier, 98);
     int32_t n = 0;
-    if (pNom == nullptr || !Base().bCompte(*pNom, n))
+    if (pNom == nullptr || !Base(pObjet).bCompte(*pNom, n))
         return 0;
     Ecrit(pn, n);
     return 1;
 }
 
-int32_t nIdentifiant(stObjetHote*, int64_t* pn, const char16_t* pszFichier)
+int32_t nIdentifiant(stObjetHote* pObjet, int64_t* pn, const char16_t* pszFichier)
 {
     QZ_DEBUT_SLOT(99);
-    stNomBase* pNom = Base().pNomConnu(pszFichier, 99);
+    stNomBase* pNom = Base(pObjet).pNomConnu(pszFichier, 99);
     if (pNom == nullptr)
         return 0;
-    const stRubriqueSchema* pR = pIdentifiant(Base().Fichier(*pNom));
+    const stRubriqueSchema* pR = pIdentifiant(Base(pObjet).Fichier(*pNom));
     Ecrit<int64_t>(pn, pR != nullptr ? pNom->tabValeurs[static_cast<size_t>(pR->nColonne)].n : 0);
     return 1;
 }
 
-int32_t nMarque(stObjetHote*, const char16_t* pszFichier, uintptr_t, uintptr_t, int32_t)
+int32_t nMarque(stObjetHote* pObjet, const char16_t* pszFichier, uintptr_t, uintptr_t, int32_t)
 {
     QZ_DEBUT_SLOT(109);
-    stNomBase* pNom = Base().pNomConnu(pszFichier, 109);
-    return pNom != nullptr && Base().bMarque(*pNom) ? 1 : 0;
+    stNomBase* pNom = Base(pObjet).pNomConnu(pszFichier, 109);
+    return pNom != nullptr && Base(pObjet).bMarque(*pNom) ? 1 : 0;
 }
 
-int32_t nVide(stObjetHote*, const char16_t* pszFichier, const char16_t* pszRubriques)
+int32_t nVide(stObjetHote* pObjet, const char16_t* pszFichier, const char16_t* pszRubriques)
 {
     QZ_DEBUT_SLOT(110);
-    stNomBase* pNom = Base().pNomConnu(pszFichier, 110);
+    stNomBase* pNom = Base(pObjet).pNomConnu(pszFichier, 110);
     if (pNom == nullptr)
         return 0;
     if (pszRubriques != nullptr && std::u16string_view(pszRubriques) == u"*")
     {
         const int64_t nPosition = pNom->nPosition;
-        Base().Vide(*pNom);
+        Base(pObjet).Vide(*pNom);
         pNom->nPosition = nPosition;
         return 1;
     }
-    const stRubriqueSchema* pR = Base().pRubrique(*pNom, pszRubriques);
+    const stRubriqueSchema* pR = Base(pObjet).pRubrique(*pNom, pszRubriques);
     if (pR == nullptr || pR->bComposite)
         return 0;
-    const stFichierSchema& F = Base().Fichier(*pNom);
+    const stFichierSchema& F = Base(pObjet).Fichier(*pNom);
     for (int n = 0; n < pR->nDimension; ++n)
         pNom->tabValeurs[static_cast<size_t>(pR->nColonne + n)] =
             stCellule{F.tabColonnes[static_cast<size_t>(pR->nColonne + n)], 0, 0, {}, {}};
@@ -698,132 +714,135 @@ int32_t nVide(stObjetHote*, const char16_t* pszFichier, const char16_t* pszRubri
     return 1;
 }
 
-int32_t nSuivantRecherche(stObjetHote*, const char16_t* pszFichier, const char16_t*, int32_t)
+int32_t nSuivantRecherche(stObjetHote* pObjet, const char16_t* pszFichier, const char16_t*, int32_t)
 {
     QZ_DEBUT_SLOT(127);
-    stNomBase* pNom = Base().pNomConnu(pszFichier, 127);
-    return pNom != nullptr && Base().bCherche(*pNom, nullptr, nullptr, true) ? 1 : 0;
+    stNomBase* pNom = Base(pObjet).pNomConnu(pszFichier, 127);
+    return pNom != nullptr && Base(pObjet).bCherche(*pNom, nullptr, nullptr, true) ? 1 : 0;
 }
 
-int32_t nSupprime(stObjetHote*, const char16_t* pszFichier, uintptr_t, int32_t)
+int32_t nSupprime(stObjetHote* pObjet, const char16_t* pszFichier, uintptr_t, int32_t)
 {
     QZ_DEBUT_SLOT(128);
-    stNomBase* pNom = Base().pNomConnu(pszFichier, 128);
-    return pNom != nullptr && Base().bSupprime(*pNom) ? 1 : 0;
+    stNomBase* pNom = Base(pObjet).pNomConnu(pszFichier, 128);
+    return pNom != nullptr && Base(pObjet).bSupprime(*pNom) ? 1 : 0;
 }
 
-int32_t nTrouve(stObjetHote*, int32_t* pbTrouve, const char16_t* pszFichier)
+int32_t nTrouve(stObjetHote* pObjet, int32_t* pbTrouve, const char16_t* pszFichier)
 {
     QZ_DEBUT_SLOT(130);
-    stNomBase* pNom = Base().pNomConnu(pszFichier, 130);
+    stNomBase* pNom = Base(pObjet).pNomConnu(pszFichier, 130);
     if (pNom == nullptr)
         return 0;
     Ecrit(pbTrouve, pNom->bTrouve ? 1 : 0);
     return 1;
 }
 
-int32_t nDebutParcours(stObjetHote*)
+int32_t nDebutParcours(stObjetHote* pObjet)
 {
     QZ_DEBUT_SLOT(151);
-    ++Base().m_nParcours;
+    ++Base(pObjet).m_nParcours;
     return 1;
 }
 
-int32_t nTexteAlias(stObjetHote*, const char16_t* pszAlias, const char16_t* pszTexte)
+int32_t nTexteAlias(stObjetHote* pObjet, const char16_t* pszAlias, const char16_t* pszTexte)
 {
     QZ_DEBUT_SLOT(215);
-    stNomBase* pNom = pAlias(pszAlias, 215);
+    stNomBase* pNom = pAlias(pObjet, pszAlias, 215);
     if (pNom == nullptr)
         return 0;
     pNom->sTexte = pszTexte != nullptr ? pszTexte : u"";
     return 1;
 }
 
-int32_t nChercheSlot(int nSlot, const char16_t* pszFichier, const char16_t* pszRubrique,
-                     const void* pValeur)
+int32_t nChercheSlot(stObjetHote* pObjet, int nSlot, const char16_t* pszFichier,
+                     const char16_t* pszRubrique, const void* pValeur)
 {
     QZ_DEBUT_SLOT(nSlot);
-    stNomBase* pNom = Base().pNomConnu(pszFichier, nSlot);
-    const stRubriqueSchema* pR = pNom != nullptr ? Base().pRubrique(*pNom, pszRubrique) : nullptr;
-    return pR != nullptr && Base().bCherche(*pNom, pR, pValeur, false) ? 1 : 0;
+    stNomBase* pNom = Base(pObjet).pNomConnu(pszFichier, nSlot);
+    const stRubriqueSchema* pR =
+        pNom != nullptr ? Base(pObjet).pRubrique(*pNom, pszRubrique) : nullptr;
+    return pR != nullptr && Base(pObjet).bCherche(*pNom, pR, pValeur, false) ? 1 : 0;
 }
 
-int32_t nCherche(stObjetHote*, const char16_t* pszFichier, const char16_t* pszRubrique,
+int32_t nCherche(stObjetHote* pObjet, const char16_t* pszFichier, const char16_t* pszRubrique,
                  const void* pValeur, int32_t)
 {
-    return nChercheSlot(250, pszFichier, pszRubrique, pValeur);
+    return nChercheSlot(pObjet, 250, pszFichier, pszRubrique, pValeur);
 }
 
-int32_t nChercheTous(stObjetHote*, const char16_t* pszFichier, const char16_t* pszRubrique,
+int32_t nChercheTous(stObjetHote* pObjet, const char16_t* pszFichier, const char16_t* pszRubrique,
                      const void* pValeur, int32_t)
 {
-    return nChercheSlot(252, pszFichier, pszRubrique, pValeur);
+    return nChercheSlot(pObjet, 252, pszFichier, pszRubrique, pValeur);
 }
 
-void* pAcces(stObjetHote*, const char16_t* pszFichier, const char16_t* pszRubrique)
+void* pAcces(stObjetHote* pObjet, const char16_t* pszFichier, const char16_t* pszRubrique)
 {
-    if (Base().nSlot(260) != 0)
+    if (Base(pObjet).nSlot(260) != 0)
         return nullptr;
-    stNomBase* pNom = Base().pNomConnu(pszFichier, 260);
-    const stRubriqueSchema* pR = pNom != nullptr ? Base().pRubrique(*pNom, pszRubrique) : nullptr;
+    stNomBase* pNom = Base(pObjet).pNomConnu(pszFichier, 260);
+    const stRubriqueSchema* pR =
+        pNom != nullptr ? Base(pObjet).pRubrique(*pNom, pszRubrique) : nullptr;
     if (pR == nullptr)
         return nullptr;
     auto* p = new (std::nothrow) stObjetAcces{{pTableAcces(), "IXAccesRubriqueTQ"},
+                                              &Base(pObjet),
                                               pNom->sNom,
                                               pNom->nFichier,
-                                              Base().Fichier(*pNom).nRubrique(pR->sNom)};
+                                              Base(pObjet).Fichier(*pNom).nRubrique(pR->sNom)};
     if (p != nullptr)
-        ++Base().m_nObjetsVivants;
+        ++Base(pObjet).m_nObjetsVivants;
     return p;
 }
 
-void* pObjetFichier(stObjetHote*, const char16_t* pszFichier)
+void* pObjetFichier(stObjetHote* pObjet, const char16_t* pszFichier)
 {
-    if (Base().nSlot(261) != 0)
+    if (Base(pObjet).nSlot(261) != 0)
         return nullptr;
-    stNomBase* pNom = Base().pNomConnu(pszFichier, 261);
+    stNomBase* pNom = Base(pObjet).pNomConnu(pszFichier, 261);
     if (pNom == nullptr)
         return nullptr;
-    auto* p =
-        new (std::nothrow) stObjetFichier{{pTableFichier(), "IXFichierTQ"}, 1, pNom->nFichier};
+    auto* p = new (std::nothrow)
+        stObjetFichier{{pTableFichier(), "IXFichierTQ"}, &Base(pObjet), 1, pNom->nFichier};
     if (p != nullptr)
-        ++Base().m_nObjetsVivants;
+        ++Base(pObjet).m_nObjetsVivants;
     return p;
 }
 
-void* pDerniereErreur(stObjetHote*)
+void* pDerniereErreur(stObjetHote* pObjet)
 {
-    return Base().pDerniereErreur();
+    return Base(pObjet).pDerniereErreur();
 }
 
-int32_t bAppartient(stObjetHote*, const char16_t* pszFichier, const char16_t* pszRubrique)
+int32_t bAppartient(stObjetHote* pObjet, const char16_t* pszFichier, const char16_t* pszRubrique)
 {
     QZ_DEBUT_SLOT(289);
-    const stNomBase* pNom = Base().pNom(pszFichier);
+    const stNomBase* pNom = Base(pObjet).pNom(pszFichier);
     return pNom != nullptr && pszRubrique != nullptr &&
-                   Base().Fichier(*pNom).nRubrique(pszRubrique) >= 0
+                   Base(pObjet).Fichier(*pNom).nRubrique(pszRubrique) >= 0
                ? 1
                : 0;
 }
 
-int32_t bInconnu(stObjetHote*, const char16_t* pszFichier)
+int32_t bInconnu(stObjetHote* pObjet, const char16_t* pszFichier)
 {
-    if (Base().nSlot(290) != 0)
+    if (Base(pObjet).nSlot(290) != 0)
         return 1;
-    return Base().pNom(pszFichier) == nullptr ? 1 : 0;
+    return Base(pObjet).pNom(pszFichier) == nullptr ? 1 : 0;
 }
 
-int32_t nPropriete(stObjetHote*, const char16_t* pszFichier, int32_t nMode, int32_t nCode,
+int32_t nPropriete(stObjetHote* pObjet, const char16_t* pszFichier, int32_t nMode, int32_t nCode,
                    void* pValeur, void* pErreur)
 {
     QZ_DEBUT_SLOT(292);
-    stNomBase* pNom = Base().pNomConnu(pszFichier, 292);
+    stNomBase* pNom = Base(pObjet).pNomConnu(pszFichier, 292);
     if (pNom == nullptr || pValeur == nullptr)
     {
         RenseigneErreur(pErreur, 3, u"unknown file");
         return 0;
     }
-    const stFichierSchema& F = Base().Fichier(*pNom);
+    const stFichierSchema& F = Base(pObjet).Fichier(*pNom);
     stPivot v;
     int32_t nType = TYPE_TEXTE;
     v.nGenre = stPivot::TEXTE;
@@ -845,7 +864,7 @@ int32_t nPropriete(stObjetHote*, const char16_t* pszFichier, int32_t nMode, int3
     {
         const std::u16string sMessage =
             u"unknown property " + sTexteEntier(nCode) + u" of " + F.sNom;
-        Base().Echec(sMessage);
+        Base(pObjet).Echec(sMessage);
         RenseigneErreur(pErreur, 3, sMessage);
         return 0;
     }
@@ -853,49 +872,49 @@ int32_t nPropriete(stObjetHote*, const char16_t* pszFichier, int32_t nMode, int3
     return bPoseValeur(pValeur, v, nType, nStatut) ? 1 : 0;
 }
 
-int32_t nFixePlage(stObjetHote*, const char16_t* pszFichier, int32_t, int32_t, int64_t nBas,
+int32_t nFixePlage(stObjetHote* pObjet, const char16_t* pszFichier, int32_t, int32_t, int64_t nBas,
                    int64_t nHaut)
 {
     QZ_DEBUT_SLOT(298);
-    stNomBase* pNom = Base().pNomConnu(pszFichier, 298);
-    return pNom != nullptr && Base().bFixePlage(pNom->nFichier, nBas, nHaut) ? 1 : 0;
+    stNomBase* pNom = Base(pObjet).pNomConnu(pszFichier, 298);
+    return pNom != nullptr && Base(pObjet).bFixePlage(pNom->nFichier, nBas, nHaut) ? 1 : 0;
 }
 
-int32_t nRubriqueParcours(stObjetHote*, const char16_t* pszFichier, char16_t** ppsz)
+int32_t nRubriqueParcours(stObjetHote* pObjet, const char16_t* pszFichier, char16_t** ppsz)
 {
     Ecrit<char16_t*>(ppsz, nullptr);
     QZ_DEBUT_SLOT(311);
-    stNomBase* pNom = Base().pNomConnu(pszFichier, 311);
+    stNomBase* pNom = Base(pObjet).pNomConnu(pszFichier, 311);
     if (pNom == nullptr || ppsz == nullptr)
         return 0;
-    const std::u16string& s = Base().Fichier(*pNom).sParcours;
+    const std::u16string& s = Base(pObjet).Fichier(*pNom).sParcours;
     if (s.empty())
         return 1;
     *ppsz = pszDonne(s);
     return *ppsz != nullptr ? 1 : 0;
 }
 
-int32_t nAppliquePlage(stObjetHote*, const char16_t* pszFichier, uint32_t nBasBas,
+int32_t nAppliquePlage(stObjetHote* pObjet, const char16_t* pszFichier, uint32_t nBasBas,
                        uint32_t nBasHaut, uint32_t nHautBas, uint32_t nHautHaut)
 {
     QZ_DEBUT_SLOT(380);
-    stNomBase* pNom = Base().pNomConnu(pszFichier, 380);
+    stNomBase* pNom = Base(pObjet).pNomConnu(pszFichier, 380);
     return pNom != nullptr &&
-                   Base().bFixePlage(pNom->nFichier,
-                                     static_cast<int64_t>((uint64_t{nBasHaut} << 32) | nBasBas),
-                                     static_cast<int64_t>((uint64_t{nHautHaut} << 32) | nHautBas))
+                   Base(pObjet).bFixePlage(
+                       pNom->nFichier, static_cast<int64_t>((uint64_t{nBasHaut} << 32) | nBasBas),
+                       static_cast<int64_t>((uint64_t{nHautHaut} << 32) | nHautBas))
                ? 1
                : 0;
 }
 
-int32_t nEcritInfoMemo(stObjetHote*, const char16_t* pszFichier, int32_t nMemo,
+int32_t nEcritInfoMemo(stObjetHote* pObjet, const char16_t* pszFichier, int32_t nMemo,
                        const void* pDonnees, uint32_t nTaille)
 {
     QZ_DEBUT_SLOT(382);
-    stNomBase* pNom = Base().pNomConnu(pszFichier, 382);
+    stNomBase* pNom = Base(pObjet).pNomConnu(pszFichier, 382);
     if (pNom == nullptr)
         return 0;
-    for (const stRubriqueSchema& R : Base().Fichier(*pNom).tabRubriques)
+    for (const stRubriqueSchema& R : Base(pObjet).Fichier(*pNom).tabRubriques)
     {
         if (!R.bMemo || R.nMemo != nMemo)
             continue;
@@ -903,53 +922,55 @@ int32_t nEcritInfoMemo(stObjetHote*, const char16_t* pszFichier, int32_t nMemo,
         if (pDonnees == nullptr ||
             !bInfoMemoDepuisBloc(static_cast<const uint8_t*>(pDonnees), nTaille, s))
         {
-            Base().Echec(u"malformed memo information for " + R.sNom);
+            Base(pObjet).Echec(u"malformed memo information for " + R.sNom);
             return 0;
         }
         pNom->tabValeurs[static_cast<size_t>(R.nColonneInfo)].s = s;
         return 1;
     }
-    Base().Echec(u"no memo " + sTexteEntier(nMemo) + u" in " + Base().Fichier(*pNom).sNom);
+    Base(pObjet).Echec(u"no memo " + sTexteEntier(nMemo) + u" in " +
+                       Base(pObjet).Fichier(*pNom).sNom);
     return 0;
 }
 
-int32_t nTampon(stObjetHote*, const char16_t* pszFichier, uintptr_t, uintptr_t, uintptr_t,
+int32_t nTampon(stObjetHote* pObjet, const char16_t* pszFichier, uintptr_t, uintptr_t, uintptr_t,
                 int32_t* pnTampon, int32_t nMode)
 {
     QZ_DEBUT_SLOT(403);
-    stNomBase* pNom = Base().pNomConnu(pszFichier, 403);
+    stNomBase* pNom = Base(pObjet).pNomConnu(pszFichier, 403);
     if (pNom == nullptr || pnTampon == nullptr)
         return 0;
-    if (!Base().Fichier(*pNom).bTampon() || pNom->nPosition == 0)
+    if (!Base(pObjet).Fichier(*pNom).bTampon() || pNom->nPosition == 0)
     {
-        Base().Echec(u"no engine stamp on the current record of " + pNom->sNom);
+        Base(pObjet).Echec(u"no engine stamp on the current record of " + pNom->sNom);
         return 0;
     }
     if (nMode == 1)
     {
-        if (!Base().bFixeTampon(*pNom, *pnTampon))
+        if (!Base(pObjet).bFixeTampon(*pNom, *pnTampon))
             return 0;
     }
     *pnTampon = pNom->nTampon;
     return 1;
 }
 
-int32_t nCleComposite(stObjetHote*, void* pSortie, const char16_t* pszFichier,
+int32_t nCleComposite(stObjetHote* pObjet, void* pSortie, const char16_t* pszFichier,
                       const char16_t* pszRubrique, int32_t nNombre, const uint8_t* tabValeurs,
                       int32_t)
 {
     QZ_DEBUT_SLOT(404);
-    stNomBase* pNom = Base().pNomConnu(pszFichier, 404);
-    const stRubriqueSchema* pR = pNom != nullptr ? Base().pRubrique(*pNom, pszRubrique) : nullptr;
+    stNomBase* pNom = Base(pObjet).pNomConnu(pszFichier, 404);
+    const stRubriqueSchema* pR =
+        pNom != nullptr ? Base(pObjet).pRubrique(*pNom, pszRubrique) : nullptr;
     if (pR == nullptr || pSortie == nullptr)
         return 0;
     if (!pR->bComposite || nNombre != static_cast<int32_t>(pR->tabSousRubriques.size()) ||
         tabValeurs == nullptr)
     {
-        Base().Echec(pR->sNom + u" is no composite of " + sTexteEntier(nNombre) + u" parts");
+        Base(pObjet).Echec(pR->sNom + u" is no composite of " + sTexteEntier(nNombre) + u" parts");
         return 0;
     }
-    const stFichierSchema& F = Base().Fichier(*pNom);
+    const stFichierSchema& F = Base(pObjet).Fichier(*pNom);
     std::vector<stCellule> tab;
     for (int32_t i = 0; i < nNombre; ++i)
     {
@@ -957,10 +978,10 @@ int32_t nCleComposite(stObjetHote*, void* pSortie, const char16_t* pszFichier,
             F.tabRubriques[static_cast<size_t>(pR->tabSousRubriques[static_cast<size_t>(i)])];
         stCellule c;
         std::u16string sErreur;
-        if (!Base().bValeurVersCellule(Sous, tabValeurs + static_cast<size_t>(i) * valeur::TAILLE,
-                                       c, sErreur))
+        if (!Base(pObjet).bValeurVersCellule(
+                Sous, tabValeurs + static_cast<size_t>(i) * valeur::TAILLE, c, sErreur))
         {
-            Base().Echec(sErreur);
+            Base(pObjet).Echec(sErreur);
             return 0;
         }
         tab.push_back(c);
@@ -972,17 +993,105 @@ int32_t nCleComposite(stObjetHote*, void* pSortie, const char16_t* pszFichier,
     return bPoseValeur(pSortie, v, TYPE_TEXTE, nStatut) ? 1 : 0;
 }
 
-int32_t nCompteParcours(stObjetHote*, int32_t, const char16_t* pszFichier, uintptr_t,
+int32_t nCompteParcours(stObjetHote* pObjet, int32_t, const char16_t* pszFichier, uintptr_t,
                         int32_t nNombre, int32_t* pnPrecedent)
 {
     QZ_DEBUT_SLOT(432);
-    stNomBase* pNom = Base().pNomConnu(pszFichier, 432);
+    stNomBase* pNom = Base(pObjet).pNomConnu(pszFichier, 432);
     if (pNom == nullptr)
         return 0;
-    int32_t& nCompte = Base().m_tabCompte432[pNom->nFichier];
+    int32_t& nCompte = Base(pObjet).m_tabCompte432[pNom->nFichier];
     Ecrit(pnPrecedent, nCompte);
     nCompte = nNombre;
     return 1;
+}
+
+// --- attaching a context to a database ---
+
+std::u16string sTexteOuVide(const char16_t* psz)
+{
+    return psz != nullptr ? psz : u"";
+}
+
+int32_t nPrepareFichier(stObjetHote* pObjet, const char16_t* pszFichier, const char16_t*)
+{
+    CBaseHote& B = Base(pObjet);
+    if (B.Schema().nFichier(sTexteOuVide(pszFichier)) < 0)
+    {
+        B.Echec(u"slot 31: unknown file \"" + sTexteOuVide(pszFichier) + u"\"");
+        return 0;
+    }
+    B.m_tabPrepares.push_back(pszFichier);
+    return 1;
+}
+
+int32_t nDeclareFichier(stObjetHote* pObjet, const char16_t* pszChemin, const char16_t* pszFichier,
+                        const char16_t* pszTroisieme)
+{
+    return Base(pObjet).bDeclareFichier(sTexteOuVide(pszChemin), sTexteOuVide(pszFichier),
+                                        sTexteOuVide(pszTroisieme))
+               ? 1
+               : 0;
+}
+
+int32_t nFiltre(stObjetHote* pObjet, char16_t** ppszTexte, const char16_t* pszFichier,
+                const char16_t* pszFiltre)
+{
+    Ecrit<char16_t*>(ppszTexte, nullptr);
+    std::u16string sTexte;
+    if (!Base(pObjet).bFiltre(pszFichier, pszFiltre, sTexte))
+        return 0;
+    if (ppszTexte != nullptr)
+        *ppszTexte = pszDonne(sTexte);
+    return 1;
+}
+
+int32_t nDecritAnalyse(stObjetHote* pObjet, int32_t* pnFichiers, const char16_t* pszFichiers,
+                       int32_t, int32_t)
+{
+    CBaseHote& B = Base(pObjet);
+    if (pszFichiers == nullptr || std::u16string_view(pszFichiers) != u"*")
+    {
+        B.Echec(u"slot 96 takes every file (\"*\")");
+        return 0;
+    }
+    Ecrit(pnFichiers, static_cast<int32_t>(B.Schema().tabFichiers.size()));
+    return 1;
+}
+
+int32_t nDeuxValeurs(stObjetHote* pObjet, const char16_t* pszValeur1, const char16_t* pszValeur2)
+{
+    Base(pObjet).m_sValeur1 = sTexteOuVide(pszValeur1);
+    Base(pObjet).m_sValeur2 = sTexteOuVide(pszValeur2);
+    return 1;
+}
+
+int32_t nMotDePasse(stObjetHote* pObjet, const char16_t* pszFichier, const char16_t* pszMotDePasse)
+{
+    return Base(pObjet).bMotDePasseFichier(sTexteOuVide(pszFichier), sTexteOuVide(pszMotDePasse))
+               ? 1
+               : 0;
+}
+
+int32_t nDecritConnexion(stObjetHote* pObjet, const char16_t* pszNom, const char16_t*,
+                         const char16_t*, const char16_t* pszSource, const char16_t* pszBase,
+                         const char16_t*, int32_t, const char16_t*, int32_t)
+{
+    // The folder of the connection's data: its database, else its source.
+    const std::u16string sBase = sTexteOuVide(pszBase);
+    return Base(pObjet).bDeclareConnexion(sTexteOuVide(pszNom),
+                                          sBase.empty() ? sTexteOuVide(pszSource) : sBase)
+               ? 1
+               : 0;
+}
+
+void LibereContexte(stObjetHote* pObjet)
+{
+    CBaseHote& B = Base(pObjet);
+    if (B.bFait())
+        B.LibereContexteFait();
+    else
+        CVMHote::Instance().Journalise("database context slot 237 on the open database's own");
 }
 
 const PFN_SLOT* pTableContexte()
@@ -1000,21 +1109,27 @@ const PFN_SLOT* pTableContexte()
             .Pose(26, pfnSlot(&nValeurAlias1))
             .Pose(27, pfnSlot(&nValeurAlias2))
             .Pose(30, pfnSlot(&nCopie))
+            .Pose(31, pfnSlot(&nPrepareFichier))
             .Pose(34, pfnSlot(&nCreeVue))
+            .Pose(36, pfnSlot(&nDeclareFichier))
             .Pose(41, pfnSlot(&nSupprimeVue))
             .Pose(45, pfnSlot(&nSansTampon))
             .Pose(46, pfnSlot(&nErreurLecture))
             .Pose(48, pfnSlot(&nDoublon))
             .Pose(50, pfnSlot(&nIntegrite))
             .Pose(53, pfnSlot(&nEtat))
+            .Pose(60, pfnSlot(&nFiltre))
             .Pose(73, pfnSlot(&nInfoMemo))
             .Pose(83, pfnSlot(&nListeFichiers))
             .Pose(89, pfnSlot(&nLitParIdentifiant))
             .Pose(92, pfnSlot(&nLitPremier))
             .Pose(95, pfnSlot(&nLitSuivant))
+            .Pose(96, pfnSlot(&nDecritAnalyse))
             .Pose(97, pfnSlot(&nModifie))
             .Pose(98, pfnSlot(&nNombre))
             .Pose(99, pfnSlot(&nIdentifiant))
+            .Pose(102, pfnSlot(&nDeuxValeurs))
+            .Pose(103, pfnSlot(&nMotDePasse))
             .Pose(109, pfnSlot(&nMarque))
             .Pose(110, pfnSlot(&nVide))
             .Pose(127, pfnSlot(&nSuivantRecherche))
@@ -1022,6 +1137,8 @@ const PFN_SLOT* pTableContexte()
             .Pose(130, pfnSlot(&nTrouve))
             .Pose(151, pfnSlot(&nDebutParcours))
             .Pose(215, pfnSlot(&nTexteAlias))
+            .Pose(219, pfnSlot(&nDecritConnexion))
+            .Pose(237, pfnSlot(&LibereContexte))
             .Pose(250, pfnSlot(&nCherche))
             .Pose(252, pfnSlot(&nChercheTous))
             .Pose(260, pfnSlot(&pAcces))
@@ -1045,8 +1162,8 @@ const PFN_SLOT* pTableContexte()
 
 void* CBaseHote::pContexte()
 {
-    static stObjetHote Objet{pTableContexte(), "IXContexteTQ"};
-    return bOuverte() ? &Objet : nullptr;
+    m_Contexte.Objet.pTable = pTableContexte();
+    return bOuverte() || m_bFait ? &m_Contexte : nullptr;
 }
 
 bool bInfoMemoDepuisBloc(const uint8_t* p, size_t nTaille, std::u16string& sTexte)

@@ -2,6 +2,7 @@
 // values and message texts they read.
 #include "host/ObjetsHote.h"
 
+#include "host/FabriqueHote.h"
 #include "host/Slots.h"
 #include "host/VMHote.h"
 
@@ -149,14 +150,6 @@ void* pServiceHote()
         return t;
     }();
     static stObjetHote Objet{Table.pGet(), "IXServiceHote"};
-    return &Objet;
-}
-
-void* pFabriqueHote()
-{
-    // Only the replication component asks it for objects; here every slot is reported.
-    static const CTableSlots<NB_SLOTS_FABRIQUE_HOTE> Table;
-    static stObjetHote Objet{Table.pGet(), "IXFabriqueHote"};
     return &Objet;
 }
 

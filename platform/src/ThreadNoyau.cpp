@@ -2,9 +2,13 @@
 // and a wait on the handle ends when the function has answered.
 #include "Interne.h"
 #include "ObjetNoyau.h"
+#include "platform/Kernel.h"
 #include "platform/Process.h"
+#include "platform/Testing.h"
 #include "platform/Thread.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -125,7 +129,18 @@ BOOL GetExitCodeThread(HANDLE hThread, DWORD* pnCode)
     return TRUE;
 }
 
+namespace
+{
+std::atomic<DWORD> gnSommeilMax{INFINITE};
+}
+
+void PlatformSommeilMax(DWORD nMax)
+{
+    gnSommeilMax = nMax;
+}
+
 void Sleep(DWORD nMillisecondes)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(nMillisecondes));
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(std::min<DWORD>(nMillisecondes, gnSommeilMax)));
 }

@@ -289,6 +289,31 @@ TEST_F(CContexteTest, AutomaticIdentifiersComeFromHalfOpenRanges)
     EXPECT_EQ(bDoublon, 1);
 }
 
+TEST_F(CContexteTest, AnEmptyDateReadIsWrittenBackAsItWas)
+{
+    // The value a read of an empty date or date-time gives goes into another record as it is.
+    const int64_t nClient = nAjouteClient(u"Martin", u"Lyon");
+    C(110, u"Commande", u"*");
+    bEcrit(u"Commande", u"Numero", Entier(1));
+    bEcrit(u"Commande", u"Client", Entier(nClient));
+    ASSERT_EQ(C(16, u"Commande", 1024), 1);
+    const std::string sVides = sLit(u"Commande", u"Jour") + "|" + sLit(u"Commande", u"Quand");
+    for (const char16_t* pszRubrique : {u"Jour", u"Quand"})
+    {
+        CValeurEssai Valeur;
+        void* pAcces = C<void*>(260, u"Commande", pszRubrique);
+        ASSERT_NE(pAcces, nullptr);
+        EXPECT_EQ(nAppelleSlot<int32_t>(pAcces, 6, Valeur.p(), -1, 0), 1);
+        EXPECT_EQ(nAppelleSlot<int32_t>(pAcces, 8, Valeur.p(), -1, 0), 1)
+            << PlatformVersUtf8(pszRubrique) << " " << sDerniereErreur();
+        nAppelleSlot<void>(pAcces, 14);
+    }
+    C(110, u"Commande", u"IDCommande");
+    bEcrit(u"Commande", u"Numero", Entier(2));
+    ASSERT_EQ(C(16, u"Commande", 1024), 1) << sDerniereErreur();
+    EXPECT_EQ(sLit(u"Commande", u"Jour") + "|" + sLit(u"Commande", u"Quand"), sVides);
+}
+
 TEST_F(CContexteTest, EngineStampsAndRecordStates)
 {
     SYSTEMTIME h{2026, 12, 2, 15, 10, 0, 0, 0};

@@ -217,9 +217,9 @@ TEST_F(CEntreesHoteTest, HostValuesAreDistinctAndObjectsAnswerTheirSlots)
 TEST_F(CEntreesHoteTest, UnansweredSlotsAreReportedNotFatal)
 {
     EXPECT_EQ(nAppelleSlot<uintptr_t>(pObjetVM(), 12), 0u);
-    EXPECT_EQ(nAppelleSlot<uintptr_t>(pFabriqueHote(), 7), 0u);
+    EXPECT_EQ(nAppelleSlot<uintptr_t>(pFabriqueHote(), 6), 0u);
     EXPECT_EQ(VM().Journal(), (std::vector<std::string>{"unexpected IXVM slot 12",
-                                                        "unexpected IXFabriqueHote slot 7"}));
+                                                        "unexpected IXFabriqueHote slot 6"}));
     VM().Compteurs().nSlotsInattendus = 0; // expected here
 }
 

@@ -7,6 +7,7 @@
 #include <host/BaseHote.h>
 #include <host/ConversionHote.h>
 #include <host/ErreurHote.h>
+#include <host/FabriqueHote.h>
 #include <host/ObjetsHote.h>
 #include <host/Slots.h>
 #include <host/ValeurHote.h>
@@ -168,6 +169,22 @@ protected:
     std::string sDerniereErreur()
     {
         return PlatformVersUtf8(hote::LitObjetErreur(C<void*>(265)).sMessage);
+    }
+    // Work done on a context of the host's factory attached, by its file pszFichier at the device
+    // path sChemin, to the database of that folder; then the test's own context again.
+    template <typename F>
+    void DansContexte(const std::u16string& sChemin, const char16_t* pszFichier, F Travail)
+    {
+        void* p = hote::nAppelleSlot<void*>(hote::pFabriqueHote(), hote::SLOT_FABRIQUE_OBJET,
+                                            hote::CODE_CONTEXTE, int32_t{7}, u"TQContextExtended",
+                                            nullptr);
+        ASSERT_NE(p, nullptr);
+        void* pAvant = m_pContexte;
+        ASSERT_EQ(hote::nAppelleSlot<int32_t>(p, 36, sChemin.c_str(), pszFichier, u""), 1);
+        m_pContexte = p;
+        Travail();
+        m_pContexte = pAvant;
+        hote::nAppelleSlot<void>(p, 237);
     }
 
     std::string m_sChemin;

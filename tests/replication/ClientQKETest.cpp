@@ -27,21 +27,6 @@ namespace
 {
 using hote::stValeurHote;
 
-stValeurHote Entier(int64_t n)
-{
-    stValeurHote V;
-    V.nEntier = n;
-    return V;
-}
-
-stValeurHote Texte(const std::u16string& s)
-{
-    stValeurHote V;
-    V.nGenre = stValeurHote::TEXTE;
-    V.sTexte = s;
-    return V;
-}
-
 // A procedure of the test library answering a fixed value and keeping its arguments.
 void Procedure(const std::u16string& sNom, std::optional<stValeurHote> Reponse,
                std::vector<stValeurHote>* pArguments = nullptr)
@@ -176,7 +161,7 @@ TEST_F(ClientQKETest, ProceduresReceiveTheirValuesInOrderAndTheCountOfThem)
 {
     PrendUsageBibliotheque(m_bUsage);
     std::vector<stValeurHote> tabArguments;
-    Procedure(u"GetRPL", Entier(1), &tabArguments);
+    Procedure(u"GetRPL", hote::ValeurEntier(1), &tabArguments);
     CBibliothequeRPL Bibliotheque;
     Bibliotheque.m_nHandle = 7;
     Journal().clear();
@@ -193,19 +178,19 @@ TEST_F(ClientQKETest, ProceduresReceiveTheirValuesInOrderAndTheCountOfThem)
     EXPECT_EQ(tabArguments[3].sTexte, u"Clients");
 
     // nNew has no handle: the name, 10 and nothing else.
-    Procedure(u"nNew", Entier(5));
+    Procedure(u"nNew", hote::ValeurEntier(5));
     Journal().clear();
     EXPECT_TRUE(Bibliotheque.bNew(pErreur));
     EXPECT_EQ(Bibliotheque.m_nHandle, 5);
     EXPECT_EQ(LignesQKE().back(), "QKE nQKEAppelle 2");
 
     // The subscriber number is written from the low 32 bits of the 8-byte answer.
-    Procedure(u"nAbonne", Entier(0x10000002All));
+    Procedure(u"nAbonne", hote::ValeurEntier(0x10000002All));
     CXChaineW sNumero;
     EXPECT_TRUE(Bibliotheque.bAbonne(u"Clients", sNumero, pErreur));
     EXPECT_EQ(std::u16string(sNumero.pszGet()), u"42");
 
-    Procedure(u"sGetRPA", Texte(u"\\Rep\\a.RPA"));
+    Procedure(u"sGetRPA", hote::ValeurTexte(u"\\Rep\\a.RPA"));
     CXChaineW sChemin;
     EXPECT_TRUE(Bibliotheque.bGetRPA(u"u1", u"\\Rep\\", sChemin, pErreur));
     EXPECT_EQ(std::u16string(sChemin.pszGet()), u"\\Rep\\a.RPA");
@@ -226,7 +211,7 @@ TEST_F(ClientQKETest, FailuresBecomeErrorsAndNoStaleResultIsRead)
     };
 
     // Not bound: a failed call with our own text, nothing reaches the host.
-    Procedure(u"bInit", Entier(1));
+    Procedure(u"bInit", hote::ValeurEntier(1));
     EXPECT_FALSE(Bibliotheque.bInit(pErreur));
     Verifie(QKE_NON_LIE, u"La bibliothèque de réplication");
     EXPECT_TRUE(LignesQKE().empty());
@@ -242,12 +227,12 @@ TEST_F(ClientQKETest, FailuresBecomeErrorsAndNoStaleResultIsRead)
 
     PrendUsageBibliotheque(m_bUsage);
     // A procedure answering its failure value: the library's own error is loaded.
-    Procedure(u"bInit", Entier(0));
-    Procedure(u"nGetCodeErreur", Entier(4711));
-    Procedure(u"sGetMessageErreur", Texte(u"Utilisateur inconnu"));
+    Procedure(u"bInit", hote::ValeurEntier(0));
+    Procedure(u"nGetCodeErreur", hote::ValeurEntier(4711));
+    Procedure(u"sGetMessageErreur", hote::ValeurTexte(u"Utilisateur inconnu"));
     EXPECT_FALSE(Bibliotheque.bInit(pErreur));
     Verifie(4711, u"Utilisateur inconnu");
-    Procedure(u"VerifieRPA", Entier(0));
+    Procedure(u"VerifieRPA", hote::ValeurEntier(0));
     EXPECT_EQ(Bibliotheque.nVerifieRPA(u"u1", pErreur), 0);
     Verifie(4711, u"Utilisateur inconnu");
 
@@ -266,7 +251,7 @@ TEST_F(ClientQKETest, FailuresBecomeErrorsAndNoStaleResultIsRead)
     // An unknown procedure, and a failed call of the error loader.
     EXPECT_FALSE(Bibliotheque.bVideParametreFiltre(pErreur));
     Verifie(2, u"unknown procedure VideParametreFiltre");
-    Procedure(u"GenererRPA", Entier(0));
+    Procedure(u"GenererRPA", hote::ValeurEntier(0));
     hote::DeclareProcedureQZL(u"nGetCodeErreur", nullptr);
     EXPECT_FALSE(Bibliotheque.bGenererRPA(u"u1", pErreur));
     Verifie(2, u"unknown procedure nGetCodeErreur");

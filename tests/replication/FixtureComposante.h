@@ -25,6 +25,8 @@ protected:
         ASSERT_NE(m_pComposante, nullptr);
         m_Contexte.pVM = static_cast<IXVM*>(hote::pObjetVM());
         m_pComposante->pSetContexteAppel(&m_Contexte);
+        // The host's object factory, as the host gives it when it binds the module.
+        gstModule.ValeursHote.pFabriqueHote = static_cast<IXFabriqueHote*>(hote::pFabriqueHote());
     }
     void TearDown() override
     {
@@ -33,10 +35,20 @@ protected:
             m_pComposante->pSetContexteAppel(nullptr);
             m_pComposante->Libere();
         }
+        gstModule.ValeursHote.pFabriqueHote = nullptr;
         DetacheModule();
         CEssaiBase::TearDown();
     }
     CXError& Erreur() const { return *m_pComposante->pGetErreur(); }
+    // The test's database made anew with another schema.
+    void RouvreBase(const char* pszSchema)
+    {
+        Base().Ferme();
+        std::remove(m_sChemin.c_str());
+        std::string sErreur;
+        ASSERT_TRUE(Base().bOuvre(pszSchema, m_sChemin, sErreur)) << sErreur;
+        m_pContexte = Base().pContexte();
+    }
 
     CComposanteReplication* m_pComposante = nullptr;
     stContexteAppel m_Contexte{};

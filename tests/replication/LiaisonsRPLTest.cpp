@@ -48,11 +48,7 @@ protected:
     void SetUp() override
     {
         CEssaiComposanteBase::SetUp();
-        Base().Ferme();
-        std::remove(m_sChemin.c_str());
-        std::string sErreur;
-        ASSERT_TRUE(Base().bOuvre(SCHEMA_LIENS, m_sChemin, sErreur)) << sErreur;
-        m_pContexte = Base().pContexte();
+        RouvreBase(SCHEMA_LIENS);
     }
     std::string sTag() const { return PlatformVersUtf8(Erreur().pszGetInfoDebug()); }
     CTableLiaisons& Liaisons() const { return m_pComposante->Liaisons(); }

@@ -1,11 +1,14 @@
 // Universal replicas through the host stand-in: found by name with the language functions, driven
 // by slot number as the object of identifier 182, and the module's two bit-mask exports.
 #include "DescriptionUniverselleEssai.h"
+#include "DossierReplicaEssai.h"
+#include "ServeurRPLEssai.h"
 #include "host/FixtureBase.h"
 #include "host/FixtureHote.h"
 
 #include <host/ErreurHote.h>
 #include <host/HoteComposante.h>
+#include <host/QKEHote.h>
 #include <host/VMHote.h>
 
 #include <platform/DeviceRoot.h>
@@ -22,17 +25,14 @@ namespace fs = std::filesystem;
 
 namespace
 {
-class ReplicaUniverselleTest : public CEssaiBase
+class ReplicaUniverselleTest : public CEssaiBase, protected CDossierReplicaEssai
 {
 protected:
     void SetUp() override
     {
         CEssaiBase::SetUp();
         ASSERT_TRUE(m_Composante.bCharge(sChemin("ZN140RPL.so"))) << m_Composante.sGetErreur();
-        m_sDossier =
-            std::string("U-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(Reel());
-        fs::create_directories(Reel());
+        PrepareDossier("U-");
         CVMHote::Instance().Config().sRepertoire = u"\\" + PlatformDepuisUtf8(m_sDossier);
     }
     void TearDown() override
@@ -43,16 +43,6 @@ protected:
         CEssaiBase::TearDown();
     }
 
-    fs::path Reel(const std::string& sNom = "") const
-    {
-        const fs::path p = fs::path(PlatformRacineDevice()) / m_sDossier;
-        return sNom.empty() ? p : p / sNom;
-    }
-    std::u16string sDevice(const std::string& sNom = "") const
-    {
-        return u"\\" + PlatformDepuisUtf8(m_sDossier) +
-               (sNom.empty() ? u"" : u"\\" + PlatformDepuisUtf8(sNom));
-    }
     void EcritDescription(const std::string& sNom)
     {
         stDescriptionEssai D;
@@ -70,7 +60,6 @@ protected:
     uint32_t nIdErreur() const { return m_Composante.LitErreur().nIdErreur; }
 
     CHoteComposante m_Composante;
-    std::string m_sDossier;
 };
 
 TEST_F(ReplicaUniverselleTest, ReplicasAreFoundByNameAndOpenFromTheirDescriptionFile)
@@ -131,6 +120,31 @@ TEST_F(ReplicaUniverselleTest, SavedDatesOfTheSubscriberDescriptionAreReadOnOpen
     const stResultatHote Date = Appel(u"ReplicInfo", {T(u"Ventes"), E(3)});
     EXPECT_EQ(Date.sTexte.substr(0, 8), u"20261215");
     EXPECT_EQ(Appel(u"ReplicInfo", {T(u"Ventes"), E(4)}).sTexte.substr(0, 8), u"20261214");
+}
+
+TEST_F(ReplicaUniverselleTest, ReplicOpenWithAServerOpensThroughTheLibrary)
+{
+    const CServeurRPL Serveur(std::string(QZ_BIN_DIR) + "/serveur-" + m_sDossier,
+                              "fichier Client 51\nrubrique Code 18 taille 10 unique\n", "Client",
+                              "jean", "pw");
+    ASSERT_FALSE(Serveur.sAdresse().empty());
+    ReinitialiseQKE();
+    DeclareBibliothequeRPL();
+    const stValeurHote Adresse = T(PlatformDepuisUtf8(Serveur.sAdresse()));
+    EXPECT_EQ(
+        Appel(u"ReplicOpen", {T(u"Clients"), T(sDevice()), Adresse, T(u"jean"), T(u"pw")}).nEntier,
+        1)
+        << nIdErreur();
+    EXPECT_EQ(Appel(u"ReplicInfo", {T(u"Clients"), E(1)}).sTexte, u"1");
+    EXPECT_EQ(Appel(u"ReplicInfo", {T(u"Clients"), E(2)}).sTexte, u"0");
+    EXPECT_EQ(Serveur.Journal(), std::vector<std::string>{"bInit(jean)"});
+    // The server's refusal is the call's error.
+    EXPECT_EQ(
+        Appel(u"ReplicOpen", {T(u"Autres"), T(sDevice()), Adresse, T(u"jean"), T(u"faux")}).nEntier,
+        0);
+    EXPECT_EQ(nIdErreur(), 7u);
+    m_Composante.Decharge();
+    ReinitialiseQKE();
 }
 
 TEST_F(ReplicaUniverselleTest, Object182AnswersItsSlotsByNumber)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/SchemaBase.h"
+#include "host/Slots.h"
 
 #include <cstdint>
 #include <map>
@@ -63,10 +64,72 @@ bool bCelluleDePivot(const stRubriqueSchema& Rubrique, const stPivot& v, stCellu
 // A memo information block (slot 382) as the text slot 73 answers; false when malformed.
 bool bInfoMemoDepuisBloc(const uint8_t* p, size_t nTaille, std::u16string& sTexte);
 
+class CBaseHote;
+
+// The context object handed to components: its table, then the engine it reaches.
+struct stObjetContexte
+{
+    stObjetHote Objet;
+    CBaseHote* pBase;
+};
+
+// A file's filter (context slot 60): a condition over the file's columns whose values are bound
+// parameters ":f0", ":f1", ... of the statement, never text of the SQL.
+struct stFiltreBase
+{
+    std::string sSql;
+    std::vector<stCellule> tabValeurs;
+    std::u16string sTexte; // the filter as understood, handed back by slot 60
+};
+
+// The SQLite file that holds the data files of a folder for the contexts the factory makes.
+constexpr const char* BASE_DOSSIER = "Base.sqlite";
+
+// Compiles a filter's text over the items of a file; false with a reason.
+bool bCompileFiltre(const stFichierSchema& Fichier, std::u16string_view sFiltre,
+                    stFiltreBase& Filtre, std::u16string& sErreur);
+
 class CBaseHote
 {
 public:
+    // The database the application opened (IXVM slots 151 and 191).
     static CBaseHote& Instance();
+
+    // Contexts the host's object factory makes ("TQContextExtended"): each has the analysis of
+    // the open database and is attached afterwards to a database of its own (a folder of data
+    // files, kept as the SQLite file BASE_DOSSIER of that folder) by the files it declares or by
+    // a manager. Null when no database is open or memory runs out; released by slot 237.
+    static CBaseHote* pCreeContexte();
+    // The engine of a context object made so; null for anything else.
+    static CBaseHote* pContexteFait(const void* pContexte);
+    static int nContextesFaits();
+    void LibereContexteFait();
+    bool bFait() const { return m_bFait; }
+
+    // Attaching a made context: a connection and the folder of its data, a data file (its full
+    // device path, and the connection it goes through or its password), a file's password. The
+    // first file opens its folder's database; a file of another folder is refused.
+    bool bDeclareConnexion(const std::u16string& sNom, const std::u16string& sDossier);
+    bool bDeclareFichier(const std::u16string& sChemin, const std::u16string& sFichier,
+                         const std::u16string& sTroisieme);
+    bool bMotDePasseFichier(const std::u16string& sFichier, const std::u16string& sMotDePasse);
+    // Attaches to the database of a device folder; false with the error set.
+    bool bAttacheDossier(const std::u16string& sDossier);
+    // The device folder of the database attached ("" when none).
+    const std::u16string& sDossierAttache() const { return m_sDossier; }
+    // What tests check: connections, files and passwords declared, the two values of slot 102,
+    // the slot-31 calls and the SQLite file of a folder.
+    std::map<std::u16string, std::u16string> m_tabConnexions;
+    std::map<std::u16string, std::u16string> m_tabMotsDePasse;
+    std::vector<std::u16string> m_tabFichiersDeclares;
+    std::vector<std::u16string> m_tabPrepares;
+    std::u16string m_sValeur1, m_sValeur2;
+    static std::string sBaseDossier(const std::u16string& sDossier);
+
+    // A file's filter from its text (grammar in docs/universal-replication.md); false with the
+    // error set. The reads, searches and counts of every name over the file then see only the
+    // records it accepts.
+    bool bFiltre(const char16_t* pszFichier, const char16_t* pszFiltre, std::u16string& sTexte);
 
     // Opens the database a schema describes in an SQLite file (created when missing, its
     // tables kept when present); false with a reason. An open database is closed first.
@@ -112,8 +175,9 @@ public:
 
     bool bLit(stNomBase& Nom, const std::string& sConditions,
               const std::vector<stCellule>& tabLiens, const std::string& sOrdre);
-    // The same, by the whole text of the read and the place its prepared statement is kept; a
-    // position bound after the values when pnApres is given.
+    // The same, by the whole text of the read (its conditions passed through the file's filter,
+    // sAvecFiltre) and the place its prepared statement is kept; a position bound after the
+    // values when pnApres is given, the filter's values after them.
     bool bLitTexte(stNomBase& Nom, const std::string& sSql, sqlite3_stmt*& pGarde,
                    const std::vector<stCellule>& tabLiens, const int64_t* pnApres = nullptr);
     bool bLitPremier(stNomBase& Nom, const stRubriqueSchema& Rubrique);
@@ -166,9 +230,9 @@ private:
         sqlite3_stmt* pGarde = nullptr;
     };
 
-    // The texts of a file's statements, made once at the open (the reads by an item at their
-    // first use): every write runs one of them, and a text made again at each call costs about
-    // as much as running it.
+    // The texts of a file's statements, made once at the open (the reads by an item and the
+    // count at their first use, and again after the file's filter changed): every write runs one
+    // of them, and a text made again at each call costs about as much as running it.
     struct stTextesFichier
     {
         std::string sLecture; // "SELECT <every column> FROM <table> WHERE "
@@ -185,8 +249,21 @@ private:
     };
     stRequete& Lecture(int nFichier, int nRubrique, eLecture nLecture);
 
+    // The SQLite file and its tables for a schema; false with a reason (the file left closed).
+    bool bOuvreFichier(const stSchema& Schema, const std::string& sChemin, std::string& sErreur);
+    void CreeNoms();
+    // The condition of the file's filter added to a statement's conditions, and its values bound.
+    std::string sAvecFiltre(int nFichier, const std::string& sConditions) const;
+    void LieFiltre(int nFichier, CRequete& Requete) const;
+    // Drops the file's statements that go through its filter, to be made again at their next use.
+    void OublieLecturesFiltrees(int nFichier);
+
     sqlite3* m_pBase = nullptr;
     stSchema m_Schema;
+    bool m_bFait = false;
+    std::u16string m_sDossier;
+    std::map<int, stFiltreBase> m_tabFiltres;
+    stObjetContexte m_Contexte{{nullptr, "IXContexteTQ"}, this};
     std::unordered_map<std::string, sqlite3_stmt*> m_tabRequetes;
     std::vector<stTextesFichier> m_tabTextes;
     std::vector<std::string> m_tabTampons; // buffers of texts bound in place, for the next ones

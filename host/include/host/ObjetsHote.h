@@ -1,6 +1,7 @@
 // The objects the host hands to components, each reached by slot numbers only.
 #pragma once
 
+#include "host/FabriqueHote.h"
 #include "host/InterfaceBinaire.h"
 
 #include <string>
@@ -13,7 +14,6 @@ namespace hote
 void* pObjetVM();           // IXVM, word 0 of every call context
 void* pObjetHote();         // IXHote, component slot 18
 void* pServiceHote();       // IXServiceHote, host value 9
-void* pFabriqueHote();      // IXFabriqueHote placeholder, host value 7
 void* pFabriqueNumerique(); // IXFabriqueNumerique, pQueryProxy(102)
 // Numeric objects: made holding a count of millionths (null when memory runs out), released,
 // read (false for an address that is no live numeric object).
@@ -43,8 +43,9 @@ void* pCacheFilHote();
 void VideCachesHote();
 
 // A settings object (IXFichierParametres) over a UTF-16 settings file below the device root: it
-// answers the file's device path (slot 7) and a pass phrase (slot 13); calls of the host's own
-// slots 6, 8 and 18 are recorded in the trace. Reads (slots 9 to 17) are not answered here.
+// answers the file's device path (slot 7), a pass phrase (slot 13) and reads of the file as it
+// is at each call (slots 9 to 12, 14 to 17); calls of the host's own slots 6, 8 and 18 are
+// recorded in the trace.
 void* pCreeParametresHote(std::u16string_view sChemin, std::u16string_view sPhrase);
 void DetruitParametresHote(void* pParametres);
 

@@ -13,6 +13,9 @@ namespace hote
 
 // A procedure of the opened libraries; names compare without regard to case.
 void DeclareProcedureQZL(const std::u16string& sNom, PFN_PROCEDURE pfn);
+// The replication library's twelve procedures, talking to the replication server that bInit
+// names (docs/platform.md); its instances start anew.
+void DeclareBibliothequeRPL();
 // The answer nQKEInitEx gives from now on (0: success).
 void FixeReponseInitQKE(int32_t nReponse);
 

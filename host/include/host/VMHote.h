@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hote
@@ -30,6 +31,21 @@ struct stValeurHote
     // marks 0x100 and 0x400); 0: type 18.
     uint16_t nTypeValeur = 0;
 };
+
+inline stValeurHote ValeurEntier(int64_t n)
+{
+    stValeurHote V;
+    V.nEntier = n;
+    return V;
+}
+
+inline stValeurHote ValeurTexte(std::u16string s)
+{
+    stValeurHote V;
+    V.nGenre = stValeurHote::TEXTE;
+    V.sTexte = std::move(s);
+    return V;
+}
 
 struct stPivot;
 // A script value as the host's pivot, and the type of value record it makes (1, 8, 9, 12, 18, or

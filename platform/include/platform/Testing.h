@@ -71,6 +71,9 @@ PLATFORM_API void PlatformRefuseLocale(LCID nLocale);
 
 // The clock: fixed at a UTC time from now on (null: the machine's clock again).
 PLATFORM_API void PlatformFixeHorloge(const SYSTEMTIME* pUTC);
+// Every Sleep lasts at most that many milliseconds from now (INFINITE: as long as asked again),
+// so that code pausing between questions runs its pauses quickly in tests.
+PLATFORM_API void PlatformSommeilMax(DWORD nMax);
 // The time zone (null: the default, UTC without daylight saving).
 PLATFORM_API void PlatformFixeFuseau(const TIME_ZONE_INFORMATION* pZone);
 // While on, GetTimeZoneInformation fails.

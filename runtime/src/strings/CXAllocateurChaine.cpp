@@ -145,26 +145,28 @@ int32_t CXAllocateurChaine::nRealloue(void* pDetenteur, uint32_t nTaille)
     if (nTaille >= TAILLE_MAX_DEMANDE)
         return STATUT_MEMOIRE;
     const uint32_t nCapacite = nCapacitePour(nTaille, pAncienEntete->nCapacite);
+    // Blocks beyond the listed sizes go straight to the heap.
+    IXAllocateurChaine* pCache =
+        pAncienEntete->nCapacite <= TAILLE_GRAND_BLOC ? __pCache() : nullptr;
 
     // Only the two listed sizes can come from a cache.
-    void* pNouveau =
-        nCapacite <= TAILLE_GRAND_BLOC ? __pPrendEnCache(__pCache(), nCapacite) : nullptr;
+    void* pNouveau = nCapacite <= TAILLE_GRAND_BLOC ? __pPrendEnCache(pCache, nCapacite) : nullptr;
     if (pNouveau != nullptr)
     {
-        stEnteteChaineVM* pEntete = pEnteteChaine(pNouveau);
-        pEntete->nCompteur = 1;
-        pEntete->nDrapeaux = pAncienEntete->nDrapeaux;
-        pEntete->nLongueur = pAncienEntete->nLongueur;
-        size_t nUtilise = pAncienEntete->nLongueur;
-        if (!(pAncienEntete->nDrapeaux & DRAPEAU_CHAINE_OCTETS))
-            nUtilise *= 2;
-        if (nUtilise > nCapacite)
-            nUtilise = nCapacite;
-        std::memcpy(pNouveau, pAncien, nUtilise);
-        pAncienEntete->nCompteur = 0;
-        Libere(pAncien);
-        MarqueFin(pNouveau, nCapacite);
-        EcritDetenteur(pDetenteur, pNouveau);
+        __Deplace(pDetenteur, pNouveau, nCapacite);
+        return STATUT_OK;
+    }
+    // A 1000-byte block outgrowing its class goes back to the cache rather than to a
+    // reallocation: the next string to reach that size takes it without the heap, and the heap
+    // need not look for room next to a block that rarely has any.
+    if (pAncienEntete->nCapacite == TAILLE_GRAND_BLOC && __bCacheGarde(pCache))
+    {
+        void* pBloc = pAlloue(size_t{nCapacite} + TAILLE_SUPPLEMENT_BLOC);
+        if (pBloc == nullptr)
+            return STATUT_MEMOIRE;
+        pNouveau = pTexteDe(pBloc);
+        pEnteteChaine(pNouveau)->pAllocateur = this;
+        __Deplace(pDetenteur, pNouveau, nCapacite);
         return STATUT_OK;
     }
 
@@ -176,6 +178,34 @@ int32_t CXAllocateurChaine::nRealloue(void* pDetenteur, uint32_t nTaille)
     MarqueFin(pNouveau, nCapacite);
     EcritDetenteur(pDetenteur, pNouveau);
     return STATUT_OK;
+}
+
+bool CXAllocateurChaine::__bCacheGarde(IXAllocateurChaine* pCache) const
+{
+    // Another allocator's cache may refuse the block: it is then freed, as a moving
+    // reallocation would have done.
+    return pCache != this ? pCache != nullptr : m_nNbGrands < MAX_BLOCS_CACHES;
+}
+
+void CXAllocateurChaine::__Deplace(void* pDetenteur, void* pNouveau, uint32_t nCapacite)
+{
+    void* pAncien = pLitDetenteur(pDetenteur);
+    stEnteteChaineVM* pAncienEntete = pEnteteChaine(pAncien);
+    stEnteteChaineVM* pEntete = pEnteteChaine(pNouveau);
+    pEntete->nCompteur = 1;
+    pEntete->nDrapeaux = pAncienEntete->nDrapeaux;
+    pEntete->nCapacite = nCapacite;
+    pEntete->nLongueur = pAncienEntete->nLongueur;
+    size_t nUtilise = pAncienEntete->nLongueur;
+    if (!(pAncienEntete->nDrapeaux & DRAPEAU_CHAINE_OCTETS))
+        nUtilise *= 2;
+    if (nUtilise > pAncienEntete->nCapacite)
+        nUtilise = pAncienEntete->nCapacite;
+    std::memcpy(pNouveau, pAncien, nUtilise);
+    pAncienEntete->nCompteur = 0;
+    Libere(pAncien);
+    MarqueFin(pNouveau, nCapacite);
+    EcritDetenteur(pDetenteur, pNouveau);
 }
 
 void CXAllocateurChaine::Libere(void* pTexte)

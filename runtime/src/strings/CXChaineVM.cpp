@@ -605,6 +605,21 @@ int32_t CXChaineVM::nAdopteOctets(CXChaineVMOctets& Octets)
     return nAdopteAutreGenre(Octets, Octets.nLongueur() / 2);
 }
 
+int32_t CXChaineVM::nAjouteCourtAgrandi(const char16_t* pSource, uint32_t n)
+{
+    const uint32_t nActuelle = pEntete()->nLongueur;
+    // The units may lie in the block that the growth can move: they are taken first.
+    char16_t tabUnites[AJOUT_COURT];
+    CopieCourte(tabUnites, pSource, n);
+    const int32_t nStatut = nAgrandit(nActuelle + n);
+    if (nStatut != STATUT_CHAINE_OK)
+        return nStatut;
+    void* pTexte = pGetBloc();
+    EcritCourt(static_cast<char16_t*>(pTexte) + nActuelle, tabUnites, n);
+    pEnteteChaine(pTexte)->nLongueur = nActuelle + n;
+    return STATUT_CHAINE_OK;
+}
+
 int32_t CXChaineVM::nAjouteChaine(const CXChaineVM& Autre)
 {
     return nAjouteBloc(Autre);

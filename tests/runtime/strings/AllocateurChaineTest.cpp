@@ -1,6 +1,7 @@
 #include <runtime/base/Memoire.h>
 #include <runtime/frame/ModuleComposante.h>
 #include <runtime/strings/CXAllocateurChaine.h>
+#include <runtime/strings/CXChaineVM.h>
 
 #include <common/Pannes.h>
 #include <platform/Thread.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace
@@ -360,5 +362,65 @@ TEST_F(AllocateurChaine, BadHostInputIsAnsweredNotFollowed)
         pCache->LibereBloc(nullptr);
         EXPECT_EQ(pCache->bRendBloc(nullptr), 0);
         EXPECT_EQ(pCache->pPrendBloc(104), nullptr);
+    }
+}
+
+TEST_F(AllocateurChaine, OutgrowingTheLargeClassKeepsTheOldBlockForTheNextString)
+{
+    struct stCas
+    {
+        const char* pszNom;
+        uint32_t nDejaGardes; // 1000-byte blocks in the list before the growth
+        bool bPanne;
+        bool bGarde; // the old block ends in the list
+    };
+    ActiveCache(0);
+    IXAllocateurChaine* pCache = pGetAllocateurChaine();
+    for (const stCas& Cas : {stCas{"room in the list", 0, false, true},
+                             stCas{"list full", MAX_BLOCS_CACHES, false, false},
+                             stCas{"heap refuses", 0, true, false}})
+    {
+        SCOPED_TRACE(Cas.pszNom);
+        void* pAncien = pNouveauBloc(500);
+        std::memcpy(pAncien, u"abcdef", 12);
+        pEnteteChaine(pAncien)->nDrapeaux = DRAPEAU_CHAINE_TEXTE | DRAPEAU_CHAINE_MARQUE;
+        pEnteteChaine(pAncien)->nLongueur = 6;
+        std::vector<void*> tabGardes;
+        for (uint32_t i = 0; i < Cas.nDejaGardes; ++i)
+            tabGardes.push_back(pNouveauBloc(500));
+        for (void* p : tabGardes)
+            ASSERT_EQ(pCache->bRendBloc(p), 1);
+
+        alignas(8) uint8_t tabRecord[16] = {};
+        EcritDetenteur(tabRecord + 5, pAncien);
+        {
+            std::optional<CGardePanne> Garde;
+            if (Cas.bPanne)
+                Garde.emplace(PANNE_MEMOIRE, 1);
+            ASSERT_EQ(pCache->nRealloue(tabRecord + 5, 1050), Cas.bPanne ? 100 : 0);
+        }
+        void* pNouveau = pLitDetenteur(tabRecord + 5);
+        m_tabBlocs.push_back(pNouveau);
+        if (Cas.bPanne)
+        {
+            EXPECT_EQ(pNouveau, pAncien) << "a refusal leaves the holder as it was";
+        }
+        const stEnteteChaineVM* pEntete = pEnteteChaine(pNouveau);
+        EXPECT_EQ(pEntete->nCapacite, Cas.bPanne ? 1000u : 1200u);
+        EXPECT_EQ(pEntete->pAllocateur, pCache);
+        EXPECT_EQ(pEntete->nDrapeaux, DRAPEAU_CHAINE_TEXTE | DRAPEAU_CHAINE_MARQUE);
+        EXPECT_EQ(pEntete->nCompteur, 1);
+        EXPECT_EQ(pEntete->nLongueur, 6u);
+        EXPECT_EQ(std::memcmp(pNouveau, u"abcdef", 12), 0);
+        const auto* pFin = static_cast<const uint8_t*>(pNouveau) + pEntete->nCapacite;
+        EXPECT_EQ(pFin[0] | pFin[1], 0);
+
+        // The list hands out its last block first; it is the old one only when it was kept.
+        std::vector<void*> tabRepris;
+        while (void* p = pCache->pPrendBloc(1000))
+            tabRepris.push_back(p);
+        m_tabBlocs.insert(m_tabBlocs.end(), tabRepris.begin(), tabRepris.end());
+        EXPECT_EQ(tabRepris.size(), Cas.nDejaGardes + (Cas.bGarde ? 1u : 0u));
+        EXPECT_EQ(!tabRepris.empty() && tabRepris.front() == pAncien, Cas.bGarde);
     }
 }

@@ -105,6 +105,16 @@ TEST_F(ChaineVM, SelfAssignmentAndSelfAppend)
     EXPECT_EQ(Texte(s), u"abcabc");
     s.nExtrait(s, 1, 2);
     EXPECT_EQ(Texte(s), u"bc");
+    // Short appends of its own first units, each block filled to its last unit before it grows
+    // (a block that moves leaves its memory to the heap or to a free list).
+    s.nAffecte(u"abcdefgh", 8);
+    std::u16string sModele = u"abcdefgh";
+    while (s.nLongueur() < 1200)
+    {
+        ASSERT_EQ(s.nAjoute(s.pszGet(), 8), 0);
+        sModele += u"abcdefgh";
+    }
+    EXPECT_EQ(Texte(s), sModele);
 }
 
 TEST_F(ChaineVM, UnsharedBlockIsReusedInPlace)
@@ -217,8 +227,13 @@ TEST_F(ChaineVM, OutOfMemoryLeavesAStateToTest)
     CGardePanne Garde(PANNE_MEMOIRE, 1);
     CXChaineVM t(u"new");
     EXPECT_EQ(t.pGetBloc(), nullptr);
-    // In place: the old text stays.
+    // In place: the old text stays, whether a long or a short append needed the room.
     EXPECT_EQ(s.nAjoute(std::u16string(200, u'x').c_str(), 200), 100);
+    EXPECT_EQ(Texte(s), u"abc");
+    s.FixeLongueur(52, false);
+    EXPECT_EQ(s.nAjoute(u"d", 1), 100);
+    EXPECT_EQ(s.nLongueur(), 52u);
+    s.Tronque(3);
     EXPECT_EQ(Texte(s), u"abc");
     // Copy of a shared block: the holder ends empty, the sharer is untouched.
     CXChaineVM u(s);

@@ -108,6 +108,11 @@ private:
     ~CXAllocateurChaine();
     IXAllocateurChaine* __pCache();
     void* __pPrendEnCache(IXAllocateurChaine* pCache, uint32_t nCapacite);
+    // Whether the selected cache would keep a 1000-byte block given back now.
+    bool __bCacheGarde(IXAllocateurChaine* pCache) const;
+    // The held block's used bytes, flags and length into pNouveau (capacity nCapacite, allocator
+    // word set); the old block goes to slot 7 and the holder receives the new one.
+    void __Deplace(void* pDetenteur, void* pNouveau, uint32_t nCapacite);
     static bool __bSonPropreCache()
     {
         const volatile int32_t* pnInterrupteur = gstModule.pnInterrupteurAllocateurs;

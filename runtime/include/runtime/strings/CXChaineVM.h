@@ -157,14 +157,15 @@ public:
             const uint32_t nActuelle = p->nLongueur;
             // A length stays below the maximum, so the new one and its bytes fit in 32 bits.
             const uint32_t nNouvelle = nActuelle + n;
-            if (bSeulSansMarque(p) && 2 * nNouvelle <= p->nCapacite &&
-                nNouvelle < LONGUEUR_MAX_CHAINE_VM)
+            if (bSeulSansMarque(p) && nNouvelle < LONGUEUR_MAX_CHAINE_VM)
             {
-                char16_t* pFin = static_cast<char16_t*>(pTexte) + nActuelle;
-                CopieCourte(pFin, pSource, n);
-                pFin[n] = 0;
-                p->nLongueur = nNouvelle;
-                return STATUT_CHAINE_OK;
+                if (2 * nNouvelle <= p->nCapacite) [[likely]]
+                {
+                    EcritCourt(static_cast<char16_t*>(pTexte) + nActuelle, pSource, n);
+                    p->nLongueur = nNouvelle;
+                    return STATUT_CHAINE_OK;
+                }
+                return nAjouteCourtAgrandi(pSource, n);
             }
         }
         return nAjouteUnites(pSource, n);
@@ -212,6 +213,15 @@ private:
         return (nPaire & MASQUE) == 0;
     }
 
+    // The short append of an unshared, unmarked block that has no room left: the block grows
+    // first, then the units go in as on the inline path.
+    int32_t nAjouteCourtAgrandi(const char16_t* pSource, uint32_t n);
+    // 1 to 8 units and the terminator after them.
+    static void EcritCourt(char16_t* pFin, const char16_t* pSource, uint32_t n)
+    {
+        CopieCourte(pFin, pSource, n);
+        pFin[n] = 0;
+    }
     // 1 to 8 units; every unit is read before any is written, so the source may lie in the
     // destination's block.
     static void CopieCourte(char16_t* pDestination, const char16_t* pSource, uint32_t n)

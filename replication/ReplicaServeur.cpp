@@ -1,0 +1,196 @@
+// A universal replica through the replication server's library (modes 3 and 4): its opening,
+// the first synchronisation that subscribes and downloads, the synchronisations that download
+// what the server prepared and upload the subscriber's changes, and the wait for the server.
+#include "CComposanteReplication.h"
+#include "CFichierRPL.h"
+#include "CReplicaUniverselle.h"
+#include "ClientQKE.h"
+#include "ErreursRPL.h"
+#include "ProfilPrive.h"
+
+#include <runtime/errors/CXError.h>
+#include <runtime/files/Chemins.h>
+#include <runtime/files/Fichiers.h>
+#include <runtime/strings/CXChaineA.h>
+#include <runtime/text/Collation.h>
+
+#include <platform/Locale.h>
+#include <platform/Thread.h>
+
+namespace
+{
+// States of the server's exchange file (VerifieRPA).
+constexpr int32_t RPA_ABSENT = 0;
+constexpr int32_t RPA_PRET = 1;
+constexpr int32_t RPA_EN_PREPARATION = 2;
+constexpr int32_t RPA_3 = 3;
+// ReplicSynchronize's option that asks the server for a new exchange file at once.
+constexpr int32_t OPTION_IMMEDIATE = 4;
+
+// The wait for the server's exchange file: a question a second, about ten minutes at most.
+constexpr int32_t ATTENTE_QUESTIONS_MAX = 600;
+constexpr DWORD ATTENTE_PAUSE_MS = 1000;
+
+constexpr const char16_t* LIEU_SYNCHRO_ABONNE = u"Synchronisation r\u00e9plica abonn\u00e9";
+} // namespace
+
+bool CReplicaUniverselle::bOuvreBibliotheque(const char16_t* pszAdresse,
+                                             const char16_t* pszUtilisateur,
+                                             const char16_t* pszMotDePasse, int32_t nMode)
+{
+    if (m_nMode != MODE_UNIVERSEL_FERME)
+        return true;
+    if (m_pComposante == nullptr)
+        return false;
+    m_bInitialise = false;
+    PrendUsageBibliotheque(m_bBibliotheque);
+    m_Bibliotheque.m_sTexte1 = pszAdresse != nullptr ? pszAdresse : u"";
+    m_Bibliotheque.m_sTexte2 = pszUtilisateur != nullptr ? pszUtilisateur : u"";
+    m_Bibliotheque.m_sTexte3 = pszMotDePasse != nullptr ? pszMotDePasse : u"";
+    CXError* pErreur = m_pComposante->pGetErreur();
+    if (!m_Bibliotheque.bNew(pErreur) || !m_Bibliotheque.bInit(pErreur))
+        return false;
+    if (bFichierExiste(m_sCheminRPL.pszGet()) && bLitDatesRPL())
+    {
+        CXChaineA sUtilisateur;
+        if (bLitValeurProfilA("RAData", "IDUser", sUtilisateur, m_sCheminRPL.pszGet()))
+        {
+            m_sUtilisateur = CXChaineW(sUtilisateur.pszGet());
+            m_bInitialise = true;
+        }
+    }
+    m_nMode = nMode;
+    return true;
+}
+
+bool CReplicaUniverselle::bExigeUtilisateurRPL()
+{
+    if (bLitUtilisateurRPL())
+        return true;
+    m_pComposante->SetErreur(ERREUR_RPL_LECTURE, m_sCheminRPL.pszGet());
+    return false;
+}
+
+bool CReplicaUniverselle::bTelechargeRPA(bool bAttente, CXChaineW& sFichier)
+{
+    CXError* pErreur = m_pComposante->pGetErreur();
+    if (bAttente)
+    {
+        Progression(1, PROGRESSION_REPLICA_MAITRE);
+        // Without a bound a server that keeps preparing would hold the application for ever.
+        for (int32_t nQuestions = 1;; ++nQuestions)
+        {
+            const int32_t nEtat = m_Bibliotheque.nVerifieRPA(m_sUtilisateur.pszGet(), pErreur);
+            if (nEtat == RPA_PRET)
+                break;
+            if (nEtat != RPA_EN_PREPARATION)
+            {
+                // 0 and a failed call have loaded the library's error; other states say nothing.
+                if (nEtat > RPA_PRET)
+                    m_pComposante->Echec(LIEU_SYNCHRO_ABONNE, ERREUR_RPL_SYNCHRO_UNIVERSELLE);
+                return false;
+            }
+            if (nQuestions >= ATTENTE_QUESTIONS_MAX)
+            {
+                m_pComposante->Echec(LIEU_SYNCHRO_ABONNE, ERREUR_RPL_SYNCHRO_UNIVERSELLE);
+                return false;
+            }
+            Sleep(ATTENTE_PAUSE_MS);
+        }
+    }
+    Progression(1, PROGRESSION_TELECHARGEMENT);
+    if (!m_Bibliotheque.bGetRPA(m_sUtilisateur.pszGet(), m_sRepertoireReplica.pszGet(), sFichier,
+                                pErreur))
+        return false;
+    // The file is applied and may be deleted: it must be one file of the replica directory.
+    const int32_t nRepertoire = static_cast<int32_t>(m_sRepertoireReplica.nLongueur());
+    const char16_t* pszChemin = sFichier.pszGet();
+    if (static_cast<int32_t>(sFichier.nLongueur()) <= nRepertoire ||
+        nCompareChaineN(pszChemin, m_sRepertoireReplica.pszGet(), nRepertoire, NORM_IGNORECASE) !=
+            0 ||
+        !bNomFichierSur(pszChemin + nRepertoire))
+    {
+        m_pComposante->Echec(LIEU_SYNCHRO_ABONNE, ERREUR_RPL_SYNCHRO_UNIVERSELLE, pszChemin);
+        return false;
+    }
+    return true;
+}
+
+bool CReplicaUniverselle::bPremiereSynchroServeur()
+{
+    if (m_pComposante == nullptr)
+        return false;
+    CXError* pErreur = m_pComposante->pGetErreur();
+    if (!m_Bibliotheque.bVideParametreFiltre(pErreur))
+        return false;
+    for (int32_t i = 0; i < m_Description.nGetNombreParametres(); ++i)
+    {
+        const stParametreFiltre* pParametre = m_Description.pParametre(i);
+        if (!m_Bibliotheque.bAjouteParametreFiltre(pParametre->sMarque.pszGet(),
+                                                   pParametre->sValeur.pszGet(), pErreur))
+            return false;
+    }
+    Progression(0, 6);
+    Progression(1, PROGRESSION_ABONNEMENT);
+    CXChaineW sNumero;
+    if (!m_Bibliotheque.bAbonne(m_Description.m_sNom.pszGet(), sNumero, pErreur))
+        return false;
+    Progression(1, PROGRESSION_DESCRIPTION_ABONNE);
+    if (!m_Bibliotheque.bGetRPL(sNumero.pszGet(), m_sRepertoireReplica.pszGet(),
+                                m_Description.m_sNom.pszGet(), pErreur))
+        return false;
+    Progression(1, PROGRESSION_REPLICA_MAITRE);
+    if (!m_Bibliotheque.bGenererRPA(sNumero.pszGet(), pErreur) || !bExigeUtilisateurRPL())
+        return false;
+    CXChaineW sFichier;
+    if (!bTelechargeRPA(true, sFichier))
+        return false;
+    Progression(1, PROGRESSION_SYNCHRO_ABONNE);
+    return bAppliqueLiaisonsEtReglages() && bSynchroniseDepuis(false, sFichier.pszGet());
+}
+
+bool CReplicaUniverselle::bSynchroniseServeur(int32_t nOptions)
+{
+    if (m_pComposante == nullptr)
+        return false;
+    CXError* pErreur = m_pComposante->pGetErreur();
+    Progression(0, 2);
+    const int32_t nEtat = m_Bibliotheque.nVerifieRPA(m_sUtilisateur.pszGet(), pErreur);
+    // A call that failed as a call is no state.
+    if (nEtat < RPA_ABSENT)
+        return false;
+    bool bTelecharge = false;
+    bool bAttente = false;
+    if (nEtat == RPA_ABSENT ||
+        ((nEtat == RPA_EN_PREPARATION || nEtat == RPA_3) && (nOptions & OPTION_IMMEDIATE) != 0))
+    {
+        Progression(0, 6);
+        Progression(1, PROGRESSION_REPLICA_MAITRE);
+        if (!m_Bibliotheque.bGenererRPA(m_sUtilisateur.pszGet(), pErreur))
+            return false;
+        bTelecharge = true;
+        bAttente = true;
+    }
+    else if (nEtat == RPA_PRET)
+    {
+        Progression(0, 4);
+        bTelecharge = true;
+    }
+    if (bTelecharge)
+    {
+        CXChaineW sRecu;
+        if (!bTelechargeRPA(bAttente, sRecu))
+            return false;
+        Progression(1, PROGRESSION_SYNCHRO_ABONNE);
+        if (!bAppliqueLiaisonsEtReglages() || !bSynchroniseDepuis(false, sRecu.pszGet()))
+            return false;
+        DateHeureCourante(m_DateSynchro);
+    }
+    Progression(1, PROGRESSION_REPLICA_ABONNE);
+    CXChaineW sEnvoi;
+    if (!bAppliqueLiaisonsEtReglages() || !bReplicaTransportable(false, sEnvoi))
+        return false;
+    DateHeureCourante(m_DateSynchro);
+    Progression(1, PROGRESSION_ENVOI);
+    return m_Bibliotheque.bUploadRPA(m_sUtilisateur.pszGet(), sEnvoi.pszGet(), pErreur);
+}

@@ -1,0 +1,399 @@
+// Universal replicas through the replication server, in process over the host's database (the
+// subscriber) with the stand-in server holding the master: subscribing, downloading, waiting for
+// the server, uploading, the data compared row by row, and each failure with its error.
+#include "DossierReplicaEssai.h"
+#include "FixtureComposante.h"
+#include "ServeurRPLEssai.h"
+
+#include <CReplicaUniverselle.h>
+#include <ClientQKE.h>
+#include <ObjetsHoteRPL.h>
+
+#include <host/QKEHote.h>
+
+#include <runtime/frame/CXServicesHote.h>
+#include <runtime/frame/ModuleComposante.h>
+
+#include <platform/DeviceRoot.h>
+#include <platform/Kernel.h>
+#include <platform/Module.h>
+#include <platform/Testing.h>
+#include <platform/Text.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr const char* SCHEMA_CLIENTS = R"(fichier Client 51
+rubrique Code 18 taille 10 unique
+rubrique Nom 18
+rubrique Ville 18
+)";
+
+// The host's progress object: its calls as "slot:value".
+class CProgressionEssai final : public IXProgression
+{
+public:
+    int32_t nEtapes(int32_t n) override
+    {
+        tab.push_back("0:" + std::to_string(n));
+        return 0;
+    }
+    int32_t nEtape(int32_t n) override
+    {
+        tab.push_back("1:" + std::to_string(n));
+        return 0;
+    }
+    std::vector<std::string> tab;
+};
+
+class ReplicaServeurTest : public CEssaiComposanteBase, protected CDossierReplicaEssai
+{
+protected:
+    void SetUp() override
+    {
+        CEssaiComposanteBase::SetUp();
+        RouvreBase(SCHEMA_CLIENTS);
+        // The replication library the host runs, reached as the component reaches it.
+        hote::ReinitialiseQKE();
+        hote::DeclareBibliothequeRPL();
+        m_pServices = new CXServicesHote;
+        ASSERT_TRUE(m_pServices->bLie(GetModuleHandleW(nullptr)));
+        m_pAncien = gstModule.pServicesHote;
+        gstModule.pServicesHote = m_pServices;
+        PrepareDossier("S-");
+        m_pServeur =
+            std::make_unique<CServeurRPL>(std::string(QZ_BIN_DIR) + "/serveur-" + m_sDossier,
+                                          SCHEMA_CLIENTS, "Client", "jean", "pw");
+        m_sAdresse = m_pServeur->sAdresse();
+        ASSERT_FALSE(m_sAdresse.empty());
+        Serveur({"@ecrit", "Client", "Code", "c1", "Nom", "Dupont", "Ville", "Lyon"});
+        Serveur({"@ecrit", "Client", "Code", "c2", "Nom", "Martin", "Ville", "Nantes"});
+    }
+    void TearDown() override
+    {
+        PlatformSommeilMax(INFINITE);
+        for (CReplicaUniverselle* p : m_tabReplicas)
+            p->Detruit();
+        EXPECT_EQ(nUsagesBibliotheque(), 0);
+        gstModule.pServicesHote = m_pAncien;
+        delete m_pServices;
+        hote::ReinitialiseQKE();
+        m_pServeur.reset();
+        fs::remove_all(Reel());
+        CEssaiComposanteBase::TearDown();
+    }
+
+    void Serveur(const hote::ChampsRPL& R) const
+    {
+        ASSERT_EQ(m_pServeur->Demande(R).at(0), "0") << R[0];
+    }
+    // A replica of that name opened through the server in mode 4, with the filter values given.
+    CReplicaUniverselle* pOuvre(const char16_t* pszNom,
+                                std::vector<const char16_t*> tabValeurs = {},
+                                const char* pszMotDePasse = "pw")
+    {
+        auto* p = new CReplicaUniverselle(m_pComposante, 0);
+        m_tabReplicas.push_back(p);
+        EXPECT_TRUE(p->bSetNom(pszNom));
+        p->SetRepertoire(sDevice().c_str());
+        fs::create_directories(Reel(PlatformVersUtf8(pszNom)));
+        const std::u16string sAdresse = PlatformDepuisUtf8(m_sAdresse);
+        const std::u16string sMotDePasse = PlatformDepuisUtf8(pszMotDePasse);
+        if (!p->bOuvreBibliotheque(sAdresse.c_str(), u"jean", sMotDePasse.c_str(), 4))
+            return p;
+        for (const char16_t* psz : tabValeurs)
+            EXPECT_TRUE(p->pGetDescription()->bAjouteParametre(u"", psz));
+        return p;
+    }
+    // Every client as "code:name:town ", in code order.
+    std::string sLignes()
+    {
+        std::string s;
+        for (int32_t b = C(92, u"Client", u"Code", 128); b != 0; b = C(95, u"Client", u"Code", 128))
+            s += sLit(u"Client", u"Code") + ":" + sLit(u"Client", u"Nom") + ":" +
+                 sLit(u"Client", u"Ville") + " ";
+        return s;
+    }
+    std::string sLignesMaitre() const
+    {
+        return m_pServeur->sDemande({"@lignes", "Client", "Code", "Nom", "Ville"});
+    }
+    void Ecrit(const char16_t* pszCode, const char16_t* pszNom, const char16_t* pszVille)
+    {
+        CValeurEssai Cle(Texte(pszCode));
+        C(250, u"Client", u"Code", Cle.p(), 0x4000);
+        int32_t bTrouve = 0;
+        C(130, &bTrouve, u"Client");
+        if (bTrouve == 0)
+            C(110, u"Client", u"*");
+        ASSERT_TRUE(bEcrit(u"Client", u"Code", Texte(pszCode)));
+        ASSERT_TRUE(bEcrit(u"Client", u"Nom", Texte(pszNom)));
+        ASSERT_TRUE(bEcrit(u"Client", u"Ville", Texte(pszVille)));
+        ASSERT_EQ(bTrouve != 0 ? C(97, u"Client", 0, 0, 1024) : C(16, u"Client", 1024), 1)
+            << sDerniereErreur();
+    }
+    size_t nQuestions(const std::string& sProcedure) const
+    {
+        size_t n = 0;
+        for (const std::string& s : m_pServeur->Journal())
+            n += s.rfind(sProcedure + "(", 0) == 0 ? 1 : 0;
+        return n;
+    }
+    std::string sErreur() const
+    {
+        return PlatformVersUtf8(Erreur().pszGetMessage()) + " " +
+               PlatformVersUtf8(Erreur().pszGetInfoDebug());
+    }
+    // A synchronisation with options, as ReplicSynchronize runs it.
+    bool bSynchronise(CReplicaUniverselle* p, int32_t nOptions, IXProgression* pProgression)
+    {
+        return p->bSynchronise(nullptr, pProgression, nOptions);
+    }
+
+    CXServicesHote* m_pServices = nullptr;
+    CXServicesHote* m_pAncien = nullptr;
+    std::unique_ptr<CServeurRPL> m_pServeur;
+    std::string m_sAdresse; // kept when the server goes
+    std::vector<CReplicaUniverselle*> m_tabReplicas;
+};
+
+// The engine's stamps count in seconds: changes made after an exchange come a second later.
+void SecondeSuivante()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+}
+
+TEST_F(ReplicaServeurTest, SubscribesDownloadsWaitsAndUploadsUntilBothSidesHoldTheSameRows)
+{
+    CReplicaUniverselle* p = pOuvre(u"Clients", {u"Lyon", u"Nantes"});
+    ASSERT_EQ(p->nGetMode(), 4) << sErreur();
+    EXPECT_EQ(p->bEstInitialise(), 0);
+
+    // The server prepares the exchange file for two questions.
+    m_pServeur->Etats({2, 2});
+    PlatformSommeilMax(1);
+    CProgressionEssai Progression;
+    ASSERT_EQ(p->bPremiereSynchroSlot(nullptr, &Progression, nullptr), 1) << sErreur();
+    EXPECT_EQ(sLignes(), "c1:Dupont:Lyon c2:Martin:Nantes ");
+    EXPECT_EQ(sLignes(), sLignesMaitre());
+    EXPECT_EQ(p->bEstInitialise(), 1);
+    EXPECT_EQ(Progression.tab, (std::vector<std::string>{"0:6", "1:25584", "1:25585", "1:25581",
+                                                         "1:25581", "1:25583", "1:25578"}));
+    const std::vector<std::string> tabJournal = m_pServeur->Journal();
+    ASSERT_GE(tabJournal.size(), 7u);
+    // The filter values go as parameters without name, in argument order; the subscriber
+    // number the server gave names the description and the exchange file.
+    EXPECT_EQ(std::vector<std::string>(tabJournal.begin(), tabJournal.begin() + 5),
+              (std::vector<std::string>{"bInit(jean)", "VideParametreFiltre()",
+                                        "AjouteParametreFiltre(<>|Lyon)",
+                                        "AjouteParametreFiltre(<>|Nantes)", "nAbonne(Clients)"}));
+    const std::string sNumero = tabJournal[5].substr(7, tabJournal[5].size() - 8);
+    EXPECT_EQ(tabJournal[5], "GetRPL(" + sNumero + ")");
+    EXPECT_EQ(tabJournal[6], "GenererRPA(" + sNumero + ")");
+    EXPECT_EQ(nQuestions("VerifieRPA"), 3u);
+    EXPECT_TRUE(fs::exists(Reel("Clients/Clients.RPL")));
+
+    // Options 2 while the server prepares: nothing downloaded, the subscriber's changes sent.
+    SecondeSuivante();
+    Ecrit(u"c3", u"Durand", u"Lille");
+    Serveur({"@ecrit", "Client", "Code", "c2", "Nom", "Martin", "Ville", "Brest"});
+    SecondeSuivante();
+    m_pServeur->Etats({2});
+    Progression.tab.clear();
+    ASSERT_TRUE(bSynchronise(p, 2, &Progression)) << sErreur();
+    EXPECT_EQ(Progression.tab, (std::vector<std::string>{"0:2", "1:25580", "1:25582"}));
+    EXPECT_EQ(sLignesMaitre(), "c1:Dupont:Lyon c2:Martin:Brest c3:Durand:Lille ");
+    EXPECT_EQ(sLignes(), "c1:Dupont:Lyon c2:Martin:Nantes c3:Durand:Lille ");
+
+    // Options 4: a new exchange file asked for, waited for and applied before the upload.
+    SecondeSuivante();
+    m_pServeur->Etats({2, 2});
+    Progression.tab.clear();
+    ASSERT_TRUE(bSynchronise(p, 4, &Progression)) << sErreur();
+    EXPECT_EQ(Progression.tab,
+              (std::vector<std::string>{"0:2", "0:6", "1:25581", "1:25581", "1:25583", "1:25578",
+                                        "1:25580", "1:25582"}));
+    EXPECT_EQ(sLignes(), "c1:Dupont:Lyon c2:Martin:Brest c3:Durand:Lille ");
+    EXPECT_EQ(sLignes(), sLignesMaitre());
+}
+} // namespace
+
+TEST_F(ReplicaServeurTest, AServerPreparingForeverEndsTheWaitWith180055)
+{
+    CReplicaUniverselle* p = pOuvre(u"Clients");
+    m_pServeur->Etats({2}, true);
+    PlatformSommeilMax(0);
+    const auto Debut = std::chrono::steady_clock::now();
+    EXPECT_EQ(p->bPremiereSynchroSlot(nullptr, nullptr, nullptr), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - Debut, std::chrono::seconds(30));
+    EXPECT_EQ(Erreur().nGetIdErreur(), 180055u);
+    EXPECT_EQ(nQuestions("VerifieRPA"), 600u);
+    EXPECT_EQ(nQuestions("sGetRPA"), 0u);
+    EXPECT_EQ(sLignes(), "");
+}
+
+TEST_F(ReplicaServeurTest, AnExchangeFileOutsideTheReplicaDirectoryIsNeitherAppliedNorDeleted)
+{
+    fs::create_directories(Reel("Ailleurs"));
+    fs::create_directories(Reel("Clients2/sous"));
+    const struct
+    {
+        std::string sChemin; // what the library answers
+        fs::path Reel;       // where it wrote the file
+    } tabCas[] = {
+        {PlatformVersUtf8(sDevice("Ailleurs\\x.RPA")), Reel("Ailleurs/x.RPA")},
+        // In the directory, but below it.
+        {"sous\\y.RPA", Reel("Clients2/sous/y.RPA")},
+    };
+    int i = 0;
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.sChemin);
+        Serveur({"@chemin", Cas.sChemin});
+        const std::u16string sNom = u"Clients" + PlatformDepuisUtf8(std::to_string(++i));
+        CReplicaUniverselle* p = pOuvre(sNom.c_str());
+        EXPECT_EQ(p->bPremiereSynchroSlot(nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(Erreur().nGetIdErreur(), 180055u);
+        EXPECT_TRUE(fs::exists(Cas.Reel));
+        EXPECT_EQ(sLignes(), "");
+    }
+}
+
+TEST_F(ReplicaServeurTest, LibraryFailuresGiveTheServersCodeAndText)
+{
+    const struct
+    {
+        const char* pszProcedure;
+        std::vector<std::string> tabProgression; // up to the failure
+    } tabCas[] = {
+        {"VideParametreFiltre", {}},
+        {"nAbonne", {"0:6", "1:25584"}},
+        {"GetRPL", {"0:6", "1:25584", "1:25585"}},
+        {"GenererRPA", {"0:6", "1:25584", "1:25585", "1:25581"}},
+        {"VerifieRPA", {"0:6", "1:25584", "1:25585", "1:25581", "1:25581"}},
+        {"sGetRPA", {"0:6", "1:25584", "1:25585", "1:25581", "1:25581", "1:25583"}},
+    };
+    int i = 0;
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.pszProcedure);
+        m_pServeur->Refuse(Cas.pszProcedure, 40 + i, std::string("refused by ") + Cas.pszProcedure,
+                           1);
+        const std::u16string sNom = u"Clients" + PlatformDepuisUtf8(std::to_string(++i));
+        CReplicaUniverselle* p = pOuvre(sNom.c_str());
+        CProgressionEssai Progression;
+        void* pErreur = hote::pCreeErreurHote();
+        EXPECT_EQ(hote::nAppelleSlot<int32_t>(p, 21, nullptr, &Progression, pErreur), 0);
+        const hote::stLectureErreur E = hote::LitObjetErreur(pErreur);
+        hote::LibereErreurHote(pErreur);
+        // A failed call of a procedure without answer carries the library's own call error.
+        if (std::string(Cas.pszProcedure) == "VideParametreFiltre")
+            EXPECT_EQ(E.nId, 1u);
+        else
+            EXPECT_EQ(E.nId, static_cast<uint32_t>(39 + i));
+        EXPECT_NE(PlatformVersUtf8(E.sMessage).find(std::string("refused by ") + Cas.pszProcedure),
+                  std::string::npos)
+            << PlatformVersUtf8(E.sMessage);
+        EXPECT_EQ(Progression.tab, Cas.tabProgression);
+    }
+
+    // The upload, once the rest went through.
+    CReplicaUniverselle* p = pOuvre(u"Envoi");
+    ASSERT_EQ(p->bPremiereSynchroSlot(nullptr, nullptr, nullptr), 1) << sErreur();
+    m_pServeur->Refuse("UploadRPA", 50, "disk full", 1);
+    EXPECT_FALSE(bSynchronise(p, 1, nullptr));
+    EXPECT_EQ(Erreur().nGetIdErreur(), 50u);
+    EXPECT_EQ(sErreur().rfind("disk full", 0), 0u) << sErreur();
+}
+
+TEST_F(ReplicaServeurTest, OpeningFailuresSayWhy)
+{
+    // The server refuses the password.
+    CReplicaUniverselle* p = pOuvre(u"Clients", {}, "faux");
+    EXPECT_EQ(p->nGetMode(), 0);
+    EXPECT_EQ(Erreur().nGetIdErreur(), 7u);
+    EXPECT_EQ(sErreur().rfind("unknown user or wrong password", 0), 0u) << sErreur();
+
+    // A library that makes no instance: a text of ours, not what the error held before.
+    hote::DeclareProcedureQZL(u"nNew",
+                              [](const std::vector<hote::stValeurHote>&,
+                                 std::optional<hote::stValeurHote>& Retour, std::u16string&) {
+                                  Retour = hote::stValeurHote{};
+                                  return true;
+                              });
+    p = pOuvre(u"Autre");
+    EXPECT_EQ(p->nGetMode(), 0);
+    EXPECT_EQ(Erreur().nGetIdErreur(), 9u);
+    EXPECT_NE(sErreur().find("instance"), std::string::npos) << sErreur();
+
+    // No server there: the library's own error.
+    hote::DeclareBibliothequeRPL();
+    m_pServeur.reset();
+    p = pOuvre(u"Troisieme");
+    EXPECT_EQ(p->nGetMode(), 0);
+    EXPECT_EQ(Erreur().nGetIdErreur(), 1001u);
+}
+
+// The object the host makes for identifier 182, called by slot number in mode 3: the
+// subscriber's data is the database of the folder the settings name, which the host attaches
+// for each synchronisation.
+TEST_F(ReplicaServeurTest, SlotsOpenSynchroniseAndSynchroniseAgainInMode3)
+{
+    fs::create_directories(Reel("Abonne"));
+    EcritUtf16("app.ini", u"[CONNECT_RPL]\r\nPATH=" + sDevice("Abonne") + u"\r\n");
+    void* pReglages = hote::pCreeParametresHote(sDevice("app.ini"), u"phrase");
+    const std::u16string sFichier = sDevice("Abonne\\Client.fic");
+    const auto sLignesAbonne = [&] {
+        std::string s;
+        DansContexte(sFichier, u"Client", [&] { s = sLignes(); });
+        return s;
+    };
+    auto* p = new CReplicaUniverselle(m_pComposante, 0);
+    m_tabReplicas.push_back(p);
+    fs::create_directories(Reel("Mobile"));
+    const std::u16string sAdresse = PlatformDepuisUtf8(m_pServeur->sAdresse());
+    void* pErreur = hote::pCreeErreurHote();
+    ASSERT_EQ(hote::nAppelleSlot<int32_t>(p, 20, u"Mobile", sAdresse.c_str(), u"jean", u"pw",
+                                          sDevice().c_str(), pErreur),
+              1);
+    EXPECT_EQ(hote::nAppelleSlot<int32_t>(p, 16), 3);
+    EXPECT_EQ(hote::nAppelleSlot<int32_t>(p, 15), 0);
+    CProgressionEssai Progression;
+    ASSERT_EQ(hote::nAppelleSlot<int32_t>(p, 21, pReglages, &Progression, pErreur), 1)
+        << PlatformVersUtf8(hote::LitObjetErreur(pErreur).sMessage);
+    EXPECT_EQ(hote::nAppelleSlot<int32_t>(p, 15), 1);
+    EXPECT_EQ(sLignesAbonne(), sLignesMaitre());
+    EXPECT_EQ(sLignes(), "");
+    SecondeSuivante();
+    DansContexte(sFichier, u"Client", [&] { Ecrit(u"c4", u"Leroy", u"Metz"); });
+    SecondeSuivante();
+    ASSERT_EQ(hote::nAppelleSlot<int32_t>(p, 19, pReglages, &Progression, pErreur), 1)
+        << PlatformVersUtf8(hote::LitObjetErreur(pErreur).sMessage);
+    EXPECT_EQ(sLignesMaitre(), "c1:Dupont:Lyon c2:Martin:Nantes c4:Leroy:Metz ");
+    // Slot 20 of an opened replica opens nothing again; another one with a wrong password fails
+    // with the server's error in the error given.
+    EXPECT_EQ(hote::nAppelleSlot<int32_t>(p, 20, u"Mobile", sAdresse.c_str(), u"jean", u"faux",
+                                          sDevice().c_str(), pErreur),
+              1);
+    auto* q = new CReplicaUniverselle(m_pComposante, 0);
+    m_tabReplicas.push_back(q);
+    EXPECT_EQ(hote::nAppelleSlot<int32_t>(q, 20, u"Autre", sAdresse.c_str(), u"jean", u"faux",
+                                          sDevice().c_str(), pErreur),
+              0);
+    EXPECT_EQ(hote::LitObjetErreur(pErreur).nId, 7u);
+    // Opened anew, the replica finds its saved state: initialised.
+    auto* r = new CReplicaUniverselle(m_pComposante, 0);
+    m_tabReplicas.push_back(r);
+    EXPECT_EQ(hote::nAppelleSlot<int32_t>(r, 20, u"Mobile", sAdresse.c_str(), u"jean", u"pw",
+                                          sDevice().c_str(), pErreur),
+              1);
+    EXPECT_EQ(hote::nAppelleSlot<int32_t>(r, 15), 1);
+    hote::LibereErreurHote(pErreur);
+    hote::DetruitParametresHote(pReglages);
+}
