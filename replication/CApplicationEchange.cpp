@@ -178,6 +178,20 @@ bool CApplicationEchange::bChercheLocal(CDescriptionFichier& Description, const 
     return !bTrouve || Description.bEstampilleCourante(nEstampille);
 }
 
+bool CApplicationEchange::bMemeCle(CDescriptionFichier& Description, const uint8_t* pCle,
+                                   bool& bMeme)
+{
+    // The record found by its first key value is the one the key record names only when all its
+    // key items agree: an addition of this exchange may have given that record a new key (the
+    // same identifier, another name), and deleting it then would lose the record.
+    m_Cle.Libere();
+    if (!Description.bFaitOperation(m_Cle, OPERATION_INCHANGEE, true))
+        return false;
+    bMeme = CJeuOperations::bMemesCles(pCle, m_Cle.pGetTampon());
+    m_Cle.Libere();
+    return true;
+}
+
 bool CApplicationEchange::bAppliqueOperations(CDescriptionFichier& Description,
                                               IEntreeEchange& Entree,
                                               CXTableauType<CJeuOperations*>& tabJeux)
@@ -343,7 +357,8 @@ bool CApplicationEchange::bAppliqueSuppressions(CDescriptionFichier& Description
             Paquet.pDepuisEntreeCourte(pEntree, OPERATION_INCHANGEE, m_nTempsAcquitte);
         bool bTrouve = false;
         uint32_t a = 0;
-        if (pCle == nullptr || !bChercheLocal(Description, pCle, bTrouve, a))
+        if (pCle == nullptr || !bChercheLocal(Description, pCle, bTrouve, a) ||
+            (bTrouve && !bMemeCle(Description, pCle, bTrouve)))
             return false;
         int32_t bSupprime =
             bDecideSuppression(bTrouve, a, m_nTempsAcquitte, Description.nGetPolitique(),

@@ -94,6 +94,8 @@ private:
     // Searches the local record by the first key value of a key record; its stamp when found.
     bool bChercheLocal(CDescriptionFichier& Description, const uint8_t* pCle, bool& bTrouve,
                        uint32_t& nEstampille);
+    // Whether the current record's key record is pCle's (same length and bytes after the header).
+    bool bMemeCle(CDescriptionFichier& Description, const uint8_t* pCle, bool& bMeme);
     bool bAppliqueOperation(CDescriptionFichier& Description, const uint8_t* pOperation,
                             const char16_t* pszVue, CXTableauType<CJeuOperations*>& tabJeux);
     bool bEcrit(CDescriptionFichier& Description, const uint8_t* pOperation, bool bTrouve,
