@@ -36,6 +36,21 @@ rubrique Cle 18 taille 12 unique
 rubrique Numero 8
 rubrique Maj 8
 )";
+// The same files with clients that also carry an automatic identifier after their code, which
+// orders refer to.
+constexpr const char* SCHEMA_IDENTIFIANT = R"(fichier Client 51
+rubrique Code 18 taille 10 unique
+rubrique ID 1
+rubrique Nom 18
+fichier Commande 3
+rubrique Numero 8 unique
+rubrique Client 9 lien Client.ID
+rubrique Maj 8
+fichier Ligne 3
+rubrique Cle 18 taille 12 unique
+rubrique Numero 8
+rubrique Maj 8
+)";
 constexpr const char16_t* LISTE = u"Client\r\nCommande\tMaj\r\nLigne\tMaj";
 
 constexpr int32_t VERS_MAITRE = 1;
@@ -118,7 +133,7 @@ protected:
             return;
         Base().Ferme();
         std::string sErreur;
-        ASSERT_TRUE(Base().bOuvre(SCHEMA_REPLICA, Site.sBase, sErreur)) << sErreur;
+        ASSERT_TRUE(Base().bOuvre(m_pszSchema, Site.sBase, sErreur)) << sErreur;
         m_pContexte = Base().pContexte();
         m_pOuvert = &Site;
     }
@@ -277,6 +292,7 @@ protected:
     stSite m_M, m_S1, m_S2;
     const stSite* m_pOuvert = nullptr;
     uint32_t m_nHeure = 0;
+    const char* m_pszSchema = SCHEMA_REPLICA;
 };
 
 TEST_F(ReplicationRPLTest, AMasterAndTwoSubscribersStayInStep)
@@ -379,6 +395,76 @@ TEST_F(ReplicationRPLTest, ConflictsEachWayUnderEachPolicy)
         ++nCas;
     }
     EXPECT_EQ(nCas, 6);
+}
+
+TEST_F(ReplicationRPLTest, ARecordWhoseKeyChangedArrivesChangedEachWayUnderEachPolicy)
+{
+    // The code is the first key; a new code keeps the record's identifier and its orders.
+    const auto Recode = [&](const stSite& Site, const char16_t* pszCode,
+                            const char16_t* pszNouveau) {
+        Ouvre(Site);
+        Avance();
+        CValeurEssai Code(Texte(pszCode));
+        ASSERT_EQ(C(250, u"Client", u"Code", Code.p(), 0x4000), 1);
+        ASSERT_TRUE(bEcrit(u"Client", u"Code", Texte(pszNouveau)));
+        ASSERT_EQ(C(97, u"Client", 0, 0, 1024), 1) << sDerniereErreur();
+    };
+    const auto Identifiants = [&](const stSite& Site) {
+        Ouvre(Site);
+        std::string s;
+        for (int32_t b = C(92, u"Client", u"Code", 128); b != 0; b = C(95, u"Client", u"Code", 128))
+            s += sLit(u"Client", u"Code") + "=" + sLit(u"Client", u"ID") + " ";
+        for (int32_t b = C(92, u"Commande", u"Numero", 128); b != 0;
+             b = C(95, u"Commande", u"Numero", 128))
+            s += sLit(u"Commande", u"Numero") + ">" + sLit(u"Commande", u"Client") + " ";
+        return s;
+    };
+    m_pszSchema = SCHEMA_IDENTIFIANT;
+    for (int32_t nPolitique : {1, 2, 3})
+    {
+        SCOPED_TRACE("policy " + std::to_string(nPolitique));
+        Base().Ferme();
+        m_pOuvert = nullptr;
+        for (const stSite* p : {&m_M, &m_S1})
+        {
+            std::remove(p->sBase.c_str());
+            fs::remove_all(Reel(*p));
+            fs::create_directories(Reel(*p));
+        }
+        Ouvre(m_M);
+        Appel(u"HRplManageFile", {Texte(u"Client"), Entier(nPolitique)});
+        Client(m_M, u"c1", u"Dupont");
+        Client(m_M, u"c2", u"Martin");
+        Ecrit(m_M, u"Commande", {{u"Numero", Entier(10)}, {u"Client", Entier(1)}});
+        Cree({&m_S1});
+        Echange(m_M, m_S1);
+        Echange(m_S1, m_M);
+        Recode(m_S1, u"c1", u"c9");
+        Echange(m_S1, m_M);
+        EXPECT_EQ(sDonnees(m_M), "Client: c2/Martin c9/Dupont\nCommande: 10/1\nLigne:\n");
+        EXPECT_EQ(Identifiants(m_M), "c2=2 c9=1 10>1 ");
+        Recode(m_M, u"c2", u"c0");
+        Echange(m_M, m_S1);
+        EXPECT_EQ(sDonnees(m_S1), "Client: c0/Martin c9/Dupont\nCommande: 10/1\nLigne:\n");
+        EXPECT_EQ(Identifiants(m_S1), "c0=2 c9=1 10>1 ");
+        // Nothing left to send either way.
+        Echange(m_S1, m_M);
+        Echange(m_M, m_S1);
+        EXPECT_EQ(sDonnees(m_M), sDonnees(m_S1));
+
+        // A new code at the subscriber meets a new name at the master: the policy keeps one
+        // version of the one record on both sides.
+        Recode(m_S1, u"c9", u"c8");
+        Client(m_M, u"c9", u"Dupuis");
+        Echange(m_S1, m_M);
+        Echange(m_M, m_S1);
+        Echange(m_S1, m_M);
+        const char* pszAttendu =
+            nPolitique == 2 ? "Client: c0/Martin c8/Dupont\n" : "Client: c0/Martin c9/Dupuis\n";
+        EXPECT_EQ(sDonnees(m_M), pszAttendu + std::string("Commande: 10/1\nLigne:\n"));
+        EXPECT_EQ(sDonnees(m_S1), sDonnees(m_M));
+        EXPECT_EQ(Identifiants(m_S1), Identifiants(m_M));
+    }
 }
 
 TEST_F(ReplicationRPLTest, ALostExchangeIsMadeGoodByTheNext)
