@@ -22,23 +22,25 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// Clients carry the engine's stamps; orders and their lines a stamp item of their own, bumped at
-// every write. Orders refer to clients by code, lines to orders by number.
-constexpr const char* SCHEMA_REPLICA = R"(fichier Client 51
+// Lines refer to orders by number and carry a stamp item of their own, bumped at every write.
+constexpr const char* SCHEMA_LIGNES = R"(fichier Ligne 3
+rubrique Cle 18 taille 12 unique
+rubrique Numero 8
+rubrique Maj 8
+)";
+// Clients carry the engine's stamps; orders a stamp item like the lines. Orders refer to clients
+// by code.
+const std::string SCHEMA_REPLICA = std::string(R"(fichier Client 51
 rubrique Code 18 taille 10 unique
 rubrique Nom 18
 fichier Commande 3
 rubrique Numero 8 unique
 rubrique Client 18 taille 10
 rubrique Maj 8
-fichier Ligne 3
-rubrique Cle 18 taille 12 unique
-rubrique Numero 8
-rubrique Maj 8
-)";
+)") + SCHEMA_LIGNES;
 // The same files with clients that also carry an automatic identifier after their code, which
 // orders refer to.
-constexpr const char* SCHEMA_IDENTIFIANT = R"(fichier Client 51
+const std::string SCHEMA_IDENTIFIANT = std::string(R"(fichier Client 51
 rubrique Code 18 taille 10 unique
 rubrique ID 1
 rubrique Nom 18
@@ -46,11 +48,7 @@ fichier Commande 3
 rubrique Numero 8 unique
 rubrique Client 9 lien Client.ID
 rubrique Maj 8
-fichier Ligne 3
-rubrique Cle 18 taille 12 unique
-rubrique Numero 8
-rubrique Maj 8
-)";
+)") + SCHEMA_LIGNES;
 constexpr const char16_t* LISTE = u"Client\r\nCommande\tMaj\r\nLigne\tMaj";
 
 constexpr int32_t VERS_MAITRE = 1;
@@ -97,7 +95,7 @@ protected:
             std::remove(p->sBase.c_str());
         fs::remove_all(fs::path(PlatformRacineDevice()) / m_sRacine);
         std::string sErreur;
-        ASSERT_TRUE(Base().bOuvre(SCHEMA_REPLICA, m_sChemin, sErreur));
+        ASSERT_TRUE(Base().bOuvre(SCHEMA_REPLICA.c_str(), m_sChemin, sErreur));
         CEssaiBase::TearDown();
     }
 
@@ -200,6 +198,21 @@ protected:
         tab.insert(tab.end(), tabSuite.begin(), tabSuite.end());
         return Appel(u"HSynchronizeReplica", tab).nEntier == 1;
     }
+    // The master and the first subscriber on empty databases and folders, the clients under
+    // that conflict policy.
+    void Repart(int32_t nPolitique)
+    {
+        Base().Ferme();
+        m_pOuvert = nullptr;
+        for (const stSite* p : {&m_M, &m_S1})
+        {
+            std::remove(p->sBase.c_str());
+            fs::remove_all(Reel(*p));
+            fs::create_directories(Reel(*p));
+        }
+        Ouvre(m_M);
+        Appel(u"HRplManageFile", {Texte(u"Client"), Entier(nPolitique)});
+    }
     // One whole exchange from a site to its partner.
     void Echange(const stSite& De, const stSite& Vers)
     {
@@ -292,7 +305,7 @@ protected:
     stSite m_M, m_S1, m_S2;
     const stSite* m_pOuvert = nullptr;
     uint32_t m_nHeure = 0;
-    const char* m_pszSchema = SCHEMA_REPLICA;
+    const char* m_pszSchema = SCHEMA_REPLICA.c_str();
 };
 
 TEST_F(ReplicationRPLTest, AMasterAndTwoSubscribersStayInStep)
@@ -355,16 +368,7 @@ TEST_F(ReplicationRPLTest, ConflictsEachWayUnderEachPolicy)
         SCOPED_TRACE("policy " + std::to_string(Cas.nPolitique) +
                      (Cas.bMaitreDAbord ? ", master first" : ", subscriber first"));
         // Each case on a fresh pair of databases and folders.
-        Base().Ferme();
-        m_pOuvert = nullptr;
-        for (const stSite* p : {&m_M, &m_S1})
-        {
-            std::remove(p->sBase.c_str());
-            fs::remove_all(Reel(*p));
-            fs::create_directories(Reel(*p));
-        }
-        Ouvre(m_M);
-        Appel(u"HRplManageFile", {Texte(u"Client"), Entier(Cas.nPolitique)});
+        Repart(Cas.nPolitique);
         Client(m_M, u"c1", u"depart");
         Cree({&m_S1});
         Echange(m_M, m_S1);
@@ -419,20 +423,11 @@ TEST_F(ReplicationRPLTest, ARecordWhoseKeyChangedArrivesChangedEachWayUnderEachP
             s += sLit(u"Commande", u"Numero") + ">" + sLit(u"Commande", u"Client") + " ";
         return s;
     };
-    m_pszSchema = SCHEMA_IDENTIFIANT;
+    m_pszSchema = SCHEMA_IDENTIFIANT.c_str();
     for (int32_t nPolitique : {1, 2, 3})
     {
         SCOPED_TRACE("policy " + std::to_string(nPolitique));
-        Base().Ferme();
-        m_pOuvert = nullptr;
-        for (const stSite* p : {&m_M, &m_S1})
-        {
-            std::remove(p->sBase.c_str());
-            fs::remove_all(Reel(*p));
-            fs::create_directories(Reel(*p));
-        }
-        Ouvre(m_M);
-        Appel(u"HRplManageFile", {Texte(u"Client"), Entier(nPolitique)});
+        Repart(nPolitique);
         Client(m_M, u"c1", u"Dupont");
         Client(m_M, u"c2", u"Martin");
         Ecrit(m_M, u"Commande", {{u"Numero", Entier(10)}, {u"Client", Entier(1)}});
