@@ -213,6 +213,41 @@ protected:
         Ouvre(m_M);
         Appel(u"HRplManageFile", {Texte(u"Client"), Entier(nPolitique)});
     }
+    // With the identifier schema: a client's code (its first key) changed; the record keeps its
+    // identifier and its orders.
+    void Recode(const stSite& Site, const char16_t* pszCode, const char16_t* pszNouveau)
+    {
+        Ouvre(Site);
+        Avance();
+        CValeurEssai Code(Texte(pszCode));
+        ASSERT_EQ(C(250, u"Client", u"Code", Code.p(), 0x4000), 1);
+        ASSERT_TRUE(bEcrit(u"Client", u"Code", Texte(pszNouveau)));
+        ASSERT_EQ(C(97, u"Client", 0, 0, 1024), 1) << sDerniereErreur();
+    }
+    // Every client's code with its identifier, every order with its client's identifier.
+    std::string sIdentifiants(const stSite& Site)
+    {
+        Ouvre(Site);
+        std::string s;
+        for (int32_t b = C(92, u"Client", u"Code", 128); b != 0; b = C(95, u"Client", u"Code", 128))
+            s += sLit(u"Client", u"Code") + "=" + sLit(u"Client", u"ID") + " ";
+        for (int32_t b = C(92, u"Commande", u"Numero", 128); b != 0;
+             b = C(95, u"Commande", u"Numero", 128))
+            s += sLit(u"Commande", u"Numero") + ">" + sLit(u"Commande", u"Client") + " ";
+        return s;
+    }
+    // Two clients and an order of the first at the master, a subscriber in step with it.
+    void ClientsIdentifies(int32_t nPolitique)
+    {
+        m_pszSchema = SCHEMA_IDENTIFIANT.c_str();
+        Repart(nPolitique);
+        Client(m_M, u"c1", u"Dupont");
+        Client(m_M, u"c2", u"Martin");
+        Ecrit(m_M, u"Commande", {{u"Numero", Entier(10)}, {u"Client", Entier(1)}});
+        Cree({&m_S1});
+        Echange(m_M, m_S1);
+        Echange(m_S1, m_M);
+    }
     // One whole exchange from a site to its partner.
     void Echange(const stSite& De, const stSite& Vers)
     {
@@ -403,45 +438,18 @@ TEST_F(ReplicationRPLTest, ConflictsEachWayUnderEachPolicy)
 
 TEST_F(ReplicationRPLTest, ARecordWhoseKeyChangedArrivesChangedEachWayUnderEachPolicy)
 {
-    // The code is the first key; a new code keeps the record's identifier and its orders.
-    const auto Recode = [&](const stSite& Site, const char16_t* pszCode,
-                            const char16_t* pszNouveau) {
-        Ouvre(Site);
-        Avance();
-        CValeurEssai Code(Texte(pszCode));
-        ASSERT_EQ(C(250, u"Client", u"Code", Code.p(), 0x4000), 1);
-        ASSERT_TRUE(bEcrit(u"Client", u"Code", Texte(pszNouveau)));
-        ASSERT_EQ(C(97, u"Client", 0, 0, 1024), 1) << sDerniereErreur();
-    };
-    const auto Identifiants = [&](const stSite& Site) {
-        Ouvre(Site);
-        std::string s;
-        for (int32_t b = C(92, u"Client", u"Code", 128); b != 0; b = C(95, u"Client", u"Code", 128))
-            s += sLit(u"Client", u"Code") + "=" + sLit(u"Client", u"ID") + " ";
-        for (int32_t b = C(92, u"Commande", u"Numero", 128); b != 0;
-             b = C(95, u"Commande", u"Numero", 128))
-            s += sLit(u"Commande", u"Numero") + ">" + sLit(u"Commande", u"Client") + " ";
-        return s;
-    };
-    m_pszSchema = SCHEMA_IDENTIFIANT.c_str();
     for (int32_t nPolitique : {1, 2, 3})
     {
         SCOPED_TRACE("policy " + std::to_string(nPolitique));
-        Repart(nPolitique);
-        Client(m_M, u"c1", u"Dupont");
-        Client(m_M, u"c2", u"Martin");
-        Ecrit(m_M, u"Commande", {{u"Numero", Entier(10)}, {u"Client", Entier(1)}});
-        Cree({&m_S1});
-        Echange(m_M, m_S1);
-        Echange(m_S1, m_M);
+        ClientsIdentifies(nPolitique);
         Recode(m_S1, u"c1", u"c9");
         Echange(m_S1, m_M);
         EXPECT_EQ(sDonnees(m_M), "Client: c2/Martin c9/Dupont\nCommande: 10/1\nLigne:\n");
-        EXPECT_EQ(Identifiants(m_M), "c2=2 c9=1 10>1 ");
+        EXPECT_EQ(sIdentifiants(m_M), "c2=2 c9=1 10>1 ");
         Recode(m_M, u"c2", u"c0");
         Echange(m_M, m_S1);
         EXPECT_EQ(sDonnees(m_S1), "Client: c0/Martin c9/Dupont\nCommande: 10/1\nLigne:\n");
-        EXPECT_EQ(Identifiants(m_S1), "c0=2 c9=1 10>1 ");
+        EXPECT_EQ(sIdentifiants(m_S1), "c0=2 c9=1 10>1 ");
         // Nothing left to send either way.
         Echange(m_S1, m_M);
         Echange(m_M, m_S1);
@@ -458,8 +466,37 @@ TEST_F(ReplicationRPLTest, ARecordWhoseKeyChangedArrivesChangedEachWayUnderEachP
             nPolitique == 2 ? "Client: c0/Martin c8/Dupont\n" : "Client: c0/Martin c9/Dupuis\n";
         EXPECT_EQ(sDonnees(m_M), pszAttendu + std::string("Commande: 10/1\nLigne:\n"));
         EXPECT_EQ(sDonnees(m_S1), sDonnees(m_M));
-        EXPECT_EQ(Identifiants(m_S1), Identifiants(m_M));
+        EXPECT_EQ(sIdentifiants(m_S1), sIdentifiants(m_M));
     }
+}
+
+TEST_F(ReplicationRPLTest, AKeyChangeInterruptedAtAnyStepIsAppliedByTheNextSynchronisation)
+{
+    int nEchecs = 0;
+    for (int nSlot : {97, 130, 250, 260, 403})
+    {
+        for (long nEtape = 1; nEtape <= 3; ++nEtape)
+        {
+            SCOPED_TRACE("slot " + std::to_string(nSlot) + " step " + std::to_string(nEtape));
+            ClientsIdentifies(3);
+            Recode(m_S1, u"c1", u"c9");
+            const std::u16string sEchange = Transportable(m_S1, m_M, u"s1");
+            ASSERT_FALSE(sEchange.empty()) << sErreur();
+            Ouvre(m_M);
+            Base().ArmePanne(nSlot, nEtape, false);
+            const bool bReussi = bSynchronise(m_M, sEchange);
+            Base().DesarmePannes();
+            // The same exchange applied again converges.
+            if (!bReussi)
+            {
+                ++nEchecs;
+                ASSERT_TRUE(bSynchronise(m_M, sEchange)) << sErreur();
+            }
+            EXPECT_EQ(sIdentifiants(m_M), "c2=2 c9=1 10>1 ");
+        }
+    }
+    // The failures reached the application.
+    EXPECT_GT(nEchecs, 5);
 }
 
 TEST_F(ReplicationRPLTest, ALostExchangeIsMadeGoodByTheNext)
