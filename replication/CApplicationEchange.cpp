@@ -3,6 +3,7 @@
 #include "CCibleLiaison.h"
 #include "CComposanteReplication.h"
 #include "CDescriptionFichier.h"
+#include "CDescriptionRubrique.h"
 #include "CJeuOperations.h"
 #include "CPaquetEnreg.h"
 #include "ContexteTQ.h"
@@ -163,8 +164,14 @@ bool CApplicationEchange::bChercheLocal(CDescriptionFichier& Description, const 
         m_Composante.Echec(u"FJ1155", ERREUR_RPL_INCOHERENT);
         return false;
     }
+    return bCherche(Description, pszCle, Valeur, bTrouve, nEstampille);
+}
+
+bool CApplicationEchange::bCherche(CDescriptionFichier& Description, const char16_t* pszRubrique,
+                                   CXValeur& Valeur, bool& bTrouve, uint32_t& nEstampille)
+{
     const char16_t* pszFichier = Description.sGetFichier().pszGet();
-    if (m_pContexte->bRecherche(pszFichier, pszCle, &Valeur, TQ_OPTION_RECHERCHE_EXACTE) == 0)
+    if (m_pContexte->bRecherche(pszFichier, pszRubrique, &Valeur, TQ_OPTION_RECHERCHE_EXACTE) == 0)
     {
         // A search that found nothing is no failure, one the engine could not run is.
         int32_t bErreur = 0;
@@ -178,11 +185,133 @@ bool CApplicationEchange::bChercheLocal(CDescriptionFichier& Description, const 
     return !bTrouve || Description.bEstampilleCourante(nEstampille);
 }
 
+bool CApplicationEchange::bMemeCle(CDescriptionFichier& Description, const uint8_t* pCle,
+                                   bool& bMeme)
+{
+    // The record found by its first key value is the one the key record names only when all its
+    // key items agree: an addition of this exchange may have given that record a new key (the
+    // same identifier, another name), and deleting it then would lose the record.
+    m_Cle.Libere();
+    if (!Description.bFaitOperation(m_Cle, OPERATION_INCHANGEE, true))
+        return false;
+    bMeme = CJeuOperations::bMemesCles(pCle, m_Cle.pGetTampon());
+    m_Cle.Libere();
+    return true;
+}
+
+bool CApplicationEchange::bIdentifiantRecu(CDescriptionFichier& Description, const uint8_t* pCle,
+                                           const char16_t*& pszRubrique, CXValeur& Valeur)
+{
+    pszRubrique = nullptr;
+    if (Description.pGetCleComposee() != nullptr)
+        return true;
+    const uint8_t* p = pCle + TAILLE_ENTETE_OPERATION;
+    const uint8_t* pFin = pCle + CJeuOperations::nLongueur(pCle);
+    bool bPremiere = true;
+    for (int32_t i = 0; i < Description.nGetNbRubriques(); ++i)
+    {
+        const CDescriptionRubrique* pRubrique = Description.pGetRubrique(i);
+        if (pRubrique == nullptr || !pRubrique->bCle())
+            continue;
+        // Keys are plain values: anything else leaves the record to its first key.
+        if (p >= pFin || (*p++ & RUBRIQUE_MEMO_BINAIRE) != 0)
+            return true;
+        for (int32_t n = 1; n <= pRubrique->m_nDimension; ++n)
+        {
+            p = CXValeur::LitDepuisTampon(p, static_cast<size_t>(pFin - p), Valeur);
+            if (p == nullptr)
+            {
+                m_Composante.Echec(u"FJ1156", ERREUR_RPL_INCOHERENT);
+                return false;
+            }
+        }
+        // The first key was searched already.
+        if (!bPremiere && pRubrique->m_nDimension == 1 &&
+            (pRubrique->m_nType == TQ_TYPE_IDENTIFIANT ||
+             pRubrique->m_nType == TQ_TYPE_IDENTIFIANT_8))
+        {
+            pszRubrique = pRubrique->m_sNom.pszGet();
+            return true;
+        }
+        bPremiere = false;
+    }
+    return true;
+}
+
+bool CApplicationEchange::bChercheRepris(CDescriptionFichier& Description, IEntreeEchange& Entree,
+                                         const uint8_t* pCle, bool& bTrouve, uint32_t& nEstampille)
+{
+    // A record whose first key changed comes as a deletion of its old key and an addition of the
+    // new one, with its automatic identifier. Added beside the old record, it would clash with it
+    // on that identifier and then lose it to the deletion: the addition takes the old record over
+    // as a modification, and the deletion leaves it alone.
+    uint32_t nPosition = 0;
+    if (Entree.pSuivante(IEntreeEchange::SUPPRESSIONS, nPosition) == nullptr)
+        return true;
+    const char16_t* pszRubrique = nullptr;
+    CXValeur Valeur;
+    if (!bIdentifiantRecu(Description, pCle, pszRubrique, Valeur))
+        return false;
+    if (pszRubrique == nullptr)
+        return true;
+    bool bLocal = false;
+    uint32_t a = 0;
+    if (!bCherche(Description, pszRubrique, Valeur, bLocal, a))
+        return false;
+    if (!bLocal)
+        return true;
+    CPaquetEnreg& Local = m_Entree;
+    Local.Libere();
+    if (!Description.bFaitOperation(Local, OPERATION_INCHANGEE, true))
+        return false;
+    const uint8_t* pLocal = Local.pGetTampon();
+    const uint32_t nLocal = CJeuOperations::nLongueur(pLocal);
+    nPosition = 0;
+    for (;;)
+    {
+        const uint32_t nEntree = nPosition;
+        const uint8_t* pEntree = Entree.pSuivante(IEntreeEchange::SUPPRESSIONS, nPosition);
+        if (pEntree == nullptr)
+            break;
+        // An entry is a key record without its first 5 bytes, its length word counting the rest.
+        if (nLitEntierLE(pEntree) + 5 != nLocal ||
+            std::memcmp(pEntree + 4, pLocal + TAILLE_ENTETE_OPERATION,
+                        nLocal - TAILLE_ENTETE_OPERATION) != 0)
+            continue;
+        Local.Libere();
+        if (m_tabRepris.nAjoute(stRepris{Description.nGetIndex(), nEntree}) == 0)
+        {
+            m_Composante.Echec(u"FJ1215", ERREUR_RPL_MEMOIRE);
+            return false;
+        }
+        bTrouve = true;
+        nEstampille = a;
+        return true;
+    }
+    Local.Libere();
+    return true;
+}
+
+bool CApplicationEchange::bRepris(int32_t nIndex, uint32_t nPosition)
+{
+    for (int32_t i = 0; i < m_tabRepris.nGetNombre(); ++i)
+    {
+        if (m_tabRepris[i].nIndex == nIndex && m_tabRepris[i].nPosition == nPosition)
+            return true;
+    }
+    return false;
+}
+
 bool CApplicationEchange::bAppliqueOperations(CDescriptionFichier& Description,
                                               IEntreeEchange& Entree,
                                               CXTableauType<CJeuOperations*>& tabJeux)
 {
     const char16_t* pszFichier = Description.sGetFichier().pszGet();
+    for (int32_t i = m_tabRepris.nGetNombre() - 1; i >= 0; --i)
+    {
+        if (m_tabRepris[i].nIndex == Description.nGetIndex())
+            m_tabRepris.Supprime(i);
+    }
     CXChaineW sVue;
     sVue.Formate(u"%s_Vue0x%X", pszFichier,
                  static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&tabJeux)));
@@ -200,7 +329,7 @@ bool CApplicationEchange::bAppliqueOperations(CDescriptionFichier& Description,
         const uint8_t nType = nTypeOperation(pOperation);
         if (nType == OPERATION_AJOUT || nType == OPERATION_MODIFICATION ||
             nType == OPERATION_ETAT_2)
-            bFait = bAppliqueOperation(Description, pOperation, sVue.pszGet(), tabJeux);
+            bFait = bAppliqueOperation(Description, Entree, pOperation, sVue.pszGet(), tabJeux);
     }
     if (m_pContexte->bSupprimeVue(sVue.pszGet()) == 0)
         m_Composante.DepuisContexte(u"FJ1190");
@@ -229,7 +358,8 @@ bool CApplicationEchange::bAppliqueOperations(CDescriptionFichier& Description,
 }
 
 bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
-                                             const uint8_t* pOperation, const char16_t* pszVue,
+                                             IEntreeEchange& Entree, const uint8_t* pOperation,
+                                             const char16_t* pszVue,
                                              CXTableauType<CJeuOperations*>& tabJeux)
 {
     const uint32_t nTaille = CJeuOperations::nLongueur(pOperation);
@@ -239,10 +369,12 @@ bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
     uint8_t* pCle = m_Cle.pGetTampon();
     bool bTrouve = false;
     uint32_t a = 0;
-    if (!bChercheLocal(Description, pCle, bTrouve, a))
+    const uint8_t nTypeRecu = nTypeOperation(pOperation);
+    if (!bChercheLocal(Description, pCle, bTrouve, a) ||
+        (!bTrouve && nTypeRecu == OPERATION_AJOUT &&
+         !bChercheRepris(Description, Entree, pCle, bTrouve, a)))
         return false;
 
-    const uint8_t nTypeRecu = nTypeOperation(pOperation);
     const uint32_t s = nLitEntierLE(pOperation);
     const char16_t* pszFichier = Description.sGetFichier().pszGet();
     int32_t bDecision = 0;
@@ -335,6 +467,7 @@ bool CApplicationEchange::bAppliqueSuppressions(CDescriptionFichier& Description
     uint32_t nPosition = 0;
     for (;;)
     {
+        const uint32_t nEntree = nPosition;
         const uint8_t* pEntree = Entree.pSuivante(IEntreeEchange::SUPPRESSIONS, nPosition);
         if (pEntree == nullptr)
             return true;
@@ -343,7 +476,10 @@ bool CApplicationEchange::bAppliqueSuppressions(CDescriptionFichier& Description
             Paquet.pDepuisEntreeCourte(pEntree, OPERATION_INCHANGEE, m_nTempsAcquitte);
         bool bTrouve = false;
         uint32_t a = 0;
-        if (pCle == nullptr || !bChercheLocal(Description, pCle, bTrouve, a))
+        // A record an addition of this exchange took over is no longer the deleted one's.
+        if (pCle == nullptr || (!bRepris(Description.nGetIndex(), nEntree) &&
+                                (!bChercheLocal(Description, pCle, bTrouve, a) ||
+                                 (bTrouve && !bMemeCle(Description, pCle, bTrouve)))))
             return false;
         int32_t bSupprime =
             bDecideSuppression(bTrouve, a, m_nTempsAcquitte, Description.nGetPolitique(),

@@ -13,6 +13,7 @@
 class CComposanteReplication;
 class CDescriptionFichier;
 class CJeuOperations;
+class CXValeur;
 class IEntreeEchange;
 class IXContexteTQ;
 
@@ -94,8 +95,22 @@ private:
     // Searches the local record by the first key value of a key record; its stamp when found.
     bool bChercheLocal(CDescriptionFichier& Description, const uint8_t* pCle, bool& bTrouve,
                        uint32_t& nEstampille);
-    bool bAppliqueOperation(CDescriptionFichier& Description, const uint8_t* pOperation,
-                            const char16_t* pszVue, CXTableauType<CJeuOperations*>& tabJeux);
+    // Whether the current record's key record is pCle's (same length and bytes after the header).
+    bool bMemeCle(CDescriptionFichier& Description, const uint8_t* pCle, bool& bMeme);
+    bool bCherche(CDescriptionFichier& Description, const char16_t* pszRubrique, CXValeur& Valeur,
+                  bool& bTrouve, uint32_t& nEstampille);
+    // The value of the automatic identifier a key record carries after its first key item
+    // (pszRubrique null when it carries none).
+    bool bIdentifiantRecu(CDescriptionFichier& Description, const uint8_t* pCle,
+                          const char16_t*& pszRubrique, CXValeur& Valeur);
+    // For an addition not found by its first key: the local record of its identifier when this
+    // exchange deletes that record's key, which the addition then takes over (bTrouve set).
+    bool bChercheRepris(CDescriptionFichier& Description, IEntreeEchange& Entree,
+                        const uint8_t* pCle, bool& bTrouve, uint32_t& nEstampille);
+    bool bRepris(int32_t nIndex, uint32_t nPosition);
+    bool bAppliqueOperation(CDescriptionFichier& Description, IEntreeEchange& Entree,
+                            const uint8_t* pOperation, const char16_t* pszVue,
+                            CXTableauType<CJeuOperations*>& tabJeux);
     bool bEcrit(CDescriptionFichier& Description, const uint8_t* pOperation, bool bTrouve,
                 bool bAppele, const char16_t* pszVue, uint8_t& nType);
     bool bAjouteAuxJeux(CXTableauType<CJeuOperations*>& tabJeux, const uint8_t* pCle);
@@ -109,4 +124,11 @@ private:
     // Scratch packets: the key record of the operation or entry at hand.
     CPaquetEnreg m_Cle;
     CPaquetEnreg m_Entree;
+    // Deletion entries (file index, position in its table) whose record an addition took over.
+    struct stRepris
+    {
+        int32_t nIndex;
+        uint32_t nPosition;
+    };
+    CXTableauType<stRepris> m_tabRepris{1, 30};
 };

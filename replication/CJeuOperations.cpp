@@ -29,15 +29,17 @@ uint32_t CJeuOperations::nLongueur(const uint8_t* pEnreg)
     return n;
 }
 
+bool CJeuOperations::bMemesCles(const uint8_t* p1, const uint8_t* p2)
+{
+    const uint32_t n = nLongueur(p1);
+    return n == nLongueur(p2) && std::memcmp(p1 + TAILLE_TETE_OPERATION, p2 + TAILLE_TETE_OPERATION,
+                                             n - TAILLE_TETE_OPERATION) == 0;
+}
+
 int32_t CJeuOperations::nCompare(uintptr_t nCle, uintptr_t nCleNoeud)
 {
-    const auto* p1 = reinterpret_cast<const uint8_t*>(nCle);
-    const auto* p2 = reinterpret_cast<const uint8_t*>(nCleNoeud);
-    const uint32_t n = nLongueur(p1);
-    if (n != nLongueur(p2))
-        return 1;
-    return std::memcmp(p1 + TAILLE_TETE_OPERATION, p2 + TAILLE_TETE_OPERATION,
-                       n - TAILLE_TETE_OPERATION) == 0
+    return bMemesCles(reinterpret_cast<const uint8_t*>(nCle),
+                      reinterpret_cast<const uint8_t*>(nCleNoeud))
                ? 0
                : 1;
 }

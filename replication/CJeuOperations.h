@@ -79,6 +79,8 @@ public:
 
     // The record's length word (bytes 5 to 8).
     static uint32_t nLongueur(const uint8_t* pEnreg);
+    // Whether two records are of the same key: same length and same bytes after the header.
+    static bool bMemesCles(const uint8_t* p1, const uint8_t* p2);
 
 private:
     static int32_t nCompare(uintptr_t nCle, uintptr_t nCleNoeud);

@@ -102,6 +102,16 @@ protected:
                bEcrit(u"Client", u"Tel", Texte(pszTel), 1) &&
                C(97, u"Client", uintptr_t{0}, uintptr_t{0}, 1024) == 1;
     }
+    // Gives the client of that name a new name and town (false when there is none): a new key
+    // for the same record, whose identifier stays.
+    bool bRenomme(const char16_t* pszNom, const char16_t* pszNouveau, const char16_t* pszVille)
+    {
+        CValeurEssai Nom(Texte(pszNom));
+        return C(250, u"Client", u"Nom", Nom.p(), 0x4000) == 1 &&
+               bEcrit(u"Client", u"Nom", Texte(pszNouveau)) &&
+               bEcrit(u"Client", u"Ville", Texte(pszVille)) &&
+               C(97, u"Client", uintptr_t{0}, uintptr_t{0}, 1024) == 1;
+    }
     // The rows of the current context's clients and orders, by identifier.
     std::vector<std::string> Lignes()
     {
@@ -322,6 +332,44 @@ TEST_F(ReplicaLocaleTest, FileDirectionsAndConflictRulesDecideWhatCrosses)
         EXPECT_EQ(bA(tabMaitre, "Bernard"), Cas.bBernardMaitre);
         // What the filter keeps out never reaches the subscriber.
         EXPECT_FALSE(bA(tabAbonne, "Durand"));
+        Base().Ferme();
+        std::remove((m_sChemin + sCas).c_str());
+    }
+    std::string sErreur;
+    ASSERT_TRUE(Base().bOuvre(SCHEMA_ESSAI, m_sChemin, sErreur)) << sErreur;
+}
+
+TEST_F(ReplicaLocaleTest, ARecordWhoseKeyChangedArrivesChangedEachWay)
+{
+    for (int32_t nRegle : {1, 2, 3})
+    {
+        SCOPED_TRACE(::testing::Message() << "rule " << nRegle);
+        const std::string sCas = "K" + std::to_string(nRegle);
+        std::string sErreur;
+        ASSERT_TRUE(Base().bOuvre(SCHEMA_ESSAI, m_sChemin + sCas, sErreur)) << sErreur;
+        RemplitMaitre("Maitre" + sCas);
+        const std::u16string sNom = u"K" + PlatformDepuisUtf8(std::to_string(nRegle));
+        EcritDescription(sCas + ".DRU", Description(3, nRegle, "Maitre" + sCas));
+        Avance();
+        ASSERT_EQ(Appel(u"ReplicInitialize", {T(sNom), T(u"L'Isle")}).nEntier, 1) << nIdErreur();
+        Avance();
+        // Once the master has heard from the subscriber, it sends only what changed.
+        ASSERT_EQ(Appel(u"ReplicSynchronize", {T(sNom), E(1)}).nEntier, 1) << nIdErreur();
+        Avance();
+        // The subscriber renames one client, the master another: a deletion of the old key and an
+        // addition of the new one each way, for a record that keeps its identifier and orders.
+        EXPECT_TRUE(bRenomme(u"Martin", u"Martinez", u"L'Isle"));
+        DansDossier("Maitre" + sCas,
+                    [&] { EXPECT_TRUE(bRenomme(u"O'Brien", u"Brien", u"L'Isle")); });
+        Avance();
+        ASSERT_EQ(Appel(u"ReplicSynchronize", {T(sNom), E(1)}).nEntier, 1) << nIdErreur();
+        EXPECT_EQ(LignesDossier("Maitre" + sCas),
+                  (std::vector<std::string>{"Client 1 Martinez L'Isle ", "Client 2 Durand Paris ",
+                                            "Client 3 Brien L'Isle ", "Commande 10 1 100",
+                                            "Commande 20 2 200"}));
+        EXPECT_EQ(Lignes(),
+                  (std::vector<std::string>{"Client 1 Martinez L'Isle ", "Client 3 Brien L'Isle ",
+                                            "Commande 10 1 100"}));
         Base().Ferme();
         std::remove((m_sChemin + sCas).c_str());
     }

@@ -22,20 +22,33 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// Clients carry the engine's stamps; orders and their lines a stamp item of their own, bumped at
-// every write. Orders refer to clients by code, lines to orders by number.
-constexpr const char* SCHEMA_REPLICA = R"(fichier Client 51
+// Lines refer to orders by number and carry a stamp item of their own, bumped at every write.
+constexpr const char* SCHEMA_LIGNES = R"(fichier Ligne 3
+rubrique Cle 18 taille 12 unique
+rubrique Numero 8
+rubrique Maj 8
+)";
+// Clients carry the engine's stamps; orders a stamp item like the lines. Orders refer to clients
+// by code.
+const std::string SCHEMA_REPLICA = std::string(R"(fichier Client 51
 rubrique Code 18 taille 10 unique
 rubrique Nom 18
 fichier Commande 3
 rubrique Numero 8 unique
 rubrique Client 18 taille 10
 rubrique Maj 8
-fichier Ligne 3
-rubrique Cle 18 taille 12 unique
-rubrique Numero 8
+)") + SCHEMA_LIGNES;
+// The same files with clients that also carry an automatic identifier after their code, which
+// orders refer to.
+const std::string SCHEMA_IDENTIFIANT = std::string(R"(fichier Client 51
+rubrique Code 18 taille 10 unique
+rubrique ID 1
+rubrique Nom 18
+fichier Commande 3
+rubrique Numero 8 unique
+rubrique Client 9 lien Client.ID
 rubrique Maj 8
-)";
+)") + SCHEMA_LIGNES;
 constexpr const char16_t* LISTE = u"Client\r\nCommande\tMaj\r\nLigne\tMaj";
 
 constexpr int32_t VERS_MAITRE = 1;
@@ -82,7 +95,7 @@ protected:
             std::remove(p->sBase.c_str());
         fs::remove_all(fs::path(PlatformRacineDevice()) / m_sRacine);
         std::string sErreur;
-        ASSERT_TRUE(Base().bOuvre(SCHEMA_REPLICA, m_sChemin, sErreur));
+        ASSERT_TRUE(Base().bOuvre(SCHEMA_REPLICA.c_str(), m_sChemin, sErreur));
         CEssaiBase::TearDown();
     }
 
@@ -118,7 +131,7 @@ protected:
             return;
         Base().Ferme();
         std::string sErreur;
-        ASSERT_TRUE(Base().bOuvre(SCHEMA_REPLICA, Site.sBase, sErreur)) << sErreur;
+        ASSERT_TRUE(Base().bOuvre(m_pszSchema, Site.sBase, sErreur)) << sErreur;
         m_pContexte = Base().pContexte();
         m_pOuvert = &Site;
     }
@@ -184,6 +197,56 @@ protected:
                                   Entier(VERS_ABONNE)};
         tab.insert(tab.end(), tabSuite.begin(), tabSuite.end());
         return Appel(u"HSynchronizeReplica", tab).nEntier == 1;
+    }
+    // The master and the first subscriber on empty databases and folders, the clients under
+    // that conflict policy.
+    void Repart(int32_t nPolitique)
+    {
+        Base().Ferme();
+        m_pOuvert = nullptr;
+        for (const stSite* p : {&m_M, &m_S1})
+        {
+            std::remove(p->sBase.c_str());
+            fs::remove_all(Reel(*p));
+            fs::create_directories(Reel(*p));
+        }
+        Ouvre(m_M);
+        Appel(u"HRplManageFile", {Texte(u"Client"), Entier(nPolitique)});
+    }
+    // With the identifier schema: a client's code (its first key) changed; the record keeps its
+    // identifier and its orders.
+    void Recode(const stSite& Site, const char16_t* pszCode, const char16_t* pszNouveau)
+    {
+        Ouvre(Site);
+        Avance();
+        CValeurEssai Code(Texte(pszCode));
+        ASSERT_EQ(C(250, u"Client", u"Code", Code.p(), 0x4000), 1);
+        ASSERT_TRUE(bEcrit(u"Client", u"Code", Texte(pszNouveau)));
+        ASSERT_EQ(C(97, u"Client", 0, 0, 1024), 1) << sDerniereErreur();
+    }
+    // Every client's code with its identifier, every order with its client's identifier.
+    std::string sIdentifiants(const stSite& Site)
+    {
+        Ouvre(Site);
+        std::string s;
+        for (int32_t b = C(92, u"Client", u"Code", 128); b != 0; b = C(95, u"Client", u"Code", 128))
+            s += sLit(u"Client", u"Code") + "=" + sLit(u"Client", u"ID") + " ";
+        for (int32_t b = C(92, u"Commande", u"Numero", 128); b != 0;
+             b = C(95, u"Commande", u"Numero", 128))
+            s += sLit(u"Commande", u"Numero") + ">" + sLit(u"Commande", u"Client") + " ";
+        return s;
+    }
+    // Two clients and an order of the first at the master, a subscriber in step with it.
+    void ClientsIdentifies(int32_t nPolitique)
+    {
+        m_pszSchema = SCHEMA_IDENTIFIANT.c_str();
+        Repart(nPolitique);
+        Client(m_M, u"c1", u"Dupont");
+        Client(m_M, u"c2", u"Martin");
+        Ecrit(m_M, u"Commande", {{u"Numero", Entier(10)}, {u"Client", Entier(1)}});
+        Cree({&m_S1});
+        Echange(m_M, m_S1);
+        Echange(m_S1, m_M);
     }
     // One whole exchange from a site to its partner.
     void Echange(const stSite& De, const stSite& Vers)
@@ -277,6 +340,7 @@ protected:
     stSite m_M, m_S1, m_S2;
     const stSite* m_pOuvert = nullptr;
     uint32_t m_nHeure = 0;
+    const char* m_pszSchema = SCHEMA_REPLICA.c_str();
 };
 
 TEST_F(ReplicationRPLTest, AMasterAndTwoSubscribersStayInStep)
@@ -339,16 +403,7 @@ TEST_F(ReplicationRPLTest, ConflictsEachWayUnderEachPolicy)
         SCOPED_TRACE("policy " + std::to_string(Cas.nPolitique) +
                      (Cas.bMaitreDAbord ? ", master first" : ", subscriber first"));
         // Each case on a fresh pair of databases and folders.
-        Base().Ferme();
-        m_pOuvert = nullptr;
-        for (const stSite* p : {&m_M, &m_S1})
-        {
-            std::remove(p->sBase.c_str());
-            fs::remove_all(Reel(*p));
-            fs::create_directories(Reel(*p));
-        }
-        Ouvre(m_M);
-        Appel(u"HRplManageFile", {Texte(u"Client"), Entier(Cas.nPolitique)});
+        Repart(Cas.nPolitique);
         Client(m_M, u"c1", u"depart");
         Cree({&m_S1});
         Echange(m_M, m_S1);
@@ -379,6 +434,69 @@ TEST_F(ReplicationRPLTest, ConflictsEachWayUnderEachPolicy)
         ++nCas;
     }
     EXPECT_EQ(nCas, 6);
+}
+
+TEST_F(ReplicationRPLTest, ARecordWhoseKeyChangedArrivesChangedEachWayUnderEachPolicy)
+{
+    for (int32_t nPolitique : {1, 2, 3})
+    {
+        SCOPED_TRACE("policy " + std::to_string(nPolitique));
+        ClientsIdentifies(nPolitique);
+        Recode(m_S1, u"c1", u"c9");
+        Echange(m_S1, m_M);
+        EXPECT_EQ(sDonnees(m_M), "Client: c2/Martin c9/Dupont\nCommande: 10/1\nLigne:\n");
+        EXPECT_EQ(sIdentifiants(m_M), "c2=2 c9=1 10>1 ");
+        Recode(m_M, u"c2", u"c0");
+        Echange(m_M, m_S1);
+        EXPECT_EQ(sDonnees(m_S1), "Client: c0/Martin c9/Dupont\nCommande: 10/1\nLigne:\n");
+        EXPECT_EQ(sIdentifiants(m_S1), "c0=2 c9=1 10>1 ");
+        // Nothing left to send either way.
+        Echange(m_S1, m_M);
+        Echange(m_M, m_S1);
+        EXPECT_EQ(sDonnees(m_M), sDonnees(m_S1));
+
+        // A new code at the subscriber meets a new name at the master: the policy keeps one
+        // version of the one record on both sides.
+        Recode(m_S1, u"c9", u"c8");
+        Client(m_M, u"c9", u"Dupuis");
+        Echange(m_S1, m_M);
+        Echange(m_M, m_S1);
+        Echange(m_S1, m_M);
+        const char* pszAttendu =
+            nPolitique == 2 ? "Client: c0/Martin c8/Dupont\n" : "Client: c0/Martin c9/Dupuis\n";
+        EXPECT_EQ(sDonnees(m_M), pszAttendu + std::string("Commande: 10/1\nLigne:\n"));
+        EXPECT_EQ(sDonnees(m_S1), sDonnees(m_M));
+        EXPECT_EQ(sIdentifiants(m_S1), sIdentifiants(m_M));
+    }
+}
+
+TEST_F(ReplicationRPLTest, AKeyChangeInterruptedAtAnyStepIsAppliedByTheNextSynchronisation)
+{
+    int nEchecs = 0;
+    for (int nSlot : {97, 130, 250, 260, 403})
+    {
+        for (long nEtape = 1; nEtape <= 3; ++nEtape)
+        {
+            SCOPED_TRACE("slot " + std::to_string(nSlot) + " step " + std::to_string(nEtape));
+            ClientsIdentifies(3);
+            Recode(m_S1, u"c1", u"c9");
+            const std::u16string sEchange = Transportable(m_S1, m_M, u"s1");
+            ASSERT_FALSE(sEchange.empty()) << sErreur();
+            Ouvre(m_M);
+            Base().ArmePanne(nSlot, nEtape, false);
+            const bool bReussi = bSynchronise(m_M, sEchange);
+            Base().DesarmePannes();
+            // The same exchange applied again converges.
+            if (!bReussi)
+            {
+                ++nEchecs;
+                ASSERT_TRUE(bSynchronise(m_M, sEchange)) << sErreur();
+            }
+            EXPECT_EQ(sIdentifiants(m_M), "c2=2 c9=1 10>1 ");
+        }
+    }
+    // The failures reached the application.
+    EXPECT_GT(nEchecs, 5);
 }
 
 TEST_F(ReplicationRPLTest, ALostExchangeIsMadeGoodByTheNext)
