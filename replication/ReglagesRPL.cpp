@@ -5,6 +5,9 @@
 
 bool bMemeNom(const char16_t* psz1, const char16_t* psz2)
 {
+    // A name is its own without the collation (callers often hold the description's own text).
+    if (psz1 == psz2)
+        return true;
     return nCompareChaine(psz1 != nullptr ? psz1 : u"", psz2 != nullptr ? psz2 : u"", 1 | 2) == 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include "host/ConversionHote.h"
 #include "host/ErreurHote.h"
+#include "host/StockageProjete.h"
 #include "host/VMHote.h"
 #include "host/ValeurHote.h"
 
@@ -13,6 +14,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 #include <set>
@@ -66,12 +69,25 @@ std::vector<int> ColonnesOrdre(const stFichierSchema& F, const stRubriqueSchema&
         tab.push_back(Rubrique.nColonne);
     return tab;
 }
+// The item's place among its file's items.
+int nIndex(const stFichierSchema& F, const stRubriqueSchema& Rubrique)
+{
+    if (!F.tabRubriques.empty() && &Rubrique >= &F.tabRubriques.front() &&
+        &Rubrique <= &F.tabRubriques.back())
+        return static_cast<int>(&Rubrique - F.tabRubriques.data());
+    return F.nRubrique(Rubrique.sNom);
+}
 std::string sListe(const std::vector<int>& tab)
 {
     std::string s;
     for (int n : tab)
         s += sColonne(n) + ", ";
     return s + "_id";
+}
+
+bool bAscii(const std::u16string& s)
+{
+    return std::all_of(s.begin(), s.end(), [](char16_t c) { return c < 0x80; });
 }
 
 // Days since 1970-01-01 of a civil date.
@@ -92,11 +108,24 @@ int64_t nJours(int64_t a, int64_t m, int64_t j)
 class CBaseHote::CRequete
 {
 public:
-    CRequete(CBaseHote& Base, std::string sSql) : m_Base(Base), m_sSql(std::move(sSql))
+    CRequete(CBaseHote& Base, const std::string& sSql, sqlite3_stmt*& pGarde)
+        : m_Base(Base), m_pGarde(pGarde)
     {
-        m_pRequete = Base.pPrendRequete(m_sSql, m_nStatut);
+        m_pRequete = Base.pPrendRequete(sSql, pGarde, m_nStatut);
     }
-    ~CRequete() { m_Base.RendRequete(m_sSql, m_pRequete); }
+    // The cache's entries stay where they are while it grows: the place is kept to give the
+    // statement back.
+    CRequete(CBaseHote& Base, const std::string& sSql)
+        : CRequete(Base, sSql, Base.m_tabRequetes[sSql])
+    {
+    }
+    CRequete(CBaseHote& Base, stRequete& Requete) : CRequete(Base, Requete.sSql, Requete.pGarde) {}
+    ~CRequete()
+    {
+        m_Base.RendRequete(m_pGarde, m_pRequete);
+        for (int i = 0; i < m_nTextes; ++i)
+            m_Base.m_tabTampons.push_back(std::move(m_tabTextes[static_cast<size_t>(i)]));
+    }
     CRequete(const CRequete&) = delete;
     CRequete& operator=(const CRequete&) = delete;
     bool bPrete() const { return m_nStatut == SQLITE_OK && m_pRequete != nullptr; }
@@ -112,8 +141,7 @@ public:
             sqlite3_bind_double(m_pRequete, n, c.d);
             break;
         case eStockage::TEXTE:
-            sqlite3_bind_text16(m_pRequete, n, c.s.data(), static_cast<int>(c.s.size() * 2),
-                                SQLITE_TRANSIENT);
+            Lie(n, c.s);
             break;
         case eStockage::OCTETS:
             // An empty blob, never NULL: columns are NOT NULL.
@@ -128,8 +156,24 @@ public:
     void Lie(int n, int64_t v) { sqlite3_bind_int64(m_pRequete, n, v); }
     void Lie(int n, const std::u16string& s)
     {
-        sqlite3_bind_text16(m_pRequete, n, s.data(), static_cast<int>(s.size() * 2),
-                            SQLITE_TRANSIENT);
+        // Texts are kept in UTF-8: an ASCII text is its own UTF-8, bound from a buffer that
+        // lives as long as the statement is taken, which spares SQLite a conversion and a copy.
+        if (m_nTextes == static_cast<int>(m_tabTextes.size()) || !bAscii(s))
+        {
+            sqlite3_bind_text16(m_pRequete, n, s.data(), static_cast<int>(s.size() * 2),
+                                SQLITE_TRANSIENT);
+            return;
+        }
+        std::string& s8 = m_tabTextes[static_cast<size_t>(m_nTextes++)];
+        if (!m_Base.m_tabTampons.empty())
+        {
+            s8 = std::move(m_Base.m_tabTampons.back());
+            m_Base.m_tabTampons.pop_back();
+        }
+        s8.resize(s.size());
+        for (size_t i = 0; i < s.size(); ++i)
+            s8[i] = static_cast<char>(s[i]);
+        sqlite3_bind_text(m_pRequete, n, s8.data(), static_cast<int>(s8.size()), SQLITE_STATIC);
     }
     stCellule Colonne(int n, eStockage nGenre) const
     {
@@ -145,6 +189,15 @@ public:
             break;
         case eStockage::TEXTE:
         {
+            const auto* p8 = sqlite3_column_text(m_pRequete, n);
+            const size_t n8 = static_cast<size_t>(sqlite3_column_bytes(m_pRequete, n));
+            if (p8 != nullptr && std::all_of(p8, p8 + n8, [](unsigned char b) { return b < 0x80; }))
+            {
+                c.s.resize(n8);
+                for (size_t i = 0; i < n8; ++i)
+                    c.s[i] = p8[i];
+                break;
+            }
             const auto* p = static_cast<const char16_t*>(sqlite3_column_text16(m_pRequete, n));
             const int nOctets = sqlite3_column_bytes16(m_pRequete, n);
             if (p != nullptr)
@@ -165,32 +218,33 @@ public:
 
 private:
     CBaseHote& m_Base;
-    std::string m_sSql;
+    sqlite3_stmt*& m_pGarde;
     sqlite3_stmt* m_pRequete = nullptr;
+    std::array<std::string, 8> m_tabTextes; // the texts bound in place (m_nTextes of them)
+    int m_nTextes = 0;
     int m_nStatut = SQLITE_ERROR;
 };
 
-sqlite3_stmt* CBaseHote::pPrendRequete(const std::string& sSql, int& nStatut)
+sqlite3_stmt* CBaseHote::pPrendRequete(const std::string& sSql, sqlite3_stmt*& pGarde, int& nStatut)
 {
-    const auto it = m_tabRequetes.find(sSql);
-    if (it != m_tabRequetes.end() && it->second != nullptr)
+    if (pGarde != nullptr)
     {
         nStatut = SQLITE_OK;
-        return std::exchange(it->second, nullptr);
+        return std::exchange(pGarde, nullptr);
     }
     sqlite3_stmt* p = nullptr;
     nStatut = sqlite3_prepare_v3(m_pBase, sSql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &p, nullptr);
     return p;
 }
 
-void CBaseHote::RendRequete(const std::string& sSql, sqlite3_stmt* p)
+void CBaseHote::RendRequete(sqlite3_stmt*& pGarde, sqlite3_stmt* p)
 {
     if (p == nullptr)
         return;
     sqlite3_reset(p);
+    // Texts bound in place are given back.
     sqlite3_clear_bindings(p);
     // A statement in use twice at once (a read inside a read) keeps one copy only.
-    sqlite3_stmt*& pGarde = m_tabRequetes[sSql];
     if (pGarde == nullptr)
         pGarde = p;
     else
@@ -202,6 +256,14 @@ void CBaseHote::FinaliseRequetes()
     for (auto& [sSql, p] : m_tabRequetes)
         sqlite3_finalize(p);
     m_tabRequetes.clear();
+    for (stTextesFichier& T : m_tabTextes)
+    {
+        for (stRequete* p :
+             {&T.Ajout, &T.Modification, &T.Tampon, &T.Etat, &T.Suppression, &T.Compte})
+            sqlite3_finalize(std::exchange(p->pGarde, nullptr));
+        for (stRequete& R : T.tabParRubrique)
+            sqlite3_finalize(std::exchange(R.pGarde, nullptr));
+    }
 }
 
 CBaseHote& CBaseHote::Instance()
@@ -237,23 +299,28 @@ bool CBaseHote::bExecute(const std::string& sSql, std::string& sErreur)
 bool CBaseHote::bOuvreFichier(const stSchema& Schema, const std::string& sChemin,
                               std::string& sErreur)
 {
-    if (sqlite3_open_v2(sChemin.c_str(), &m_pBase, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(sChemin.c_str(), &m_pBase,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        pszStockageProjete()) != SQLITE_OK)
     {
         sErreur = "cannot open " + sChemin + ": " + sqlite3_errmsg(m_pBase);
         sqlite3_close_v2(m_pBase);
         m_pBase = nullptr;
         return false;
     }
+    // The connection goes without SQLite's own lock: each context (the open database's, or one
+    // the factory made) has a connection of its own, used by one thread.
     // Table and column names are made by the host, never from the schema's names.
     // Each write is its own transaction, committed before its slot answers. The file is this
     // process's alone while it is open and the rollback journal stays in memory, unsynced: a
     // failed statement or commit still rolls back whole, but a process killed during a commit may
     // leave the file damaged, which a stand-in's test databases can afford.
+    // A commit copies each page it changes twice (into the journal, then into the file): a new
+    // file takes pages of 2048 bytes, which halves what a write of one record copies.
     std::string sSql =
-        "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = MEMORY; PRAGMA "
-        "synchronous = OFF; PRAGMA foreign_keys = ON; CREATE TABLE IF NOT EXISTS _plages (fichier "
-        "TEXT PRIMARY KEY, bas INTEGER NOT NULL, haut INTEGER NOT NULL);";
+        "PRAGMA page_size = 2048; PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = MEMORY; "
+        "PRAGMA synchronous = OFF; PRAGMA foreign_keys = ON; CREATE TABLE IF NOT EXISTS _plages "
+        "(fichier TEXT PRIMARY KEY, bas INTEGER NOT NULL, haut INTEGER NOT NULL);";
     for (size_t f = 0; f < Schema.tabFichiers.size(); ++f)
     {
         const stFichierSchema& Fichier = Schema.tabFichiers[f];
@@ -317,9 +384,34 @@ bool CBaseHote::bOuvreFichier(const stSchema& Schema, const std::string& sChemin
 
 void CBaseHote::CreeNoms()
 {
+    FinaliseRequetes();
+    m_tabTextes.clear();
     m_tabNoms.clear();
     for (size_t f = 0; f < m_Schema.tabFichiers.size(); ++f)
     {
+        const stFichierSchema& Fichier = m_Schema.tabFichiers[f];
+        const std::string sT = sTable(static_cast<int>(f));
+        stTextesFichier T;
+        std::string sColonnes, sParametres, sAffectations;
+        for (size_t c = 0; c < Fichier.tabColonnes.size(); ++c)
+        {
+            const std::string sC = sColonne(static_cast<int>(c));
+            const std::string sP = "?" + std::to_string(c + 2);
+            sColonnes += ", " + sC;
+            sParametres += ", " + sP;
+            sAffectations += ", " + sC + " = " + sP;
+        }
+        T.sLecture = "SELECT _id, _etat, _tampon" + sColonnes + " FROM " + sT + " WHERE ";
+        T.Ajout.sSql = "INSERT INTO " + sT + " (_etat, _tampon" + sColonnes + ") VALUES (1, ?1" +
+                       sParametres + ")";
+        T.Modification.sSql = "UPDATE " + sT + " SET _etat = 1, _tampon = ?1" + sAffectations +
+                              " WHERE _id = ?" + std::to_string(Fichier.tabColonnes.size() + 2);
+        T.Tampon.sSql = "UPDATE " + sT + " SET _tampon = ?1 WHERE _id = ?2";
+        T.Etat.sSql = "UPDATE " + sT + " SET _etat = ?1 WHERE _id = ?2";
+        T.Suppression.sSql = "DELETE FROM " + sT + " WHERE _id = ?1";
+        T.tabParRubrique.resize(Fichier.tabRubriques.size() * NB_LECTURES);
+        m_tabTextes.push_back(std::move(T));
+
         auto pNom = std::make_unique<stNomBase>();
         pNom->sNom = m_Schema.tabFichiers[f].sNom;
         pNom->nFichier = static_cast<int>(f);
@@ -353,6 +445,7 @@ void CBaseHote::Ferme()
         sqlite3_close_v2(m_pBase);
     m_pBase = nullptr;
     m_tabNoms.clear();
+    m_tabTextes.clear();
     m_Schema = stSchema{};
     m_tabFiltres.clear();
     m_sDossier.clear();
@@ -462,17 +555,56 @@ void CBaseHote::Vide(stNomBase& Nom)
     Nom.nTampon = 0;
 }
 
+CBaseHote::stRequete& CBaseHote::Lecture(int nFichier, int nRubrique, eLecture nLecture)
+{
+    stTextesFichier& T = m_tabTextes[static_cast<size_t>(nFichier)];
+    stRequete& R = T.tabParRubrique[static_cast<size_t>(nRubrique) * NB_LECTURES + nLecture];
+    if (!R.sSql.empty())
+        return R;
+    const stFichierSchema& F = m_Schema.tabFichiers[static_cast<size_t>(nFichier)];
+    const std::vector<int> tabColonnes =
+        ColonnesOrdre(F, F.tabRubriques[static_cast<size_t>(nRubrique)]);
+    const std::string sCles = sListe(tabColonnes);
+    std::string sConditions;
+    std::string sOrdre = sCles;
+    switch (nLecture)
+    {
+    case RECHERCHE:
+    case RECHERCHE_SUITE:
+        for (size_t i = 0; i < tabColonnes.size(); ++i)
+            sConditions +=
+                (i == 0 ? "" : " AND ") + sColonne(tabColonnes[i]) + " = ?" + std::to_string(i + 1);
+        if (nLecture == RECHERCHE_SUITE)
+            sConditions += " AND _id > ?" + std::to_string(tabColonnes.size() + 1);
+        sOrdre = "_id";
+        break;
+    case PREMIER:
+        sConditions = "1";
+        break;
+    default:
+        sConditions =
+            "(" + sCles + ") > (SELECT " + sCles + " FROM " + sTable(nFichier) + " WHERE _id = ?1)";
+        break;
+    }
+    R.sSql = T.sLecture + sAvecFiltre(nFichier, sConditions) + " ORDER BY " + sOrdre + " LIMIT 1";
+    return R;
+}
+
 bool CBaseHote::bLit(stNomBase& Nom, const std::string& sConditions,
                      const std::vector<stCellule>& tabLiens, const std::string& sOrdre)
 {
+    const std::string sSql = m_tabTextes[static_cast<size_t>(Nom.nFichier)].sLecture +
+                             sAvecFiltre(Nom.nFichier, sConditions) + " ORDER BY " + sOrdre +
+                             " LIMIT 1";
+    return bLitTexte(Nom, sSql, m_tabRequetes[sSql], tabLiens);
+}
+
+bool CBaseHote::bLitTexte(stNomBase& Nom, const std::string& sSql, sqlite3_stmt*& pGarde,
+                          const std::vector<stCellule>& tabLiens, const int64_t* pnApres)
+{
     const stFichierSchema& F = Fichier(Nom);
     m_bErreurLecture = false;
-    std::string sSql = "SELECT _id, _etat, _tampon";
-    for (size_t c = 0; c < F.tabColonnes.size(); ++c)
-        sSql += ", " + sColonne(static_cast<int>(c));
-    sSql += " FROM " + sTable(Nom.nFichier) + " WHERE " + sAvecFiltre(Nom.nFichier, sConditions) +
-            " ORDER BY " + sOrdre + " LIMIT 1";
-    CRequete Requete(*this, sSql);
+    CRequete Requete(*this, sSql, pGarde);
     if (!Requete.bPrete())
     {
         m_bErreurLecture = true;
@@ -482,6 +614,8 @@ bool CBaseHote::bLit(stNomBase& Nom, const std::string& sConditions,
     }
     for (size_t i = 0; i < tabLiens.size(); ++i)
         Requete.Lie(static_cast<int>(i) + 1, tabLiens[i]);
+    if (pnApres != nullptr)
+        Requete.Lie(static_cast<int>(tabLiens.size()) + 1, *pnApres);
     LieFiltre(Nom.nFichier, Requete);
     const int nStatut = sqlite3_step(Requete.p());
     if (nStatut == SQLITE_ROW)
@@ -512,7 +646,8 @@ bool CBaseHote::bLitPremier(stNomBase& Nom, const stRubriqueSchema& Rubrique)
         Echec(u"a memo orders no read");
         return false;
     }
-    return bLit(Nom, "1", {}, sListe(ColonnesOrdre(Fichier(Nom), Rubrique)));
+    stRequete& R = Lecture(Nom.nFichier, nIndex(Fichier(Nom), Rubrique), PREMIER);
+    return bLitTexte(Nom, R.sSql, R.pGarde, {});
 }
 
 bool CBaseHote::bLitSuivant(stNomBase& Nom, const stRubriqueSchema& Rubrique)
@@ -523,13 +658,9 @@ bool CBaseHote::bLitSuivant(stNomBase& Nom, const stRubriqueSchema& Rubrique)
         Nom.bTrouve = false;
         return false;
     }
-    const std::string sCles = sListe(ColonnesOrdre(Fichier(Nom), Rubrique));
-    stCellule Position;
-    Position.n = Nom.nPosition;
-    return bLit(Nom,
-                "(" + sCles + ") > (SELECT " + sCles + " FROM " + sTable(Nom.nFichier) +
-                    " WHERE _id = ?1)",
-                {Position}, sCles);
+    const int64_t nPosition = Nom.nPosition;
+    stRequete& R = Lecture(Nom.nFichier, nIndex(Fichier(Nom), Rubrique), SUIVANT);
+    return bLitTexte(Nom, R.sSql, R.pGarde, {}, &nPosition);
 }
 
 bool CBaseHote::bCherche(stNomBase& Nom, const stRubriqueSchema* pRubrique, const void* pValeur,
@@ -558,8 +689,8 @@ bool CBaseHote::bCherche(stNomBase& Nom, const stRubriqueSchema* pRubrique, cons
             tabCles.push_back(c);
         }
         Nom.bRecherche = true;
-        Nom.nRubriqueRecherche = F.nRubrique(Rubrique.sNom);
-        Nom.tabCles = tabCles;
+        Nom.nRubriqueRecherche = nIndex(F, Rubrique);
+        Nom.tabCles = std::move(tabCles);
         Nom.nPosition = 0;
     }
     else if (!Nom.bRecherche)
@@ -567,22 +698,10 @@ bool CBaseHote::bCherche(stNomBase& Nom, const stRubriqueSchema* pRubrique, cons
         Echec(u"no search to continue");
         return false;
     }
-    const stRubriqueSchema& Cherchee = F.tabRubriques[static_cast<size_t>(Nom.nRubriqueRecherche)];
-    const std::vector<int> tabColonnes = ColonnesOrdre(F, Cherchee);
-    std::string sConditions;
-    std::vector<stCellule> tabLiens = Nom.tabCles;
-    for (size_t i = 0; i < tabColonnes.size(); ++i)
-        sConditions +=
-            (i == 0 ? "" : " AND ") + sColonne(tabColonnes[i]) + " = ?" + std::to_string(i + 1);
-    if (bSuite)
-    {
-        stCellule Position;
-        Position.n = Nom.nPosition;
-        tabLiens.push_back(Position);
-        sConditions += " AND _id > ?" + std::to_string(tabLiens.size());
-    }
     const int64_t nAvant = Nom.nPosition;
-    const bool bTrouve = bLit(Nom, sConditions, tabLiens, "_id");
+    stRequete& R =
+        Lecture(Nom.nFichier, Nom.nRubriqueRecherche, bSuite ? RECHERCHE_SUITE : RECHERCHE);
+    const bool bTrouve = bLitTexte(Nom, R.sSql, R.pGarde, Nom.tabCles, bSuite ? &nAvant : nullptr);
     // The search goes on from where it was, even past a record that is gone.
     if (!bTrouve && bSuite)
         Nom.nPosition = nAvant;
@@ -598,15 +717,16 @@ bool CBaseHote::bEcrit(stNomBase& Nom, bool bAjout, int32_t nOptions)
         Echec(u"no current record of " + F.sNom + u" to modify");
         return false;
     }
-    std::vector<stCellule> tabValeurs = Nom.tabValeurs;
+    // The identifiers an add gives, kept apart until the record is written.
+    std::vector<std::pair<size_t, int64_t>> tabIdentifiants;
     if (bAjout)
     {
         for (const stRubriqueSchema& Rubrique : F.tabRubriques)
         {
             if (!Rubrique.bIdentifiant())
                 continue;
-            stCellule& c = tabValeurs[static_cast<size_t>(Rubrique.nColonne)];
-            if (c.n != 0 && (nOptions & 256) == 0)
+            const size_t nColonne = static_cast<size_t>(Rubrique.nColonne);
+            if (Nom.tabValeurs[nColonne].n != 0 && (nOptions & 256) == 0)
                 continue;
             // The next identifier of the file's range, or after the largest.
             const std::string sCol = sColonne(Rubrique.nColonne);
@@ -648,38 +768,23 @@ bool CBaseHote::bEcrit(stNomBase& Nom, bool bAjout, int32_t nOptions)
                 Echec(u"the automatic identifiers of " + F.sNom + u" are used up");
                 return false;
             }
-            c.n = nSuivant;
+            tabIdentifiants.emplace_back(nColonne, nSuivant);
         }
     }
     const int32_t nTampon = F.bTampon() ? static_cast<int32_t>(nMaintenant()) : Nom.nTampon;
-    std::string sSql;
-    if (bAjout)
-    {
-        sSql = "INSERT INTO " + sTable(Nom.nFichier) + " (_etat, _tampon";
-        std::string sValeurs = "1, ?1";
-        for (size_t c = 0; c < tabValeurs.size(); ++c)
-        {
-            sSql += ", " + sColonne(static_cast<int>(c));
-            sValeurs += ", ?" + std::to_string(c + 2);
-        }
-        sSql += ") VALUES (" + sValeurs + ")";
-    }
-    else
-    {
-        sSql = "UPDATE " + sTable(Nom.nFichier) + " SET _etat = 1, _tampon = ?1";
-        for (size_t c = 0; c < tabValeurs.size(); ++c)
-            sSql += ", " + sColonne(static_cast<int>(c)) + " = ?" + std::to_string(c + 2);
-        sSql += " WHERE _id = ?" + std::to_string(tabValeurs.size() + 2);
-    }
-    CRequete Requete(*this, sSql);
+    stTextesFichier& T = m_tabTextes[static_cast<size_t>(Nom.nFichier)];
+    CRequete Requete(*this, bAjout ? T.Ajout : T.Modification);
     if (!Requete.bPrete())
     {
         Echec(sMessageBase(m_pBase));
         return false;
     }
+    const std::vector<stCellule>& tabValeurs = Nom.tabValeurs;
     Requete.Lie(1, int64_t{nTampon});
     for (size_t c = 0; c < tabValeurs.size(); ++c)
         Requete.Lie(static_cast<int>(c) + 2, tabValeurs[c]);
+    for (const auto& [nColonne, nIdentifiant] : tabIdentifiants)
+        Requete.Lie(static_cast<int>(nColonne) + 2, nIdentifiant);
     if (!bAjout)
         Requete.Lie(static_cast<int>(tabValeurs.size()) + 2, Nom.nPosition);
     const int nStatut = sqlite3_step(Requete.p());
@@ -698,7 +803,8 @@ bool CBaseHote::bEcrit(stNomBase& Nom, bool bAjout, int32_t nOptions)
     }
     if (bAjout)
         Nom.nPosition = sqlite3_last_insert_rowid(m_pBase);
-    Nom.tabValeurs = std::move(tabValeurs);
+    for (const auto& [nColonne, nIdentifiant] : tabIdentifiants)
+        Nom.tabValeurs[nColonne].n = nIdentifiant;
     Nom.nTampon = nTampon;
     Nom.nEtat = 1;
     Nom.bTrouve = true;
@@ -713,7 +819,7 @@ bool CBaseHote::bSupprime(stNomBase& Nom)
         Echec(u"no current record of " + Fichier(Nom).sNom + u" to delete");
         return false;
     }
-    CRequete Requete(*this, "DELETE FROM " + sTable(Nom.nFichier) + " WHERE _id = ?1");
+    CRequete Requete(*this, m_tabTextes[static_cast<size_t>(Nom.nFichier)].Suppression);
     if (!Requete.bPrete())
     {
         Echec(sMessageBase(m_pBase));
@@ -733,8 +839,17 @@ bool CBaseHote::bSupprime(stNomBase& Nom)
 
 bool CBaseHote::bCompte(const stNomBase& Nom, int32_t& n)
 {
-    CRequete Requete(*this, "SELECT count(*) FROM " + sTable(Nom.nFichier) + " WHERE " +
-                                sAvecFiltre(Nom.nFichier, "1"));
+    stTextesFichier& T = m_tabTextes[static_cast<size_t>(Nom.nFichier)];
+    // Made at the first count after the open or after the file's filter changed. Without a
+    // filter there is no condition at all: SQLite counts a table without one from its b-tree
+    // alone, where even "WHERE 1" makes it step through every row.
+    if (T.Compte.sSql.empty())
+    {
+        const std::string sFiltre = sAvecFiltre(Nom.nFichier, "1");
+        T.Compte.sSql = "SELECT count(*) FROM " + sTable(Nom.nFichier) +
+                        (sFiltre == "1" ? std::string() : " WHERE " + sFiltre);
+    }
+    CRequete Requete(*this, T.Compte);
     if (Requete.bPrete())
         LieFiltre(Nom.nFichier, Requete);
     if (!Requete.bPrete() || sqlite3_step(Requete.p()) != SQLITE_ROW)
@@ -771,15 +886,15 @@ bool CBaseHote::bFixePlage(int nFichier, int64_t nBas, int64_t nHaut)
     return true;
 }
 
-bool CBaseHote::bChangeEnregistrement(stNomBase& Nom, const char* pszColonne, int64_t nValeur)
+bool CBaseHote::bChangeEnregistrement(stNomBase& Nom, bool bTampon, int64_t nValeur)
 {
     if (Nom.nPosition == 0)
     {
         Echec(u"no current record of " + Fichier(Nom).sNom);
         return false;
     }
-    CRequete Requete(*this, "UPDATE " + sTable(Nom.nFichier) + " SET " + pszColonne +
-                                " = ?1 WHERE _id = ?2");
+    stTextesFichier& T = m_tabTextes[static_cast<size_t>(Nom.nFichier)];
+    CRequete Requete(*this, bTampon ? T.Tampon : T.Etat);
     if (!Requete.bPrete())
     {
         Echec(sMessageBase(m_pBase));
@@ -797,7 +912,7 @@ bool CBaseHote::bChangeEnregistrement(stNomBase& Nom, const char* pszColonne, in
 
 bool CBaseHote::bFixeTampon(stNomBase& Nom, int32_t nTampon)
 {
-    if (!bChangeEnregistrement(Nom, "_tampon", nTampon))
+    if (!bChangeEnregistrement(Nom, true, nTampon))
         return false;
     Nom.nTampon = nTampon;
     return true;
@@ -805,7 +920,7 @@ bool CBaseHote::bFixeTampon(stNomBase& Nom, int32_t nTampon)
 
 bool CBaseHote::bMarque(stNomBase& Nom)
 {
-    if (!bChangeEnregistrement(Nom, "_etat", 2))
+    if (!bChangeEnregistrement(Nom, false, 2))
         return false;
     Nom.nEtat = 2;
     return true;
@@ -1023,6 +1138,7 @@ bool CBaseHote::bFiltre(const char16_t* pszFichier, const char16_t* pszFiltre,
     if (sFiltre.find_first_not_of(u" \t\r\n") == std::u16string_view::npos)
     {
         m_tabFiltres.erase(nFichier);
+        OublieLecturesFiltrees(nFichier);
         sTexte.clear();
         return true;
     }
@@ -1037,7 +1153,21 @@ bool CBaseHote::bFiltre(const char16_t* pszFichier, const char16_t* pszFiltre,
     }
     sTexte = Filtre.sTexte;
     m_tabFiltres[nFichier] = std::move(Filtre);
+    OublieLecturesFiltrees(nFichier);
     return true;
+}
+
+void CBaseHote::OublieLecturesFiltrees(int nFichier)
+{
+    // Slot 60 is never called while one of these is taken: none is away from its place.
+    stTextesFichier& T = m_tabTextes[static_cast<size_t>(nFichier)];
+    const auto Oublie = [](stRequete& R) {
+        sqlite3_finalize(std::exchange(R.pGarde, nullptr));
+        R.sSql.clear();
+    };
+    Oublie(T.Compte);
+    for (stRequete& R : T.tabParRubrique)
+        Oublie(R);
 }
 
 std::string CBaseHote::sAvecFiltre(int nFichier, const std::string& sConditions) const

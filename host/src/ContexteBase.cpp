@@ -327,11 +327,13 @@ int32_t nEcritElement(stObjetAcces* p, const void* pValeur, int32_t n, int32_t)
         Base(p).Fichier(*pNom).tabRubriques[static_cast<size_t>(p->nRubrique)];
     const int32_t nColonne = R.bComposite ? -1 : nColonneElement(R, n);
     stCellule c;
-    std::u16string sErreur =
-        u"accessor: element " + sTexteEntier(n) + u" of " + R.sNom + u" cannot be written";
+    std::u16string sErreur;
     if (nColonne < 0 || R.bMemoBinaire() || !Base(p).bValeurVersCellule(R, pValeur, c, sErreur))
     {
-        Base(p).Echec(sErreur);
+        // The value's own reason when it has one.
+        Base(p).Echec(!sErreur.empty() ? sErreur
+                                       : u"accessor: element " + sTexteEntier(n) + u" of " +
+                                             R.sNom + u" cannot be written");
         return 0;
     }
     pNom->tabValeurs[static_cast<size_t>(nColonne)] = std::move(c);

@@ -5,6 +5,10 @@
 #include <platform/Testing.h>
 
 #include <cstring>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace hote;
 
@@ -138,6 +142,16 @@ TEST_F(CContexteTest, SearchesByValueByCompositeKeyAndByIdentifier)
     int32_t bTrouve = 1;
     C(130, &bTrouve, u"Client");
     EXPECT_EQ(bTrouve, 0);
+
+    // Texts beyond ASCII, outside the first plane too, are found and read back as written.
+    nAjouteClient(u"Ségolène", u"Zürich \U0001F600");
+    nAjouteClient(u"Segolene", u"Zurich");
+    CValeurEssai Segolene(Texte(u"Ségolène"));
+    ASSERT_EQ(C(250, u"Client", u"Nom", Segolene.p(), 0x4000), 1);
+    EXPECT_EQ(sLit(u"Client", u"Ville"), "Zürich \U0001F600");
+    EXPECT_EQ(C(95, u"Client", static_cast<const char16_t*>(nullptr), 128), 0);
+    ASSERT_EQ(C(89, u"Client", uint32_t{5}, uint32_t{0}, 128), 1);
+    EXPECT_EQ(sLit(u"Client", u"Nom") + " " + sLit(u"Client", u"Ville"), "Segolene Zurich");
 
     // The composite key's value from its parts, then a search by it.
     CValeurEssai tabParties[2];
@@ -342,6 +356,58 @@ TEST_F(CContexteTest, EngineStampsAndRecordStates)
     EXPECT_EQ(bSans, 1);
     EXPECT_EQ(C(403, u"Client", uintptr_t{0}, uintptr_t{0}, uintptr_t{0}, &nTampon, 0), 0);
     EXPECT_EQ(C(53, &nEtat, u"Client", uintptr_t{0}, uintptr_t{0}), 0);
+}
+
+TEST_F(CContexteTest, AWriteIsInTheFileOnceItsSlotAnswers)
+{
+    // A process that adds records, restamps the first ones (pages the file already had) and
+    // dies without closing anything: whatever its slots answered as done is in the file.
+    constexpr int NOMBRE = 400;
+    constexpr int RESTAMPES = 50;
+    Base().Ferme();
+    const pid_t nEnfant = fork();
+    ASSERT_GE(nEnfant, 0);
+    if (nEnfant == 0)
+    {
+        std::string sErreur;
+        if (!Base().bOuvre(SCHEMA_ESSAI, m_sChemin, sErreur))
+            _exit(2);
+        m_pContexte = Base().pContexte();
+        for (int i = 0; i < NOMBRE; ++i)
+        {
+            const std::u16string sNom = PlatformDepuisUtf8("N" + std::to_string(1000 + i));
+            if (nAjouteClient(sNom.c_str(), u"Lyon") == 0)
+                _exit(3);
+        }
+        int32_t nTampon = 0;
+        for (int i = 0; i < RESTAMPES; ++i)
+        {
+            nTampon = 100 + i;
+            if (C(i == 0 ? 92 : 95, u"Client", u"Nom", 128) == 0 ||
+                C(403, u"Client", uintptr_t{0}, uintptr_t{0}, uintptr_t{0}, &nTampon, 1) == 0)
+                _exit(4);
+        }
+        _exit(0);
+    }
+    int nStatut = 0;
+    ASSERT_EQ(waitpid(nEnfant, &nStatut, 0), nEnfant);
+    ASSERT_TRUE(WIFEXITED(nStatut));
+    ASSERT_EQ(WEXITSTATUS(nStatut), 0);
+
+    std::string sErreur;
+    ASSERT_TRUE(Base().bOuvre(SCHEMA_ESSAI, m_sChemin, sErreur)) << sErreur;
+    EXPECT_EQ(nNombre(u"Client"), NOMBRE);
+    for (int i = 0; i < NOMBRE; ++i)
+    {
+        ASSERT_EQ(C(i == 0 ? 92 : 95, u"Client", u"Nom", 128), 1) << i;
+        EXPECT_EQ(sLit(u"Client", u"Nom"), "N" + std::to_string(1000 + i));
+        int32_t nTampon = 0;
+        C(403, u"Client", uintptr_t{0}, uintptr_t{0}, uintptr_t{0}, &nTampon, 0);
+        if (i < RESTAMPES)
+            EXPECT_EQ(nTampon, 100 + i) << i;
+        else
+            EXPECT_GT(nTampon, 100 + RESTAMPES) << i;
+    }
 }
 
 TEST_F(CContexteTest, ConstraintFailuresAndReadErrorsAreTold)

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 using namespace hote;
 namespace fs = std::filesystem;
@@ -179,6 +180,97 @@ TEST_F(CContextesFaitsTest, FiltersTakeTheirValuesAsBoundParameters)
     EXPECT_EQ(C(60, &psz, u"Inconnu", u"Ville = 'Lyon'"), 0);
     EXPECT_EQ(nNombre(u"Client"), 1);
     Libere(m_pContexte);
+}
+
+TEST_F(CContextesFaitsTest, AFilterChangedAppliesToReadsAlreadyMade)
+{
+    pContexteMaitre();
+    for (const char16_t* pszNom : {u"Martin", u"O'Brien", u"Durand", u"Petit"})
+        nAjouteClient(pszNom, std::u16string_view(pszNom) == u"Durand" ? u"Paris" : u"L'Isle");
+    CValeurEssai Isle(Texte(u"L'Isle"));
+    // A search continued binds the searched value and the position before the filter's values.
+    const auto sTrouves = [&] {
+        std::string s;
+        for (int32_t n = C(252, u"Client", u"Ville", Isle.p(), 128); n != 0;
+             n = C(127, u"Client", static_cast<const char16_t*>(nullptr), 128))
+            s += sLit(u"Client", u"Nom") + ";";
+        return s;
+    };
+    const struct
+    {
+        const char16_t* pszFiltre;
+        const char* pszNoms;
+        const char* pszTrouves;
+        int32_t nNombre;
+    } tabCas[] = {
+        {u"", "Durand;Martin;O'Brien;Petit;", "Martin;O'Brien;Petit;", 4},
+        {u"Nom <> 'O''Brien'", "Durand;Martin;Petit;", "Martin;Petit;", 3},
+        {u"IDClient > 1 AND Nom <> 'Petit'", "Durand;O'Brien;", "O'Brien;", 2},
+        {u"", "Durand;Martin;O'Brien;Petit;", "Martin;O'Brien;Petit;", 4},
+    };
+    for (const auto& Cas : tabCas)
+    {
+        char16_t* psz = nullptr;
+        ASSERT_EQ(C(60, &psz, u"Client", Cas.pszFiltre), 1);
+        C<void>(10, &psz);
+        // Twice: the second time through the statements the first one kept.
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(sNoms(), Cas.pszNoms) << PlatformVersUtf8(Cas.pszFiltre);
+            EXPECT_EQ(sTrouves(), Cas.pszTrouves) << PlatformVersUtf8(Cas.pszFiltre);
+            EXPECT_EQ(nNombre(u"Client"), Cas.nNombre) << PlatformVersUtf8(Cas.pszFiltre);
+        }
+    }
+    Libere(m_pContexte);
+}
+
+TEST_F(CContextesFaitsTest, ContextsOnTwoFoldersEachKeepTheirOwnFile)
+{
+    void* pMaitre = pContexteMaitre();
+    void* pAutre = pFabrique(CODE_CONTEXTE, u"TQContextExtended");
+    ASSERT_NE(pAutre, nullptr);
+    const std::u16string sAutre = sDevice("Autre\\Client.fic");
+    ASSERT_EQ(nAppelleSlot<int32_t>(pAutre, 36, sAutre.c_str(), u"Client", u""), 1);
+    const auto sNom = [](char cDossier, int i) {
+        return PlatformDepuisUtf8(cDossier + std::to_string(1000 + i));
+    };
+    // Writes to the two files in turn, each through its own connection.
+    constexpr int NOMBRE = 200;
+    for (int i = 0; i < NOMBRE; ++i)
+    {
+        m_pContexte = pMaitre;
+        ASSERT_NE(nAjouteClient(sNom('M', i).c_str(), u"Lyon"), 0) << i;
+        m_pContexte = pAutre;
+        ASSERT_NE(nAjouteClient(sNom('A', i).c_str(), u"Nice"), 0) << i;
+    }
+    EXPECT_EQ(nNombre(u"Client"), NOMBRE);
+    // A context released closes its file; the other goes on with its own.
+    Libere(pAutre);
+    m_pContexte = pMaitre;
+    EXPECT_NE(nAjouteClient(u"Dernier", u"Lyon"), 0);
+    EXPECT_EQ(nNombre(u"Client"), NOMBRE + 1);
+    ASSERT_EQ(C(92, u"Client", u"Nom", 128), 1);
+    EXPECT_EQ(sLit(u"Client", u"Nom"), "Dernier");
+    Libere(pMaitre);
+
+    // A new context on a folder released finds every record written there.
+    const struct
+    {
+        const char* pszChemin;
+        int32_t nNombre;
+        const char* pszPremier; // by name
+    } tabDossiers[] = {{"Maitre\\Client.fic", NOMBRE + 1, "Dernier"},
+                       {"Autre\\Client.fic", NOMBRE, "A1000"}};
+    for (const auto& Dossier : tabDossiers)
+    {
+        DansContexte(sDevice(Dossier.pszChemin), u"Client", [&] {
+            EXPECT_EQ(nNombre(u"Client"), Dossier.nNombre);
+            ASSERT_EQ(C(92, u"Client", u"Nom", 128), 1);
+            EXPECT_EQ(sLit(u"Client", u"Nom"), Dossier.pszPremier);
+        });
+    }
+    // The open database's own context saw none of it.
+    EXPECT_EQ(nNombre(u"Client"), 0);
 }
 
 TEST_F(CContextesFaitsTest, AManagerAttachesAContextFromTheSettingsItReads)

@@ -175,6 +175,11 @@ public:
 
     bool bLit(stNomBase& Nom, const std::string& sConditions,
               const std::vector<stCellule>& tabLiens, const std::string& sOrdre);
+    // The same, by the whole text of the read (its conditions passed through the file's filter,
+    // sAvecFiltre) and the place its prepared statement is kept; a position bound after the
+    // values when pnApres is given, the filter's values after them.
+    bool bLitTexte(stNomBase& Nom, const std::string& sSql, sqlite3_stmt*& pGarde,
+                   const std::vector<stCellule>& tabLiens, const int64_t* pnApres = nullptr);
     bool bLitPremier(stNomBase& Nom, const stRubriqueSchema& Rubrique);
     bool bLitSuivant(stNomBase& Nom, const stRubriqueSchema& Rubrique);
     // A new search (the item and its value), or the search in progress continued (bSuite).
@@ -211,13 +216,38 @@ private:
     CBaseHote() = default;
     ~CBaseHote() { Ferme(); }
     bool bExecute(const std::string& sSql, std::string& sErreur);
-    // Sets a column of the host's own (state, stamp) in the current record's row.
-    bool bChangeEnregistrement(stNomBase& Nom, const char* pszColonne, int64_t nValeur);
+    // Sets a column of the host's own (the stamp, or the state) in the current record's row.
+    bool bChangeEnregistrement(stNomBase& Nom, bool bTampon, int64_t nValeur);
     static stCellule CelluleVide(eStockage nGenre);
-    // The cache of prepared statements, by their text (CRequete takes and gives back).
-    sqlite3_stmt* pPrendRequete(const std::string& sSql, int& nStatut);
-    void RendRequete(const std::string& sSql, sqlite3_stmt* p);
+    // Prepared statements are kept with their text (CRequete takes and gives back): the file's
+    // own below, any other in the cache by its text.
+    sqlite3_stmt* pPrendRequete(const std::string& sSql, sqlite3_stmt*& pGarde, int& nStatut);
+    void RendRequete(sqlite3_stmt*& pGarde, sqlite3_stmt* p);
     void FinaliseRequetes();
+    struct stRequete
+    {
+        std::string sSql;
+        sqlite3_stmt* pGarde = nullptr;
+    };
+
+    // The texts of a file's statements, made once at the open (the reads by an item and the
+    // count at their first use, and again after the file's filter changed): every write runs one
+    // of them, and a text made again at each call costs about as much as running it.
+    struct stTextesFichier
+    {
+        std::string sLecture; // "SELECT <every column> FROM <table> WHERE "
+        stRequete Ajout, Modification, Tampon, Etat, Suppression, Compte;
+        std::vector<stRequete> tabParRubrique; // by item: a search, continued, first, next
+    };
+    enum eLecture
+    {
+        RECHERCHE,
+        RECHERCHE_SUITE,
+        PREMIER,
+        SUIVANT,
+        NB_LECTURES,
+    };
+    stRequete& Lecture(int nFichier, int nRubrique, eLecture nLecture);
 
     // The SQLite file and its tables for a schema; false with a reason (the file left closed).
     bool bOuvreFichier(const stSchema& Schema, const std::string& sChemin, std::string& sErreur);
@@ -225,6 +255,8 @@ private:
     // The condition of the file's filter added to a statement's conditions, and its values bound.
     std::string sAvecFiltre(int nFichier, const std::string& sConditions) const;
     void LieFiltre(int nFichier, CRequete& Requete) const;
+    // Drops the file's statements that go through its filter, to be made again at their next use.
+    void OublieLecturesFiltrees(int nFichier);
 
     sqlite3* m_pBase = nullptr;
     stSchema m_Schema;
@@ -233,6 +265,8 @@ private:
     std::map<int, stFiltreBase> m_tabFiltres;
     stObjetContexte m_Contexte{{nullptr, "IXContexteTQ"}, this};
     std::unordered_map<std::string, sqlite3_stmt*> m_tabRequetes;
+    std::vector<stTextesFichier> m_tabTextes;
+    std::vector<std::string> m_tabTampons; // buffers of texts bound in place, for the next ones
     std::vector<std::unique_ptr<stNomBase>> m_tabNoms;
     void* m_pErreur = nullptr;
     struct stPanne
