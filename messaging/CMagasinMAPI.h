@@ -27,7 +27,7 @@ enum eIdentifiantMagasin : int32_t
 // Folder kinds of the folder list (the language's folder constants continue them).
 constexpr int32_t GENRE_DOSSIER_AUTRE = 2;
 
-class CMagasinMAPI : public CProprietesMAPI
+class CMagasinMAPI final : public CProprietesMAPI
 {
 public:
     explicit CMagasinMAPI(CXError* pErreur) : CProprietesMAPI(pErreur) {}

@@ -14,7 +14,6 @@ using namespace hote;
 
 namespace
 {
-constexpr uint16_t TYPE_NULL_ENTIER = 0x108;
 
 // A server whose one member, "Position", can move to another DISPID, refuse every call or go
 // away; its method answers the DISPID it was called with. It counts the lookups it answers.

@@ -45,7 +45,6 @@ enum eSlotElement : int
 constexpr ULONG PR_SURNAME_W = PROP_TAG(PT_UNICODE, 0x3A11);
 constexpr GUID ADRESSE = PSETID_Address;
 constexpr GUID COMMUN = PSETID_Common;
-constexpr GUID RENDEZ_VOUS = PSETID_Appointment;
 constexpr GUID TACHE = PSETID_Task;
 
 std::vector<uint8_t> Octets(const std::u16string& sTexte)

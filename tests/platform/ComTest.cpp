@@ -303,7 +303,7 @@ TEST_F(CComTest, ModuleUnloadedOnceItsLastObjectAndLockAreGone)
 
 TEST_F(CComTest, EachCreationCallFailedAnswersItsCodeAndLeaksNothing)
 {
-    auto sequence = [this]() {
+    auto sequence = []() {
         IUnknown* pControle = nullptr;
         HRESULT hr = CoCreateInstance(CLSID_ControleEssai, nullptr, CLSCTX_INPROC_SERVER,
                                       IID_IUnknown, reinterpret_cast<void**>(&pControle));

@@ -35,9 +35,6 @@ rubrique Prix 8
 rubrique Ean 18 taille 13 unique
 )";
 
-constexpr bool COTE_A = true;
-constexpr bool COTE_M = false;
-
 // An exchange entry in memory, with what the maker's header would carry.
 class CTablesEssai : public CTablesEchangeEssai
 {
