@@ -15,7 +15,10 @@
 #include <runtime/text/Collation.h>
 
 #include <platform/Locale.h>
+#include <platform/Text.h>
 #include <platform/Thread.h>
+
+#include <initializer_list>
 
 namespace
 {
@@ -32,6 +35,22 @@ constexpr int32_t ATTENTE_QUESTIONS_MAX = 600;
 constexpr DWORD ATTENTE_PAUSE_MS = 1000;
 
 constexpr const char16_t* LIEU_SYNCHRO_ABONNE = u"Synchronisation r\u00e9plica abonn\u00e9";
+
+// Whether a file name is one of a replica's own files (parameters, master or subscriber
+// description), case aside and whatever dots or blanks end it, as the device's file system
+// ignores those: taken for an exchange file, it would be applied and then deleted.
+bool bFichierDeReplica(const char16_t* pszNom)
+{
+    size_t n = wcslen(pszNom);
+    while (n > 0 && (pszNom[n - 1] == u'.' || pszNom[n - 1] == u' '))
+        --n;
+    if (n < 4)
+        return false;
+    for (const char16_t* psz : {u".RPP", u".RPM", u".RPL"})
+        if (_wcsnicmp(pszNom + n - 4, psz, 4) == 0)
+            return true;
+    return false;
+}
 } // namespace
 
 bool CReplicaUniverselle::bOuvreBibliotheque(const char16_t* pszAdresse,
@@ -102,13 +121,14 @@ bool CReplicaUniverselle::bTelechargeRPA(bool bAttente, CXChaineW& sFichier)
     if (!m_Bibliotheque.bGetRPA(m_sUtilisateur.pszGet(), m_sRepertoireReplica.pszGet(), sFichier,
                                 pErreur))
         return false;
-    // The file is applied and may be deleted: it must be one file of the replica directory.
+    // The file is applied and may be deleted: it must be one file of the replica directory, and
+    // none of the replica's own.
     const int32_t nRepertoire = static_cast<int32_t>(m_sRepertoireReplica.nLongueur());
     const char16_t* pszChemin = sFichier.pszGet();
     if (static_cast<int32_t>(sFichier.nLongueur()) <= nRepertoire ||
         nCompareChaineN(pszChemin, m_sRepertoireReplica.pszGet(), nRepertoire, NORM_IGNORECASE) !=
             0 ||
-        !bNomFichierSur(pszChemin + nRepertoire))
+        !bNomFichierSur(pszChemin + nRepertoire) || bFichierDeReplica(pszChemin + nRepertoire))
     {
         m_pComposante->Echec(LIEU_SYNCHRO_ABONNE, ERREUR_RPL_SYNCHRO_UNIVERSELLE, pszChemin);
         return false;

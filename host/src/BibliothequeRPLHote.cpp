@@ -6,7 +6,13 @@
 
 #include <platform/DeviceRoot.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -21,6 +27,7 @@ namespace
 // Errors of the library itself (the server's own codes pass unchanged).
 constexpr int32_t ERREUR_SERVEUR_INJOIGNABLE = 1001;
 constexpr int32_t ERREUR_FICHIER = 1002;
+constexpr int32_t ERREUR_REPONSE = 1003;
 // Files the library carries either way.
 constexpr std::streamsize FICHIER_MAX = RPL_TAILLE_MAX - 4096;
 
@@ -57,6 +64,20 @@ stInstance* pInstance(const std::vector<stValeurHote>& tab)
     return it != Bibliotheque().tabInstances.end() ? &it->second : nullptr;
 }
 
+// An answer's code: decimal digits, a minus sign first for a negative one, within 32 bits.
+bool bCodeReponse(const std::string& s, int32_t& nCode)
+{
+    const size_t nDebut = !s.empty() && s[0] == '-' ? 1 : 0;
+    if (s.size() == nDebut || s.size() - nDebut > 10 ||
+        s.find_first_not_of("0123456789", nDebut) != std::string::npos)
+        return false;
+    const long long n = std::stoll(s);
+    if (n < INT32_MIN || n > INT32_MAX)
+        return false;
+    nCode = static_cast<int32_t>(n);
+    return true;
+}
+
 // One request of an instance: true with the answer's fields after the code; false with the
 // instance's error set (the server's code and message, or the library's own).
 bool bDemande(stInstance& I, ChampsRPL Requete, ChampsRPL& Reponse)
@@ -68,12 +89,22 @@ bool bDemande(stInstance& I, ChampsRPL Requete, ChampsRPL& Reponse)
         I.sMessage = PlatformDepuisUtf8(sErreur);
         return false;
     }
-    const int32_t nCode = std::atoi(Reponse[0].c_str());
+    // A code that is no number is a refusal, never taken as 0 (granted).
+    const std::string sCode = Reponse[0];
     Reponse.erase(Reponse.begin());
+    const std::string sTexte = Reponse.empty() ? std::string() : Reponse[0];
+    int32_t nCode = 0;
+    if (!bCodeReponse(sCode, nCode))
+    {
+        I.nCode = ERREUR_REPONSE;
+        I.sMessage =
+            PlatformDepuisUtf8("the server answered no code (\"" + sCode + "\"): " + sTexte);
+        return false;
+    }
     if (nCode == 0)
         return true;
     I.nCode = nCode;
-    I.sMessage = PlatformDepuisUtf8(Reponse.empty() ? std::string() : Reponse[0]);
+    I.sMessage = PlatformDepuisUtf8(sTexte);
     return false;
 }
 
@@ -103,11 +134,39 @@ std::string sNatif(const std::u16string& sDevice)
     return PlatformCheminNatif(sDevice.c_str());
 }
 
+// The file written whole or not at all: the bytes go to a new temporary file of the same
+// directory, which then takes the name. A reader never meets half a file, and a file the name
+// designated stays as it was when the writing fails.
 bool bEcritFichier(const std::u16string& sDevice, const std::string& sOctets)
 {
-    std::ofstream f(sNatif(sDevice), std::ios::binary | std::ios::trunc);
-    f.write(sOctets.data(), static_cast<std::streamsize>(sOctets.size()));
-    return static_cast<bool>(f.flush());
+    const std::filesystem::path Chemin = sNatif(sDevice);
+    if (Chemin.empty() || !Chemin.has_filename())
+        return false;
+    std::string sTemporaire = (Chemin.parent_path() / ".rpl-XXXXXX").string();
+    const int n = mkostemp(sTemporaire.data(), O_CLOEXEC);
+    if (n < 0)
+        return false;
+    bool bFait = true;
+    for (size_t nFait = 0; bFait && nFait < sOctets.size();)
+    {
+        const ssize_t nEcrit = write(n, sOctets.data() + nFait, sOctets.size() - nFait);
+        if (nEcrit > 0)
+            nFait += static_cast<size_t>(nEcrit);
+        else
+            bFait = nEcrit < 0 && errno == EINTR;
+    }
+    bFait = bFait && fsync(n) == 0;
+    bFait = close(n) == 0 && bFait;
+    bFait = bFait && std::rename(sTemporaire.c_str(), Chemin.c_str()) == 0;
+    if (!bFait)
+        std::remove(sTemporaire.c_str());
+    return bFait;
+}
+
+// The replica directory the component gave, with its final separator.
+std::u16string sRepertoire(const std::u16string& s)
+{
+    return s.empty() || s.back() == u'\\' || s.back() == u'/' ? s : s + u'\\';
 }
 
 bool bLitFichier(const std::u16string& sDevice, std::string& sOctets)
@@ -185,7 +244,8 @@ void DeclareBibliothequeRPL()
     });
     // The subscriber description the server made, written as <directory><name>.RPL.
     DeclareRequete(u"GetRPL", 1, [](stInstance& I, bool b, const ChampsRPL& R, auto& tab) {
-        if (b && (R.size() < 2 || !bEcritFichier(sTexte(tab, 2) + sTexte(tab, 3) + u".RPL", R[1])))
+        if (b && (R.size() < 2 ||
+                  !bEcritFichier(sRepertoire(sTexte(tab, 2)) + sTexte(tab, 3) + u".RPL", R[1])))
         {
             I.nCode = ERREUR_FICHIER;
             I.sMessage = u"the subscriber description could not be written";
@@ -198,20 +258,26 @@ void DeclareBibliothequeRPL()
     DeclareRequete(u"VerifieRPA", 1, [](stInstance&, bool b, const ChampsRPL& R, auto&) {
         return ValeurEntier(b && !R.empty() ? std::atoi(R[0].c_str()) : 0);
     });
-    // The exchange file the server prepared, written in the directory given under the name the
-    // server gives, or at the device path it gives (one starting with a backslash).
+    // The exchange file the server prepared, written in the replica directory given under the
+    // name the server gives. The server names only the file: a path, or a name that is no
+    // exchange file, could overwrite the replica's own descriptions or anything else.
     DeclareRequete(u"sGetRPA", 1, [](stInstance& I, bool b, const ChampsRPL& R, auto& tab) {
         std::u16string sChemin;
-        if (b && R.size() >= 2)
+        if (!b)
+            return ValeurTexte(sChemin);
+        if (R.size() < 2 || !bNomEchangeRPL(R[0]))
         {
-            const std::u16string sNom = PlatformDepuisUtf8(R[0]);
-            sChemin = !sNom.empty() && sNom[0] == u'\\' ? sNom : sTexte(tab, 2) + sNom;
-            if (!bEcritFichier(sChemin, R[1]))
-            {
-                I.nCode = ERREUR_FICHIER;
-                I.sMessage = u"the exchange file could not be written";
-                sChemin.clear();
-            }
+            I.nCode = ERREUR_REPONSE;
+            I.sMessage = u"the server named no plain exchange file name: " +
+                         PlatformDepuisUtf8(R.empty() ? std::string() : R[0]);
+            return ValeurTexte(sChemin);
+        }
+        sChemin = sRepertoire(sTexte(tab, 2)) + PlatformDepuisUtf8(R[0]);
+        if (!bEcritFichier(sChemin, R[1]))
+        {
+            I.nCode = ERREUR_FICHIER;
+            I.sMessage = u"the exchange file could not be written: " + sChemin;
+            sChemin.clear();
         }
         return ValeurTexte(sChemin);
     });

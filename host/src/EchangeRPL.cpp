@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace hote
@@ -27,6 +28,8 @@ uint32_t Lit32(const uint8_t* p)
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
+using Horloge = std::chrono::steady_clock;
+
 bool bAttend(int nSocket, short nEvenement, int nDelaiMs)
 {
     pollfd Attente{nSocket, nEvenement, 0};
@@ -37,11 +40,19 @@ bool bAttend(int nSocket, short nEvenement, int nDelaiMs)
     return n > 0;
 }
 
-bool bLitTout(int nSocket, uint8_t* p, size_t nTaille, int nDelaiMs)
+// A wait that ends at a fixed moment: a peer sending a byte now and then gains no time.
+bool bAttendJusqua(int nSocket, short nEvenement, Horloge::time_point Fin)
+{
+    const auto nReste =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Fin - Horloge::now()).count();
+    return nReste > 0 && bAttend(nSocket, nEvenement, static_cast<int>(nReste));
+}
+
+bool bLitTout(int nSocket, uint8_t* p, size_t nTaille, Horloge::time_point Fin)
 {
     while (nTaille > 0)
     {
-        if (!bAttend(nSocket, POLLIN, nDelaiMs))
+        if (!bAttendJusqua(nSocket, POLLIN, Fin))
             return false;
         const ssize_t n = recv(nSocket, p, nTaille, 0);
         if (n <= 0)
@@ -115,13 +126,28 @@ bool bLitCorpsRPL(const uint8_t* p, size_t nTaille, uint32_t nChamps, ChampsRPL&
     return n == nTaille;
 }
 
+bool bNomEchangeRPL(const std::string& sNom)
+{
+    constexpr size_t EXTENSION = 4;
+    if (sNom.size() <= EXTENSION || sNom.size() > 255 || sNom.find("..") != std::string::npos ||
+        sNom.compare(sNom.size() - EXTENSION, EXTENSION, ".RPA") != 0)
+        return false;
+    for (const char c : sNom)
+    {
+        if (static_cast<unsigned char>(c) < 0x20 || std::strchr("\\/:*?\"<>|", c) != nullptr)
+            return false;
+    }
+    return true;
+}
+
 bool bEnvoieTrameRPL(int nSocket, const ChampsRPL& tabChamps, int nDelaiMs)
 {
     const std::string s = sTrameRPL(tabChamps);
+    const auto Fin = Horloge::now() + std::chrono::milliseconds(nDelaiMs);
     size_t nFait = 0;
     while (nFait < s.size())
     {
-        if (!bAttend(nSocket, POLLOUT, nDelaiMs))
+        if (!bAttendJusqua(nSocket, POLLOUT, Fin))
             return false;
         const ssize_t n = send(nSocket, s.data() + nFait, s.size() - nFait, MSG_NOSIGNAL);
         if (n <= 0)
@@ -137,14 +163,15 @@ bool bEnvoieTrameRPL(int nSocket, const ChampsRPL& tabChamps, int nDelaiMs)
 
 bool bRecoitTrameRPL(int nSocket, ChampsRPL& tabChamps, int nDelaiMs)
 {
+    const auto Fin = Horloge::now() + std::chrono::milliseconds(nDelaiMs);
     uint8_t tabTete[RPL_TETE];
     uint32_t nCorps = 0;
     uint32_t nChamps = 0;
-    if (!bLitTout(nSocket, tabTete, sizeof(tabTete), nDelaiMs) ||
+    if (!bLitTout(nSocket, tabTete, sizeof(tabTete), Fin) ||
         !bLitTeteRPL(tabTete, sizeof(tabTete), nCorps, nChamps))
         return false;
     std::vector<uint8_t> tabCorps(nCorps);
-    return bLitTout(nSocket, tabCorps.data(), nCorps, nDelaiMs) &&
+    return bLitTout(nSocket, tabCorps.data(), nCorps, Fin) &&
            bLitCorpsRPL(tabCorps.data(), nCorps, nChamps, tabChamps);
 }
 

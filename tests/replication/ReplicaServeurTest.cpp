@@ -22,7 +22,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -238,31 +241,109 @@ TEST_F(ReplicaServeurTest, AServerPreparingForeverEndsTheWaitWith180055)
     EXPECT_EQ(sLignes(), "");
 }
 
-TEST_F(ReplicaServeurTest, AnExchangeFileOutsideTheReplicaDirectoryIsNeitherAppliedNorDeleted)
+// The names of a folder's files.
+std::set<std::string> Noms(const fs::path& Dossier)
+{
+    std::set<std::string> tab;
+    std::error_code e;
+    for (const auto& f : fs::directory_iterator(Dossier, e))
+        tab.insert(f.path().filename().string());
+    return tab;
+}
+
+TEST_F(ReplicaServeurTest, TheLibraryWritesOnlyAPlainExchangeFileNameInTheReplicaDirectory)
 {
     fs::create_directories(Reel("Ailleurs"));
-    fs::create_directories(Reel("Clients2/sous"));
     const struct
     {
-        std::string sChemin; // what the library answers
-        fs::path Reel;       // where it wrote the file
+        std::string sNom;  // what the server names
+        fs::path Ailleurs; // where the file must not land (empty: nowhere else to look)
     } tabCas[] = {
         {PlatformVersUtf8(sDevice("Ailleurs\\x.RPA")), Reel("Ailleurs/x.RPA")},
-        // In the directory, but below it.
         {"sous\\y.RPA", Reel("Clients2/sous/y.RPA")},
+        {"sous/y.RPA", Reel("Clients3/sous/y.RPA")},
+        {"..\\Ailleurs\\z.RPA", Reel("Ailleurs/z.RPA")},
+        {"..", {}},
+        {"Clients6.RPL", {}}, // the replica's own description
+        {"x.txt", {}},
+        {"x.rpa", {}}, // the engine takes no other case
+        {".RPA", {}},
+        {"x:y.RPA", {}},
     };
     int i = 0;
     for (const auto& Cas : tabCas)
     {
-        SCOPED_TRACE(Cas.sChemin);
-        Serveur({"@chemin", Cas.sChemin});
-        const std::u16string sNom = u"Clients" + PlatformDepuisUtf8(std::to_string(++i));
-        CReplicaUniverselle* p = pOuvre(sNom.c_str());
+        SCOPED_TRACE(Cas.sNom);
+        const std::string sReplica = "Clients" + std::to_string(++i);
+        fs::create_directories(Reel(sReplica + "/sous"));
+        Serveur({"@chemin", Cas.sNom});
+        CReplicaUniverselle* p = pOuvre(PlatformDepuisUtf8(sReplica).c_str());
         EXPECT_EQ(p->bPremiereSynchroSlot(nullptr, nullptr, nullptr), 0);
-        EXPECT_EQ(Erreur().nGetIdErreur(), 180055u);
-        EXPECT_TRUE(fs::exists(Cas.Reel));
+        EXPECT_EQ(Erreur().nGetIdErreur(), 1003u);
+        EXPECT_NE(sErreur().find("no plain exchange file name"), std::string::npos) << sErreur();
+        EXPECT_TRUE(Cas.Ailleurs.empty() || !fs::exists(Cas.Ailleurs));
+        // Only the subscriber description the library fetched, intact.
+        EXPECT_EQ(Noms(Reel(sReplica)), (std::set<std::string>{sReplica + ".RPL", "sous"}));
+        std::ifstream f(Reel(sReplica + "/" + sReplica + ".RPL"));
+        const std::string sRPL((std::istreambuf_iterator<char>(f)), {});
+        EXPECT_NE(sRPL.find("IDUser = " + sReplica), std::string::npos);
+        EXPECT_TRUE(fs::is_empty(Reel(sReplica + "/sous")));
         EXPECT_EQ(sLignes(), "");
     }
+    EXPECT_TRUE(fs::is_empty(Reel("Ailleurs")));
+
+    // A plain name is written whole under that name and applied.
+    Serveur({"@chemin", "Autre.RPA"});
+    CReplicaUniverselle* p = pOuvre(u"Dernier");
+    ASSERT_EQ(p->bPremiereSynchroSlot(nullptr, nullptr, nullptr), 1) << sErreur();
+    EXPECT_EQ(sLignes(), sLignesMaitre());
+    for (const std::string& sNom : Noms(Reel("Dernier")))
+        EXPECT_NE(sNom.rfind(".rpl-", 0), 0u) << sNom;
+}
+
+// Should the library answer one of the replica's own files, the replica takes it for no
+// exchange file: it is neither applied nor deleted.
+TEST_F(ReplicaServeurTest, TheReplicasOwnFilesAreNeverTakenForAnExchangeFile)
+{
+    std::u16string sReponse;
+    int i = 0;
+    for (const char* pszFichier : {".RPL", ".rpl", ".Rpm", ".RPP", ".RPL. "})
+    {
+        SCOPED_TRACE(pszFichier);
+        const std::string sReplica = "Clients" + std::to_string(++i);
+        CReplicaUniverselle* p = pOuvre(PlatformDepuisUtf8(sReplica).c_str());
+        sReponse = sDevice(sReplica + "\\" + sReplica + pszFichier);
+        hote::DeclareProcedureQZL(u"sGetRPA",
+                                  [&](const std::vector<hote::stValeurHote>&,
+                                      std::optional<hote::stValeurHote>& Retour, std::u16string&) {
+                                      Retour = hote::ValeurTexte(sReponse);
+                                      return true;
+                                  });
+        EXPECT_EQ(p->bPremiereSynchroSlot(nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(Erreur().nGetIdErreur(), 180055u);
+        std::ifstream f(Reel(sReplica + "/" + sReplica + ".RPL"));
+        const std::string sRPL((std::istreambuf_iterator<char>(f)), {});
+        EXPECT_NE(sRPL.find("IDUser = " + sReplica), std::string::npos);
+        EXPECT_EQ(sLignes(), "");
+    }
+}
+
+// Only "0" grants: an answer whose code is no number is a refusal of the library's own.
+TEST_F(ReplicaServeurTest, AnAnswerCodeThatIsNoNumberIsARefusal)
+{
+    for (const char* pszCode : {"abc", "", " 0", "0x", "+0", "-", "99999999999", "0 "})
+    {
+        SCOPED_TRACE(std::string("code \"") + pszCode + "\"");
+        Serveur({"@refus", "bInit", pszCode, "granted?", "1"});
+        CReplicaUniverselle* p = pOuvre(u"Clients");
+        EXPECT_EQ(p->nGetMode(), 0);
+        EXPECT_EQ(Erreur().nGetIdErreur(), 1003u);
+        EXPECT_NE(sErreur().find("granted?"), std::string::npos) << sErreur();
+    }
+    Serveur({"@refus", "bInit", "-7", "refused", "1"});
+    EXPECT_EQ(pOuvre(u"Clients")->nGetMode(), 0);
+    EXPECT_EQ(Erreur().nGetIdErreur(), static_cast<uint32_t>(-7));
+    EXPECT_EQ(pOuvre(u"Clients")->nGetMode(), 4);
 }
 
 TEST_F(ReplicaServeurTest, LibraryFailuresGiveTheServersCodeAndText)

@@ -2,10 +2,13 @@
 // host's SQLite database) and its master replica, and answers the replication library's requests
 // on loopback with files the replication component makes through the host stand-in: subscribers
 // from HCreateSubscriberReplica, exchange files from HCreateMoveableReplica, uploads applied with
-// HSynchronizeReplica. Tests script its answers with requests whose names start with "@".
+// HSynchronizeReplica. Started in test mode, it also takes requests whose names start with "@",
+// with which tests script its answers and read its state.
 //
-// ServeurRPL <folder> <schema file> <file list> <user> <password>: the folder becomes its device
-// root; it prints its port on its first line and serves until it is stopped.
+// ServeurRPL [--essai] <folder> <schema file> <file list> <user> <password> [<user> <password>
+// ...]: the folder becomes its device root; it prints its port on its first line and serves until
+// it is stopped. Each connection has a thread of its own; the requests themselves run one at a
+// time on the main thread, which alone touches the database and the component.
 #include <host/BaseHote.h>
 #include <host/ConversionHote.h>
 #include <host/EchangeRPL.h>
@@ -22,17 +25,24 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -49,36 +59,43 @@ constexpr int REFUS_IDENTIFICATION = 7;
 constexpr int REFUS_SANS_RPA = 12;
 constexpr int REFUS_SESSION = 20;
 constexpr int REFUS_DEMANDE = 21;
+constexpr int REFUS_ABONNE = 22;
 constexpr int REFUS_MOTEUR = 30;
+
+// Connections served at once; more are closed at once.
+constexpr int CONNEXIONS_MAX = 32;
 
 constexpr const char16_t* MAITRE = u"\\Maitre";
 
 hote::CHoteComposante g_Composante;
 
+// A session holds the user and the password that opened it.
 struct stSession
 {
     std::string sUtilisateur;
+    std::string sMotDePasse;
 };
 
-// A refusal scripted for a procedure: its code and message, for so many requests (-1: all).
+// A refusal scripted for a procedure: its code (any text) and message, for so many requests
+// (-1: all).
 struct stRefus
 {
-    int nCode = 0;
+    std::string sCode;
     std::string sMessage;
     int nFois = 0;
 };
 
 struct stServeur
 {
-    std::string sUtilisateur;
-    std::string sMotDePasse;
+    bool bEssai = false;                           // the "@" requests are taken
+    std::map<std::string, std::string> tabComptes; // user -> password
     std::u16string sFichiers;
-    std::u16string sMaitre; // the master description
-    std::map<std::string, stSession> tabSessions;
-    int nSessions = 0;
-    std::map<std::string, std::string> tabNumeros;  // subscriber number -> name
-    std::map<std::string, std::u16string> tabPrets; // name -> exchange file made for it
-    std::deque<int> tabEtats;                       // scripted VerifieRPA answers
+    std::u16string sMaitre;                           // the master description
+    std::map<std::string, stSession> tabSessions;     // token -> session
+    std::map<std::string, std::string> tabNumeros;    // subscriber number -> name
+    std::map<std::string, std::string> tabTitulaires; // subscriber name -> the user it belongs to
+    std::map<std::string, std::u16string> tabPrets;   // name -> exchange file made for it
+    std::deque<int> tabEtats;                         // scripted VerifieRPA answers
     bool bDernierEtatReste = false;
     std::map<std::string, stRefus> tabRefus;
     std::map<std::string, int> tabDelais; // ms before answering
@@ -211,11 +228,65 @@ ChampsRPL Refus(int nCode, std::string sMessage)
     return {std::to_string(nCode), std::move(sMessage)};
 }
 
-// The subscriber a number or a name designates.
-std::string sAbonne(const std::string& s)
+// A session token nobody can guess: 128 bits of the system's random source, in hexadecimal.
+bool bNouveauJeton(std::string& sJeton)
+{
+    uint8_t tab[16];
+    for (size_t n = 0; n < sizeof(tab);)
+    {
+        const ssize_t nLus = getrandom(tab + n, sizeof(tab) - n, 0);
+        if (nLus < 0 && errno != EINTR)
+            return false;
+        n += nLus > 0 ? static_cast<size_t>(nLus) : 0;
+    }
+    static constexpr char HEXA[] = "0123456789abcdef";
+    sJeton.clear();
+    for (const uint8_t n : tab)
+    {
+        sJeton += HEXA[n >> 4];
+        sJeton += HEXA[n & 15];
+    }
+    return true;
+}
+
+// The session a request carries, while its user and password are still an account's.
+const stSession* pSession(const ChampsRPL& R)
+{
+    if (R.size() < 2)
+        return nullptr;
+    const auto it = g_Serveur.tabSessions.find(R[1]);
+    if (it == g_Serveur.tabSessions.end())
+        return nullptr;
+    const auto itCompte = g_Serveur.tabComptes.find(it->second.sUtilisateur);
+    return itCompte != g_Serveur.tabComptes.end() && itCompte->second == it->second.sMotDePasse
+               ? &it->second
+               : nullptr;
+}
+
+// The subscriber a number or a name designates, when it belongs to the session's user; empty
+// otherwise, so that a session learns nothing of other users' subscribers.
+std::string sAbonne(const stSession& Session, const std::string& s)
 {
     const auto it = g_Serveur.tabNumeros.find(s);
-    return it != g_Serveur.tabNumeros.end() ? it->second : s;
+    const std::string sNom = it != g_Serveur.tabNumeros.end() ? it->second : s;
+    const auto itTitulaire = g_Serveur.tabTitulaires.find(sNom);
+    return itTitulaire != g_Serveur.tabTitulaires.end() &&
+                   itTitulaire->second == Session.sUtilisateur
+               ? sNom
+               : std::string();
+}
+
+// The subscriber name a new subscription takes: the replica's name, or when a device subscribed
+// under it already, the name followed by "-2", "-3", ... Each device is a subscriber of its own,
+// with its own description, exchange files and synchronisation state.
+std::string sNomLibre(const std::string& sReplica)
+{
+    std::string sNom = sReplica;
+    for (int n = 2;
+         g_Serveur.tabTitulaires.count(sNom) != 0 || fs::exists(Reel(u"\\Abonnes\\" + U(sNom)));
+         ++n)
+        sNom = sReplica + "-" + std::to_string(n);
+    return sNom;
 }
 
 ChampsRPL Controle(const ChampsRPL& R)
@@ -237,7 +308,7 @@ ChampsRPL Controle(const ChampsRPL& R)
     }
     if (sNom == "@refus" && R.size() >= 5)
     {
-        g_Serveur.tabRefus[R[1]] = {std::atoi(R[2].c_str()), R[3], std::atoi(R[4].c_str())};
+        g_Serveur.tabRefus[R[1]] = {R[2], R[3], std::atoi(R[4].c_str())};
         return Ok();
     }
     if (sNom == "@delai" && R.size() >= 3)
@@ -275,24 +346,27 @@ ChampsRPL Procedure(const ChampsRPL& R)
         sLigne += (i > nDebut ? "|" : "") + R[i];
     g_Serveur.tabJournal.push_back(sLigne + ")");
 
-    if (const auto it = g_Serveur.tabDelais.find(sNom); it != g_Serveur.tabDelais.end())
-        std::this_thread::sleep_for(std::chrono::milliseconds(it->second));
     if (auto it = g_Serveur.tabRefus.find(sNom);
         it != g_Serveur.tabRefus.end() && it->second.nFois != 0)
     {
         if (it->second.nFois > 0)
             --it->second.nFois;
-        return Refus(it->second.nCode, it->second.sMessage);
+        return {it->second.sCode, it->second.sMessage};
     }
     if (sNom == "bInit")
     {
-        if (R.size() < 3 || R[1] != g_Serveur.sUtilisateur || R[2] != g_Serveur.sMotDePasse)
+        const auto it =
+            R.size() >= 3 ? g_Serveur.tabComptes.find(R[1]) : g_Serveur.tabComptes.end();
+        if (it == g_Serveur.tabComptes.end() || it->second != R[2])
             return Refus(REFUS_IDENTIFICATION, "unknown user or wrong password");
-        const std::string sSession = std::to_string(++g_Serveur.nSessions);
-        g_Serveur.tabSessions[sSession] = {R[1]};
-        return Ok(sSession);
+        std::string sJeton;
+        if (!bNouveauJeton(sJeton))
+            return Refus(REFUS_DEMANDE, "no session token: " + std::string(std::strerror(errno)));
+        g_Serveur.tabSessions[sJeton] = {R[1], R[2]};
+        return Ok(sJeton);
     }
-    if (R.size() < 2 || g_Serveur.tabSessions.count(R[1]) == 0)
+    const stSession* pS = pSession(R);
+    if (pS == nullptr)
         return Refus(REFUS_SESSION, "no such session");
     std::string sErreur;
     int64_t n = 0;
@@ -302,34 +376,36 @@ ChampsRPL Procedure(const ChampsRPL& R)
     {
         if (!bNomSimple(R[2]))
             return Refus(REFUS_DEMANDE, "not a subscriber name: " + R[2]);
-        for (const auto& [sNumero, sAbonneConnu] : g_Serveur.tabNumeros)
-        {
-            if (sAbonneConnu == R[2])
-                return Ok(sNumero);
-        }
-        const std::u16string sDossier = u"\\Abonnes\\" + U(R[2]);
+        const std::string sAbonneNouveau = sNomLibre(R[2]);
+        const std::u16string sDossier = u"\\Abonnes\\" + U(sAbonneNouveau);
         fs::create_directories(Reel(sDossier));
         if (!bAppelle(u"HCreateSubscriberReplica",
                       {hote::ValeurTexte(g_Serveur.sMaitre), hote::ValeurTexte(sDossier),
-                       hote::ValeurTexte(U(R[2])), hote::ValeurEntier(-1),
+                       hote::ValeurTexte(U(sAbonneNouveau)), hote::ValeurEntier(-1),
                        hote::ValeurTexte(g_Serveur.sFichiers)},
                       n, sErreur))
             return Refus(REFUS_MOTEUR, sErreur);
-        g_Serveur.tabNumeros[std::to_string(n)] = R[2];
+        g_Serveur.tabNumeros[std::to_string(n)] = sAbonneNouveau;
+        g_Serveur.tabTitulaires[sAbonneNouveau] = pS->sUtilisateur;
         return Ok(std::to_string(n));
     }
-    if (sNom == "GetRPL" && R.size() >= 3)
+    // The other requests concern one subscriber of the session's user.
+    const size_t nChamps = sNom == "UploadRPA" ? 5 : 3;
+    const std::string sQui = R.size() >= nChamps ? sAbonne(*pS, R[2]) : std::string();
+    if (sQui.empty())
     {
-        const std::string sQui = sAbonne(R[2]);
-        const auto tab =
-            bNomSimple(sQui) ? Fichiers(u"\\Abonnes\\" + U(sQui), ".RPL") : std::vector<fs::path>();
+        return R.size() >= nChamps ? Refus(REFUS_ABONNE, "no subscriber " + R[2])
+                                   : Refus(REFUS_DEMANDE, "unknown request " + sNom);
+    }
+    if (sNom == "GetRPL")
+    {
+        const auto tab = Fichiers(u"\\Abonnes\\" + U(sQui), ".RPL");
         if (tab.size() != 1)
-            return Refus(REFUS_DEMANDE, "no subscriber " + R[2]);
+            return Refus(REFUS_ABONNE, "no subscriber description for " + R[2]);
         return Ok("", sLit(tab[0]));
     }
-    if (sNom == "GenererRPA" && R.size() >= 3)
+    if (sNom == "GenererRPA")
     {
-        const std::string sQui = sAbonne(R[2]);
         const auto tabAvant = Fichiers(MAITRE, ".RPA");
         if (!bAppelle(u"HCreateMoveableReplica",
                       {hote::ValeurTexte(g_Serveur.sMaitre), hote::ValeurTexte(U(sQui)),
@@ -344,9 +420,9 @@ ChampsRPL Procedure(const ChampsRPL& R)
         }
         return Ok();
     }
-    if (sNom == "VerifieRPA" && R.size() >= 3)
+    if (sNom == "VerifieRPA")
     {
-        int nEtat = g_Serveur.tabPrets.count(sAbonne(R[2])) != 0 ? 1 : 0;
+        int nEtat = g_Serveur.tabPrets.count(sQui) != 0 ? 1 : 0;
         if (!g_Serveur.tabEtats.empty())
         {
             nEtat = g_Serveur.tabEtats.front();
@@ -356,9 +432,9 @@ ChampsRPL Procedure(const ChampsRPL& R)
         return nEtat == 0 ? Refus(REFUS_SANS_RPA, "no exchange file for " + R[2])
                           : Ok(std::to_string(nEtat));
     }
-    if (sNom == "sGetRPA" && R.size() >= 3)
+    if (sNom == "sGetRPA")
     {
-        const auto it = g_Serveur.tabPrets.find(sAbonne(R[2]));
+        const auto it = g_Serveur.tabPrets.find(sQui);
         if (it == g_Serveur.tabPrets.end())
             return Refus(REFUS_SANS_RPA, "no exchange file for " + R[2]);
         const fs::path Chemin = PlatformVersUtf8(it->second);
@@ -369,13 +445,14 @@ ChampsRPL Procedure(const ChampsRPL& R)
         g_Serveur.tabPrets.erase(it);
         return Reponse;
     }
-    if (sNom == "UploadRPA" && R.size() >= 5)
+    if (sNom == "UploadRPA")
     {
-        if (!bNomSimple(fs::path(R[3]).stem().string()) || fs::path(R[3]).extension() != ".RPA")
+        if (!hote::bNomEchangeRPL(R[3]))
             return Refus(REFUS_DEMANDE, "not an exchange file name: " + R[3]);
         fs::create_directories(Reel(u"\\Recus"));
         const std::u16string sRecu = u"\\Recus\\" + U(R[3]);
-        std::ofstream(Reel(sRecu), std::ios::binary) << R[4];
+        if (!(std::ofstream(Reel(sRecu), std::ios::binary) << R[4]))
+            return Refus(REFUS_DEMANDE, "the exchange file could not be written");
         if (!bAppelle(u"HSynchronizeReplica",
                       {hote::ValeurTexte(g_Serveur.sMaitre), hote::ValeurTexte(sRecu),
                        hote::ValeurEntier(1)},
@@ -386,14 +463,78 @@ ChampsRPL Procedure(const ChampsRPL& R)
     return Refus(REFUS_DEMANDE, "unknown request " + sNom);
 }
 
-void Sert(int nConnexion)
+// A request and how long its answer waits (a scripted delay).
+struct stTravail
 {
     ChampsRPL Requete;
-    if (!hote::bRecoitTrameRPL(nConnexion, Requete, hote::RPL_DELAI_MS) || Requete.empty())
-        return;
-    const ChampsRPL Reponse =
-        Requete[0].rfind('@', 0) == 0 ? Controle(Requete) : Procedure(Requete);
-    hote::bEnvoieTrameRPL(nConnexion, Reponse, hote::RPL_DELAI_MS);
+    std::promise<std::pair<ChampsRPL, int>> Reponse;
+};
+
+std::pair<ChampsRPL, int> Traite(const ChampsRPL& R)
+{
+    const bool bControle = R[0].rfind('@', 0) == 0;
+    // Out of test mode the scripting requests do not exist.
+    if (bControle && !g_Serveur.bEssai)
+        return {Refus(REFUS_DEMANDE, "unknown request " + R[0]), 0};
+    const auto it = g_Serveur.tabDelais.find(R[0]);
+    const int nDelai = it != g_Serveur.tabDelais.end() ? it->second : 0;
+    try
+    {
+        return {bControle ? Controle(R) : Procedure(R), nDelai};
+    }
+    catch (const std::exception& e)
+    {
+        return {Refus(REFUS_DEMANDE, e.what()), nDelai};
+    }
+}
+
+// Requests wait here for the main thread.
+std::mutex g_Verrou;
+std::condition_variable g_Arrivee;
+std::deque<stTravail*> g_File;
+std::atomic<int> g_nConnexions{0};
+
+// One connection on a thread of its own: a slow or silent client holds only this thread, and
+// only for the time a whole frame may take.
+void Sert(int nConnexion)
+{
+    stTravail Travail;
+    if (hote::bRecoitTrameRPL(nConnexion, Travail.Requete, hote::RPL_DELAI_MS) &&
+        !Travail.Requete.empty())
+    {
+        auto Futur = Travail.Reponse.get_future();
+        {
+            const std::lock_guard<std::mutex> Garde(g_Verrou);
+            g_File.push_back(&Travail);
+        }
+        g_Arrivee.notify_one();
+        const auto [Reponse, nDelai] = Futur.get();
+        std::this_thread::sleep_for(std::chrono::milliseconds(nDelai));
+        hote::bEnvoieTrameRPL(nConnexion, Reponse, hote::RPL_DELAI_MS);
+    }
+    close(nConnexion);
+    --g_nConnexions;
+}
+
+void Accepte(int nEcoute)
+{
+    for (;;)
+    {
+        const int nConnexion = accept4(nEcoute, nullptr, nullptr, SOCK_CLOEXEC);
+        if (nConnexion < 0)
+        {
+            if (errno != EINTR)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        if (g_nConnexions >= CONNEXIONS_MAX)
+        {
+            close(nConnexion);
+            continue;
+        }
+        ++g_nConnexions;
+        std::thread(Sert, nConnexion).detach();
+    }
 }
 
 std::u16string sCheminProgramme(const char* pszModule)
@@ -413,12 +554,19 @@ int Echec(const std::string& s)
 
 int main(int argc, char** argv)
 {
-    if (argc != 6)
-        return Echec("usage: ServeurRPL <folder> <schema> <files> <user> <password>");
+    const bool bEssai = argc > 1 && std::strcmp(argv[1], "--essai") == 0;
+    if (bEssai)
+    {
+        --argc;
+        ++argv;
+    }
+    if (argc < 6 || argc % 2 != 0)
+        return Echec("usage: ServeurRPL [--essai] <folder> <schema> <files> <user> <password> ...");
     setenv("QZ_DEVICE_ROOT", argv[1], 1);
+    g_Serveur.bEssai = bEssai;
     g_Serveur.sFichiers = U(argv[3]);
-    g_Serveur.sUtilisateur = argv[4];
-    g_Serveur.sMotDePasse = argv[5];
+    for (int i = 4; i + 1 < argc; i += 2)
+        g_Serveur.tabComptes[argv[i]] = argv[i + 1];
     hote::CVMHote::Instance().SetModule(nullptr);
     if (!g_Composante.bCharge(sCheminProgramme("ZN140RPL.so")))
         return Echec(g_Composante.sGetErreur());
@@ -450,12 +598,14 @@ int main(int argc, char** argv)
         return Echec("cannot listen");
     std::printf("%u\n", ntohs(Adresse.sin_port));
     std::fflush(stdout);
+    std::thread(Accepte, nEcoute).detach();
     for (;;)
     {
-        const int nConnexion = accept4(nEcoute, nullptr, nullptr, SOCK_CLOEXEC);
-        if (nConnexion < 0)
-            continue;
-        Sert(nConnexion);
-        close(nConnexion);
+        std::unique_lock<std::mutex> Verrou(g_Verrou);
+        g_Arrivee.wait(Verrou, [] { return !g_File.empty(); });
+        stTravail* pTravail = g_File.front();
+        g_File.pop_front();
+        Verrou.unlock();
+        pTravail->Reponse.set_value(Traite(pTravail->Requete));
     }
 }

@@ -1,5 +1,6 @@
 // The stand-in replication server (ServeurRPL) started on loopback for a test, holding its master
-// database in a folder of its own, and stopped with the object. Every wait is bounded.
+// database in a folder of its own, and stopped with the object. Every wait is bounded. It starts
+// in test mode (its "@" requests taken) unless asked otherwise.
 #pragma once
 
 #include <common/ProcessusServeur.h>
@@ -14,20 +15,23 @@
 class CServeurRPL : public CProcessusServeur
 {
 public:
-    // The folder is emptied first; the schema is the master database's.
+    // The folder is emptied first; the schema is the master database's. tabAutresComptes: more
+    // users and passwords, in pairs.
     CServeurRPL(const std::filesystem::path& Dossier, const std::string& sSchema,
                 const std::string& sFichiers, const std::string& sUtilisateur,
-                const std::string& sMotDePasse)
+                const std::string& sMotDePasse, bool bEssai = true,
+                const std::vector<std::string>& tabAutresComptes = {})
     {
         std::filesystem::remove_all(Dossier);
         std::filesystem::create_directories(Dossier);
         std::ofstream(Dossier / "schema.txt") << sSchema;
-        std::vector<std::string> arguments = {QZ_BIN_DIR "/ServeurRPL",
-                                              Dossier.string(),
-                                              (Dossier / "schema.txt").string(),
-                                              sFichiers,
-                                              sUtilisateur,
-                                              sMotDePasse};
+        std::vector<std::string> arguments = {QZ_BIN_DIR "/ServeurRPL"};
+        if (bEssai)
+            arguments.push_back("--essai");
+        for (const std::string& s : {Dossier.string(), (Dossier / "schema.txt").string(), sFichiers,
+                                     sUtilisateur, sMotDePasse})
+            arguments.push_back(s);
+        arguments.insert(arguments.end(), tabAutresComptes.begin(), tabAutresComptes.end());
         Lance(arguments);
     }
 

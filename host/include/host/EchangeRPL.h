@@ -18,7 +18,7 @@ using ChampsRPL = std::vector<std::string>;
 constexpr size_t RPL_TETE = 12;
 constexpr uint32_t RPL_TAILLE_MAX = 64u << 20;
 constexpr uint32_t RPL_CHAMPS_MAX = 256;
-// How long a peer may keep a request or an answer waiting.
+// How long a peer may take over a whole request or answer.
 constexpr int RPL_DELAI_MS = 20000;
 
 std::string sTrameRPL(const ChampsRPL& tabChamps);
@@ -27,7 +27,11 @@ bool bLitTeteRPL(const uint8_t* p, size_t nTaille, uint32_t& nCorps, uint32_t& n
 // The fields of a body; false when a field would end beyond it or bytes are left over.
 bool bLitCorpsRPL(const uint8_t* p, size_t nTaille, uint32_t nChamps, ChampsRPL& tabChamps);
 
-// One frame written to or read from a connected socket, within nDelaiMs for each wait.
+// Whether a name the peer gives an exchange file is one plain name ending in ".RPA" (the
+// engine takes no other): no separator, no "..", no character a device file name cannot hold.
+bool bNomEchangeRPL(const std::string& sNom);
+
+// One frame written to or read from a connected socket, whole within nDelaiMs.
 bool bEnvoieTrameRPL(int nSocket, const ChampsRPL& tabChamps, int nDelaiMs);
 bool bRecoitTrameRPL(int nSocket, ChampsRPL& tabChamps, int nDelaiMs);
 
