@@ -319,8 +319,11 @@ TEST_F(ReplicaServeurTest, TheReplicasOwnFilesAreNeverTakenForAnExchangeFile)
                                       Retour = hote::ValeurTexte(sReponse);
                                       return true;
                                   });
-        EXPECT_EQ(p->bPremiereSynchroSlot(nullptr, nullptr, nullptr), 0);
+        CProgressionEssai Progression;
+        EXPECT_EQ(p->bPremiereSynchroSlot(nullptr, &Progression, nullptr), 0);
         EXPECT_EQ(Erreur().nGetIdErreur(), 180055u);
+        // Refused at the download: the synchronisation from the file (25578) never started.
+        EXPECT_EQ(Progression.tab.back(), "1:25583");
         std::ifstream f(Reel(sReplica + "/" + sReplica + ".RPL"));
         const std::string sRPL((std::istreambuf_iterator<char>(f)), {});
         EXPECT_NE(sRPL.find("IDUser = " + sReplica), std::string::npos);
@@ -477,4 +480,63 @@ TEST_F(ReplicaServeurTest, SlotsOpenSynchroniseAndSynchroniseAgainInMode3)
     EXPECT_EQ(hote::nAppelleSlot<int32_t>(r, 15), 1);
     hote::LibereErreurHote(pErreur);
     hote::DetruitParametresHote(pReglages);
+}
+
+// Two devices run the same application, so their replicas have the same name: each subscribes as
+// a subscriber of its own, and changes made on either reach the master and the other device.
+TEST_F(ReplicaServeurTest, TwoDevicesUnderTheSameReplicaNameEachSynchroniseAsTheirOwnSubscriber)
+{
+    const std::u16string sAdresse = PlatformDepuisUtf8(m_pServeur->sAdresse());
+    void* pErreur = hote::pCreeErreurHote();
+    struct stAppareil
+    {
+        std::string sNom;
+        void* pReglages = nullptr;
+        CReplicaUniverselle* p = nullptr;
+    } tabAppareils[2] = {{"A"}, {"B"}};
+    for (stAppareil& A : tabAppareils)
+    {
+        fs::create_directories(Reel(A.sNom + "/Donnees"));
+        fs::create_directories(Reel(A.sNom + "/Mobile"));
+        EcritUtf16(A.sNom + ".ini",
+                   u"[CONNECT_RPL]\r\nPATH=" + sDevice(A.sNom + "\\Donnees") + u"\r\n");
+        A.pReglages = hote::pCreeParametresHote(sDevice(A.sNom + ".ini"), u"phrase");
+        A.p = new CReplicaUniverselle(m_pComposante, 0);
+        m_tabReplicas.push_back(A.p);
+        ASSERT_EQ(hote::nAppelleSlot<int32_t>(A.p, 20, u"Mobile", sAdresse.c_str(), u"jean", u"pw",
+                                              sDevice(A.sNom).c_str(), pErreur),
+                  1);
+    }
+    const auto Synchronise = [&](stAppareil& A, int nSlot) {
+        ASSERT_EQ(hote::nAppelleSlot<int32_t>(A.p, nSlot, A.pReglages, nullptr, pErreur), 1)
+            << A.sNom << ": " << PlatformVersUtf8(hote::LitObjetErreur(pErreur).sMessage);
+    };
+    const auto Lignes = [&](const stAppareil& A) {
+        std::string s;
+        DansContexte(sDevice(A.sNom + "\\Donnees\\Client.fic"), u"Client", [&] { s = sLignes(); });
+        return s;
+    };
+    for (stAppareil& A : tabAppareils)
+        Synchronise(A, 21);
+    // The second device's subscriber is named apart: its own description, files and state.
+    std::ifstream f(Reel("B/Mobile/Mobile.RPL"));
+    const std::string sRPL((std::istreambuf_iterator<char>(f)), {});
+    EXPECT_NE(sRPL.find("IDUser = Mobile-2"), std::string::npos) << sRPL;
+
+    SecondeSuivante();
+    DansContexte(sDevice("A\\Donnees\\Client.fic"), u"Client",
+                 [&] { Ecrit(u"c3", u"Durand", u"Lille"); });
+    DansContexte(sDevice("B\\Donnees\\Client.fic"), u"Client",
+                 [&] { Ecrit(u"c4", u"Leroy", u"Metz"); });
+    SecondeSuivante();
+    Synchronise(tabAppareils[0], 19);
+    Synchronise(tabAppareils[1], 19);
+    Synchronise(tabAppareils[0], 19);
+    const std::string sTout = "c1:Dupont:Lyon c2:Martin:Nantes c3:Durand:Lille c4:Leroy:Metz ";
+    EXPECT_EQ(sLignesMaitre(), sTout);
+    EXPECT_EQ(Lignes(tabAppareils[0]), sTout);
+    EXPECT_EQ(Lignes(tabAppareils[1]), sTout);
+    hote::LibereErreurHote(pErreur);
+    for (stAppareil& A : tabAppareils)
+        hote::DetruitParametresHote(A.pReglages);
 }

@@ -1,0 +1,193 @@
+// The stand-in replication server alone, over its wire: the sessions it gives and asks for, what
+// a session reaches, the names it takes for uploads, the scripting requests it takes only in test
+// mode, and clients served side by side.
+#include "ServeurRPLEssai.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using hote::ChampsRPL;
+
+namespace
+{
+class ServeurRPLTest : public ::testing::Test
+{
+protected:
+    // The server with jean's account and, when asked, paul's.
+    void Demarre(bool bEssai = true, std::vector<std::string> tabAutres = {})
+    {
+        m_Dossier = fs::path(QZ_BIN_DIR) /
+                    ("serveur-R-" +
+                     std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        m_pServeur = std::make_unique<CServeurRPL>(
+            m_Dossier, "fichier Client 51\nrubrique Code 18 taille 10 unique\n", "Client", "jean",
+            "pw", bEssai, tabAutres);
+        ASSERT_FALSE(m_pServeur->sAdresse().empty());
+    }
+    void TearDown() override
+    {
+        m_pServeur.reset();
+        fs::remove_all(m_Dossier);
+    }
+    ChampsRPL Demande(const ChampsRPL& R) const { return m_pServeur->Demande(R); }
+    // A new session of that user; empty when refused.
+    std::string sSession(const std::string& sUtilisateur, const std::string& sMotDePasse) const
+    {
+        const ChampsRPL R = Demande({"bInit", sUtilisateur, sMotDePasse});
+        return R.size() >= 2 && R[0] == "0" ? R[1] : std::string();
+    }
+
+    fs::path m_Dossier;
+    std::unique_ptr<CServeurRPL> m_pServeur;
+};
+
+TEST_F(ServeurRPLTest, SessionsAreUnguessableAndEveryRequestNeedsOne)
+{
+    Demarre();
+    const std::string sPremiere = sSession("jean", "pw");
+    const std::string sSeconde = sSession("jean", "pw");
+    for (const std::string& s : {sPremiere, sSeconde})
+    {
+        EXPECT_EQ(s.size(), 32u) << s;
+        EXPECT_EQ(s.find_first_not_of("0123456789abcdef"), std::string::npos) << s;
+    }
+    EXPECT_NE(sPremiere, sSeconde);
+    for (const ChampsRPL& R : {ChampsRPL{"bInit", "jean", "faux"}, ChampsRPL{"bInit", "paul", "pw"},
+                               ChampsRPL{"bInit", "jean"}, ChampsRPL{"bInit", "jean", "pw "}})
+        EXPECT_EQ(Demande(R).at(0), "7") << R.back();
+
+    // A token nobody was given: the server's own counting, a neighbour, a longer one, none.
+    std::string sVoisin = sPremiere;
+    sVoisin[31] = sVoisin[31] == '0' ? '1' : '0';
+    for (const std::string& sJeton :
+         {std::string("1"), std::string("2"), sVoisin, sPremiere + "0", std::string()})
+    {
+        for (const char* pszProcedure :
+             {"nAbonne", "GetRPL", "GenererRPA", "VerifieRPA", "sGetRPA", "VideParametreFiltre"})
+            EXPECT_EQ(Demande({pszProcedure, sJeton, "Clients"}).at(0), "20")
+                << pszProcedure << " " << sJeton;
+    }
+    EXPECT_EQ(Demande({"nAbonne"}).at(0), "20");
+    EXPECT_EQ(Demande({"nAbonne", sSeconde, "Clients"}).at(0), "0");
+}
+
+// Each user's subscribers are reached only by that user's sessions, by number or by name; a
+// subscription under a name taken makes a subscriber of its own.
+TEST_F(ServeurRPLTest, ASessionReachesOnlyItsOwnUsersSubscribers)
+{
+    Demarre(true, {"paul", "pp"});
+    const std::string sJean = sSession("jean", "pw");
+    const std::string sPaul = sSession("paul", "pp");
+    const ChampsRPL Abonnement = Demande({"nAbonne", sJean, "Clients"});
+    ASSERT_EQ(Abonnement.at(0), "0");
+    const std::string sNumero = Abonnement.at(1);
+    ASSERT_EQ(Demande({"GenererRPA", sJean, sNumero}).at(0), "0");
+    for (const std::string& sQui : {sNumero, std::string("Clients")})
+    {
+        for (const char* pszProcedure : {"GetRPL", "GenererRPA", "VerifieRPA", "sGetRPA"})
+            EXPECT_EQ(Demande({pszProcedure, sPaul, sQui}).at(0), "22")
+                << pszProcedure << " " << sQui;
+        EXPECT_EQ(Demande({"UploadRPA", sPaul, sQui, "a.RPA", "octets"}).at(0), "22");
+    }
+    // Paul's requests took nothing of jean's.
+    EXPECT_EQ(Demande({"VerifieRPA", sJean, "Clients"}), (ChampsRPL{"0", "1", ""}));
+    EXPECT_EQ(Demande({"sGetRPA", sJean, "Clients"}).at(0), "0");
+
+    // Paul subscribing under the same name has a subscriber of his own, named apart.
+    const ChampsRPL Autre = Demande({"nAbonne", sPaul, "Clients"});
+    ASSERT_EQ(Autre.at(0), "0");
+    EXPECT_NE(Autre.at(1), sNumero);
+    const ChampsRPL RPL = Demande({"GetRPL", sPaul, Autre.at(1)});
+    ASSERT_EQ(RPL.at(0), "0");
+    EXPECT_NE(RPL.at(2).find("IDUser = Clients-2\r\n"), std::string::npos) << RPL.at(2);
+    EXPECT_EQ(Demande({"GetRPL", sJean, "Clients-2"}).at(0), "22");
+}
+
+TEST_F(ServeurRPLTest, ScriptingRequestsExistOnlyInTestMode)
+{
+    Demarre(false);
+    const ChampsRPL tabControles[] = {
+        {"@etats", "2"},
+        {"@refus", "bInit", "9", "refused", "-1"},
+        {"@delai", "bInit", "5000"},
+        {"@chemin", "x.RPA"},
+        {"@journal"},
+        {"@ecrit", "Client", "Code", "c1"},
+        {"@lignes", "Client", "Code"},
+    };
+    for (const ChampsRPL& R : tabControles)
+    {
+        const ChampsRPL Reponse = Demande(R);
+        EXPECT_EQ(Reponse.at(0), "21") << R[0];
+        EXPECT_EQ(Reponse.at(1), "unknown request " + R[0]);
+    }
+    // Neither the refusal nor the delay was taken.
+    const auto Debut = std::chrono::steady_clock::now();
+    EXPECT_FALSE(sSession("jean", "pw").empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - Debut, std::chrono::seconds(2));
+}
+
+TEST_F(ServeurRPLTest, UploadsTakeOnlyAPlainExchangeFileName)
+{
+    Demarre();
+    const std::string sJean = sSession("jean", "pw");
+    const std::string sNumero = Demande({"nAbonne", sJean, "Clients"}).at(1);
+    for (const char* pszNom : {"../x.RPA", "..\\x.RPA", "sous/x.RPA", "sous\\x.RPA", "\\x.RPA",
+                               "/x.RPA", "x..RPA", "c:x.RPA", "x.RPL", "x.rpa", ".RPA", "", "x"})
+    {
+        const ChampsRPL R = Demande({"UploadRPA", sJean, "Clients", pszNom, "octets"});
+        EXPECT_EQ(R.at(0), "21") << pszNom;
+        EXPECT_EQ(R.at(1), std::string("not an exchange file name: ") + pszNom);
+    }
+    // A plain name reaches the engine, which finds no exchange file in those bytes.
+    EXPECT_EQ(Demande({"UploadRPA", sJean, "Clients", "x.RPA", "octets"}).at(0), "30");
+    // Nothing was written outside the folder of received files.
+    for (const auto& f : fs::recursive_directory_iterator(m_Dossier))
+    {
+        const bool bEnvoye = f.path().filename().string().find("x.") != std::string::npos;
+        EXPECT_TRUE(!bEnvoye || f.path().parent_path().filename() == "Recus") << f.path();
+    }
+}
+
+// A client sending a byte now and then holds its own connection only.
+TEST_F(ServeurRPLTest, ASlowClientDoesNotHoldTheOthers)
+{
+    Demarre();
+    const int nLent = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(nLent, 0);
+    sockaddr_in Adresse{};
+    Adresse.sin_family = AF_INET;
+    Adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    Adresse.sin_port = htons(m_pServeur->nPort());
+    ASSERT_EQ(connect(nLent, reinterpret_cast<const sockaddr*>(&Adresse), sizeof(Adresse)), 0);
+    std::atomic<bool> bFin{false};
+    std::thread Goutte([&] {
+        const std::string sTrame = hote::sTrameRPL({"bInit", "jean", "pw"});
+        for (size_t i = 0; i < sTrame.size() - 1 && !bFin; ++i)
+        {
+            send(nLent, &sTrame[i], 1, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto Debut = std::chrono::steady_clock::now();
+    EXPECT_FALSE(sSession("jean", "pw").empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - Debut, std::chrono::seconds(1));
+    bFin = true;
+    Goutte.join();
+    close(nLent);
+}
+} // namespace
