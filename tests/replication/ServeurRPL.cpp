@@ -42,6 +42,7 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -390,13 +391,13 @@ ChampsRPL Procedure(const ChampsRPL& R)
         return Ok(std::to_string(n));
     }
     // The other requests concern one subscriber of the session's user.
-    const size_t nChamps = sNom == "UploadRPA" ? 5 : 3;
-    const std::string sQui = R.size() >= nChamps ? sAbonne(*pS, R[2]) : std::string();
+    static const std::set<std::string> PAR_ABONNE = {"GetRPL", "GenererRPA", "VerifieRPA",
+                                                     "sGetRPA", "UploadRPA"};
+    if (PAR_ABONNE.count(sNom) == 0 || R.size() < (sNom == "UploadRPA" ? 5u : 3u))
+        return Refus(REFUS_DEMANDE, "unknown request " + sNom);
+    const std::string sQui = sAbonne(*pS, R[2]);
     if (sQui.empty())
-    {
-        return R.size() >= nChamps ? Refus(REFUS_ABONNE, "no subscriber " + R[2])
-                                   : Refus(REFUS_DEMANDE, "unknown request " + sNom);
-    }
+        return Refus(REFUS_ABONNE, "no subscriber " + R[2]);
     if (sNom == "GetRPL")
     {
         const auto tab = Fichiers(u"\\Abonnes\\" + U(sQui), ".RPL");
@@ -445,22 +446,19 @@ ChampsRPL Procedure(const ChampsRPL& R)
         g_Serveur.tabPrets.erase(it);
         return Reponse;
     }
-    if (sNom == "UploadRPA")
-    {
-        if (!hote::bNomEchangeRPL(R[3]))
-            return Refus(REFUS_DEMANDE, "not an exchange file name: " + R[3]);
-        fs::create_directories(Reel(u"\\Recus"));
-        const std::u16string sRecu = u"\\Recus\\" + U(R[3]);
-        if (!(std::ofstream(Reel(sRecu), std::ios::binary) << R[4]))
-            return Refus(REFUS_DEMANDE, "the exchange file could not be written");
-        if (!bAppelle(u"HSynchronizeReplica",
-                      {hote::ValeurTexte(g_Serveur.sMaitre), hote::ValeurTexte(sRecu),
-                       hote::ValeurEntier(1)},
-                      n, sErreur))
-            return Refus(REFUS_MOTEUR, sErreur);
-        return Ok("1");
-    }
-    return Refus(REFUS_DEMANDE, "unknown request " + sNom);
+    // UploadRPA.
+    if (!hote::bNomEchangeRPL(R[3]))
+        return Refus(REFUS_DEMANDE, "not an exchange file name: " + R[3]);
+    fs::create_directories(Reel(u"\\Recus"));
+    const std::u16string sRecu = u"\\Recus\\" + U(R[3]);
+    if (!(std::ofstream(Reel(sRecu), std::ios::binary) << R[4]))
+        return Refus(REFUS_DEMANDE, "the exchange file could not be written");
+    if (!bAppelle(
+            u"HSynchronizeReplica",
+            {hote::ValeurTexte(g_Serveur.sMaitre), hote::ValeurTexte(sRecu), hote::ValeurEntier(1)},
+            n, sErreur))
+        return Refus(REFUS_MOTEUR, sErreur);
+    return Ok("1");
 }
 
 // A request and how long its answer waits (a scripted delay).
@@ -491,21 +489,22 @@ std::pair<ChampsRPL, int> Traite(const ChampsRPL& R)
 // Requests wait here for the main thread.
 std::mutex g_Verrou;
 std::condition_variable g_Arrivee;
-std::deque<stTravail*> g_File;
+std::deque<std::shared_ptr<stTravail>> g_File;
 std::atomic<int> g_nConnexions{0};
 
 // One connection on a thread of its own: a slow or silent client holds only this thread, and
 // only for the time a whole frame may take.
 void Sert(int nConnexion)
 {
-    stTravail Travail;
-    if (hote::bRecoitTrameRPL(nConnexion, Travail.Requete, hote::RPL_DELAI_MS) &&
-        !Travail.Requete.empty())
+    // Shared with the main thread, which may still be leaving set_value when the answer is read.
+    const auto pTravail = std::make_shared<stTravail>();
+    if (hote::bRecoitTrameRPL(nConnexion, pTravail->Requete, hote::RPL_DELAI_MS) &&
+        !pTravail->Requete.empty())
     {
-        auto Futur = Travail.Reponse.get_future();
+        auto Futur = pTravail->Reponse.get_future();
         {
             const std::lock_guard<std::mutex> Garde(g_Verrou);
-            g_File.push_back(&Travail);
+            g_File.push_back(pTravail);
         }
         g_Arrivee.notify_one();
         const auto [Reponse, nDelai] = Futur.get();
@@ -603,7 +602,7 @@ int main(int argc, char** argv)
     {
         std::unique_lock<std::mutex> Verrou(g_Verrou);
         g_Arrivee.wait(Verrou, [] { return !g_File.empty(); });
-        stTravail* pTravail = g_File.front();
+        const std::shared_ptr<stTravail> pTravail = g_File.front();
         g_File.pop_front();
         Verrou.unlock();
         pTravail->Reponse.set_value(Traite(pTravail->Requete));
