@@ -209,6 +209,12 @@ template <typename I> struct CProprietes : CCompte<I>
             *pp = nullptr;
         return MAPI_E_NO_SUPPORT;
     }
+    HRESULT DeleteProps(LPSPropTagArray, LPSPropProblemArray* pp) override
+    {
+        if (pp != nullptr)
+            *pp = nullptr;
+        return MAPI_E_NO_SUPPORT;
+    }
     HRESULT GetIDsFromNames(ULONG n, LPMAPINAMEID*, ULONG, LPSPropTagArray* pp) override
     {
         auto* pTags = static_cast<SPropTagArray*>(pAlloue(CbNewSPropTagArray(n + 1)));
