@@ -140,6 +140,12 @@ struct CElement : CCompte<IMessage>
             *pp = nullptr;
         return S_OK;
     }
+    HRESULT DeleteProps(LPSPropTagArray, LPSPropProblemArray* pp) override
+    {
+        if (pp != nullptr)
+            *pp = nullptr;
+        return S_OK;
+    }
     HRESULT GetIDsFromNames(ULONG n, LPMAPINAMEID* pNoms, ULONG, LPSPropTagArray* pp) override
     {
         auto* pTags = static_cast<SPropTagArray*>(pAlloue(CbNewSPropTagArray(n + 1)));

@@ -209,6 +209,12 @@ template <typename I> struct CProprietes : CCompte<I>
             *pp = nullptr;
         return MAPI_E_NO_SUPPORT;
     }
+    HRESULT DeleteProps(LPSPropTagArray, LPSPropProblemArray* pp) override
+    {
+        if (pp != nullptr)
+            *pp = nullptr;
+        return MAPI_E_NO_SUPPORT;
+    }
     HRESULT GetIDsFromNames(ULONG n, LPMAPINAMEID*, ULONG, LPSPropTagArray* pp) override
     {
         auto* pTags = static_cast<SPropTagArray*>(pAlloue(CbNewSPropTagArray(n + 1)));
@@ -269,13 +275,16 @@ struct CSession : CCompte<IMAPISession>
     HRESULT Logoff(ULONG_PTR, ULONG, ULONG) override { return S_OK; }
 };
 
-// One folder of the store: its parent (any folder, itself included), name and class.
+// One folder of the store: its parent (any folder, itself included), name and class, and a
+// second folder whose hierarchy lists it too (-1: none), so that a hierarchy can loop below its
+// root.
 struct stDossier
 {
     int nParent = 0;
     std::u16string sNom;
     std::u16string sClasse;
     bool bSupprime = false;
+    int nAutreParent = -1;
 };
 
 // The store: folder 0 is the root of the paths, folder 1 the inbox, folder 2 Deleted Items.
@@ -287,6 +296,9 @@ struct CMonde
     std::vector<stValeur> tabHostiles;
     // Rows of the hierarchy tables get these after their own.
     std::vector<stValeur> tabColonnesHostiles;
+    // Openings of entries left before they fail (-1: no limit): a walk that loops without end
+    // fails instead of running on.
+    int nOuverturesRestantes = -1;
 
     static std::vector<uint8_t> Identifiant(int n)
     {
@@ -337,6 +349,10 @@ struct CMonde
     HRESULT nOuvreEntree(ULONG cb, LPENTRYID pId, ULONG* pnType, IUnknown** pp)
     {
         *pp = nullptr;
+        if (nOuverturesRestantes == 0)
+            return MAPI_E_CALL_FAILED;
+        if (nOuverturesRestantes > 0)
+            --nOuverturesRestantes;
         const int n = nDossier(cb, pId);
         if (n < 0)
             return MAPI_E_NOT_FOUND;
@@ -356,15 +372,19 @@ inline HRESULT CDossier::GetContentsTable(ULONG, IMAPITable** pp)
 inline HRESULT CDossier::GetHierarchyTable(ULONG, IMAPITable** pp)
 {
     auto* pTable = new CTable;
-    for (size_t i = 0; i < pMonde->tabDossiers.size(); ++i)
+    const std::vector<stDossier>& tab = pMonde->tabDossiers;
+    auto bListe = [&tab](size_t i, int nSous) {
+        return !tab[i].bSupprime && static_cast<int>(i) != nSous &&
+               (tab[i].nParent == nSous || tab[i].nAutreParent == nSous);
+    };
+    for (size_t i = 0; i < tab.size(); ++i)
     {
-        const stDossier& D = pMonde->tabDossiers[i];
-        if (D.bSupprime || D.nParent != nIndex || static_cast<int>(i) == nIndex)
+        const stDossier& D = tab[i];
+        if (!bListe(i, nIndex))
             continue;
         bool bSous = false;
-        for (size_t j = 0; j < pMonde->tabDossiers.size(); ++j)
-            bSous = bSous || (pMonde->tabDossiers[j].nParent == static_cast<int>(i) && j != i &&
-                              !pMonde->tabDossiers[j].bSupprime);
+        for (size_t j = 0; j < tab.size(); ++j)
+            bSous = bSous || bListe(j, static_cast<int>(i));
         std::vector<stValeur> Ligne = {
             {PR_ENTRYID, 0, u"", CMonde::Identifiant(static_cast<int>(i))},
             {PR_DISPLAY_NAME_W, 0, D.sNom, {}},

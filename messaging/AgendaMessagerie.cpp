@@ -96,13 +96,18 @@ int32_t nBooleen(const SPropValue& Valeur)
     return PROP_TYPE(Valeur.ulPropTag) == PT_BOOLEAN ? Valeur.Value.b : 0;
 }
 
-// The linked-contact values, when the record's list holds names.
+// The linked-contact values of the record's list; an empty list removes them.
 bool bContactsLies(CSessionMessagerie& Session, CProprietesMAPI& Element, void* pRecord,
                    const stChampsAgenda& Champs, CContactsLies& Lies, CValeursEcrites& Valeurs)
 {
     const int32_t nNoms = enr::nNombreListe(pRecord, Champs.nContacts, Champs.nNbContacts);
     if (nNoms == 0)
+    {
+        Valeurs.Efface(nTagNomme(Element, NOMME_CONTACTS, PT_MV_UNICODE));
+        Valeurs.Efface(nTagNomme(Element, NOMME_NOMS_LIES, PT_UNICODE));
+        Valeurs.Efface(nTagNomme(Element, NOMME_CONTACTS_LIES, PT_BINARY));
         return true;
+    }
     if (!Lies.bResout(Session, enr::Tableau(pRecord, Champs.nContacts), nNoms))
         return false;
     Valeurs.Textes(nTagNomme(Element, NOMME_CONTACTS, PT_MV_UNICODE), Lies.pNoms(),
@@ -228,10 +233,8 @@ bool bEcritRendezVous(CSessionMessagerie& Session, CProprietesMAPI& Element, voi
     CValeursEcrites Valeurs;
     Valeurs.Texte(PR_MESSAGE_CLASS_W, u"IPM.Appointment");
     Valeurs.Texte(PR_SUBJECT_W, enr::Texte(pRecord, r::SUJET).pszGet());
-    if (bDebut)
-        Valeurs.Date(nTagNomme(Element, NOMME_DEBUT, PT_SYSTIME), Debut);
-    if (bFin)
-        Valeurs.Date(nTagNomme(Element, NOMME_FIN, PT_SYSTIME), Fin);
+    Valeurs.DateOuEfface(nTagNomme(Element, NOMME_DEBUT, PT_SYSTIME), bDebut, Debut);
+    Valeurs.DateOuEfface(nTagNomme(Element, NOMME_FIN, PT_SYSTIME), bFin, Fin);
     Valeurs.Booleen(nTagNomme(Element, NOMME_RECURRENT, PT_BOOLEAN),
                     enr::nEntier(pRecord, r::RECURRENT));
     CContactsLies Lies;
@@ -372,10 +375,8 @@ bool bEcritTache(CSessionMessagerie& Session, CProprietesMAPI& Element, void* pR
     Valeurs.Texte(PR_SUBJECT_W, enr::Texte(pRecord, t::SUJET).pszGet());
     constexpr int32_t tabNommes[] = {NOMME_DEBUT_TACHE, NOMME_FIN_TACHE, NOMME_ECHEANCE};
     for (int i = 0; i < 3; ++i)
-    {
-        if (tabPresentes[i])
-            Valeurs.Date(nTagNomme(Element, tabNommes[i], PT_SYSTIME), tabHeures[i]);
-    }
+        Valeurs.DateOuEfface(nTagNomme(Element, tabNommes[i], PT_SYSTIME), tabPresentes[i],
+                             tabHeures[i]);
     Valeurs.Booleen(nTagNomme(Element, NOMME_RECURRENT, PT_BOOLEAN),
                     enr::nEntier(pRecord, t::RECURRENT));
     CContactsLies Lies;
@@ -388,8 +389,8 @@ bool bEcritTache(CSessionMessagerie& Session, CProprietesMAPI& Element, void* pR
                    nStatutEcrit(enr::nEntier(pRecord, t::STATUT)));
     Valeurs.Entier(PR_IMPORTANCE, nImportanceEcrite(enr::nEntier(pRecord, t::IMPORTANCE)));
     Valeurs.Booleen(nTagNomme(Element, NOMME_RAPPEL, PT_BOOLEAN), enr::nEntier(pRecord, t::RAPPEL));
-    if (tabPresentes[3])
-        Valeurs.Date(nTagNomme(Element, NOMME_HEURE_RAPPEL, PT_SYSTIME), tabHeures[3]);
+    Valeurs.DateOuEfface(nTagNomme(Element, NOMME_HEURE_RAPPEL, PT_SYSTIME), tabPresentes[3],
+                         tabHeures[3]);
     return bEcritValeurs(Element, Valeurs, pErreur);
 }
 } // namespace

@@ -11,6 +11,8 @@
 
 #include <runtime/errors/CXError.h>
 
+#include <initializer_list>
+
 namespace
 {
 // The holder of an item opened for one operation.
@@ -269,45 +271,60 @@ bool CSessionMessagerie::bChercheContacts(const char16_t* pszTexte1, int32_t nCo
     return bParcourtElements(gstGenreContact, PREMIER, pContact, pRestriction);
 }
 
-bool CSessionMessagerie::bContactParAdresse(const char16_t* pszAdresse,
-                                            CXChaineVMOctets& sIdentifiant, bool& bTrouve)
+bool CSessionMessagerie::bContactParNom(const char16_t* pszNom, CXChaineVMOctets& sIdentifiant,
+                                        bool& bTrouve)
 {
     bTrouve = false;
     if (!bDossierCurseur(m_CurseurContacts))
         return false;
     CDossierMAPI& Dossier = m_CurseurContacts.Dossier();
-    SPropValue tabValeurs[3]{};
-    SRestriction tabCriteres[3]{};
-    ULONG nCriteres = 0;
+    // Criteria 0 to 2: the e-mail addresses, joined by an OR; 3: the display name.
+    SPropValue tabValeurs[4]{};
+    SRestriction tabCriteres[4]{};
+    auto Egal = [&](ULONG i, ULONG nTag) {
+        tabValeurs[i].ulPropTag = nTag;
+        tabValeurs[i].Value.lpszW = const_cast<LPWSTR>(pszNom);
+        tabCriteres[i].rt = RES_PROPERTY;
+        tabCriteres[i].res.resProperty.relop = RELOP_EQ;
+        tabCriteres[i].res.resProperty.ulPropTag = nTag;
+        tabCriteres[i].res.resProperty.lpProp = &tabValeurs[i];
+    };
+    ULONG nAdresses = 0;
     for (int32_t i = 0; i < 3; ++i)
     {
         const ULONG nTag = nTagNomme(Dossier, NOMME_EMAIL1 + i, PT_UNICODE);
-        if (nTag == PT_ERROR_TAG_NON_RESOLU)
-            continue;
-        tabValeurs[nCriteres].ulPropTag = nTag;
-        tabValeurs[nCriteres].Value.lpszW = const_cast<LPWSTR>(pszAdresse);
-        SRestriction& Critere = tabCriteres[nCriteres];
-        Critere.rt = RES_PROPERTY;
-        Critere.res.resProperty.relop = RELOP_EQ;
-        Critere.res.resProperty.ulPropTag = nTag;
-        Critere.res.resProperty.lpProp = &tabValeurs[nCriteres];
-        ++nCriteres;
+        if (nTag != PT_ERROR_TAG_NON_RESOLU)
+            Egal(nAdresses++, nTag);
     }
     if (Dossier.bEchecNoms())
         return false;
-    if (nCriteres == 0)
-        return true;
     SRestriction Ou{};
     Ou.rt = RES_OR;
-    Ou.res.resOr.cRes = nCriteres;
+    Ou.res.resOr.cRes = nAdresses;
     Ou.res.resOr.lpRes = tabCriteres;
-    CCurseurLignes Lignes(m_pErreur);
-    if (!Dossier.bTableContenu(Lignes))
-        return false;
-    SizedSPropTagArray(1, Colonnes) = {1, {PR_ENTRYID}};
-    if (!Lignes.bColonnes(reinterpret_cast<SPropTagArray*>(&Colonnes)) || !Lignes.bRestreint(&Ou) ||
-        !Lignes.bCharge(0))
-        return false;
-    bTrouve = Lignes.bIdentifiantCourant(sIdentifiant);
+    // The display name is what reading a list gives back for a contact: a list written back as
+    // it was read keeps its contacts. Only contacts answer to it, not lists of the same name.
+    Egal(3, PR_DISPLAY_NAME_W);
+    for (SRestriction* pCritere : {nAdresses > 0 ? &Ou : nullptr, &tabCriteres[3]})
+    {
+        if (pCritere == nullptr)
+            continue;
+        CCurseurLignes Lignes(m_pErreur);
+        if (!Dossier.bTableContenu(Lignes))
+            return false;
+        SizedSPropTagArray(2, Colonnes) = {2, {PR_ENTRYID, PR_MESSAGE_CLASS_W}};
+        if (!Lignes.bColonnes(reinterpret_cast<SPropTagArray*>(&Colonnes)))
+            return false;
+        SPropValue Classe{};
+        Classe.ulPropTag = PR_MESSAGE_CLASS_W;
+        Classe.Value.lpszW = const_cast<LPWSTR>(u"IPM.Contact");
+        if (pCritere != &Ou && !Lignes.bAjouteFiltre(Classe))
+            return bErreurMemoire();
+        if (!Lignes.bRestreint(pCritere) || !Lignes.bCharge(0))
+            return false;
+        bTrouve = Lignes.bIdentifiantCourant(sIdentifiant);
+        if (bTrouve)
+            return true;
+    }
     return true;
 }

@@ -79,11 +79,11 @@ public:
                           int32_t nCode2, void* pContact);
     // The cursor's folder, its kind's standard folder opened when it has none yet.
     bool bDossierCurseur(CCurseurDossier& Curseur);
-    // A contact of the contact folder whose first, second or third e-mail address is exactly
-    // the name: its entry identifier; false (nothing recorded) when there is none, false with
-    // the error set when the folder cannot be searched.
-    bool bContactParAdresse(const char16_t* pszAdresse, CXChaineVMOctets& sIdentifiant,
-                            bool& bTrouve);
+    // The first contact of the contact folder whose first, second or third e-mail address is
+    // exactly the name, else the first whose display name is exactly the name: its entry
+    // identifier; bTrouve false (nothing recorded) when there is none, false with the error set
+    // when the folder cannot be searched.
+    bool bContactParNom(const char16_t* pszNom, CXChaineVMOctets& sIdentifiant, bool& bTrouve);
     // E-mail: pCourriel is the host's e-mail record. Reads answer 1 at the end of the rows with
     // the record's state left at 1.
     bool bEnvoieCourriel(void* pCourriel);

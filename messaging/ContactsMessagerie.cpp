@@ -206,6 +206,15 @@ bool bEcritContact(CSessionMessagerie& Session, CProprietesMAPI& Element, void* 
         if (i == 0)
             Valeurs.Entier(nTagNomme(Element, NOMME_EMAIL_PRESENT, PT_LONG), 1);
     }
+    // Addresses past the record's go, so that a modify can remove one.
+    for (int32_t i = nAdresses; i < 3; ++i)
+    {
+        Valeurs.Efface(nTagNomme(Element, NOMME_EMAIL1 + i, PT_UNICODE));
+        Valeurs.Efface(nTagNomme(Element, NOMME_EMAIL1_TYPE + i, PT_UNICODE));
+        Valeurs.Efface(nTagNomme(Element, NOMME_EMAIL1_NOM + i, PT_UNICODE));
+        if (i == 0)
+            Valeurs.Efface(nTagNomme(Element, NOMME_EMAIL_PRESENT, PT_LONG));
+    }
     Valeurs.Texte(PR_ADDRTYPE_W, u"SMTP");
     Valeurs.Texte(PR_SURNAME_W, psz(c::NOM));
     Valeurs.Texte(PR_GIVEN_NAME_W, psz(c::PRENOM));
@@ -216,10 +225,8 @@ bool bEcritContact(CSessionMessagerie& Session, CProprietesMAPI& Element, void* 
     Valeurs.Texte(nTagNomme(Element, NOMME_CLASSEMENT, PT_UNICODE),
                   sJoins({psz(c::NOM), psz(c::PRENOM), psz(c::SECOND_PRENOM)}).pszGet());
     Valeurs.Texte(PR_DISPLAY_NAME_PREFIX_W, psz(c::TITRE));
-    if (bNaissance)
-        Valeurs.Date(PR_BIRTHDAY, Naissance);
-    if (bAnniversaire)
-        Valeurs.Date(PR_WEDDING_ANNIVERSARY, Anniversaire);
+    Valeurs.DateOuEfface(PR_BIRTHDAY, bNaissance, Naissance);
+    Valeurs.DateOuEfface(PR_WEDDING_ANNIVERSARY, bAnniversaire, Anniversaire);
     for (const stChampTexte& Champ : gtabTextes)
         Valeurs.Texte(Champ.nTag, psz(Champ.nChamp));
     for (int32_t i = 0; i < 5; ++i)

@@ -83,7 +83,7 @@ bool CMembresEcrits::bAjoute(CSessionMessagerie& Session, const char16_t* pszNom
     }
     CXChaineVMOctets sContact;
     bool bTrouve = false;
-    if (!Session.bContactParAdresse(pszNom, sContact, bTrouve))
+    if (!Session.bContactParNom(pszNom, sContact, bTrouve))
         return false;
     // A one-off entry names the member twice: as display name and as address.
     const size_t nPonctuel = ENTETE_PONCTUEL + (nNom + 1) * 2 * 2 + sizeof(u"SMTP");
@@ -149,7 +149,7 @@ bool CContactsLies::bResout(CSessionMessagerie& Session, const CXTableauChaineVM
         const size_t n = nLongueur(pszNom);
         CXChaineVMOctets sContact;
         bTrouve = false;
-        if (n > 0 && !Session.bContactParAdresse(pszNom, sContact, bTrouve))
+        if (n > 0 && !Session.bContactParNom(pszNom, sContact, bTrouve))
             bReussi = false;
         else if (bTrouve)
         {

@@ -31,8 +31,9 @@ public:
     CMembresEcrits(const CMembresEcrits&) = delete;
     CMembresEcrits& operator=(const CMembresEcrits&) = delete;
 
-    // The contact whose e-mail address is the name, else a one-off entry of the name. False with
-    // the error set: an empty name (520037), a contact folder that cannot be searched, memory.
+    // The contact whose e-mail address, else whose display name, is the name; else a one-off
+    // entry of the name. False with the error set: an empty name (520037), a contact folder that
+    // cannot be searched, memory.
     bool bAjoute(CSessionMessagerie& Session, const char16_t* pszNom);
     ULONG nGetNombre() const { return static_cast<ULONG>(m_tabValeurs.nGetNombre()); }
     const SBinary* pValeurs() const { return m_tabValeurs.pDebut(); }

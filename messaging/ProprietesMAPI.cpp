@@ -162,6 +162,17 @@ bool CProprietesMAPI::bEcrit(ULONG nValeurs, SPropValue* pValeurs, SPropProblemA
     return false;
 }
 
+bool CProprietesMAPI::bEfface(SPropTagArray* pTags)
+{
+    if (m_pInterface == nullptr)
+        return false;
+    const HRESULT nResultat = m_pInterface->DeleteProps(pTags, nullptr);
+    if (nResultat == S_OK)
+        return true;
+    RapporteEchecMAPI(m_pErreur, m_pInterface, nResultat, 0);
+    return false;
+}
+
 ULONG CProprietesMAPI::nTagNomme(const stProprieteNommee& Propriete)
 {
     if (m_pInterface == nullptr)

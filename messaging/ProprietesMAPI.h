@@ -48,6 +48,8 @@ public:
     static bool bBinaire(const SPropValue* pValeur, CXChaineVMOctets& sOctets);
 
     bool bEcrit(ULONG nValeurs, SPropValue* pValeurs, SPropProblemArray** ppProblemes);
+    // DeleteProps of the tags; a property that was not there is no failure.
+    bool bEfface(SPropTagArray* pTags);
     // Tag of a named property without its type; PT_ERROR_TAG_NON_RESOLU when the store does not
     // know it.
     ULONG nTagNomme(const stProprieteNommee& Propriete);

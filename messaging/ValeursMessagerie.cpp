@@ -207,6 +207,33 @@ void CValeursEcrites::Categories(ULONG nTag, const char16_t* psz)
     Textes(nTag, tabDebuts, tabLongueurs, n);
 }
 
+void CValeursEcrites::Efface(ULONG nTag)
+{
+    if (!bPrend(nTag))
+        return;
+    if ((m_tabEfface.nGetNombre() == 0 && m_tabEfface.nAjoute(0) == 0) ||
+        m_tabEfface.nAjoute(nTag) == 0)
+    {
+        m_bMemoire = false;
+        return;
+    }
+    m_tabEfface[0] = static_cast<ULONG>(m_tabEfface.nGetNombre() - 1);
+}
+
+void CValeursEcrites::DateOuEfface(ULONG nTag, bool bPresente, const FILETIME& Heure)
+{
+    if (bPresente)
+        Date(nTag, Heure);
+    else
+        Efface(nTag);
+}
+
+SPropTagArray* CValeursEcrites::pEfface() const
+{
+    return m_tabEfface.nGetNombre() > 1 ? reinterpret_cast<SPropTagArray*>(m_tabEfface.pDebut())
+                                        : nullptr;
+}
+
 // --- Named properties ----------------------------------------------------------------------------
 
 ULONG nTagNomme(CProprietesMAPI& Objet, int32_t nIndex, ULONG nType)
@@ -325,5 +352,6 @@ bool bEcritValeurs(CProprietesMAPI& Element, const CValeursEcrites& Valeurs, CXE
             pErreur->SetErreur(ERREUR_MESS_MEMOIRE);
         return false;
     }
-    return !Element.bEchecNoms() && Element.bEcrit(Valeurs.nGetNombre(), Valeurs.pGet(), nullptr);
+    return !Element.bEchecNoms() && Element.bEcrit(Valeurs.nGetNombre(), Valeurs.pGet(), nullptr) &&
+           (Valeurs.pEfface() == nullptr || Element.bEfface(Valeurs.pEfface()));
 }

@@ -13,8 +13,9 @@
 
 #include <cstdint>
 
-// Values for one SetProps. A value whose tag is an unresolved named property is left out; a
-// copy refused by memory makes bMemoire false (the caller then writes nothing).
+// Values for one SetProps, and the properties the record does not give, for one DeleteProps. A
+// value or tag of an unresolved named property is left out; a copy refused by memory makes
+// bMemoire false (the caller then writes nothing).
 class CValeursEcrites
 {
 public:
@@ -37,10 +38,16 @@ public:
     // Multi-valued texts: the text cut at every CR LF, each field a value (an empty text gives
     // one empty value).
     void Categories(ULONG nTag, const char16_t* psz);
+    // The property goes: a modify must not leave what an earlier write put there.
+    void Efface(ULONG nTag);
+    // The date when the record gives one (bPresente), else the property goes.
+    void DateOuEfface(ULONG nTag, bool bPresente, const FILETIME& Heure);
 
     bool bMemoire() const { return m_bMemoire; }
     ULONG nGetNombre() const { return static_cast<ULONG>(m_tabValeurs.nGetNombre()); }
     SPropValue* pGet() const { return m_tabValeurs.pDebut(); }
+    // The tags to delete as an SPropTagArray; null when there are none.
+    SPropTagArray* pEfface() const;
 
 private:
     bool bPrend(ULONG nTag);
@@ -49,6 +56,8 @@ private:
 
     CXTableauType<SPropValue> m_tabValeurs{16};
     CXTableauPointeur m_tabBlocs{8};
+    // Laid out as an SPropTagArray: the count, then the tags.
+    CXTableauType<ULONG> m_tabEfface{8};
     bool m_bMemoire = true;
 };
 
@@ -114,6 +123,7 @@ bool bDateEnregistrement(void* pRecord, size_t nChamp, CXError* pErreur, bool& b
 // value is no binary.
 bool bIdentifiantEnregistrement(const SPropValue& Valeur, CXChaineVM& sChamp);
 
-// One SetProps of the values: false with the error set when memory ran out while they were made,
-// when a lookup of names failed, or when the item refuses them.
+// One SetProps of the values, then one DeleteProps of the tags to delete: false with the error set
+// when memory ran out while they were made, when a lookup of names failed, or when the item
+// refuses them (the caller then saves nothing).
 bool bEcritValeurs(CProprietesMAPI& Element, const CValeursEcrites& Valeurs, CXError* pErreur);

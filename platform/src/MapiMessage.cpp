@@ -25,6 +25,22 @@ bool bProprieteCalculee(ULONG nId)
     }
 }
 
+bool bProblemes(const std::vector<SPropProblem>& tabProblemes, LPSPropProblemArray* ppProblemes)
+{
+    if (ppProblemes == nullptr || tabProblemes.empty())
+        return true;
+    void* p = nullptr;
+    const size_t nOctets =
+        offsetof(SPropProblemArray, aProblem) + tabProblemes.size() * sizeof(SPropProblem);
+    if (MapiAlloue(static_cast<ULONG>(nOctets), &p) != S_OK)
+        return false;
+    auto* pProblemes = static_cast<SPropProblemArray*>(p);
+    pProblemes->cProblem = static_cast<ULONG>(tabProblemes.size());
+    std::copy(tabProblemes.begin(), tabProblemes.end(), pProblemes->aProblem);
+    *ppProblemes = pProblemes;
+    return true;
+}
+
 namespace
 {
 // The Outbox, or the Sent Items folder, of a store, from its own properties.

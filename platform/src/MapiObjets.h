@@ -24,6 +24,9 @@ inline bool bNomBorne(LPCWSTR psz)
 
 // Properties that the store computes and callers cannot set.
 bool bProprieteCalculee(ULONG nId);
+// The problems into a block of the allocator for the caller (none, or no caller's pointer:
+// nothing); false when memory runs out.
+bool bProblemes(const std::vector<SPropProblem>& tabProblemes, LPSPropProblemArray* ppProblemes);
 
 template <typename I> class TProprietesMapi : public TObjetMapi<I>
 {
@@ -39,6 +42,7 @@ public:
                          IUnknown** ppFlux) override;
     HRESULT SetProps(ULONG nValeurs, LPSPropValue pValeurs,
                      LPSPropProblemArray* ppProblemes) override;
+    HRESULT DeleteProps(LPSPropTagArray pTags, LPSPropProblemArray* ppProblemes) override;
     HRESULT GetIDsFromNames(ULONG nNoms, LPMAPINAMEID* ppNoms, ULONG nDrapeaux,
                             LPSPropTagArray* ppTags) override;
 
@@ -312,19 +316,35 @@ HRESULT TProprietesMapi<I>::SetProps(ULONG nValeurs, LPSPropValue pValeurs,
         else
             Nouvelles[PROP_ID(nTag)] = std::move(v);
     }
-    if (ppProblemes != nullptr && !tabProblemes.empty())
-    {
-        void* p = nullptr;
-        const size_t nOctets =
-            offsetof(SPropProblemArray, aProblem) + tabProblemes.size() * sizeof(SPropProblem);
-        if (MapiAlloue(static_cast<ULONG>(nOctets), &p) != S_OK)
-            return this->Echec(MAPI_E_NOT_ENOUGH_MEMORY, u"SetProps: out of memory");
-        auto* pProblemes = static_cast<SPropProblemArray*>(p);
-        pProblemes->cProblem = static_cast<ULONG>(tabProblemes.size());
-        std::copy(tabProblemes.begin(), tabProblemes.end(), pProblemes->aProblem);
-        *ppProblemes = pProblemes;
-    }
+    if (!bProblemes(tabProblemes, ppProblemes))
+        return this->Echec(MAPI_E_NOT_ENOUGH_MEMORY, u"SetProps: out of memory");
     m_Proprietes = std::move(Nouvelles);
+    return S_OK;
+}
+
+template <typename I>
+HRESULT TProprietesMapi<I>::DeleteProps(LPSPropTagArray pTags, LPSPropProblemArray* ppProblemes)
+{
+    if (ppProblemes != nullptr)
+        *ppProblemes = nullptr;
+    if (pTags == nullptr || pTags->cValues > VALEURS_MULTIPLES_MAX)
+        return MAPI_E_INVALID_PARAMETER;
+    HRESULT hr;
+    if (this->bPanne(hr))
+        return hr;
+    ProprietesMapi Restantes = m_Proprietes;
+    std::vector<SPropProblem> tabProblemes;
+    for (ULONG i = 0; i < pTags->cValues; ++i)
+    {
+        const ULONG nTag = pTags->aulPropTag[i];
+        if (bProprieteCalculee(PROP_ID(nTag)))
+            tabProblemes.push_back({i, nTag, MAPI_E_COMPUTED});
+        else if (Restantes.erase(PROP_ID(nTag)) == 0)
+            tabProblemes.push_back({i, nTag, MAPI_E_NOT_FOUND});
+    }
+    if (!bProblemes(tabProblemes, ppProblemes))
+        return this->Echec(MAPI_E_NOT_ENOUGH_MEMORY, u"DeleteProps: out of memory");
+    m_Proprietes = std::move(Restantes);
     return S_OK;
 }
 

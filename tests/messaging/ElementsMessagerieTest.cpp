@@ -360,6 +360,110 @@ TEST_F(CElementsTest, BirthdayIsStoredInUtcAndReadBackAsTheLocalDate)
     PlatformFixeFuseau(nullptr);
 }
 
+// A modify writes the record whole: what it leaves out goes, whatever an earlier write put there.
+TEST_F(CElementsTest, AModifyRemovesTheAddressesDatesAndLinkedContactsTheRecordLeavesOut)
+{
+    CMagasinEssai Magasin;
+    using Champs = std::vector<std::pair<std::string, std::u16string>>;
+    // A kind: its record, its add, modify and read slots, its list field.
+    struct stGenre
+    {
+        hote::eGenreEnregistrement nGenre;
+        int nAjoute, nModifie, nParId;
+        const char* pszListe;
+    };
+    constexpr stGenre GENRE_CONTACT = {hote::ENREGISTREMENT_CONTACT, CONTACT_AJOUTE,
+                                       CONTACT_MODIFIE, CONTACT_PAR_ID, "emails"};
+    constexpr stGenre GENRE_RDV = {hote::ENREGISTREMENT_RENDEZ_VOUS, RDV_AJOUTE, RDV_MODIFIE,
+                                   RDV_PAR_ID, "contacts"};
+    constexpr stGenre GENRE_TACHE = {hote::ENREGISTREMENT_TACHE, TACHE_AJOUTE, TACHE_MODIFIE,
+                                     TACHE_PAR_ID, "contacts"};
+    struct stCas
+    {
+        stGenre Genre;
+        Champs tabAjout;
+        std::vector<std::u16string> tabListeAjout;
+        Champs tabModif;
+        std::vector<std::u16string> tabListeModif;
+        std::string sRelu;
+        // Properties the modify must have removed from the item.
+        std::vector<ULONG> tabAbsentes;
+    };
+    const std::vector<ULONG> tabLies = {Magasin.nNomme(COMMUN, 0x853A, PT_MV_UNICODE),
+                                        Magasin.nNomme(COMMUN, 0x8586, PT_UNICODE),
+                                        Magasin.nNomme(COMMUN, 0x8585, PT_BINARY)};
+    std::vector<ULONG> tabDatesTache = {
+        Magasin.nNomme(TACHE, 0x8104, PT_SYSTIME), Magasin.nNomme(TACHE, 0x8105, PT_SYSTIME),
+        Magasin.nNomme(COMMUN, 0x8517, PT_SYSTIME), Magasin.nNomme(COMMUN, 0x8502, PT_SYSTIME)};
+    tabDatesTache.insert(tabDatesTache.end(), tabLies.begin(), tabLies.end());
+    const Champs ContactComplet = {
+        {"surname", u"M"}, {"birthday", u"19800301"}, {"anniversary", u"20000601"}};
+    const stCas tabCas[] = {
+        // Three addresses modified with one, the birthday emptied, the anniversary kept.
+        {GENRE_CONTACT,
+         ContactComplet,
+         {u"a@x.fr", u"b@x.fr", u"c@x.fr"},
+         {{"surname", u"M"}, {"anniversary", u"20000601"}},
+         {u"z@x.fr"},
+         "{state 0, surname \"M\", anniversary \"20000601\", emails [\"z@x.fr\"] 1, id (48 "
+         "digits)}",
+         {Magasin.nNomme(ADRESSE, 0x8093, PT_UNICODE), Magasin.nNomme(ADRESSE, 0x8092, PT_UNICODE),
+          Magasin.nNomme(ADRESSE, 0x8094, PT_UNICODE), Magasin.nNomme(ADRESSE, 0x80A3, PT_UNICODE),
+          PROP_TAG(PT_SYSTIME, 0x3A42)}},
+        // No address and no date left.
+        {GENRE_CONTACT,
+         ContactComplet,
+         {u"a@x.fr"},
+         {{"surname", u"M"}},
+         {},
+         "{state 0, surname \"M\", id (48 digits)}",
+         {Magasin.nNomme(ADRESSE, 0x8083, PT_UNICODE), Magasin.nNomme(ADRESSE, 0x8029, PT_LONG),
+          PROP_TAG(PT_SYSTIME, 0x3A41)}},
+        {GENRE_RDV,
+         {{"subject", u"R"}, {"start", u"20260302"}, {"end", u"20260303"}},
+         {u"Paul"},
+         {{"subject", u"R"}},
+         {},
+         "{state 0, subject \"R\", id (48 digits)}",
+         tabLies},
+        {GENRE_TACHE,
+         {{"subject", u"T"},
+          {"start", u"20260301"},
+          {"end", u"20260302"},
+          {"due", u"20260305"},
+          {"reminder_time", u"20260301080000"}},
+         {u"Paul"},
+         {{"subject", u"T"}},
+         {},
+         "{state 0, subject \"T\", importance 2, id (48 digits)}",
+         tabDatesTache},
+    };
+    for (const stCas& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.sRelu);
+        CEnregistrementHote Ajout(Cas.Genre.nGenre);
+        for (const auto& [sChamp, sValeur] : Cas.tabAjout)
+            ASSERT_TRUE(Ajout.bTexte(sChamp, sValeur)) << sChamp;
+        Ajout.bListe(Cas.Genre.pszListe, Cas.tabListeAjout);
+        ASSERT_EQ(nAppel(Cas.Genre.nAjoute, Ajout), 1);
+        const std::u16string sId = Ajout.sTexte("id");
+        for (ULONG nTag : Cas.tabAbsentes)
+            ASSERT_NE(Magasin.Valeur(sId, nTag).nType, PT_ERROR) << std::hex << nTag;
+
+        // The add pinned the cursor to the new item: the modify writes into it.
+        CEnregistrementHote Modif(Cas.Genre.nGenre);
+        for (const auto& [sChamp, sValeur] : Cas.tabModif)
+            Modif.bTexte(sChamp, sValeur);
+        Modif.bListe(Cas.Genre.pszListe, Cas.tabListeModif);
+        ASSERT_EQ(nAppel(Cas.Genre.nModifie, Modif), 1);
+        for (ULONG nTag : Cas.tabAbsentes)
+            EXPECT_EQ(Magasin.Valeur(sId, nTag).nType, PT_ERROR) << std::hex << nTag;
+        CEnregistrementHote Relu(Cas.Genre.nGenre);
+        ASSERT_EQ(nParIdentifiant(Cas.Genre.nParId, sId, Relu), 1);
+        EXPECT_EQ(Relu.sFormate(), Cas.sRelu);
+    }
+}
+
 TEST_F(CElementsTest, ContactSearchesByEachCodeAndByTwoCriteria)
 {
     sAjouteContact(u"Martin", u"Anne", {u"anne@ici.fr"});
@@ -593,6 +697,39 @@ TEST_F(CListesTest, MembersAreResolvedBeforeAnythingIsWritten)
     ASSERT_EQ(nAppel(LISTE_PREMIERE, Lu), 1);
     EXPECT_EQ(Lu.sTexte("name"), u"Autre");
     EXPECT_EQ(Lu.Liste("members"), (std::vector<std::u16string>{u"Anne Martin", u"x@ailleurs.fr"}));
+}
+
+TEST_F(CListesTest, AListWrittenBackAsItWasReadKeepsItsContactMembers)
+{
+    CMagasinEssai Magasin;
+    sAjouteContact(u"Martin", u"Anne", {u"anne@ici.fr"});
+    sAjouteContact(u"Roux", u"Paul");
+    // A contact found by its address, one by its display name, then two names no contact has:
+    // "Equipe" names a list, which a member name never resolves to.
+    CEnregistrementHote Liste(hote::ENREGISTREMENT_LISTE);
+    Liste.bTexte("name", u"Projet");
+    Liste.bListe("members", {u"anne@ici.fr", u"Paul Roux", u"x@ailleurs.fr", u"Equipe"});
+    ASSERT_EQ(nAppel(LISTE_AJOUTE, Liste), 1);
+    const std::u16string sId = Liste.sTexte("id");
+    CEnregistrementHote Equipe(hote::ENREGISTREMENT_LISTE);
+    Equipe.bTexte("name", u"Equipe");
+    ASSERT_EQ(nAppel(LISTE_AJOUTE, Equipe), 1);
+    const ULONG nMembres = Magasin.nNomme(ADRESSE, 0x8055, PT_MV_BINARY);
+    const auto Avant = Magasin.Valeur(sId, nMembres).tabOctets;
+    ASSERT_EQ(Avant.size(), 4u);
+    const std::vector<uint8_t> tabGenres = {Avant[0][20], Avant[1][20], Avant[2][20], Avant[3][20]};
+    EXPECT_EQ(tabGenres, (std::vector<uint8_t>{0xC3, 0xC3, 0x00, 0x00}));
+
+    const std::vector<std::u16string> tabLus = {u"Anne Martin", u"Paul Roux", u"x@ailleurs.fr",
+                                                u"Equipe"};
+    CEnregistrementHote Lu(hote::ENREGISTREMENT_LISTE);
+    ASSERT_EQ(nAppel(LISTE_PREMIERE, Lu), 1);
+    ASSERT_EQ(Lu.Liste("members"), tabLus);
+    ASSERT_EQ(nAppel(LISTE_MODIFIE, Lu), 1);
+    EXPECT_EQ(Magasin.Valeur(sId, nMembres).tabOctets, Avant);
+    CEnregistrementHote Relu(hote::ENREGISTREMENT_LISTE);
+    ASSERT_EQ(nParIdentifiant(LISTE_PAR_ID, sId, Relu), 1);
+    EXPECT_EQ(Relu.Liste("members"), tabLus);
 }
 
 // --- Appointments and tasks ----------------------------------------------------------------------

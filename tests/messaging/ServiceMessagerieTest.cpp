@@ -6,6 +6,8 @@
 
 #include <platform/Module.h>
 
+#include <vector>
+
 namespace
 {
 using CServiceTest = CEssaiMessagerie;
@@ -24,23 +26,43 @@ TEST_F(CServiceTest, TablesAnswerTheComponentsRowsWithoutCode)
         for (const hote::stSyntaxeHote& Syntaxe : Fonction.tabSyntaxes)
             EXPECT_EQ(Syntaxe.pfnPointEntree, nullptr);
     }
+    // Each syntax: the return type, then the parameter types; a repeated last one is marked 0.
     struct stCas
     {
         size_t nLigne;
         const char16_t* pszFrancais;
         uint32_t nDrapeaux;
         uint32_t nNumero;
+        std::vector<std::vector<uint32_t>> tabSyntaxes;
     };
-    for (const stCas& Cas : {stCas{2, u"NotesDocumentPrécédent", 0x28600, 0x1340002},
-                             stCas{6, u"NotesChamp", 0x28600, 0x3340006},
-                             stCas{19, u"NotesDésactiveVue", 0x20600, 0x1340013},
-                             stCas{25, u"NotesDimensionPropriété", 0x428601, 0x1340007},
-                             stCas{36, u"SAPExécute", 0x28600, 0x1340024}})
+    const stCas tabCas[] = {
+        {2, u"NotesDocumentPrécédent", 0x28600, 0x1340002, {{1, 8}}},
+        {6, u"NotesChamp", 0x28600, 0x3340006, {{31, 8, 18}, {31, 8, 18, 8}, {1, 8, 18, 100}}},
+        {11, u"NotesListeChamp", 0x28600, 0x234000b, {{19, 8}, {19, 8, 8}}},
+        {19, u"NotesDésactiveVue", 0x20600, 0x1340013, {{1, 8, 18}}},
+        {20, u"NotesVueCherchePremier", 0x28600, 0x1340014, {{1, 8, 8, 31, 0}}},
+        {22, u"NotesListeFichierAttaché", 0x28600, 0x1340016, {{19, 8, 18}}},
+        {23, u"NotesNbFichierAttaché", 0x28600, 0x1340017, {{8, 8, 18}}},
+        {25, u"NotesDimensionPropriété", 0x428601, 0x1340007, {{8, 8, 18}}},
+        {34, u"SAPConnecte", 0x28600, 0x1340022, {{8}}},
+        {36, u"SAPExécute", 0x28600, 0x1340024, {{1, 8, 18, 18, 0}}},
+    };
+    for (const stCas& Cas : tabCas)
     {
         const hote::stFonctionHote& Fonction = m_Composante.Fonctions()[Cas.nLigne];
         EXPECT_EQ(Fonction.sNomFrancais, Cas.pszFrancais);
         EXPECT_EQ(Fonction.nDrapeaux, Cas.nDrapeaux);
         EXPECT_EQ(Fonction.nNumero, Cas.nNumero);
+        std::vector<std::vector<uint32_t>> tabSyntaxes;
+        for (const hote::stSyntaxeHote& Syntaxe : Fonction.tabSyntaxes)
+        {
+            std::vector<uint32_t> tab = {Syntaxe.nTypeRetour};
+            tab.insert(tab.end(), Syntaxe.tabTypes.begin(), Syntaxe.tabTypes.end());
+            if (Syntaxe.bRepete)
+                tab.push_back(0);
+            tabSyntaxes.push_back(tab);
+        }
+        EXPECT_EQ(tabSyntaxes, Cas.tabSyntaxes) << Cas.nLigne;
     }
     const hote::stConstanteHote& Journal = m_Composante.Constantes()[4];
     EXPECT_EQ(Journal.sNomAnglais, u"folderLog");

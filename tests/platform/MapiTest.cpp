@@ -555,6 +555,51 @@ TEST_F(MapiTest, AMessageNeverSavedLeavesNothing)
               MAPI_E_NOT_FOUND);
 }
 
+TEST_F(MapiTest, DeletedPropertiesGoWithTheSaveAndComputedOnesStay)
+{
+    CMapi<IMsgStore> pMagasin;
+    OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin);
+    CMapi<IMAPIFolder> pInbox;
+    Reception(pMagasin.get(), pInbox);
+    Octets Entree = Message(pInbox.get(), u"sujet", {Long(PROP_TAG(PT_LONG, 0x6001), 7)});
+    auto Ouvre = [&](CMapi<IMessage>& pMessage) {
+        ULONG nType = 0;
+        ASSERT_EQ(pInbox->OpenEntry(static_cast<ULONG>(Entree.size()),
+                                    reinterpret_cast<LPENTRYID>(Entree.data()), &IID_IMessage,
+                                    MAPI_BEST_ACCESS, &nType, pMessage.pp()),
+                  S_OK);
+    };
+    // The type of a tag does not matter; a computed or missing property is a problem.
+    SizedSPropTagArray(3, Tags) = {
+        3,
+        {PROP_TAG(PT_UNSPECIFIED, PROP_ID(PR_SUBJECT_W)), PR_ENTRYID, PROP_TAG(PT_LONG, 0x6002)}};
+    for (const bool bEnregistre : {false, true})
+    {
+        CMapi<IMessage> pMessage;
+        Ouvre(pMessage);
+        CBlocMapi<SPropProblemArray> pProblemes;
+        ASSERT_EQ(pMessage->DeleteProps(reinterpret_cast<LPSPropTagArray>(&Tags), &pProblemes),
+                  S_OK);
+        ASSERT_NE(pProblemes.get(), nullptr);
+        ASSERT_EQ(pProblemes->cProblem, 2u);
+        EXPECT_EQ(pProblemes->aProblem[0].ulIndex, 1u);
+        EXPECT_EQ(pProblemes->aProblem[0].scode, MAPI_E_COMPUTED);
+        EXPECT_EQ(pProblemes->aProblem[1].scode, MAPI_E_NOT_FOUND);
+        EXPECT_EQ(PROP_TYPE(Lit(pMessage.get(), PR_SUBJECT_W).nTag), ULONG{PT_ERROR});
+        EXPECT_EQ(Lit(pMessage.get(), PR_ENTRYID).o, Entree);
+        if (bEnregistre)
+        {
+            ASSERT_EQ(pMessage->SaveChanges(0), S_OK);
+        }
+    }
+    // Released unsaved, the first deletion was lost; the saved one holds.
+    CMapi<IMessage> pMessage;
+    Ouvre(pMessage);
+    EXPECT_EQ(PROP_TYPE(Lit(pMessage.get(), PR_SUBJECT_W).nTag), ULONG{PT_ERROR});
+    EXPECT_EQ(Lit(pMessage.get(), PROP_TAG(PT_LONG, 0x6001)).n, 7);
+    EXPECT_EQ(pMessage->DeleteProps(nullptr, nullptr), MAPI_E_INVALID_PARAMETER);
+}
+
 TEST_F(MapiTest, MessagesMovedCopiedAndDeleted)
 {
     CMapi<IMsgStore> pMagasin;

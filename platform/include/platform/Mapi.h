@@ -379,6 +379,10 @@ struct IMAPIProp : IUnknown
                                  ULONG ulFlags, IUnknown** lppUnk) = 0;
     virtual HRESULT SetProps(ULONG cValues, LPSPropValue lpPropArray,
                              LPSPropProblemArray* lppProblems) = 0;
+    // Removes the properties of the tags (by identifier, whatever their type); a computed or
+    // missing one goes to the problem array.
+    virtual HRESULT DeleteProps(LPSPropTagArray lpPropTagArray,
+                                LPSPropProblemArray* lppProblems) = 0;
     // Maps names to tags (type bits PT_UNSPECIFIED); MAPI_CREATE maps unknown names anew,
     // otherwise they answer PT_ERROR_TAG_NON_RESOLU with MAPI_W_ERRORS_RETURNED.
     virtual HRESULT GetIDsFromNames(ULONG cPropNames, LPMAPINAMEID* lppPropNames, ULONG ulFlags,
