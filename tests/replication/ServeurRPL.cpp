@@ -168,6 +168,35 @@ bool bNomSimple(const std::string& s)
     return true;
 }
 
+// A little-endian 32-bit word of the bytes at that position; false when they end before it.
+bool bLitMot(const std::string& s, size_t nPosition, uint32_t& n)
+{
+    if (nPosition > s.size() || s.size() - nPosition < 4)
+        return false;
+    n = 0;
+    for (size_t i = 4; i-- > 0;)
+        n = n << 8 | static_cast<uint8_t>(s[nPosition + i]);
+    return true;
+}
+
+// The subscriber number an exchange file's header gives: the file starts with the header record's
+// size and the record, whose record header (its own size, the writer's version, the lowest version
+// that reads it) precedes the record's length, counting itself, and the subscriber number. False
+// when the bytes hold no such header, each field bounded by the one that holds it.
+bool bAbonneEchange(const std::string& sOctets, uint32_t& nAbonne)
+{
+    uint32_t nTaille = 0;
+    if (!bLitMot(sOctets, 0, nTaille) || nTaille > sOctets.size() - 4)
+        return false;
+    const std::string sEnreg = sOctets.substr(4, nTaille);
+    uint32_t nEntete = 0;
+    uint32_t nVersionMin = 0;
+    uint32_t nLongueur = 0;
+    return bLitMot(sEnreg, 0, nEntete) && nEntete >= 12 && bLitMot(sEnreg, 8, nVersionMin) &&
+           nVersionMin <= 1 && bLitMot(sEnreg, nEntete, nLongueur) && nLongueur >= 8 &&
+           nLongueur <= sEnreg.size() - nEntete && bLitMot(sEnreg, nEntete + 4, nAbonne);
+}
+
 // Records.
 
 // @ecrit file key value item value ...: the record of that key added or changed.
@@ -446,9 +475,16 @@ ChampsRPL Procedure(const ChampsRPL& R)
         g_Serveur.tabPrets.erase(it);
         return Reponse;
     }
-    // UploadRPA.
+    // UploadRPA. The file names the subscriber whose changes it carries: it must be the one the
+    // session reaches, or a session would write into the master as another user's subscriber.
     if (!hote::bNomEchangeRPL(R[3]))
         return Refus(REFUS_DEMANDE, "not an exchange file name: " + R[3]);
+    uint32_t nAbonneFichier = 0;
+    if (!bAbonneEchange(R[4], nAbonneFichier))
+        return Refus(REFUS_DEMANDE, "no exchange file header in " + R[3]);
+    const auto itNumero = g_Serveur.tabNumeros.find(std::to_string(nAbonneFichier));
+    if (itNumero == g_Serveur.tabNumeros.end() || itNumero->second != sQui)
+        return Refus(REFUS_ABONNE, R[3] + " is not an exchange file of " + R[2]);
     fs::create_directories(Reel(u"\\Recus"));
     const std::u16string sRecu = u"\\Recus\\" + U(R[3]);
     if (!(std::ofstream(Reel(sRecu), std::ios::binary) << R[4]))

@@ -49,6 +49,27 @@ protected:
         const ChampsRPL R = Demande({"bInit", sUtilisateur, sMotDePasse});
         return R.size() >= 2 && R[0] == "0" ? R[1] : std::string();
     }
+    // The header of an exchange file a subscriber made, without entries, for that subscriber
+    // number; nEntete: the size its record header gives itself (more than 12: zeros follow).
+    static std::string sEntete(uint32_t nAbonne, uint32_t nEntete = 12)
+    {
+        std::vector<uint32_t> tab = {nEntete, 1, 1};
+        tab.resize(nEntete / 4);
+        tab.insert(tab.end(), {32, nAbonne, 1, 1, 0, 0, 0, 0});
+        std::string s;
+        for (const uint32_t n : tab)
+            s += sMot(n);
+        return sMot(static_cast<uint32_t>(s.size())) + s;
+    }
+    static std::string sMot(uint32_t n)
+    {
+        return {static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
+                static_cast<char>(n >> 24)};
+    }
+    static std::string sPose(std::string s, size_t nPosition, uint32_t n)
+    {
+        return s.replace(nPosition, 4, sMot(n));
+    }
 
     fs::path m_Dossier;
     std::unique_ptr<CServeurRPL> m_pServeur;
@@ -152,14 +173,72 @@ TEST_F(ServeurRPLTest, UploadsTakeOnlyAPlainExchangeFileName)
         EXPECT_EQ(R.at(0), "21") << pszNom;
         EXPECT_EQ(R.at(1), std::string("not an exchange file name: ") + pszNom);
     }
-    // A plain name reaches the engine, which finds no exchange file in those bytes.
-    EXPECT_EQ(Demande({"UploadRPA", sJean, "Clients", "x.RPA", "octets"}).at(0), "30");
+    // A plain name with the subscriber's header reaches the engine, which refuses a header alone.
+    EXPECT_EQ(Demande({"UploadRPA", sJean, "Clients", "x.RPA",
+                       sEntete(static_cast<uint32_t>(std::stoul(sNumero)))})
+                  .at(0),
+              "30");
     // Nothing was written outside the folder of received files.
     for (const auto& f : fs::recursive_directory_iterator(m_Dossier))
     {
         const bool bEnvoye = f.path().filename().string().find("x.") != std::string::npos;
         EXPECT_TRUE(!bEnvoye || f.path().parent_path().filename() == "Recus") << f.path();
     }
+}
+
+// An upload is applied only when its header names the subscriber the request names, which the
+// session reaches: neither another user's subscriber nor another of the same user's; bytes that
+// hold no header are refused too. A refused upload leaves no file behind.
+TEST_F(ServeurRPLTest, AnUploadCarriesOnlyTheNamedSubscribersChanges)
+{
+    Demarre(true, {"paul", "pp"});
+    const std::string sJean = sSession("jean", "pw");
+    const std::string sPaul = sSession("paul", "pp");
+    const auto nNumero = [&](const std::string& sSession, const char* pszReplica) {
+        return static_cast<uint32_t>(std::stoul(Demande({"nAbonne", sSession, pszReplica}).at(1)));
+    };
+    const uint32_t nClients = nNumero(sJean, "Clients");
+    const uint32_t nAutres = nNumero(sJean, "Autres");
+    const uint32_t nStock = nNumero(sPaul, "Stock");
+    const std::string sClients = sEntete(nClients);
+    const size_t nTaille = sClients.size();
+    struct stCas
+    {
+        const char* pszCas;
+        std::string sSession;
+        std::string sAbonne;
+        std::string sOctets;
+        const char* pszCode;
+    };
+    const stCas tabCas[] = {
+        {"the same user's other subscriber", sJean, "Clients", sEntete(nAutres), "22"},
+        {"another user's subscriber", sJean, "Clients", sEntete(nStock), "22"},
+        {"another user's subscriber, named by number", sPaul, std::to_string(nStock), sClients,
+         "22"},
+        {"a number never given", sJean, "Clients", sEntete(nClients + nAutres + nStock), "22"},
+        {"after a longer record header", sJean, "Clients", sPose(sEntete(nStock, 16), 16, nClients),
+         "22"},
+        {"nothing", sJean, "Clients", "", "21"},
+        {"less than a size", sJean, "Clients", sClients.substr(0, 3), "21"},
+        {"cut short", sJean, "Clients", sClients.substr(0, nTaille - 1), "21"},
+        {"a header size past the file", sJean, "Clients", sPose(sClients, 0, 0xFFFFFFFF), "21"},
+        {"a record header below 12", sJean, "Clients", sPose(sClients, 4, 11), "21"},
+        {"a record header past the record", sJean, "Clients", sPose(sClients, 4, 0xFFFFFFF0), "21"},
+        {"a lowest version of 2", sJean, "Clients", sPose(sClients, 12, 2), "21"},
+        {"a record length without the number", sJean, "Clients", sPose(sClients, 16, 7), "21"},
+        {"a record length past the record", sJean, "Clients", sPose(sClients, 16, 33), "21"},
+    };
+    for (const stCas& Cas : tabCas)
+    {
+        const ChampsRPL R =
+            Demande({"UploadRPA", Cas.sSession, Cas.sAbonne, "From_Clients_000.RPA", Cas.sOctets});
+        EXPECT_EQ(R.at(0), Cas.pszCode) << Cas.pszCas << ": " << R.at(1);
+    }
+    EXPECT_FALSE(fs::exists(m_Dossier / "Recus")) << "a refused upload left a file";
+    // The subscriber's own header reaches the engine, also after a longer record header.
+    for (const std::string& sOctets : {sClients, sPose(sEntete(nClients, 16), 16, nStock)})
+        EXPECT_EQ(Demande({"UploadRPA", sJean, "Clients", "From_Clients_000.RPA", sOctets}).at(0),
+                  "30");
 }
 
 // A client sending a byte now and then holds its own connection only.
