@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -468,6 +469,48 @@ TEST_F(ReplicationRPLTest, ARecordWhoseKeyChangedArrivesChangedEachWayUnderEachP
         EXPECT_EQ(sDonnees(m_S1), sDonnees(m_M));
         EXPECT_EQ(sIdentifiants(m_S1), sIdentifiants(m_M));
     }
+}
+
+TEST_F(ReplicationRPLTest, TheMasterAndItsSubscribersAddingInTurnNeverShareAnIdentifier)
+{
+    m_pszSchema = SCHEMA_IDENTIFIANT.c_str();
+    Repart(3);
+    Client(m_M, u"m0", u"avant");
+    Cree({&m_S1, &m_S2});
+    Echange(m_M, m_S1);
+    Echange(m_M, m_S2);
+    // Each side adds once the other's last addition has reached it.
+    for (int i = 1; i <= 2; ++i)
+    {
+        const std::u16string sRang = PlatformDepuisUtf8(std::to_string(i));
+        Client(m_S1, (u"a" + sRang).c_str(), u"s1");
+        Echange(m_S1, m_M);
+        Client(m_M, (u"m" + sRang).c_str(), u"maitre");
+        Echange(m_M, m_S2);
+        Client(m_S2, (u"b" + sRang).c_str(), u"s2");
+        Echange(m_S2, m_M);
+        Client(m_M, (u"n" + sRang).c_str(), u"maitre");
+        Echange(m_M, m_S1);
+    }
+    Echange(m_M, m_S2);
+    const std::string sMaitre = sIdentifiants(m_M);
+    EXPECT_EQ(sIdentifiants(m_S1), sMaitre);
+    EXPECT_EQ(sIdentifiants(m_S2), sMaitre);
+    // Nine records, nine identifiers, each from the range of the side that added it.
+    std::vector<int64_t> tabIdentifiants;
+    std::istringstream Flux(sMaitre);
+    for (std::string sMot; Flux >> sMot && sMot.find('=') != std::string::npos;)
+    {
+        const int64_t nId = std::stoll(sMot.substr(sMot.find('=') + 1));
+        tabIdentifiants.push_back(nId);
+        // The master's range is [0, 1e9), the subscribers' the next two spans.
+        EXPECT_EQ(nId / 1000000000, sMot[0] == 'a' ? 1 : sMot[0] == 'b' ? 2 : 0) << sMot;
+    }
+    ASSERT_EQ(tabIdentifiants.size(), 9u) << sMaitre;
+    std::sort(tabIdentifiants.begin(), tabIdentifiants.end());
+    EXPECT_EQ(std::adjacent_find(tabIdentifiants.begin(), tabIdentifiants.end()),
+              tabIdentifiants.end())
+        << sMaitre;
 }
 
 TEST_F(ReplicationRPLTest, AKeyChangeInterruptedAtAnyStepIsAppliedByTheNextSynchronisation)
