@@ -703,6 +703,67 @@ TEST_F(ReplicationRPLTest, RefusedCallsAnswerFalseWithTheirErrors)
               0);
     EXPECT_EQ(nErreur(), 180038u);
 }
+TEST_F(ReplicationRPLTest, AMoveableReplicaThatFailsLeavesNoFileOfItsOwn)
+{
+    Client(m_M, u"c1", u"Dupont");
+    Client(m_M, u"c2", u"Martin");
+    Cree({&m_S1});
+    Echange(m_M, m_S1);
+    Client(m_M, u"c3", u"Durand");
+    Supprime(m_M, u"Client", Texte(u"c1"));
+    Base().Ferme();
+    m_pOuvert = nullptr;
+    const fs::path Copie(m_sChemin + ".M.dossier");
+    fs::remove_all(Copie);
+    fs::copy(Reel(m_M), Copie, fs::copy_options::recursive);
+    const auto Fichiers = [&] {
+        std::vector<std::string> tab;
+        for (const auto& e : fs::directory_iterator(Reel(m_M)))
+            tab.push_back(e.path().filename().string() + " " +
+                          std::to_string(Lit(e.path()).size()));
+        std::sort(tab.begin(), tab.end());
+        return tab;
+    };
+    const std::vector<std::string> tabAvant = Fichiers();
+    Ouvre(m_M);
+    // A failed run leaves the folder as it was: no exchange, whole or not, no next
+    // synchronisation file; a run that succeeds is undone for the next.
+    const auto Essai = [&] {
+        const bool bReussi =
+            AppelleFonction(m_Composante, u"HCreateMoveableReplica",
+                            {Texte(m_M.sDescription.c_str()), Texte(u"s1"), Texte(u"")})
+                .nEntier == 1;
+        // Unless the description names the new synchronisation file already (a key after it
+        // failed to be written): then the exchange is there whole with it.
+        const std::string sDescription = Lit(Reel(m_M) / "ReplicaMaitre.RPM");
+        if (!bReussi && sDescription.find("s1_M_002.syn") == std::string::npos)
+        {
+            EXPECT_EQ(Fichiers(), tabAvant);
+        }
+        else if (!bReussi)
+        {
+            EXPECT_TRUE(fs::exists(Reel(m_M) / "To_s1_002.RPA"));
+            EXPECT_TRUE(fs::exists(Reel(m_M) / "s1_M_002.syn"));
+        }
+        fs::remove_all(Reel(m_M));
+        fs::copy(Copie, Reel(m_M), fs::copy_options::recursive);
+        hote::VideErreurHote(static_cast<void**>(m_Composante.pGetComposante())[2]);
+        hote::VideErreurHote(Base().pDerniereErreur());
+        hote::VideCachesHote();
+        return bReussi;
+    };
+    EXPECT_GT(ParcoursPannes(PANNE_ECRITURE, Essai), 0);
+    // The database failing while the records are collected.
+    for (int nSlot : {92, 95, 292, 30})
+    {
+        SCOPED_TRACE("slot " + std::to_string(nSlot));
+        Base().ArmePanne(nSlot, 1, false);
+        Essai();
+        Base().DesarmePannes();
+    }
+    fs::remove_all(Copie);
+}
+
 // A copy of a site (database and folder) to start each failing run from.
 struct stCopieSite
 {
