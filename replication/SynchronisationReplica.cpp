@@ -530,6 +530,9 @@ static stResultat PremiereSynchro(CComposanteReplication& C, IXContexteTQ* pCont
             return R;
         }
     }
+    // The exchange is checked before the identifier ranges it brings are given to the files.
+    if (!bVerifieEchange(C, pContexte, *pSuivant, *pEchange))
+        return R;
     const stSuiviEchange Suivi{pEchange.get(), pEchange->nGetSequence(), pEchange->nGetTemps(),
                                pEchange->nGetSequenceAcquittee()};
     if (!pSuivant->bCreeDepuisEchange(&Suivi, static_cast<int32_t>(pEchange->nGetAbonne()),
