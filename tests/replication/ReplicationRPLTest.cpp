@@ -11,9 +11,11 @@
 #include <platform/Testing.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,13 @@ constexpr const char16_t* LISTE = u"Client\r\nCommande\tMaj\r\nLigne\tMaj";
 
 constexpr int32_t VERS_MAITRE = 1;
 constexpr int32_t VERS_ABONNE = 2;
+
+// A copy of a site (database and folder) to start each failing run from.
+struct stCopieSite
+{
+    fs::path Base;
+    fs::path Dossier;
+};
 
 struct stSite
 {
@@ -329,6 +338,31 @@ protected:
         return s;
     }
 
+    // A site's database and folder copied aside (the first subscriber's by default), the
+    // database closed; and put back, with the database or the folder alone.
+    stCopieSite CopieSite(const stSite* pSite = nullptr)
+    {
+        const stSite& Site = pSite != nullptr ? *pSite : m_S1;
+        Base().Ferme();
+        m_pOuvert = nullptr;
+        const stCopieSite Copie{Site.sBase + ".copie", fs::path(Site.sBase + ".dossier")};
+        fs::remove_all(Copie.Dossier);
+        fs::copy_file(Site.sBase, Copie.Base, fs::copy_options::overwrite_existing);
+        fs::copy(Reel(Site), Copie.Dossier, fs::copy_options::recursive);
+        return Copie;
+    }
+    void Restaure(const stSite& Site, const stCopieSite& Copie, bool bBase)
+    {
+        if (bBase)
+        {
+            Base().Ferme();
+            m_pOuvert = nullptr;
+            fs::copy_file(Copie.Base, Site.sBase, fs::copy_options::overwrite_existing);
+        }
+        fs::remove_all(Reel(Site));
+        fs::copy(Copie.Dossier, Reel(Site), fs::copy_options::recursive);
+    }
+
     static std::string Lit(const fs::path& Chemin)
     {
         std::ifstream f(Chemin, std::ios::binary);
@@ -468,6 +502,48 @@ TEST_F(ReplicationRPLTest, ARecordWhoseKeyChangedArrivesChangedEachWayUnderEachP
         EXPECT_EQ(sDonnees(m_S1), sDonnees(m_M));
         EXPECT_EQ(sIdentifiants(m_S1), sIdentifiants(m_M));
     }
+}
+
+TEST_F(ReplicationRPLTest, TheMasterAndItsSubscribersAddingInTurnNeverShareAnIdentifier)
+{
+    m_pszSchema = SCHEMA_IDENTIFIANT.c_str();
+    Repart(3);
+    Client(m_M, u"m0", u"avant");
+    Cree({&m_S1, &m_S2});
+    Echange(m_M, m_S1);
+    Echange(m_M, m_S2);
+    // Each side adds once the other's last addition has reached it.
+    for (int i = 1; i <= 2; ++i)
+    {
+        const std::u16string sRang = PlatformDepuisUtf8(std::to_string(i));
+        Client(m_S1, (u"a" + sRang).c_str(), u"s1");
+        Echange(m_S1, m_M);
+        Client(m_M, (u"m" + sRang).c_str(), u"maitre");
+        Echange(m_M, m_S2);
+        Client(m_S2, (u"b" + sRang).c_str(), u"s2");
+        Echange(m_S2, m_M);
+        Client(m_M, (u"n" + sRang).c_str(), u"maitre");
+        Echange(m_M, m_S1);
+    }
+    Echange(m_M, m_S2);
+    const std::string sMaitre = sIdentifiants(m_M);
+    EXPECT_EQ(sIdentifiants(m_S1), sMaitre);
+    EXPECT_EQ(sIdentifiants(m_S2), sMaitre);
+    // Nine records, nine identifiers, each from the range of the side that added it.
+    std::vector<int64_t> tabIdentifiants;
+    std::istringstream Flux(sMaitre);
+    for (std::string sMot; Flux >> sMot && sMot.find('=') != std::string::npos;)
+    {
+        const int64_t nId = std::stoll(sMot.substr(sMot.find('=') + 1));
+        tabIdentifiants.push_back(nId);
+        // The master's range is [0, 1e9), the subscribers' the next two spans.
+        EXPECT_EQ(nId / 1000000000, sMot[0] == 'a' ? 1 : sMot[0] == 'b' ? 2 : 0) << sMot;
+    }
+    ASSERT_EQ(tabIdentifiants.size(), 9u) << sMaitre;
+    std::sort(tabIdentifiants.begin(), tabIdentifiants.end());
+    EXPECT_EQ(std::adjacent_find(tabIdentifiants.begin(), tabIdentifiants.end()),
+              tabIdentifiants.end())
+        << sMaitre;
 }
 
 TEST_F(ReplicationRPLTest, AKeyChangeInterruptedAtAnyStepIsAppliedByTheNextSynchronisation)
@@ -660,12 +736,66 @@ TEST_F(ReplicationRPLTest, RefusedCallsAnswerFalseWithTheirErrors)
               0);
     EXPECT_EQ(nErreur(), 180038u);
 }
-// A copy of a site (database and folder) to start each failing run from.
-struct stCopieSite
+TEST_F(ReplicationRPLTest, AMoveableReplicaThatFailsLeavesNoFileOfItsOwn)
 {
-    fs::path Base;
-    fs::path Dossier;
-};
+    Client(m_M, u"c1", u"Dupont");
+    Client(m_M, u"c2", u"Martin");
+    Cree({&m_S1});
+    Echange(m_M, m_S1);
+    Client(m_M, u"c3", u"Durand");
+    Supprime(m_M, u"Client", Texte(u"c1"));
+    Base().Ferme();
+    m_pOuvert = nullptr;
+    const fs::path Copie(m_sChemin + ".M.dossier");
+    fs::remove_all(Copie);
+    fs::copy(Reel(m_M), Copie, fs::copy_options::recursive);
+    const auto Fichiers = [&] {
+        std::vector<std::string> tab;
+        for (const auto& e : fs::directory_iterator(Reel(m_M)))
+            tab.push_back(e.path().filename().string() + " " +
+                          std::to_string(Lit(e.path()).size()));
+        std::sort(tab.begin(), tab.end());
+        return tab;
+    };
+    const std::vector<std::string> tabAvant = Fichiers();
+    Ouvre(m_M);
+    // A failed run leaves the folder as it was: no exchange, whole or not, no next
+    // synchronisation file; a run that succeeds is undone for the next.
+    const auto Essai = [&] {
+        const bool bReussi =
+            AppelleFonction(m_Composante, u"HCreateMoveableReplica",
+                            {Texte(m_M.sDescription.c_str()), Texte(u"s1"), Texte(u"")})
+                .nEntier == 1;
+        // Unless the description names the new synchronisation file already (a key after it
+        // failed to be written): then the exchange is there whole with it.
+        const std::string sDescription = Lit(Reel(m_M) / "ReplicaMaitre.RPM");
+        if (!bReussi && sDescription.find("s1_M_002.syn") == std::string::npos)
+        {
+            EXPECT_EQ(Fichiers(), tabAvant);
+        }
+        else if (!bReussi)
+        {
+            EXPECT_TRUE(fs::exists(Reel(m_M) / "To_s1_002.RPA"));
+            EXPECT_TRUE(fs::exists(Reel(m_M) / "s1_M_002.syn"));
+        }
+        fs::remove_all(Reel(m_M));
+        fs::copy(Copie, Reel(m_M), fs::copy_options::recursive);
+        hote::VideErreurHote(static_cast<void**>(m_Composante.pGetComposante())[2]);
+        hote::VideErreurHote(Base().pDerniereErreur());
+        hote::VideCachesHote();
+        return bReussi;
+    };
+    EXPECT_GT(ParcoursPannes(PANNE_ECRITURE, Essai), 0);
+    // The database failing while the records are collected.
+    for (int nSlot : {92, 95, 292, 30})
+    {
+        SCOPED_TRACE("slot " + std::to_string(nSlot));
+        Base().ArmePanne(nSlot, 1, false);
+        Essai();
+        Base().DesarmePannes();
+    }
+    fs::remove_all(Copie);
+}
 
 TEST_F(ReplicationRPLTest, AFailureAtAnyStepLosesNothingAndTheNextSynchronisationRecovers)
 {
@@ -682,20 +812,12 @@ TEST_F(ReplicationRPLTest, AFailureAtAnyStepLosesNothingAndTheNextSynchronisatio
     const std::u16string sEchange = Transportable(m_M, m_S1, u"s1");
     ASSERT_FALSE(sEchange.empty()) << sErreur();
     const std::string sAttendu = sDonnees(m_M);
-    Base().Ferme();
-    m_pOuvert = nullptr;
-    const stCopieSite Copie{m_S1.sBase + ".copie", fs::path(m_sChemin + ".S1.dossier")};
-    fs::remove_all(Copie.Dossier);
-    fs::copy_file(m_S1.sBase, Copie.Base, fs::copy_options::overwrite_existing);
-    fs::copy(Reel(m_S1), Copie.Dossier, fs::copy_options::recursive);
+    const stCopieSite Copie = CopieSite();
     std::string sEchangeSeul = PlatformVersUtf8(sEchange.substr(sEchange.rfind(u'\\') + 1));
     ASSERT_TRUE(fs::exists(Copie.Dossier / sEchangeSeul));
     // The folder comes back before each run; the database keeps what a failed run applied, so
     // that applying the same exchange again is what recovers.
-    const auto Restaure = [&] {
-        fs::remove_all(Reel(m_S1));
-        fs::copy(Copie.Dossier, Reel(m_S1), fs::copy_options::recursive);
-    };
+    const auto RestaureDossier = [&] { Restaure(m_S1, Copie, false); };
     const auto Fichiers = [&] {
         std::vector<std::string> tab;
         for (const auto& e : fs::directory_iterator(Reel(m_S1)))
@@ -724,7 +846,7 @@ TEST_F(ReplicationRPLTest, AFailureAtAnyStepLosesNothingAndTheNextSynchronisatio
     for (ePanne nGenre : {PANNE_MEMOIRE, PANNE_LECTURE, PANNE_ECRITURE})
     {
         ParcoursPannes(nGenre, [&] {
-            Restaure();
+            RestaureDossier();
             const bool bReussi = bSynchronise(m_S1, sEchange);
             Verifie(bReussi);
             // The failure's texts stay in both error objects until cleared: they are no blocks
@@ -735,7 +857,7 @@ TEST_F(ReplicationRPLTest, AFailureAtAnyStepLosesNothingAndTheNextSynchronisatio
             hote::VideCachesHote();
             return bReussi;
         });
-        Restaure();
+        RestaureDossier();
         ASSERT_TRUE(bSynchronise(m_S1, sEchange)) << sErreur();
         EXPECT_EQ(sDonnees(m_S1), sAttendu);
     }
@@ -745,10 +867,7 @@ TEST_F(ReplicationRPLTest, AFailureAtAnyStepLosesNothingAndTheNextSynchronisatio
         for (long nEtape = 1; nEtape <= 3; ++nEtape)
         {
             SCOPED_TRACE("slot " + std::to_string(nSlot) + " step " + std::to_string(nEtape));
-            Base().Ferme();
-            m_pOuvert = nullptr;
-            fs::copy_file(Copie.Base, m_S1.sBase, fs::copy_options::overwrite_existing);
-            Restaure();
+            Restaure(m_S1, Copie, true);
             Ouvre(m_S1);
             Base().ArmePanne(nSlot, nEtape, false);
             const bool bReussi = bSynchronise(m_S1, sEchange);
@@ -756,7 +875,7 @@ TEST_F(ReplicationRPLTest, AFailureAtAnyStepLosesNothingAndTheNextSynchronisatio
             Verifie(bReussi);
             if (!bReussi)
             {
-                Restaure();
+                RestaureDossier();
                 ASSERT_TRUE(bSynchronise(m_S1, sEchange)) << sErreur();
             }
             EXPECT_EQ(sDonnees(m_S1), sAttendu);
@@ -764,5 +883,92 @@ TEST_F(ReplicationRPLTest, AFailureAtAnyStepLosesNothingAndTheNextSynchronisatio
     }
     fs::remove_all(Copie.Dossier);
     fs::remove(Copie.Base);
+}
+
+TEST_F(ReplicationRPLTest, ADamagedExchangeOrSynchronisationFileChangesNothingOrIsAppliedWhole)
+{
+    Client(m_M, u"c1", u"Dupont");
+    Client(m_M, u"c2", u"Martin");
+    Commande(m_M, 10, u"c1");
+    Ligne(m_M, u"10-1", 10);
+    Cree({&m_S1, &m_S2});
+    Echange(m_M, m_S1);
+    Echange(m_S1, m_M);
+    // Changes in every file, so that the last entries and snapshot blocks hold some.
+    Client(m_M, u"c3", u"Durand");
+    Client(m_M, u"c2", u"Martine");
+    Commande(m_M, 11, u"c3");
+    Ligne(m_M, u"11-1", 11);
+    Ligne(m_M, u"10-2", 10);
+    Supprime(m_M, u"Ligne", Texte(u"10-1"));
+    // An exchange to the first subscriber with its synchronisation file, and the second
+    // subscriber's first exchange.
+    const std::u16string sEchange = Transportable(m_M, m_S1, u"s1");
+    const std::u16string sPremier = Transportable(m_M, m_S2, u"s2");
+    ASSERT_FALSE(sEchange.empty() || sPremier.empty()) << sErreur();
+    const auto Nom = [](const std::u16string& s) {
+        return PlatformVersUtf8(s.substr(s.rfind(u'\\') + 1));
+    };
+    const std::string tabAvant[] = {sDonnees(m_S1), sDonnees(m_S2)};
+    const stCopieSite tabCopies[] = {CopieSite(&m_S1), CopieSite(&m_S2)};
+    std::string sNomSynchro;
+    for (const auto& e : fs::directory_iterator(tabCopies[0].Dossier))
+        if (e.path().extension() == ".syn")
+            sNomSynchro = e.path().filename().string();
+    const struct
+    {
+        int nSite;
+        std::string sFichier;
+        const std::u16string& sEchange;
+    } tabCas[] = {
+        {0, Nom(sEchange), sEchange}, {0, sNomSynchro, sEchange}, {1, Nom(sPremier), sPremier}};
+    // Damaged copies of each file: cut at, or with one bit flipped at, positions spread over it.
+    const char* pszTours = std::getenv("QZ_RPL_DOMMAGES");
+    const int nPositions = pszTours != nullptr ? std::max(1, std::atoi(pszTours)) : 16;
+    int nRefus = 0;
+    int nAppliques = 0;
+    for (const auto& Cas : tabCas)
+    {
+        const stSite& Site = Cas.nSite == 0 ? m_S1 : m_S2;
+        const stCopieSite& Copie = tabCopies[Cas.nSite];
+        const std::string sBon = Lit(Copie.Dossier / Cas.sFichier);
+        ASSERT_FALSE(sBon.empty()) << Cas.sFichier;
+        for (int i = 0; i < 2 * nPositions; ++i)
+        {
+            const bool bCoupe = i % 2 == 0;
+            const size_t nPosition =
+                sBon.size() * static_cast<size_t>(i / 2) / static_cast<size_t>(nPositions) +
+                static_cast<size_t>(i % 7);
+            if (nPosition >= sBon.size())
+                continue;
+            SCOPED_TRACE(Cas.sFichier + (bCoupe ? " cut at " : " bit flipped at ") +
+                         std::to_string(nPosition));
+            std::string sAbime = bCoupe ? sBon.substr(0, nPosition) : sBon;
+            if (!bCoupe)
+                sAbime[nPosition] = static_cast<char>(sAbime[nPosition] ^ (1 << (i % 8)));
+            {
+                std::ofstream f(Reel(Site) / Cas.sFichier, std::ios::binary | std::ios::trunc);
+                f << sAbime;
+            }
+            const bool bReussi = bSynchronise(Site, Cas.sEchange);
+            const std::string sApres = sDonnees(Site);
+            if (bReussi)
+                ++nAppliques;
+            else
+            {
+                ++nRefus;
+                EXPECT_EQ(sApres, tabAvant[Cas.nSite])
+                    << "refused after a part was written: " << sErreur();
+            }
+            Restaure(Site, Copie, sApres != tabAvant[Cas.nSite]);
+        }
+    }
+    EXPECT_GT(nRefus, nPositions);
+    EXPECT_GT(nAppliques, 0);
+    for (const stCopieSite& Copie : tabCopies)
+    {
+        fs::remove_all(Copie.Dossier);
+        fs::remove(Copie.Base);
+    }
 }
 } // namespace
