@@ -379,23 +379,35 @@ bool CSessionMessagerie::bSauveDonneesPiece(IAttach* pPiece, const char16_t* psz
     // it was and nothing beside it. The target is resolved once, as the file stream resolves a
     // path, so that the temporary file, the rename and any delete name the same files; every
     // file error names the path the caller gave.
+    const char16_t* pszNom = pszChemin != nullptr ? pszChemin : u"";
     CXStream Fichier;
-    if (!Fichier.bSetNomErreur(pszChemin))
+    if (!Fichier.bSetNomErreur(pszNom))
         return bErreurMemoire();
     auto CopieErreurFichier = [&] {
         if (m_pErreur != nullptr && Fichier.pGetErreur() != nullptr)
             m_pErreur->Copie(*Fichier.pGetErreur());
     };
-    char16_t szCible[TAILLE_CHEMIN + 1];
-    if (!bCheminAbsolu(szCible, TAILLE_CHEMIN + 1, pszChemin, nullptr, m_pErreur))
-    {
-        // Too long to be resolved: the stream says so as for any path it cannot open.
-        if (m_pErreur == nullptr || m_pErreur->nGetNiveau() == NIVEAU_AUCUNE_ERREUR)
-        {
-            Fichier.bOuvre(pszChemin, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0, nullptr);
-            CopieErreurFichier();
-        }
+    // The file could not be made where the caller asked: the platform's reason, and the path as
+    // given (never the temporary's name, which the caller does not know).
+    auto ErreurCreation = [&] {
+        const DWORD nErreur = GetLastError();
+        if (m_pErreur == nullptr)
+            return false;
+        m_pErreur->Efface();
+        m_pErreur->SetNiveau(NIVEAU_ERREUR_GRAVE);
+        m_pErreur->SetErreurSysteme(static_cast<int32_t>(nErreur));
+        m_pErreur->SetIdentiteComposante(true);
+        m_pErreur->AjouteMessage(MESSAGE_FICHIER_NON_CREE, pszNom);
+        m_pErreur->AjouteEIT(EIT_SRCFILE, pszNom);
         return false;
+    };
+    char16_t szCible[TAILLE_CHEMIN + 1];
+    size_t nNecessaire = 0;
+    if (!bCheminAbsolu(szCible, TAILLE_CHEMIN + 1, pszNom, &nNecessaire, nullptr))
+    {
+        if (nNecessaire > TAILLE_CHEMIN + 1)
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return ErreurCreation();
     }
     // A name of its own, made by an exclusive create: a file already there, the user's own
     // "<path>.partiel" among them, is never written over nor deleted.
@@ -412,10 +424,7 @@ bool CSessionMessagerie::bSauveDonneesPiece(IAttach* pPiece, const char16_t* psz
             break;
     }
     if (!bOuvert)
-    {
-        CopieErreurFichier();
-        return false;
-    }
+        return ErreurCreation();
     IUnknown* pObjet = nullptr;
     const HRESULT nResultat = pPiece->OpenProperty(PR_ATTACH_DATA_BIN, nullptr, 0, 0, &pObjet);
     bool bReussi = !FAILED(nResultat) && pObjet != nullptr;
@@ -442,8 +451,11 @@ bool CSessionMessagerie::bSauveDonneesPiece(IAttach* pPiece, const char16_t* psz
             CopieErreurFichier();
         bReussi = false;
     }
-    if (bReussi && !bRemplaceFichier(szCible, sTemporaire, m_pErreur))
+    if (bReussi && !MoveFileExW(sTemporaire, szCible, MOVEFILE_REPLACE_EXISTING))
+    {
+        ErreurCreation();
         bReussi = false;
+    }
     if (!bReussi)
         DeleteFileW(sTemporaire);
     return bReussi;

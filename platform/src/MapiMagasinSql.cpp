@@ -872,7 +872,7 @@ bool CMagasinSql::bNouveau(const std::u16string& sNom, bool bSiAucun)
     SupprimeFichierSql(sTemporaire);
     const std::vector<std::string> tabFichiers = Fichiers();
     bool bPresent = false;
-    std::string sChemin;
+    std::string sVide;
     for (const std::string& sFichier : tabFichiers)
     {
         HRESULT hr = S_OK;
@@ -882,8 +882,8 @@ bool CMagasinSql::bNouveau(const std::u16string& sNom, bool bSiAucun)
         // A file that holds nothing takes the new store.
         if (p == nullptr && hr == MAPI_E_NOT_FOUND)
         {
-            if (sChemin.empty() && fs::exists(sFichier, ec))
-                sChemin = sFichier;
+            if (sVide.empty() && fs::exists(sFichier, ec))
+                sVide = sFichier;
         }
         else
             bPresent = true;
@@ -891,8 +891,13 @@ bool CMagasinSql::bNouveau(const std::u16string& sNom, bool bSiAucun)
     if (bSiAucun && bPresent)
         return true;
     // Else the next free number: a store removed by hand leaves its number unused.
-    for (size_t n = tabFichiers.size() + 1; sChemin.empty() || fs::exists(sChemin, ec); ++n)
-        sChemin = sDossier() + "/" + std::to_string(n) + ".store";
+    std::string sChemin = sVide;
+    for (size_t n = tabFichiers.size() + 1; sChemin.empty(); ++n)
+    {
+        const std::string sNumero = sDossier() + "/" + std::to_string(n) + ".store";
+        if (!fs::exists(sNumero, ec))
+            sChemin = sNumero;
+    }
     // Built whole under the temporary name, then put in place: a kill at any point leaves either
     // no store or the whole of it.
     if (!bCree(sTemporaire, sNom, !bPresent))
