@@ -178,7 +178,14 @@ public:
 
     bool bLitMessage(int64_t nObjet, stContenuMessage& Contenu);
     // Within a transaction.
-    bool bEcritMessage(int64_t nObjet, const stContenuMessage& Contenu);
+    bool bEcritMessage(int64_t nObjet, const stContenuMessage& Contenu)
+    {
+        return bEcritMessage(nObjet, Contenu.Proprietes, Contenu.tabDestinataires,
+                             Contenu.tabPieces);
+    }
+    bool bEcritMessage(int64_t nObjet, const ProprietesMapi& Proprietes,
+                       const std::vector<stSousObjet>& tabDestinataires,
+                       const std::vector<stSousObjet>& tabPieces);
     // Within a transaction: a copy of a message or folder (with its subfolders when asked) below
     // a new parent; the copy's number, 0 on failure.
     int64_t nCopie(int64_t nObjet, int64_t nParent, bool bSousDossiers);

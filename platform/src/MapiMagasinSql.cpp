@@ -120,6 +120,16 @@ void MilieuEcriture()
         pfn();
 }
 
+// The defensive settings, with room in a row for a value of the largest size beside its object,
+// identifier and type (SQLite's length limit bounds whole rows).
+bool bReglagesMagasin(sqlite3* pBase)
+{
+    if (!bReglagesDefensifsSql(pBase))
+        return false;
+    sqlite3_limit(pBase, SQLITE_LIMIT_LENGTH, static_cast<int>(TAILLE_VALEUR_MAPI_MAX + 4096));
+    return true;
+}
+
 // The result of a store file that could not be opened, from the connection's last failure.
 HRESULT hrOuvertureSql(sqlite3* pBase)
 {
@@ -414,7 +424,7 @@ std::shared_ptr<CMagasinSql> CMagasinSql::pOuvre(const std::string& sChemin, HRE
     // The wait first: while another process writes, every read of the file below waits for it
     // rather than take a busy store for a missing or damaged one.
     p->m_pAttente->Pose(pBase);
-    if (!bReglagesDefensifsSql(pBase))
+    if (!bReglagesMagasin(pBase))
     {
         hr = hrOuvertureSql(pBase);
         return nullptr;
@@ -644,9 +654,11 @@ bool CMagasinSql::bLitMessage(int64_t nObjet, stContenuMessage& Contenu)
     return true;
 }
 
-bool CMagasinSql::bEcritMessage(int64_t nObjet, const stContenuMessage& Contenu)
+bool CMagasinSql::bEcritMessage(int64_t nObjet, const ProprietesMapi& Proprietes,
+                                const std::vector<stSousObjet>& tabDestinataires,
+                                const std::vector<stSousObjet>& tabPieces)
 {
-    if (!bEcritProprietes(nObjet, Contenu.Proprietes))
+    if (!bEcritProprietes(nObjet, Proprietes))
         return false;
     std::vector<int64_t> tabAnciens;
     for (int nGenre : {GENRE_DESTINATAIRE, GENRE_PIECE})
@@ -663,8 +675,7 @@ bool CMagasinSql::bEcritMessage(int64_t nObjet, const stContenuMessage& Contenu)
     }
     for (int nGenre : {GENRE_DESTINATAIRE, GENRE_PIECE})
     {
-        const auto& tab =
-            nGenre == GENRE_DESTINATAIRE ? Contenu.tabDestinataires : Contenu.tabPieces;
+        const auto& tab = nGenre == GENRE_DESTINATAIRE ? tabDestinataires : tabPieces;
         for (const stSousObjet& Sous : tab)
         {
             const int64_t n = nInsere(nGenre, nObjet, ETAT_NORMAL);
@@ -772,8 +783,9 @@ bool CMagasinSql::bCree(const std::string& sChemin, const std::u16string& sNom, 
     }
     CMagasinSql Magasin(pBase, sChemin);
     MilieuEcriture();
-    // A rollback journal while it is made: the file is renamed once whole and closed.
-    if (!bReglagesDefensifsSql(pBase) || !bExecute(pBase, "PRAGMA page_size = 1024") ||
+    // A rollback journal while it is made: the file is renamed once whole and closed. Pages of
+    // 4 KiB: attachments of megabytes are read and written page by page.
+    if (!bReglagesMagasin(pBase) || !bExecute(pBase, "PRAGMA page_size = 4096") ||
         !Magasin.bDebut())
         return false;
     bool bReussi = true;

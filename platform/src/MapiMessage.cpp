@@ -183,8 +183,7 @@ bool CMessageMapi::bEcrit(int64_t nDossier, int nEtat)
     stObjetSql Objet;
     if (!m_pMagasin->bLitObjet(m_nObjet, Objet) || Objet.nGenre != GENRE_MESSAGE)
         return false;
-    stContenuMessage Contenu{m_Proprietes, m_tabDestinataires, m_tabPieces};
-    return m_pMagasin->bEcritMessage(m_nObjet, Contenu) &&
+    return m_pMagasin->bEcritMessage(m_nObjet, m_Proprietes, m_tabDestinataires, m_tabPieces) &&
            m_pMagasin->bDeplace(m_nObjet, nDossier, nEtat);
 }
 
@@ -297,9 +296,13 @@ HRESULT CMessageMapi::GetAttachmentTable(ULONG nDrapeaux, IMAPITable** ppTable)
     std::vector<stLigneMapi> tabLignes;
     for (const stSousObjet& Piece : m_tabPieces)
     {
-        stLigneMapi Ligne{Piece.Proprietes, {}};
-        // The data is read through the attachment, never through its table.
-        Ligne.Proprietes.erase(PROP_ID(PR_ATTACH_DATA_BIN));
+        // The data is read through the attachment, never through its table (nor copied for it).
+        stLigneMapi Ligne;
+        for (const auto& [nId, v] : Piece.Proprietes)
+        {
+            if (nId != PROP_ID(PR_ATTACH_DATA_BIN))
+                Ligne.Proprietes.emplace(nId, v);
+        }
         Ligne.Proprietes[PROP_ID(PR_ROWID)] = ValeurNombre(PT_LONG, Piece.nNumero);
         Ligne.Proprietes[PROP_ID(PR_ATTACH_NUM)] = ValeurNombre(PT_LONG, Piece.nNumero);
         Ligne.Proprietes[PROP_ID(PR_OBJECT_TYPE)] = ValeurNombre(PT_LONG, MAPI_ATTACH);
