@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1021,6 +1022,25 @@ TEST_F(MapiTest, StreamWritesReachTheirPropertyBlockByBlock)
     }
 }
 
+// A value of the largest size a property takes (16 MiB) is saved and read back whole.
+TEST_F(MapiTest, AValueOfTheLargestSizeIsSavedAndReadBack)
+{
+    constexpr ULONG PR_DONNEES = PROP_TAG(PT_BINARY, 0x6100);
+    CMapi<IMsgStore> pMagasin;
+    ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+    CMapi<IMAPIFolder> pInbox;
+    ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
+    Octets Donnees(16 * 1024 * 1024, 0x33);
+    Donnees.back() = 0x44;
+    const Octets Entree = Message(pInbox.get(), u"grand", {Binaire(PR_DONNEES, Donnees)});
+    CMapi<IMessage> pMessage;
+    ASSERT_EQ(pInbox->OpenEntry(static_cast<ULONG>(Entree.size()),
+                                reinterpret_cast<LPENTRYID>(const_cast<BYTE*>(Entree.data())),
+                                nullptr, 0, nullptr, pMessage.pp()),
+              S_OK);
+    EXPECT_TRUE(Lit(pMessage.get(), PR_DONNEES).o == Donnees);
+}
+
 // The stores table's names and default flags, read through a logon of its own.
 std::vector<std::pair<std::u16string, LONG>> MagasinsDuDevice()
 {
@@ -1146,21 +1166,36 @@ TEST_F(MapiTest, AStoreAnotherProcessIsWritingOpensAndIsNeverReportedMissing)
     }
     close(tabPret[1]);
     close(tabSuite[0]);
+    // Whatever happens here, the child does not outlive the test.
+    struct stFils
+    {
+        pid_t nPid;
+        int nPret, nSuite;
+        ~stFils()
+        {
+            close(nPret);
+            close(nSuite);
+            if (nPid > 0)
+            {
+                kill(nPid, SIGKILL);
+                waitpid(nPid, nullptr, 0);
+            }
+        }
+    } Fils{nFils, tabPret[0], tabSuite[1]};
     char c = 0;
     ASSERT_EQ(read(tabPret[0], &c, 1), 1);
     EXPECT_EQ(MagasinsDuDevice().size(), 2u);
     CMapi<IMsgStore> pMagasin;
     ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &m_pSession), S_OK);
-    OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin);
+    ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
     CMapi<IMAPIFolder> pInbox;
-    Reception(pMagasin.get(), pInbox);
+    ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
     EXPECT_TRUE(Sujets(pInbox.get()).empty());
     ASSERT_EQ(write(tabSuite[1], &c, 1), 1);
     int nEtat = 0;
     ASSERT_EQ(waitpid(nFils, &nEtat, 0), nFils);
+    Fils.nPid = 0;
     EXPECT_TRUE(WIFEXITED(nEtat) && WEXITSTATUS(nEtat) == 0) << nEtat;
-    close(tabPret[0]);
-    close(tabSuite[1]);
     EXPECT_EQ(Sujets(pInbox.get()), std::vector<std::u16string>{u"en cours"});
 }
 
@@ -1215,9 +1250,9 @@ TEST_F(MapiTest, TwoProcessesSavingAtOnceWaitForEachOtherAndLoseNothing)
     }
     ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &m_pSession), S_OK);
     CMapi<IMsgStore> pMagasin;
-    OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin);
+    ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
     CMapi<IMAPIFolder> pInbox;
-    Reception(pMagasin.get(), pInbox);
+    ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
     std::vector<std::u16string> tabSujets = Sujets(pInbox.get());
     std::sort(tabSujets.begin(), tabSujets.end());
     std::vector<std::u16string> tabAttendus;
