@@ -36,7 +36,7 @@ bench: deps
 	cmake --preset release -DQZ_BENCH=ON
 	cmake --build --preset release -j $(JOBS) --target bench_codepage bench_chaines bench_buffers bench_conteneurs \
 		bench_telechargement bench_table_ce bench_synchro bench_echange bench_replication \
-		bench_automation
+		bench_automation bench_piece_jointe
 	build/release/bin/bench_codepage
 	build/release/bin/bench_chaines
 	build/release/bin/bench_buffers
@@ -47,3 +47,4 @@ bench: deps
 	build/release/bin/bench_synchro
 	build/release/bin/bench_echange
 	build/release/bin/bench_replication
+	build/release/bin/bench_piece_jointe

@@ -157,6 +157,9 @@ int32_t CServiceMessagerie::nOuvre(const char16_t* pszMagasin, CXError* pErreur,
     pSession->Libere();
     if (!pSession->bOuvreMagasin())
     {
+        // The caller learns why, as for a refused logon.
+        if (pErreur != nullptr)
+            pErreur->Copie(m_Erreur);
         Ferme(pSession);
         return 0;
     }

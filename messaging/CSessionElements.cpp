@@ -27,18 +27,29 @@ public:
     }
 };
 
-// The item's entry identifier, and as the record's identifier text.
-bool bIdentifiantVersRecord(CProprietesMAPI& Element, void* pRecord, size_t nChamp,
-                            CXChaineVMOctets& sIdentifiant)
+// The item's entry identifier, and its text for the record's identifier field. Read before the
+// item is saved (the store gives it at creation): once saved, nothing may fail any more, or a
+// caller told of a failure would add the item again.
+bool bIdentifiantElement(CProprietesMAPI& Element, CXChaineVMOctets& sIdentifiant,
+                         CXChaineVM& sTexteRecord)
 {
     CXChaineW sTexte;
     if (!Element.bIdentifiant(sIdentifiant))
         return false;
-    if (bTexteIdentifiant(sIdentifiant, sTexte) &&
-        bAffecteTexte(enr::Texte(pRecord, nChamp), sTexte.pszGet()))
+    if (bTexteIdentifiant(sIdentifiant, sTexte) && bAffecteTexte(sTexteRecord, sTexte.pszGet()))
         return true;
     if (Element.pGetErreur() != nullptr)
         Element.pGetErreur()->SetErreur(ERREUR_MESS_MEMOIRE);
+    return false;
+}
+
+// Saves an item; its changes are kept only then.
+bool bEnregistreElement(CProprietesMAPI& Element, CXError* pErreur)
+{
+    const HRESULT nResultat = Element.pGetInterface()->SaveChanges(0);
+    if (nResultat == S_OK)
+        return true;
+    RapporteEchecMAPI(pErreur, Element.pGetInterface(), nResultat, 0);
     return false;
 }
 // Whether the failure just recorded is memory running out: a walk then stops rather than pass
@@ -163,17 +174,14 @@ bool CSessionMessagerie::bModifieElement(const stGenreElement& Genre, void* pRec
         return false;
     }
     CElement Element(m_pErreur, Curseur.Dossier().pOuvreMessage(sIdentifiant));
-    if (Element.pGetInterface() == nullptr || !Genre.pfnEcrit(*this, Element, pRecord))
+    CXChaineVM sTexte;
+    if (Element.pGetInterface() == nullptr || !Genre.pfnEcrit(*this, Element, pRecord) ||
+        (Genre.bIdentifiantModifie && !bIdentifiantElement(Element, sIdentifiant, sTexte)) ||
+        !bEnregistreElement(Element, m_pErreur))
         return false;
-    // The store keeps an item's changes only once they are saved.
-    const HRESULT nResultat = Element.pGetInterface()->SaveChanges(0);
-    if (nResultat != S_OK)
-    {
-        RapporteEchecMAPI(m_pErreur, Element.pGetInterface(), nResultat, 0);
-        return false;
-    }
-    return !Genre.bIdentifiantModifie ||
-           bIdentifiantVersRecord(Element, pRecord, Genre.nIdentifiant, sIdentifiant);
+    if (Genre.bIdentifiantModifie)
+        enr::Texte(pRecord, Genre.nIdentifiant) = sTexte;
+    return true;
 }
 
 bool CSessionMessagerie::bAjouteElement(const stGenreElement& Genre, void* pRecord)
@@ -185,17 +193,13 @@ bool CSessionMessagerie::bAjouteElement(const stGenreElement& Genre, void* pReco
     if (!Curseur.Dossier().bCreeMessage(&pMessage))
         return false;
     CElement Element(m_pErreur, pMessage);
-    if (!Genre.pfnEcrit(*this, Element, pRecord))
-        return false;
-    const HRESULT nResultat = Element.pGetInterface()->SaveChanges(0);
-    if (nResultat != S_OK)
-    {
-        RapporteEchecMAPI(m_pErreur, Element.pGetInterface(), nResultat, 0);
-        return false;
-    }
     CXChaineVMOctets sIdentifiant;
-    if (!bIdentifiantVersRecord(Element, pRecord, Genre.nIdentifiant, sIdentifiant))
+    CXChaineVM sTexte;
+    if (!Genre.pfnEcrit(*this, Element, pRecord) ||
+        !bIdentifiantElement(Element, sIdentifiant, sTexte) ||
+        !bEnregistreElement(Element, m_pErreur))
         return false;
+    enr::Texte(pRecord, Genre.nIdentifiant) = sTexte;
     Curseur.Lignes().Epingle(sIdentifiant);
     return true;
 }

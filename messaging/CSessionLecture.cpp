@@ -13,6 +13,8 @@
 #include <runtime/dates/DateHeure.h>
 #include <runtime/errors/CXError.h>
 #include <runtime/files/CXStream.h>
+#include <runtime/files/Chemins.h>
+#include <runtime/files/Fichiers.h>
 
 #include <platform/Error.h>
 #include <platform/File.h>
@@ -24,6 +26,8 @@ namespace
 {
 constexpr ULONG PR_1035_W = PROP_TAG(PT_UNICODE, 0x1035);
 constexpr ULONG FLUSH_ENVOI_RECEPTION = FLUSH_UPLOAD | FLUSH_DOWNLOAD | FLUSH_NO_UI;
+// Names tried for an attachment's temporary file before the save gives up.
+constexpr int32_t ESSAIS_TEMPORAIRE = 100;
 
 size_t nLongueur(const char16_t* psz)
 {
@@ -371,18 +375,56 @@ bool CSessionMessagerie::bSupprimeCourrielParIdentifiant(const char16_t* pszIden
 
 bool CSessionMessagerie::bSauveDonneesPiece(IAttach* pPiece, const char16_t* pszChemin)
 {
-    // Written beside the target and put in its place once whole: a failure leaves the target
-    // as it was.
-    CXChaineW sTemporaire(pszChemin);
-    sTemporaire.Ajoute(u".partiel");
+    // Written beside the target and put in its place once whole: a failure leaves the target as
+    // it was and nothing beside it. The target is resolved once, as the file stream resolves a
+    // path, so that the temporary file, the rename and any delete name the same files; every
+    // file error names the path the caller gave.
+    const char16_t* pszNom = pszChemin != nullptr ? pszChemin : u"";
     CXStream Fichier;
-    if (!Fichier.bOuvre(sTemporaire, GENERIC_READ | GENERIC_WRITE,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS, 0x10000000, nullptr))
-    {
+    if (!Fichier.bSetNomErreur(pszNom))
+        return bErreurMemoire();
+    auto CopieErreurFichier = [&] {
         if (m_pErreur != nullptr && Fichier.pGetErreur() != nullptr)
             m_pErreur->Copie(*Fichier.pGetErreur());
+    };
+    // The file could not be made where the caller asked: the platform's reason, and the path as
+    // given (never the temporary's name, which the caller does not know).
+    auto ErreurCreation = [&] {
+        const DWORD nErreur = GetLastError();
+        if (m_pErreur == nullptr)
+            return false;
+        m_pErreur->Efface();
+        m_pErreur->SetNiveau(NIVEAU_ERREUR_GRAVE);
+        m_pErreur->SetErreurSysteme(static_cast<int32_t>(nErreur));
+        m_pErreur->SetIdentiteComposante(true);
+        m_pErreur->AjouteMessage(MESSAGE_FICHIER_NON_CREE, pszNom);
+        m_pErreur->AjouteEIT(EIT_SRCFILE, pszNom);
         return false;
+    };
+    char16_t szCible[TAILLE_CHEMIN + 1];
+    size_t nNecessaire = 0;
+    if (!bCheminAbsolu(szCible, TAILLE_CHEMIN + 1, pszNom, &nNecessaire, nullptr))
+    {
+        if (nNecessaire > TAILLE_CHEMIN + 1)
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return ErreurCreation();
     }
+    // A name of its own, made by an exclusive create: a file already there, the user's own
+    // "<path>.partiel" among them, is never written over nor deleted.
+    CXChaineW sTemporaire;
+    bool bOuvert = false;
+    for (int32_t n = 0; n < ESSAIS_TEMPORAIRE && !bOuvert; ++n)
+    {
+        sTemporaire.Formate(n == 0 ? u"%s.partiel" : u"%s.%d.partiel", szCible, n);
+        bOuvert = Fichier.bOuvre(sTemporaire, GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_NEW, 0x10000000,
+                                 nullptr) != 0;
+        const DWORD nErreur = GetLastError();
+        if (!bOuvert && nErreur != ERROR_FILE_EXISTS && nErreur != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    if (!bOuvert)
+        return ErreurCreation();
     IUnknown* pObjet = nullptr;
     const HRESULT nResultat = pPiece->OpenProperty(PR_ATTACH_DATA_BIN, nullptr, 0, 0, &pObjet);
     bool bReussi = !FAILED(nResultat) && pObjet != nullptr;
@@ -399,24 +441,19 @@ bool CSessionMessagerie::bSauveDonneesPiece(IAttach* pPiece, const char16_t* psz
         bReussi = bCopieDepuisFlux(Flux.p, Fichier, nLecture);
         if (FAILED(nLecture))
             RapporteEchecMAPI(m_pErreur, static_cast<IMAPIProp*>(nullptr), nLecture, 0);
-        if (!bReussi && m_pErreur != nullptr && Fichier.pGetErreur() != nullptr &&
+        if (!bReussi && Fichier.pGetErreur() != nullptr &&
             Fichier.pGetErreur()->nGetNiveau() > NIVEAU_AUCUNE_ERREUR)
-            m_pErreur->Copie(*Fichier.pGetErreur());
+            CopieErreurFichier();
     }
     if (!Fichier.bFerme())
     {
-        if (bReussi && m_pErreur != nullptr && Fichier.pGetErreur() != nullptr)
-            m_pErreur->Copie(*Fichier.pGetErreur());
+        if (bReussi)
+            CopieErreurFichier();
         bReussi = false;
     }
-    if (bReussi && !MoveFileExW(sTemporaire, pszChemin, MOVEFILE_REPLACE_EXISTING))
+    if (bReussi && !MoveFileExW(sTemporaire, szCible, MOVEFILE_REPLACE_EXISTING))
     {
-        if (m_pErreur != nullptr)
-        {
-            m_pErreur->SetErreur(ERREUR_MESS_APPEL_MAPI, static_cast<int32_t>(MAPI_E_CALL_FAILED),
-                                 0);
-            m_pErreur->SetErreurSysteme(static_cast<int32_t>(GetLastError()));
-        }
+        ErreurCreation();
         bReussi = false;
     }
     if (!bReussi)

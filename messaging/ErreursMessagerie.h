@@ -12,6 +12,8 @@ constexpr uint32_t ERREUR_MESS_SESSION_INCONNUE = 520058;
 constexpr uint32_t ERREUR_MESS_LIAISON = 520165;
 constexpr uint32_t ERREUR_MESS_MAGASINS = 520166;
 constexpr uint32_t ERREUR_MESS_MAGASIN_INTROUVABLE = 520172;
+// The library's "file <%1> could not be created".
+constexpr uint32_t MESSAGE_FICHIER_NON_CREE = 28140;
 // Contacts, lists, appointments and tasks.
 constexpr uint32_t ERREUR_MESS_MEMOIRE = 520003;
 constexpr uint32_t ERREUR_MESS_FORMAT_DATE = 520025;

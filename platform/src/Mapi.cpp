@@ -250,22 +250,7 @@ BOOL PlatformMapiCreeMagasin(LPCWSTR pszNom)
     if (pszNom == nullptr)
         return FALSE;
     std::lock_guard verrou(VerrouEntrants());
-    const std::vector<std::string> tabFichiers = CMagasinSql::Fichiers();
-    for (const std::string& sFichier : tabFichiers)
-    {
-        HRESULT hr;
-        const auto pMagasin = CMagasinSql::pOuvre(sFichier, hr);
-        if (pMagasin != nullptr && pMagasin->sNom() == pszNom)
-            return FALSE;
-    }
-    std::error_code ec;
-    std::filesystem::create_directories(CMagasinSql::sDossier(), ec);
-    // The next free number: a store removed by hand leaves its number unused.
-    std::string sChemin;
-    for (size_t n = tabFichiers.size() + 1; sChemin.empty() || std::filesystem::exists(sChemin, ec);
-         ++n)
-        sChemin = CMagasinSql::sDossier() + "/" + std::to_string(n) + ".store";
-    return CMagasinSql::bCree(sChemin, pszNom, tabFichiers.empty()) ? TRUE : FALSE;
+    return CMagasinSql::bNouveau(pszNom, false) ? TRUE : FALSE;
 }
 
 BOOL PlatformMapiCourrierEntrant(const stCourrierEntrant* pCourrier)

@@ -16,6 +16,7 @@
 #include <vector>
 
 struct sqlite3;
+class CAttenteSql;
 
 using OctetsMapi = std::vector<BYTE>;
 
@@ -131,7 +132,8 @@ struct stObjetSql
 };
 
 // One store file: an SQLite database under the device root, opened with the checks a file from
-// outside needs. Every change runs in one immediate transaction.
+// outside needs, in write-ahead-log mode. Every change runs in one immediate transaction; a
+// writer waits while another connection writes (CAttenteSql).
 class CMagasinSql
 {
 public:
@@ -139,7 +141,10 @@ public:
     CMagasinSql(const CMagasinSql&) = delete;
     CMagasinSql& operator=(const CMagasinSql&) = delete;
 
-    // The store of a file, shared while someone holds it; null with a result on failure.
+    // The store of a file, shared while someone holds it; null with a result on failure:
+    // MAPI_E_NOT_FOUND for a file that holds nothing (missing, empty or without any table),
+    // MAPI_E_CORRUPT_DATA for one that is not a store, MAPI_E_BUSY when another connection held
+    // it past the wait's bound.
     static std::shared_ptr<CMagasinSql> pOuvre(const std::string& sChemin, HRESULT& hr);
     // The store files of the device, in creation order.
     static std::vector<std::string> Fichiers();
@@ -173,7 +178,14 @@ public:
 
     bool bLitMessage(int64_t nObjet, stContenuMessage& Contenu);
     // Within a transaction.
-    bool bEcritMessage(int64_t nObjet, const stContenuMessage& Contenu);
+    bool bEcritMessage(int64_t nObjet, const stContenuMessage& Contenu)
+    {
+        return bEcritMessage(nObjet, Contenu.Proprietes, Contenu.tabDestinataires,
+                             Contenu.tabPieces);
+    }
+    bool bEcritMessage(int64_t nObjet, const ProprietesMapi& Proprietes,
+                       const std::vector<stSousObjet>& tabDestinataires,
+                       const std::vector<stSousObjet>& tabPieces);
     // Within a transaction: a copy of a message or folder (with its subfolders when asked) below
     // a new parent; the copy's number, 0 on failure.
     int64_t nCopie(int64_t nObjet, int64_t nParent, bool bSousDossiers);
@@ -182,16 +194,20 @@ public:
     ULONG nIdNom(const GUID& Ensemble, ULONG nGenre, LONG nNumero, const std::u16string& sNom,
                  bool bCree);
 
-    // Makes a store file with its standard folders.
-    static bool bCree(const std::string& sChemin, const std::u16string& sNom, bool bDefaut);
+    // Makes a store with its standard folders under the next number, whole or not at all; the
+    // first store of the device is the default one. bSiAucun: only when the device holds no store
+    // yet (true then when one is there). False when a store of that name exists or the file
+    // cannot be written.
+    static bool bNouveau(const std::u16string& sNom, bool bSiAucun);
 
 private:
-    CMagasinSql(sqlite3* pBase, std::string sChemin) : m_pBase(pBase), m_sChemin(std::move(sChemin))
-    {
-    }
+    CMagasinSql(sqlite3* pBase, std::string sChemin);
     bool bCharge();
+    // Writes a new store into a file of its own.
+    static bool bCree(const std::string& sChemin, const std::u16string& sNom, bool bDefaut);
 
     sqlite3* m_pBase;
+    std::unique_ptr<CAttenteSql> m_pAttente;
     std::string m_sChemin;
     std::u16string m_sNom;
     UidMagasin m_Uid{};

@@ -9,11 +9,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <mutex>
 #include <random>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace
 {
@@ -106,6 +112,92 @@ std::map<std::string, std::weak_ptr<CMagasinSql>>& Magasins()
 bool bExecute(sqlite3* pBase, const char* pszSql)
 {
     return sqlite3_exec(pBase, pszSql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void MilieuEcriture()
+{
+    if (PFN_MILIEU_ECRITURE pfn = gpfnMilieu.load())
+        pfn();
+}
+
+// The defensive settings, with room in a row for a value of the largest size beside its object,
+// identifier and type (SQLite's length limit bounds whole rows).
+bool bReglagesMagasin(sqlite3* pBase)
+{
+    if (!bReglagesDefensifsSql(pBase))
+        return false;
+    sqlite3_limit(pBase, SQLITE_LIMIT_LENGTH, static_cast<int>(TAILLE_VALEUR_MAPI_MAX + 4096));
+    return true;
+}
+
+// The result of a store file that could not be opened, from the connection's last failure.
+HRESULT hrOuvertureSql(sqlite3* pBase)
+{
+    switch (sqlite3_errcode(pBase) & 0xFF)
+    {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return MAPI_E_BUSY;
+    case SQLITE_NOMEM:
+        return MAPI_E_NOT_ENOUGH_MEMORY;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_FULL:
+        return MAPI_E_CALL_FAILED;
+    default:
+        return MAPI_E_CORRUPT_DATA;
+    }
+}
+
+// A file and the journal, log and index SQLite may keep beside it.
+void SupprimeFichierSql(const std::string& sChemin)
+{
+    for (const char* pszSuffixe : {"", "-journal", "-wal", "-shm"})
+        std::remove((sChemin + pszSuffixe).c_str());
+}
+
+// The stores of the device are made one at a time, by every process: a lock on a file of the
+// store folder, which a process killed while holding it lets go.
+class CVerrouCreation
+{
+public:
+    CVerrouCreation()
+    {
+        m_nDescripteur = open((CMagasinSql::sDossier() + "/creation.verrou").c_str(),
+                              O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        while (m_nDescripteur >= 0 && flock(m_nDescripteur, LOCK_EX) != 0)
+        {
+            if (errno != EINTR)
+            {
+                close(m_nDescripteur);
+                m_nDescripteur = -1;
+            }
+        }
+    }
+    ~CVerrouCreation()
+    {
+        if (m_nDescripteur >= 0)
+            close(m_nDescripteur);
+    }
+    CVerrouCreation(const CVerrouCreation&) = delete;
+    CVerrouCreation& operator=(const CVerrouCreation&) = delete;
+    bool bPris() const { return m_nDescripteur >= 0; }
+
+private:
+    int m_nDescripteur = -1;
+};
+
+// A rename in a folder is kept once the folder itself is written.
+bool bSynchroniseDossier(const std::string& sDossier)
+{
+    const int n = open(sDossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (n < 0)
+        return false;
+    const bool bReussi = fsync(n) == 0;
+    close(n);
+    return bReussi;
 }
 
 void Ajoute32(OctetsMapi& o, uint32_t n)
@@ -263,6 +355,11 @@ void PlatformMapiMilieuEcriture(PFN_MILIEU_ECRITURE pfn)
     gpfnMilieu = pfn;
 }
 
+CMagasinSql::CMagasinSql(sqlite3* pBase, std::string sChemin)
+    : m_pBase(pBase), m_pAttente(new (std::nothrow) CAttenteSql), m_sChemin(std::move(sChemin))
+{
+}
+
 CMagasinSql::~CMagasinSql()
 {
     sqlite3_close_v2(m_pBase);
@@ -301,7 +398,10 @@ std::shared_ptr<CMagasinSql> CMagasinSql::pOuvre(const std::string& sChemin, HRE
     if (auto it = mapMagasins.find(sChemin); it != mapMagasins.end())
     {
         if (auto p = it->second.lock())
+        {
+            hr = S_OK;
             return p;
+        }
         mapMagasins.erase(it);
     }
     sqlite3* pBase = nullptr;
@@ -314,16 +414,42 @@ std::shared_ptr<CMagasinSql> CMagasinSql::pOuvre(const std::string& sChemin, HRE
         return nullptr;
     }
     std::shared_ptr<CMagasinSql> p(new (std::nothrow) CMagasinSql(pBase, sChemin));
-    if (p == nullptr)
+    if (p == nullptr || p->m_pAttente == nullptr)
     {
-        sqlite3_close_v2(pBase);
+        if (p == nullptr)
+            sqlite3_close_v2(pBase);
         hr = MAPI_E_NOT_ENOUGH_MEMORY;
         return nullptr;
     }
-    if (!bReglagesSql(pBase) || !bSchemaSqlConforme(pBase, gtabSchema, std::size(gtabSchema)) ||
-        !p->bCharge())
+    // The wait first: while another process writes, every read of the file below waits for it
+    // rather than take a busy store for a missing or damaged one.
+    p->m_pAttente->Pose(pBase);
+    if (!bReglagesMagasin(pBase))
     {
-        hr = MAPI_E_CORRUPT_DATA;
+        hr = hrOuvertureSql(pBase);
+        return nullptr;
+    }
+    // An empty file, or one without any table, holds no store (a creation killed before its
+    // commit by an older version leaves one): it counts as absent.
+    {
+        CRequeteSql Tables(pBase, "SELECT count(*) FROM sqlite_schema");
+        if (Tables.nPas() != SQLITE_ROW)
+        {
+            hr = hrOuvertureSql(pBase);
+            return nullptr;
+        }
+        if (Tables.nColonne(0) == 0)
+        {
+            hr = MAPI_E_NOT_FOUND;
+            return nullptr;
+        }
+    }
+    // The write-ahead log only once the file passed its checks, so that a refused file is left
+    // as it was.
+    if (!bSchemaSqlConforme(pBase, gtabSchema, std::size(gtabSchema)) || !p->bCharge() ||
+        !bJournalWalSql(pBase))
+    {
+        hr = hrOuvertureSql(pBase);
         return nullptr;
     }
     mapMagasins[sChemin] = p;
@@ -372,8 +498,7 @@ bool CMagasinSql::bDebut()
 
 bool CMagasinSql::bValide()
 {
-    if (PFN_MILIEU_ECRITURE pfn = gpfnMilieu.load())
-        pfn();
+    MilieuEcriture();
     if (bExecute(m_pBase, "COMMIT"))
         return true;
     Annule();
@@ -529,9 +654,11 @@ bool CMagasinSql::bLitMessage(int64_t nObjet, stContenuMessage& Contenu)
     return true;
 }
 
-bool CMagasinSql::bEcritMessage(int64_t nObjet, const stContenuMessage& Contenu)
+bool CMagasinSql::bEcritMessage(int64_t nObjet, const ProprietesMapi& Proprietes,
+                                const std::vector<stSousObjet>& tabDestinataires,
+                                const std::vector<stSousObjet>& tabPieces)
 {
-    if (!bEcritProprietes(nObjet, Contenu.Proprietes))
+    if (!bEcritProprietes(nObjet, Proprietes))
         return false;
     std::vector<int64_t> tabAnciens;
     for (int nGenre : {GENRE_DESTINATAIRE, GENRE_PIECE})
@@ -548,8 +675,7 @@ bool CMagasinSql::bEcritMessage(int64_t nObjet, const stContenuMessage& Contenu)
     }
     for (int nGenre : {GENRE_DESTINATAIRE, GENRE_PIECE})
     {
-        const auto& tab =
-            nGenre == GENRE_DESTINATAIRE ? Contenu.tabDestinataires : Contenu.tabPieces;
+        const auto& tab = nGenre == GENRE_DESTINATAIRE ? tabDestinataires : tabPieces;
         for (const stSousObjet& Sous : tab)
         {
             const int64_t n = nInsere(nGenre, nObjet, ETAT_NORMAL);
@@ -656,7 +782,11 @@ bool CMagasinSql::bCree(const std::string& sChemin, const std::u16string& sNom, 
         return false;
     }
     CMagasinSql Magasin(pBase, sChemin);
-    if (!bReglagesSql(pBase) || !bExecute(pBase, "PRAGMA page_size = 1024") || !Magasin.bDebut())
+    MilieuEcriture();
+    // A rollback journal while it is made: the file is renamed once whole and closed. Pages of
+    // 4 KiB: attachments of megabytes are read and written page by page.
+    if (!bReglagesMagasin(pBase) || !bExecute(pBase, "PRAGMA page_size = 4096") ||
+        !Magasin.bDebut())
         return false;
     bool bReussi = true;
     for (const char* pszSql : gtabSchema)
@@ -738,7 +868,63 @@ bool CMagasinSql::bCree(const std::string& sChemin, const std::u16string& sNom, 
         Magasin.Annule();
         return false;
     }
-    return bExecute(pBase, "COMMIT");
+    return Magasin.bValide();
+}
+
+bool CMagasinSql::bNouveau(const std::u16string& sNom, bool bSiAucun)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(sDossier(), ec);
+    const CVerrouCreation Verrou;
+    if (!Verrou.bPris())
+        return false;
+    // What a creation killed before its rename left.
+    const std::string sTemporaire = sDossier() + "/creation.tmp";
+    SupprimeFichierSql(sTemporaire);
+    const std::vector<std::string> tabFichiers = Fichiers();
+    bool bPresent = false;
+    std::string sVide;
+    for (const std::string& sFichier : tabFichiers)
+    {
+        HRESULT hr = S_OK;
+        const auto p = pOuvre(sFichier, hr);
+        if (p != nullptr && !bSiAucun && p->sNom() == sNom)
+            return false;
+        // A file that holds nothing takes the new store.
+        if (p == nullptr && hr == MAPI_E_NOT_FOUND)
+        {
+            if (sVide.empty() && fs::exists(sFichier, ec))
+                sVide = sFichier;
+        }
+        else
+            bPresent = true;
+    }
+    if (bSiAucun && bPresent)
+        return true;
+    // Else the next free number: a store removed by hand leaves its number unused.
+    std::string sChemin = sVide;
+    for (size_t n = tabFichiers.size() + 1; sChemin.empty(); ++n)
+    {
+        const std::string sNumero = sDossier() + "/" + std::to_string(n) + ".store";
+        if (!fs::exists(sNumero, ec))
+            sChemin = sNumero;
+    }
+    // Built whole under the temporary name, then put in place: a kill at any point leaves either
+    // no store or the whole of it.
+    if (!bCree(sTemporaire, sNom, !bPresent))
+    {
+        SupprimeFichierSql(sTemporaire);
+        return false;
+    }
+    MilieuEcriture();
+    SupprimeFichierSql(sChemin);
+    if (std::rename(sTemporaire.c_str(), sChemin.c_str()) != 0)
+    {
+        SupprimeFichierSql(sTemporaire);
+        return false;
+    }
+    return bSynchroniseDossier(sDossier());
 }
 
 bool bDeposeCourrierEntrant(CMagasinSql& Magasin, const stCourrierEntrant& Courrier)

@@ -70,10 +70,8 @@ CFluxMapi::CFluxMapi(IUnknown* pProprietaire, ProprietesMapi& Proprietes, ULONG 
         v.nType = PROP_TYPE(nTag);
         m_Proprietes[PROP_ID(nTag)] = std::move(v);
     }
-    else if (const stValeurMapi* p = pValeurDeTag(m_Proprietes, nTag))
+    else if (const stValeurMapi* p = pValeurDeTag(m_Proprietes, nTag); p != nullptr)
     {
-        if (p->nType == PT_BINARY)
-            m_Octets = p->o;
         for (char16_t c : p->s)
         {
             m_Octets.push_back(static_cast<BYTE>(c));
@@ -87,6 +85,17 @@ CFluxMapi::~CFluxMapi()
     m_pProprietaire->Release();
 }
 
+OctetsMapi& CFluxMapi::Octets()
+{
+    if (PROP_TYPE(m_nTag) != PT_BINARY)
+        return m_Octets;
+    // The object's value, made again if a SetProps gave the property another type meanwhile.
+    stValeurMapi& v = m_Proprietes[PROP_ID(m_nTag)];
+    if (v.nType != PT_BINARY)
+        v = ValeurOctets({});
+    return v.o;
+}
+
 HRESULT CFluxMapi::Read(void* pv, ULONG cb, ULONG* pcbLus)
 {
     if (pcbLus != nullptr)
@@ -96,9 +105,9 @@ HRESULT CFluxMapi::Read(void* pv, ULONG cb, ULONG* pcbLus)
     HRESULT hr;
     if (bPanne(hr))
         return hr;
-    const size_t n = std::min<size_t>(cb, m_Octets.size() - m_nPosition);
-    std::copy_n(m_Octets.begin() + static_cast<std::ptrdiff_t>(m_nPosition), n,
-                static_cast<BYTE*>(pv));
+    const OctetsMapi& o = Octets();
+    const size_t n = m_nPosition < o.size() ? std::min<size_t>(cb, o.size() - m_nPosition) : 0;
+    std::copy_n(o.begin() + static_cast<std::ptrdiff_t>(m_nPosition), n, static_cast<BYTE*>(pv));
     m_nPosition += n;
     if (pcbLus != nullptr)
         *pcbLus = static_cast<ULONG>(n);
@@ -116,25 +125,28 @@ HRESULT CFluxMapi::Write(const void* pv, ULONG cb, ULONG* pcbEcrits)
     HRESULT hr;
     if (bPanne(hr))
         return hr;
-    if (cb > TAILLE_VALEUR_MAPI_MAX - m_nPosition)
+    if (m_nPosition > TAILLE_VALEUR_MAPI_MAX || cb > TAILLE_VALEUR_MAPI_MAX - m_nPosition)
         return Echec(MAPI_E_NOT_ENOUGH_MEMORY, u"Write: the property would be too large");
-    const auto* p = static_cast<const BYTE*>(pv);
-    if (m_nPosition + cb > m_Octets.size())
-        m_Octets.resize(m_nPosition + cb);
-    std::copy_n(p, cb, m_Octets.begin() + static_cast<std::ptrdiff_t>(m_nPosition));
+    OctetsMapi& o = Octets();
+    const size_t nDebut = m_nPosition;
+    if (m_nPosition + cb > o.size())
+        o.resize(m_nPosition + cb);
+    std::copy_n(static_cast<const BYTE*>(pv), cb,
+                o.begin() + static_cast<std::ptrdiff_t>(m_nPosition));
     m_nPosition += cb;
-    // The property follows the stream: a text takes whole characters (an odd last byte waits).
-    stValeurMapi v;
-    v.nType = PROP_TYPE(m_nTag);
-    if (v.nType == PT_BINARY)
-        v.o = m_Octets;
-    else
+    if (PROP_TYPE(m_nTag) != PT_BINARY)
     {
-        v.s.resize(m_Octets.size() / 2);
-        for (size_t i = 0; i < v.s.size(); ++i)
-            v.s[i] = static_cast<char16_t>(m_Octets[2 * i] | (m_Octets[2 * i + 1] << 8));
+        // The text follows the stream with the characters this write touched: whole ones only,
+        // an odd last byte waits for the next write.
+        stValeurMapi& v = m_Proprietes[PROP_ID(m_nTag)];
+        // All of it when a SetProps changed the property meanwhile.
+        const size_t nPremier = v.nType == PT_UNICODE && v.s.size() >= nDebut / 2 ? nDebut / 2 : 0;
+        if (v.nType != PT_UNICODE)
+            v = ValeurTexte(u"");
+        v.s.resize(o.size() / 2);
+        for (size_t i = nPremier; i < v.s.size() && 2 * i < m_nPosition; ++i)
+            v.s[i] = static_cast<char16_t>(o[2 * i] | (o[2 * i + 1] << 8));
     }
-    m_Proprietes[PROP_ID(m_nTag)] = std::move(v);
     if (pcbEcrits != nullptr)
         *pcbEcrits = cb;
     return S_OK;
@@ -187,8 +199,7 @@ bool CMessageMapi::bEcrit(int64_t nDossier, int nEtat)
     stObjetSql Objet;
     if (!m_pMagasin->bLitObjet(m_nObjet, Objet) || Objet.nGenre != GENRE_MESSAGE)
         return false;
-    stContenuMessage Contenu{m_Proprietes, m_tabDestinataires, m_tabPieces};
-    return m_pMagasin->bEcritMessage(m_nObjet, Contenu) &&
+    return m_pMagasin->bEcritMessage(m_nObjet, m_Proprietes, m_tabDestinataires, m_tabPieces) &&
            m_pMagasin->bDeplace(m_nObjet, nDossier, nEtat);
 }
 
@@ -301,9 +312,13 @@ HRESULT CMessageMapi::GetAttachmentTable(ULONG nDrapeaux, IMAPITable** ppTable)
     std::vector<stLigneMapi> tabLignes;
     for (const stSousObjet& Piece : m_tabPieces)
     {
-        stLigneMapi Ligne{Piece.Proprietes, {}};
-        // The data is read through the attachment, never through its table.
-        Ligne.Proprietes.erase(PROP_ID(PR_ATTACH_DATA_BIN));
+        // The data is read through the attachment, never through its table (nor copied for it).
+        stLigneMapi Ligne;
+        for (const auto& [nId, v] : Piece.Proprietes)
+        {
+            if (nId != PROP_ID(PR_ATTACH_DATA_BIN))
+                Ligne.Proprietes.emplace(nId, v);
+        }
         Ligne.Proprietes[PROP_ID(PR_ROWID)] = ValeurNombre(PT_LONG, Piece.nNumero);
         Ligne.Proprietes[PROP_ID(PR_ATTACH_NUM)] = ValeurNombre(PT_LONG, Piece.nNumero);
         Ligne.Proprietes[PROP_ID(PR_OBJECT_TYPE)] = ValeurNombre(PT_LONG, MAPI_ATTACH);

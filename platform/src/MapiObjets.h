@@ -67,7 +67,9 @@ protected:
 };
 
 // A property's data as a stream over the property of its object: writes reach the property as
-// they are made; the object keeps them until its own SaveChanges.
+// they are made, in place (a binary's bytes are the stream's own, a text takes the characters a
+// write completes), so that writing a value block by block costs its size; the object keeps
+// them until its own SaveChanges.
 class CFluxMapi final : public TObjetMapi<IStream>
 {
 public:
@@ -83,6 +85,9 @@ protected:
     bool bRepond(REFIID iid) const override { return iid == IID_IStream; }
 
 private:
+    // The bytes the stream reads and writes: a binary property's own, a text's copy.
+    OctetsMapi& Octets();
+
     IUnknown* m_pProprietaire;
     ProprietesMapi& m_Proprietes;
     ULONG m_nTag;

@@ -7,20 +7,33 @@
 
 namespace
 {
-// The stores of the device; the default one is made when there is none, as a device always has
-// one.
-std::vector<std::shared_ptr<CMagasinSql>> Magasins()
+// The stores of the device; the default one is made when no file holds a store, as a device
+// always has one. *phr: why a file that may hold a store could not be opened (busy, memory), S_OK
+// when none failed so.
+std::vector<std::shared_ptr<CMagasinSql>> Magasins(HRESULT* phr = nullptr)
 {
-    if (CMagasinSql::Fichiers().empty())
-        PlatformMapiCreeMagasin(u"Messages");
     std::vector<std::shared_ptr<CMagasinSql>> tab;
-    for (const std::string& sFichier : CMagasinSql::Fichiers())
+    for (int nEssai = 0;; ++nEssai)
     {
-        HRESULT hr;
-        if (auto p = CMagasinSql::pOuvre(sFichier, hr))
-            tab.push_back(std::move(p));
+        tab.clear();
+        bool bPresent = false;
+        HRESULT hrEchec = S_OK;
+        for (const std::string& sFichier : CMagasinSql::Fichiers())
+        {
+            HRESULT hr = S_OK;
+            if (auto p = CMagasinSql::pOuvre(sFichier, hr))
+                tab.push_back(std::move(p));
+            else if (hr != MAPI_E_NOT_FOUND && hr != MAPI_E_CORRUPT_DATA && hrEchec == S_OK)
+                hrEchec = hr;
+            bPresent = bPresent || hr != MAPI_E_NOT_FOUND;
+        }
+        if (bPresent || nEssai > 0 || !CMagasinSql::bNouveau(u"Messages", true))
+        {
+            if (phr != nullptr)
+                *phr = hrEchec;
+            return tab;
+        }
     }
-    return tab;
 }
 
 bool bInterface(const IID* pIid, std::initializer_list<const IID*> tab)
@@ -223,8 +236,12 @@ HRESULT CSessionMapi::GetMsgStoresTable(ULONG nDrapeaux, IMAPITable** ppTable)
     HRESULT hr;
     if (bFermee(hr))
         return hr;
+    HRESULT hrMagasins = S_OK;
+    const auto tabMagasins = Magasins(&hrMagasins);
+    if (FAILED(hrMagasins))
+        return Echec(hrMagasins, u"GetMsgStoresTable: a store cannot be opened");
     std::vector<stLigneMapi> tabLignes;
-    for (const auto& pMagasin : Magasins())
+    for (const auto& pMagasin : tabMagasins)
     {
         stLigneMapi Ligne;
         Ligne.Proprietes = {
@@ -257,7 +274,8 @@ HRESULT CSessionMapi::OpenMsgStore(ULONG_PTR, ULONG cb, LPENTRYID pEntree, const
     const bool bDefaut = cb == 0 || pEntree == nullptr;
     if (!bDefaut && (!bLitEntree(cb, pEntree, Uid, nObjet) || nObjet != OBJET_MAGASIN))
         return Echec(MAPI_E_INVALID_ENTRYID, u"OpenMsgStore: not a store identifier");
-    for (const auto& pMagasin : Magasins())
+    HRESULT hrMagasins = S_OK;
+    for (const auto& pMagasin : Magasins(&hrMagasins))
     {
         if (bDefaut ? pMagasin->bDefaut() : pMagasin->Uid() == Uid)
         {
@@ -265,6 +283,9 @@ HRESULT CSessionMapi::OpenMsgStore(ULONG_PTR, ULONG cb, LPENTRYID pEntree, const
             break;
         }
     }
+    // A store that could not be opened may be the one asked for: it is not reported missing.
+    if (pTrouve == nullptr && FAILED(hrMagasins))
+        return Echec(hrMagasins, u"OpenMsgStore: a store cannot be opened");
     if (pTrouve == nullptr)
         return Echec(MAPI_E_NOT_FOUND, u"OpenMsgStore: no such store on the device");
     hr = CMagasinMapi::hrOuvre(pTrouve, ppMagasin);

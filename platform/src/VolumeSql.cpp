@@ -166,12 +166,23 @@ bool bReglagesDefensifsSql(sqlite3* pBase)
            bExecute(pBase, "PRAGMA mmap_size = 0") && bExecute(pBase, "PRAGMA synchronous = FULL");
 }
 
-bool bReglagesSql(sqlite3* pBase)
+bool bJournalWalSql(sqlite3* pBase)
 {
-    if (!bReglagesDefensifsSql(pBase))
-        return false;
-    sqlite3_busy_timeout(pBase, 5000);
-    return bExecute(pBase, "PRAGMA journal_mode = DELETE");
+    CRequeteSql Mode(pBase, "PRAGMA journal_mode = WAL");
+    return Mode.nPas() == SQLITE_ROW && sTexteColonne(*Mode, 0) == "wal";
+}
+
+int CAttenteSql::nAttente(void* pAttente, int nEssais)
+{
+    auto& Attente = *static_cast<CAttenteSql*>(pAttente);
+    const int64_t nMaintenant = nMillisecondes();
+    if (nEssais == 0)
+        Attente.m_nDebut = nMaintenant;
+    if (nMaintenant - Attente.m_nDebut >= ATTENTE_ECRITURE_MS)
+        return 0;
+    // Short sleeps: the lock is held for one write, and the waiter takes it soon after.
+    std::this_thread::sleep_for(std::chrono::microseconds(nEssais < 50 ? 100 : 1000));
+    return 1;
 }
 
 bool bSchemaSqlConforme(sqlite3* pBase, const char* const* tabSchema, size_t nSchema)
@@ -348,13 +359,13 @@ CVolumeSql* CVolumeSql::pOuvre(const std::string& sChemin, DWORD nDisposition)
         sqlite3_close_v2(pBase);
         return Echec<CVolumeSql*>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     }
-    sqlite3_busy_handler(pBase, nAttente, pVolume);
+    pVolume->m_Attente.Pose(pBase);
     const bool bReglages =
         bReglagesDefensifsSql(pBase) && bExecute(pBase, "PRAGMA cache_size = -32768");
     // The write-ahead log only once the file passed its checks, so that a refused file is left
     // as it was: with it, readers and the writer do not hold each other back.
     const bool bPret = bReglages && (bNouveau ? pVolume->bCreeSchema() : pVolume->bVerifie()) &&
-                       pVolume->bJournalWal();
+                       bJournalWalSql(pBase);
     if (!bPret)
     {
         delete pVolume;
@@ -397,25 +408,6 @@ bool CVolumeSql::bVerifie()
     CRequeteSql Bornes(m_pBase, "SELECT count(*) FROM objets WHERE oid < 1 OR oid > 4294967295 "
                                 "OR base < 0 OR base > 4294967295");
     return Bornes.nPas() == SQLITE_ROW && Bornes.nColonne(0) == 0;
-}
-
-bool CVolumeSql::bJournalWal()
-{
-    CRequeteSql Mode(m_pBase, "PRAGMA journal_mode = WAL");
-    return Mode.nPas() == SQLITE_ROW && sTexteColonne(*Mode, 0) == "wal";
-}
-
-int CVolumeSql::nAttente(void* pVolume, int nEssais)
-{
-    auto& Volume = *static_cast<CVolumeSql*>(pVolume);
-    const int64_t nMaintenant = nMillisecondes();
-    if (nEssais == 0)
-        Volume.m_nDebutAttente = nMaintenant;
-    if (nMaintenant - Volume.m_nDebutAttente >= ATTENTE_ECRITURE_MS)
-        return 0;
-    // Short sleeps: the lock is held for one write, and the waiter takes it soon after.
-    std::this_thread::sleep_for(std::chrono::microseconds(nEssais < 50 ? 100 : 1000));
-    return 1;
 }
 
 void CVolumeSql::Lecture()

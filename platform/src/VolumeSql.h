@@ -19,6 +19,21 @@ constexpr int64_t ATTENTE_ECRITURE_MS = 60000;
 
 class CVolumeSql;
 
+// A connection's wait while another connection (of this process or another) holds the file's
+// lock: short sleeps, and a failure only after ATTENTE_ECRITURE_MS. Put on a connection before
+// anything reads its file, so that a busy file is never taken for a missing or damaged one.
+class CAttenteSql
+{
+public:
+    void Pose(sqlite3* pBase) { sqlite3_busy_handler(pBase, nAttente, this); }
+
+private:
+    // SQLite's busy handler: true (1) to try again.
+    static int nAttente(void* pAttente, int nEssais);
+
+    int64_t m_nDebut = 0;
+};
+
 // A prepared statement; every text that comes from outside is bound, never put in the SQL.
 class CRequeteSql
 {
@@ -87,9 +102,6 @@ private:
     }
     bool bCreeSchema();
     bool bVerifie();
-    bool bJournalWal();
-    // SQLite's busy handler: true (1) to try again.
-    static int nAttente(void* pVolume, int nEssais);
 
     struct stGardee
     {
@@ -104,7 +116,7 @@ private:
     bool m_bLecture = false;
     int64_t m_nDebutLecture = 0;
     uint64_t m_nEcrituresVues = 0;
-    int64_t m_nDebutAttente = 0;
+    CAttenteSql m_Attente;
     // A record read or a step of a scan runs the same few statements every time: preparing them
     // once per volume is most of the cost of a read.
     std::unordered_map<std::string, stGardee> m_mapGardees;
@@ -122,9 +134,11 @@ public:
 };
 
 // The defensive settings of every file the stand-in keeps on SQLite (no trigger, view or foreign
-// definition ever runs; durable writes); with them, a rollback journal and a 5 s busy wait.
+// definition ever runs; durable writes).
 bool bReglagesDefensifsSql(sqlite3* pBase);
-bool bReglagesSql(sqlite3* pBase);
+// Puts a checked file in write-ahead-log mode (kept by the file): readers and the writer do not
+// hold each other back, and a commit writes only the log.
+bool bJournalWalSql(sqlite3* pBase);
 // Whether a file passes the integrity check and holds exactly the schema these statements make.
 bool bSchemaSqlConforme(sqlite3* pBase, const char* const* tabSchema, size_t nSchema);
 

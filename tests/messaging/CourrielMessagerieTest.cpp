@@ -11,9 +11,11 @@
 #include <host/ScriptHote.h>
 
 #include <platform/DeviceRoot.h>
+#include <platform/File.h>
 #include <platform/Time.h>
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -98,6 +100,19 @@ std::string sLitFichier(const char16_t* pszChemin)
 {
     std::ifstream Fichier(PlatformCheminNatif(pszChemin), std::ios::binary);
     return {std::istreambuf_iterator<char>(Fichier), std::istreambuf_iterator<char>()};
+}
+
+// The temporary files of attachment saves left anywhere on the device, by device path.
+std::vector<std::string> Partiels()
+{
+    std::vector<std::string> tab;
+    const std::filesystem::path racine(PlatformRacineDevice());
+    for (const auto& Entree : std::filesystem::recursive_directory_iterator(racine))
+    {
+        if (Entree.path().filename().string().find(".partiel") != std::string::npos)
+            tab.push_back(Entree.path().lexically_relative(racine).string());
+    }
+    return tab;
 }
 
 std::string sOctetsDe(const Octets& o)
@@ -423,6 +438,61 @@ TEST_F(CCourrielMessagerieTest, AMessageReadsBackWholeAsHeadersAndByIdentifierAn
     EXPECT_EQ(ErreurAppelant().nId, 520058u);
 }
 
+// A save writes a temporary file of its own beside the target and renames it, both by the path
+// as the file stream resolves it ("\\.." clamped at the root); a user's own "<path>.partiel" is
+// neither written over nor deleted, and a failure is a file error naming the path given, with the
+// target as it was and nothing left beside it.
+TEST_F(CCourrielMessagerieTest, AnAttachmentSavesThroughOneResolvedPathAndAFailureLeavesNothing)
+{
+    EcritFichier(u"\\Pièce.bin", sBinaire());
+    CCourriel Envoi(Redige(u"Pièce", u"", {u"moi@Boîte locale"}, {}, {}, {u"\\Pièce.bin"}));
+    ASSERT_EQ(nEnvoie(Envoi), 1);
+    ASSERT_EQ(nEnvoieEtRecoit(), 1);
+    CCourriel Lu;
+    ASSERT_EQ(nLit(SLOT_PREMIER, u"", Lu), 1);
+    auto nSauve = [&](const char16_t* pszChemin) {
+        return nSlot<int32_t>(m_pService, SLOT_SAUVE_PIECE, Lu.p(), u"Pièce.bin", pszChemin,
+                              m_pErreurAppelant);
+    };
+    EcritFichier(u"\\Copie.bin.partiel", "à moi");
+    for (const char16_t* pszChemin :
+         {u"\\Copie.bin", u"\\Dossier\\..\\Copie.bin", u"\\..\\..\\Copie.bin"})
+    {
+        DeleteFileW(u"\\Copie.bin");
+        EXPECT_EQ(nSauve(pszChemin), 1) << PlatformVersUtf8(pszChemin);
+        EXPECT_EQ(sLitFichier(u"\\Copie.bin"), sBinaire());
+        EXPECT_EQ(sLitFichier(u"\\Copie.bin.partiel"), "à moi");
+        EXPECT_EQ(Partiels(), std::vector<std::string>{"Copie.bin.partiel"});
+    }
+
+    ASSERT_TRUE(CreateDirectoryW(u"\\Dossier", nullptr));
+    EcritFichier(u"\\Lecture.bin", "ancien");
+    ASSERT_TRUE(SetFileAttributesW(u"\\Lecture.bin", FILE_ATTRIBUTE_READONLY));
+    struct stCas
+    {
+        const char16_t* pszChemin;
+        int32_t nCode;
+    } tabCas[] = {
+        {u"\\Absent\\Copie.bin", ERROR_PATH_NOT_FOUND},
+        {u"\\Lecture.bin", ERROR_ACCESS_DENIED},
+        {u"\\Dossier", ERROR_ACCESS_DENIED},
+        {u"\\Dossier\\..\\Lecture.bin", ERROR_ACCESS_DENIED},
+    };
+    for (const stCas& Cas : tabCas)
+    {
+        SCOPED_TRACE(PlatformVersUtf8(Cas.pszChemin));
+        EXPECT_EQ(nSauve(Cas.pszChemin), 0);
+        const stErreurLue Erreur = ErreurAppelant();
+        EXPECT_EQ(Erreur.nNiveau, 3);
+        EXPECT_EQ(Erreur.nCodeSysteme, Cas.nCode);
+        EXPECT_NE(Erreur.sMessage.find(Cas.pszChemin), std::u16string::npos)
+            << PlatformVersUtf8(Erreur.sMessage);
+        EXPECT_EQ(sLitFichier(u"\\Lecture.bin"), "ancien");
+        EXPECT_EQ(Partiels(), std::vector<std::string>{"Copie.bin.partiel"});
+    }
+    SetFileAttributesW(u"\\Lecture.bin", FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST_F(CCourrielMessagerieTest, ReadsWalkTheFolderAndTheUnreadOptionSkipsReadMessages)
 {
     // An empty folder: 1, the state 1 and nothing else of the record changed.
@@ -714,7 +784,7 @@ protected:
         nSlot<int32_t>(pComposante, 6);
         EXPECT_EQ(PlatformMapiObjetsVivants(), nObjets);
         EXPECT_EQ(PlatformMapiBlocsVivants(), nBlocs);
-        EXPECT_FALSE(std::ifstream(PlatformCheminNatif(u"\\Sortie.bin.partiel")).good());
+        EXPECT_TRUE(Partiels().empty());
         return bReussi;
     }
 

@@ -182,6 +182,18 @@ public:
         return {pValeurs[0].Value.bin.lpb, pValeurs[0].Value.bin.lpb + pValeurs[0].Value.bin.cb};
     }
 
+    // Items of the contact folder.
+    ULONG nContacts()
+    {
+        CMapi<IMAPIFolder> Dossier;
+        DossierContacts(Dossier);
+        CMapi<IMAPITable> Table;
+        ULONG n = 0;
+        EXPECT_EQ(Dossier->GetContentsTable(0, &Table), S_OK);
+        EXPECT_EQ(Table->GetRowCount(0, &n), S_OK);
+        return n;
+    }
+
 private:
     void DossierContacts(CMapi<IMAPIFolder>& Dossier)
     {
@@ -544,6 +556,59 @@ TEST_F(CElementsTest, ModifyAndDeleteNeedACurrentItemOfTheirKind)
     // The contact is still there.
     CEnregistrementHote Contact(hote::ENREGISTREMENT_CONTACT);
     EXPECT_EQ(nAppel(CONTACT_PREMIER, Contact), 1);
+}
+
+// Each messaging call of an add or a modify failing in turn: the slot answers 1 exactly when the
+// store kept the change, so that a caller told of a failure never adds an item twice (the
+// identifier read after the save failed once answered 0 with the item kept).
+TEST_F(CElementsTest, AddAndModifyAnswerOneExactlyWhenTheStoreKeptTheItem)
+{
+    CMagasinEssai Magasin;
+    for (int nSlotAppel : {CONTACT_AJOUTE, CONTACT_MODIFIE})
+    {
+        unsigned long nInjectees = 1;
+        for (long nEtape = 1; nInjectees > 0; ++nEtape)
+        {
+            const std::u16string sNom =
+                u"Nom " + std::u16string(1, static_cast<char16_t>(u'@' + nEtape));
+            CEnregistrementHote Contact(hote::ENREGISTREMENT_CONTACT);
+            if (nSlotAppel == CONTACT_MODIFIE)
+            {
+                ASSERT_EQ(nAppel(CONTACT_PREMIER, Contact), 1);
+            }
+            const ULONG nAvant = Magasin.nContacts();
+            const std::u16string sAvant =
+                nSlotAppel == CONTACT_MODIFIE ? Contact.sTexte("surname") : u"";
+            Contact.bTexte("surname", sNom.c_str());
+            int32_t n;
+            {
+                CGardePanne Panne(PANNE_MAPI, nEtape, PANNE_UNE_FOIS);
+                n = nAppel(nSlotAppel, Contact);
+                nInjectees = Panne.nDesarme();
+            }
+            const int32_t nNiveau = ErreurService(m_pService).nNiveau;
+            SCOPED_TRACE(testing::Message() << "slot " << nSlotAppel << ", call " << nEtape);
+            if (nSlotAppel == CONTACT_AJOUTE)
+            {
+                EXPECT_EQ(Magasin.nContacts(), nAvant + (n == 1 ? 1 : 0));
+            }
+            else
+            {
+                EXPECT_EQ(Magasin.nContacts(), nAvant);
+                CEnregistrementHote Lu(hote::ENREGISTREMENT_CONTACT);
+                ASSERT_EQ(nAppel(CONTACT_PREMIER, Lu), 1);
+                EXPECT_EQ(Lu.sTexte("surname"), n == 1 ? sNom : sAvant);
+            }
+            if (n == 1)
+            {
+                EXPECT_EQ(Contact.sTexte("id").size(), 48u);
+            }
+            else
+            {
+                EXPECT_GT(nNiveau, 1);
+            }
+        }
+    }
 }
 
 TEST_F(CElementsTest, DeletedContactIsGoneAndIdentifiersAreChecked)

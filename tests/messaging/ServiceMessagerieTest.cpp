@@ -191,7 +191,7 @@ TEST_F(CServiceTest, RegisteredSessionsLogOnWhenTheyFirstNeedTheirStore)
     Relache(pService);
 }
 
-TEST_F(CServiceTest, RefusedLogonAndMissingStoreAnswerZeroWithTheirErrors)
+TEST_F(CServiceTest, RefusedLogonAndMissingStoreAnswerZeroWithTheirErrorsInTheCallersObject)
 {
     void* pService = pServiceTenu();
     ASSERT_EQ(nSlot<int32_t>(pService, SERVICE_LIE, nullptr), 1);
@@ -204,12 +204,14 @@ TEST_F(CServiceTest, RefusedLogonAndMissingStoreAnswerZeroWithTheirErrors)
     EXPECT_EQ(ErreurAppelant().nId, 520045u);
     EXPECT_EQ(ErreurAppelant().nCodeSysteme, MAPI_E_LOGON_FAILED);
 
-    const stErreurLue Avant = ErreurAppelant();
+    // A store that cannot be opened is the caller's error too, as a refused logon is.
     EXPECT_EQ(nOuvre(pService, u"Nulle part", m_pErreurAppelant), 0);
-    EXPECT_EQ(ErreurAppelant().nId, Avant.nId);
-    EXPECT_EQ(ErreurService(pService).nId, 520172u);
-    EXPECT_EQ(ErreurService(pService).sMessage,
-              u"Le magasin de messages 'Nulle part' est introuvable (0 magasin(s) ouvert(s)).");
+    for (const stErreurLue& Erreur : {ErreurService(pService), ErreurAppelant()})
+    {
+        EXPECT_EQ(Erreur.nId, 520172u);
+        EXPECT_EQ(Erreur.sMessage,
+                  u"Le magasin de messages 'Nulle part' est introuvable (0 magasin(s) ouvert(s)).");
+    }
     // Store names are exact when a session opens its store.
     EXPECT_EQ(nOuvre(pService, u"boîte locale", nullptr), 0);
     Relache(pService);

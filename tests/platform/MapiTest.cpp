@@ -12,10 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -1021,6 +1025,290 @@ TEST_F(MapiTest, AKillInTheMiddleOfASaveLeavesTheStoreAsBefore)
     OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin);
     Reception(pMagasin.get(), pInbox);
     EXPECT_EQ(Sujets(pInbox.get()), std::vector<std::u16string>{u"avant"});
+}
+
+// A stream's writes reach its property as they are made: a text keeps whole characters (an odd
+// byte waits for the next write), a binary written block by block holds every block.
+TEST_F(MapiTest, StreamWritesReachTheirPropertyBlockByBlock)
+{
+    constexpr ULONG PR_DONNEES = PROP_TAG(PT_BINARY, 0x6100);
+    CMapi<IMsgStore> pMagasin;
+    OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin);
+    CMapi<IMAPIFolder> pInbox;
+    Reception(pMagasin.get(), pInbox);
+    CMapi<IMessage> pMessage;
+    ASSERT_EQ(pInbox->CreateMessage(nullptr, 0, &pMessage), S_OK);
+    CMapi<IStream> pFlux;
+    ASSERT_EQ(pMessage->OpenProperty(PR_BODY_W, nullptr, 0, MAPI_MODIFY | MAPI_CREATE, pFlux.pp()),
+              S_OK);
+    const auto* pTexte = reinterpret_cast<const BYTE*>(u"abcd");
+    struct stCas
+    {
+        ULONG nDebut, nOctets;
+        const char16_t* pszAttendu;
+    } tabCas[] = {{0, 3, u"a"}, {3, 1, u"ab"}, {4, 3, u"abc"}, {7, 1, u"abcd"}};
+    for (const stCas& Cas : tabCas)
+    {
+        ULONG n = 0;
+        ASSERT_EQ(pFlux->Write(pTexte + Cas.nDebut, Cas.nOctets, &n), S_OK);
+        EXPECT_EQ(Lit(pMessage.get(), PR_BODY_W).s, Cas.pszAttendu);
+    }
+
+    ASSERT_EQ(pMessage->OpenProperty(PR_DONNEES, nullptr, 0, MAPI_MODIFY | MAPI_CREATE, pFlux.pp()),
+              S_OK);
+    Octets Attendu;
+    for (int nBloc = 0; nBloc < 3; ++nBloc)
+    {
+        const Octets Bloc(4096, static_cast<BYTE>(nBloc + 1));
+        ULONG n = 0;
+        ASSERT_EQ(pFlux->Write(Bloc.data(), 4096, &n), S_OK);
+        Attendu.insert(Attendu.end(), Bloc.begin(), Bloc.end());
+        EXPECT_EQ(Lit(pMessage.get(), PR_DONNEES).o, Attendu);
+    }
+}
+
+// A value of the largest size a property takes (16 MiB) is saved and read back whole.
+TEST_F(MapiTest, AValueOfTheLargestSizeIsSavedAndReadBack)
+{
+    constexpr ULONG PR_DONNEES = PROP_TAG(PT_BINARY, 0x6100);
+    CMapi<IMsgStore> pMagasin;
+    ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+    CMapi<IMAPIFolder> pInbox;
+    ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
+    Octets Donnees(16 * 1024 * 1024, 0x33);
+    Donnees.back() = 0x44;
+    const Octets Entree = Message(pInbox.get(), u"grand", {Binaire(PR_DONNEES, Donnees)});
+    CMapi<IMessage> pMessage;
+    ASSERT_EQ(pInbox->OpenEntry(static_cast<ULONG>(Entree.size()),
+                                reinterpret_cast<LPENTRYID>(const_cast<BYTE*>(Entree.data())),
+                                nullptr, 0, nullptr, pMessage.pp()),
+              S_OK);
+    EXPECT_TRUE(Lit(pMessage.get(), PR_DONNEES).o == Donnees);
+}
+
+// The stores table's names and default flags, read through a logon of its own.
+std::vector<std::pair<std::u16string, LONG>> MagasinsDuDevice()
+{
+    CMapi<IMAPISession> pSession;
+    EXPECT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &pSession), S_OK);
+    CMapi<IMAPITable> pTable;
+    EXPECT_EQ(pSession->GetMsgStoresTable(MAPI_UNICODE, &pTable), S_OK);
+    std::vector<std::pair<std::u16string, LONG>> tab;
+    for (const auto& Ligne : Lignes(pTable.get(), {PR_DISPLAY_NAME_W, PR_DEFAULT_STORE}))
+        tab.emplace_back(Ligne[0].s, Ligne[1].n);
+    CMapi<IMsgStore> pMagasin;
+    EXPECT_EQ(pSession->OpenMsgStore(0, 0, nullptr, nullptr, MAPI_BEST_ACCESS, &pMagasin), S_OK);
+    return tab;
+}
+
+int gnPointArret = 0;
+
+// A first logon killed at each point of its making of the default store, or finding what an
+// older version's kill left (an empty store file): the next logon has the default store, whole.
+TEST_F(MapiTest, AFirstLogonKilledWhileItMakesTheDefaultStoreLeavesALaterOneAWholeStore)
+{
+    m_pSession.Libere();
+    MAPIUninitialize();
+    const std::string sDossier = PlatformRacineDevice() + "/.mapi";
+    // 1: the file begun, 2: before its commit, 3: before its rename; 0: no kill, an empty store
+    // file and a temporary one left beside it.
+    for (int nPoint : {1, 2, 3, 0})
+    {
+        SCOPED_TRACE(nPoint);
+        PlatformMapiEfface();
+        if (nPoint == 0)
+        {
+            std::filesystem::create_directories(sDossier);
+            std::ofstream(sDossier + "/1.store");
+            std::ofstream(sDossier + "/creation.tmp") << "à moitié";
+        }
+        else
+        {
+            gnPointArret = nPoint;
+            const pid_t nFils = fork();
+            ASSERT_GE(nFils, 0);
+            if (nFils == 0)
+            {
+                PlatformMapiMilieuEcriture([] {
+                    if (--gnPointArret == 0)
+                        _exit(9);
+                });
+                IMAPISession* pSession = nullptr;
+                IMAPITable* pTable = nullptr;
+                if (MAPIInitialize(nullptr) != S_OK ||
+                    MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &pSession) != S_OK)
+                    _exit(2);
+                pSession->GetMsgStoresTable(MAPI_UNICODE, &pTable);
+                _exit(3);
+            }
+            int nEtat = 0;
+            ASSERT_EQ(waitpid(nFils, &nEtat, 0), nFils);
+            ASSERT_TRUE(WIFEXITED(nEtat));
+            ASSERT_EQ(WEXITSTATUS(nEtat), 9) << "the kill point was reached";
+        }
+        ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
+        EXPECT_EQ(MagasinsDuDevice(),
+                  (std::vector<std::pair<std::u16string, LONG>>{{u"Messages", 1}}));
+        MAPIUninitialize();
+        std::vector<std::string> tabFichiers;
+        for (const auto& Entree : std::filesystem::directory_iterator(sDossier))
+        {
+            if (Entree.path().extension() != ".verrou")
+                tabFichiers.push_back(Entree.path().filename().string());
+        }
+        EXPECT_EQ(tabFichiers, std::vector<std::string>{"1.store"});
+    }
+    ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
+}
+
+// A store another process is writing (its whole transaction, a large attachment among it, not yet
+// committed) opens at once: it is neither missing nor taken for a damaged file, and the other
+// process's message is there once it commits.
+TEST_F(MapiTest, AStoreAnotherProcessIsWritingOpensAndIsNeverReportedMissing)
+{
+    m_pSession.Libere();
+    int tabPret[2];
+    int tabSuite[2];
+    ASSERT_EQ(pipe(tabPret), 0);
+    ASSERT_EQ(pipe(tabSuite), 0);
+    const pid_t nFils = fork();
+    ASSERT_GE(nFils, 0);
+    if (nFils == 0)
+    {
+        static int nPret;
+        static int nSuite;
+        nPret = tabPret[1];
+        nSuite = tabSuite[0];
+        IMAPISession* pSession = nullptr;
+        IMsgStore* pMagasin = nullptr;
+        ULONG cb = 0;
+        LPENTRYID pEntree = nullptr;
+        IUnknown* pObjet = nullptr;
+        IMessage* pMessage = nullptr;
+        IAttach* pPiece = nullptr;
+        ULONG nPiece = 0;
+        if (MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &pSession) != S_OK ||
+            pSession->OpenMsgStore(0, 0, nullptr, nullptr, MAPI_BEST_ACCESS, &pMagasin) != S_OK ||
+            pMagasin->GetReceiveFolder(nullptr, 0, &cb, &pEntree, nullptr) != S_OK ||
+            pMagasin->OpenEntry(cb, pEntree, nullptr, MAPI_BEST_ACCESS, nullptr, &pObjet) != S_OK ||
+            static_cast<IMAPIFolder*>(pObjet)->CreateMessage(nullptr, 0, &pMessage) != S_OK ||
+            pMessage->CreateAttach(nullptr, 0, &nPiece, &pPiece) != S_OK)
+            _exit(2);
+        const Octets Donnees(4 * 1024 * 1024, 0x5A);
+        SPropValue tabPiece[] = {Binaire(PR_ATTACH_DATA_BIN, Donnees)};
+        SPropValue Sujet = Texte(PR_SUBJECT_W, u"en cours");
+        if (pPiece->SetProps(1, tabPiece, nullptr) != S_OK ||
+            pPiece->SaveChanges(FORCE_SAVE) != S_OK ||
+            pMessage->SetProps(1, &Sujet, nullptr) != S_OK)
+            _exit(2);
+        // In the middle of the write: tell the parent, wait for its word.
+        PlatformMapiMilieuEcriture([] {
+            char c = 0;
+            if (write(nPret, &c, 1) != 1 || read(nSuite, &c, 1) != 1)
+                _exit(4);
+        });
+        _exit(pMessage->SaveChanges(0) == S_OK ? 0 : 3);
+    }
+    close(tabPret[1]);
+    close(tabSuite[0]);
+    // Whatever happens here, the child does not outlive the test.
+    struct stFils
+    {
+        pid_t nPid;
+        int nPret, nSuite;
+        ~stFils()
+        {
+            close(nPret);
+            close(nSuite);
+            if (nPid > 0)
+            {
+                kill(nPid, SIGKILL);
+                waitpid(nPid, nullptr, 0);
+            }
+        }
+    } Fils{nFils, tabPret[0], tabSuite[1]};
+    char c = 0;
+    ASSERT_EQ(read(tabPret[0], &c, 1), 1);
+    EXPECT_EQ(MagasinsDuDevice().size(), 2u);
+    CMapi<IMsgStore> pMagasin;
+    ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &m_pSession), S_OK);
+    ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+    CMapi<IMAPIFolder> pInbox;
+    ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
+    EXPECT_TRUE(Sujets(pInbox.get()).empty());
+    ASSERT_EQ(write(tabSuite[1], &c, 1), 1);
+    int nEtat = 0;
+    ASSERT_EQ(waitpid(nFils, &nEtat, 0), nFils);
+    Fils.nPid = 0;
+    EXPECT_TRUE(WIFEXITED(nEtat) && WEXITSTATUS(nEtat) == 0) << nEtat;
+    EXPECT_EQ(Sujets(pInbox.get()), std::vector<std::u16string>{u"en cours"});
+}
+
+// Two processes saving messages into one folder at the same time: each waits while the other
+// writes, none fails, and every message is there once. 1000 saves each (QZ_LONG_TESTS set) take
+// some 17 s under the sanitizers; the suite runs 200.
+TEST_F(MapiTest, TwoProcessesSavingAtOnceWaitForEachOtherAndLoseNothing)
+{
+    const int NOMBRE = std::getenv("QZ_LONG_TESTS") != nullptr ? 1000 : 200;
+    m_pSession.Libere();
+    std::vector<pid_t> tabFils;
+    for (int nFils = 0; nFils < 2; ++nFils)
+    {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+        {
+            IMAPISession* pSession = nullptr;
+            IMsgStore* pMagasin = nullptr;
+            ULONG cb = 0;
+            LPENTRYID pEntree = nullptr;
+            IUnknown* pObjet = nullptr;
+            if (MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &pSession) != S_OK ||
+                pSession->OpenMsgStore(0, 0, nullptr, nullptr, MAPI_BEST_ACCESS, &pMagasin) !=
+                    S_OK ||
+                pMagasin->GetReceiveFolder(nullptr, 0, &cb, &pEntree, nullptr) != S_OK ||
+                pMagasin->OpenEntry(cb, pEntree, nullptr, MAPI_BEST_ACCESS, nullptr, &pObjet) !=
+                    S_OK)
+                _exit(2);
+            auto* pDossier = static_cast<IMAPIFolder*>(pObjet);
+            for (int n = 0; n < NOMBRE; ++n)
+            {
+                IMessage* pMessage = nullptr;
+                const std::u16string sSujet =
+                    PlatformDepuisUtf8(std::to_string(nFils) + "-" + std::to_string(n));
+                SPropValue Sujet = Texte(PR_SUBJECT_W, sSujet.c_str());
+                if (pDossier->CreateMessage(nullptr, 0, &pMessage) != S_OK ||
+                    pMessage->SetProps(1, &Sujet, nullptr) != S_OK ||
+                    pMessage->SaveChanges(0) != S_OK)
+                    _exit(3);
+                pMessage->Release();
+            }
+            _exit(0);
+        }
+        tabFils.push_back(pid);
+    }
+    for (pid_t pid : tabFils)
+    {
+        int nEtat = 0;
+        ASSERT_EQ(waitpid(pid, &nEtat, 0), pid);
+        EXPECT_TRUE(WIFEXITED(nEtat) && WEXITSTATUS(nEtat) == 0) << nEtat;
+    }
+    ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &m_pSession), S_OK);
+    CMapi<IMsgStore> pMagasin;
+    ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+    CMapi<IMAPIFolder> pInbox;
+    ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
+    std::vector<std::u16string> tabSujets = Sujets(pInbox.get());
+    std::sort(tabSujets.begin(), tabSujets.end());
+    std::vector<std::u16string> tabAttendus;
+    for (int nFils = 0; nFils < 2; ++nFils)
+    {
+        for (int n = 0; n < NOMBRE; ++n)
+            tabAttendus.push_back(
+                PlatformDepuisUtf8(std::to_string(nFils) + "-" + std::to_string(n)));
+    }
+    std::sort(tabAttendus.begin(), tabAttendus.end());
+    EXPECT_EQ(tabSujets, tabAttendus);
 }
 
 TEST_F(MapiTest, TheAllocatorChainsBlocksToTheirParent)

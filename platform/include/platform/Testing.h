@@ -145,8 +145,9 @@ struct stCourrierEntrant
 };
 PLATFORM_API BOOL PlatformMapiCourrierEntrant(const stCourrierEntrant* pCourrier);
 // Called by every write of a store (SaveChanges, SubmitMessage, folder changes, FlushQueues) once
-// its changes are made, before its transaction ends: a test kills the process there. Null: no
-// call.
+// its changes are made, before its transaction ends, and at three points of a store's creation
+// (its file begun, before its commit, before its rename): a test kills the process there. Null:
+// no call.
 PLATFORM_API void PlatformMapiMilieuEcriture(PFN_MILIEU_ECRITURE pfn);
 
 // System libraries the loader refuses from now on, as on a device without them (ERROR_MOD_NOT_FOUND
