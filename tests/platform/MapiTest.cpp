@@ -1245,11 +1245,11 @@ TEST_F(MapiTest, AStoreAnotherProcessIsWritingOpensAndIsNeverReportedMissing)
 }
 
 // Two processes saving messages into one folder at the same time: each waits while the other
-// writes, none fails, and every message is there once. 1000 saves each (QZ_LONG_TESTS set) take
-// some 17 s under the sanitizers; the suite runs 200.
+// writes, none fails, and every message is there once. It takes some seconds under the sanitizers,
+// but fewer saves let two writers pass without ever meeting a long hold of the lock.
 TEST_F(MapiTest, TwoProcessesSavingAtOnceWaitForEachOtherAndLoseNothing)
 {
-    const int NOMBRE = std::getenv("QZ_LONG_TESTS") != nullptr ? 1000 : 200;
+    const int NOMBRE = 1000;
     m_pSession.Libere();
     std::vector<pid_t> tabFils;
     for (int nFils = 0; nFils < 2; ++nFils)
