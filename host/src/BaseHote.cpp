@@ -296,6 +296,62 @@ bool CBaseHote::bExecute(const std::string& sSql, std::string& sErreur)
     return false;
 }
 
+bool CBaseHote::bRendDurable(const std::string& sChemin, std::string& sErreur)
+{
+    // The file is held by this connection alone (exclusive locking), so the write-ahead log's
+    // index below stays in the process's memory, with no shared-memory file beside the file.
+    // A file damaged by something else than a write of this engine (a disk, a copy cut short) is
+    // told now, before anything is written to it, not at each write that comes across the
+    // damage. A log a killed process left is read back first, as part of the file.
+    std::string sControle;
+    const auto Endommage = [&](const std::string& sRaison) {
+        sErreur = "the database file " + sChemin + " is damaged: " + sRaison;
+        return false;
+    };
+    if (!bExecute("PRAGMA page_size = 2048; PRAGMA locking_mode = EXCLUSIVE;", sErreur) ||
+        !bPremiereValeur("PRAGMA integrity_check(1)", sControle, sErreur))
+    {
+        const int nCode = sqlite3_errcode(m_pBase);
+        return nCode == SQLITE_CORRUPT || nCode == SQLITE_NOTADB ? Endommage(sErreur) : false;
+    }
+    if (sControle != "ok")
+        return Endommage(sControle);
+    // Each write is its own transaction, committed before its slot answers, into the write-ahead
+    // log: a commit appends the pages it changed to the log, and the file takes them at
+    // checkpoints, the log synced first. A process killed at any moment leaves the file as it
+    // was before the last checkpoint plus every whole commit of the log, which the next open
+    // reads back: nothing answered is lost, nothing is half written. Commits themselves are not
+    // synced (synchronous = NORMAL): a power loss may forget the last ones, never damage the
+    // file. A new file takes pages of 2048 bytes: a commit of one record logs fewer bytes.
+    std::string sMode;
+    if (!bPremiereValeur("PRAGMA journal_mode = WAL", sMode, sErreur) ||
+        !bExecute("PRAGMA synchronous = NORMAL;", sErreur))
+        return false;
+    if (sMode != "wal")
+    {
+        sErreur = "cannot keep a write-ahead log for " + sChemin + " (journal mode " + sMode + ")";
+        return false;
+    }
+    return true;
+}
+
+bool CBaseHote::bPremiereValeur(const std::string& sSql, std::string& sValeur, std::string& sErreur)
+{
+    sqlite3_stmt* p = nullptr;
+    int n = sqlite3_prepare_v2(m_pBase, sSql.c_str(), -1, &p, nullptr);
+    if (n == SQLITE_OK)
+        n = sqlite3_step(p);
+    if (n == SQLITE_ROW)
+    {
+        const unsigned char* psz = sqlite3_column_text(p, 0);
+        sValeur = psz != nullptr ? reinterpret_cast<const char*>(psz) : "";
+    }
+    else
+        sErreur = sqlite3_errmsg(m_pBase);
+    sqlite3_finalize(p);
+    return n == SQLITE_ROW;
+}
+
 bool CBaseHote::bOuvreFichier(const stSchema& Schema, const std::string& sChemin,
                               std::string& sErreur)
 {
@@ -311,16 +367,14 @@ bool CBaseHote::bOuvreFichier(const stSchema& Schema, const std::string& sChemin
     // The connection goes without SQLite's own lock: each context (the open database's, or one
     // the factory made) has a connection of its own, used by one thread.
     // Table and column names are made by the host, never from the schema's names.
-    // Each write is its own transaction, committed before its slot answers. The file is this
-    // process's alone while it is open and the rollback journal stays in memory, unsynced: a
-    // failed statement or commit still rolls back whole, but a process killed during a commit may
-    // leave the file damaged, which a stand-in's test databases can afford.
-    // A commit copies each page it changes twice (into the journal, then into the file): a new
-    // file takes pages of 2048 bytes, which halves what a write of one record copies.
-    std::string sSql =
-        "PRAGMA page_size = 2048; PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = MEMORY; "
-        "PRAGMA synchronous = OFF; PRAGMA foreign_keys = ON; CREATE TABLE IF NOT EXISTS _plages "
-        "(fichier TEXT PRIMARY KEY, bas INTEGER NOT NULL, haut INTEGER NOT NULL);";
+    if (!bRendDurable(sChemin, sErreur))
+    {
+        sqlite3_close_v2(m_pBase);
+        m_pBase = nullptr;
+        return false;
+    }
+    std::string sSql = "PRAGMA foreign_keys = ON; CREATE TABLE IF NOT EXISTS _plages "
+                       "(fichier TEXT PRIMARY KEY, bas INTEGER NOT NULL, haut INTEGER NOT NULL);";
     for (size_t f = 0; f < Schema.tabFichiers.size(); ++f)
     {
         const stFichierSchema& Fichier = Schema.tabFichiers[f];

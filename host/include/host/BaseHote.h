@@ -251,6 +251,11 @@ private:
 
     // The SQLite file and its tables for a schema; false with a reason (the file left closed).
     bool bOuvreFichier(const stSchema& Schema, const std::string& sChemin, std::string& sErreur);
+    // The connection set to keep every answered write through a kill, and the file checked;
+    // false with a reason (a damaged file named as such).
+    bool bRendDurable(const std::string& sChemin, std::string& sErreur);
+    // The first column of the first row of a statement as text; false with SQLite's reason.
+    bool bPremiereValeur(const std::string& sSql, std::string& sValeur, std::string& sErreur);
     void CreeNoms();
     // The condition of the file's filter added to a statement's conditions, and its values bound.
     std::string sAvecFiltre(int nFichier, const std::string& sConditions) const;
