@@ -1,10 +1,11 @@
-// Each write of the host's database is a transaction of its own, and a commit writes a few pages:
-// one system call per page costs more than all the rest of the write. The database file is also
-// mapped shared, and pages inside the file go through the mapping: they land in the same system
-// cache as a write would put them, as durable (nothing is synced either way) and as visible to
-// other readers, without a call. The file grows by pieces, so that new pages mostly go through
-// the mapping too; locks and syncs go through the system's own file system, which opened the
-// file, and every other file SQLite opens is its alone.
+// Each write of the host's database is a transaction of its own, and a commit writes a few pages
+// into the write-ahead log (two system calls each): the calls cost more than all the rest of the
+// write. The database file and its log are also mapped shared, and pages inside them go through
+// the mapping: they land in the same system cache as a write would put them, as durable (a kill
+// loses neither, a sync of the file flushes both alike) and as visible to other readers, without
+// a call. The files grow by pieces, so that new pages mostly go through the mapping too; locks
+// and syncs go through the system's own file system, which opened the file, and every other file
+// SQLite opens is its alone.
 #include "host/StockageProjete.h"
 
 #include <sqlite3.h>
