@@ -2,14 +2,18 @@
 // of 10^5 operations (the records added to the entry's table, the file created, the table and the
 // header written) against one write() of the file's bytes, and reading it back (the header and
 // entry checked, the table read and every record's length checked) against one read() into new
-// memory. Plain and
-// under a pass phrase; after the table, the ratios.
+// memory. Plain and under a pass phrase: under a pass phrase the baseline also runs the runtime's
+// cipher over the same bytes in memory (keyed from the phrase, before the write() and after the
+// read()), so that the ratio measures what the exchange file adds to the cipher. After the table,
+// the ratios.
 #include "ContexteEssai.h"
 #include "RapporteurMedianes.h"
 
 #include <CComposanteReplication.h>
 #include <CFichierEchange.h>
 #include <CJournalFichier.h>
+
+#include <runtime/buffers/CXCryptage.h>
 
 #include <platform/DeviceRoot.h>
 
@@ -109,15 +113,41 @@ int64_t nLitEchange(int nPhrase)
     return nTotal;
 }
 
+// The runtime's cipher over bytes in place, keyed from the pass phrase as the exchange keys it.
+bool bChiffre(int nPhrase, char* p, size_t nTaille, bool bChiffrer)
+{
+    if (nPhrase == 0)
+        return true;
+    CXCryptage Cryptage;
+    auto* pOctets = reinterpret_cast<uint8_t*>(p);
+    const auto n = static_cast<int32_t>(nTaille);
+    return Cryptage.ReCle(Phrase(nPhrase)) != 0 &&
+           (bChiffrer ? Cryptage.Chiffre(pOctets, n, nullptr)
+                      : Cryptage.Dechiffre(pOctets, n, nullptr));
+}
+
+// Under a pass phrase the bytes are enciphered in a block of their own first, as the exchange
+// enciphers its tables in memory before writing them.
 bool bEcritSimple(int nPhrase)
 {
     const std::string& s = g_tabOctets[nPhrase];
+    std::unique_ptr<char[]> pChiffre;
+    const char* p = s.data();
+    if (nPhrase != 0)
+    {
+        pChiffre.reset(new char[s.size()]);
+        std::memcpy(pChiffre.get(), s.data(), s.size());
+        if (!bChiffre(nPhrase, pChiffre.get(), s.size(), true))
+            return false;
+        p = pChiffre.get();
+    }
     const int f = open(Chemin("simple.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const bool b = f >= 0 && write(f, s.data(), s.size()) == static_cast<ssize_t>(s.size());
+    const bool b = f >= 0 && write(f, p, s.size()) == static_cast<ssize_t>(s.size());
     return close(f) == 0 && b;
 }
 
-// Into new memory, as the exchange reads its tables into a block of its own.
+// Into new memory, as the exchange reads its tables into a block of its own, deciphered there
+// under a pass phrase.
 int64_t nLitSimple(int nPhrase)
 {
     const size_t nTaille = g_tabOctets[nPhrase].size();
@@ -125,6 +155,8 @@ int64_t nLitSimple(int nPhrase)
     const int f = open(Chemin("simple.bin").c_str(), O_RDONLY);
     const ssize_t n = f >= 0 ? read(f, p.get(), nTaille) : -1;
     close(f);
+    if (!bChiffre(nPhrase, p.get(), nTaille, false))
+        return -1;
     benchmark::DoNotOptimize(p.get());
     return n;
 }
@@ -205,7 +237,8 @@ int main(int argc, char** argv)
     CXRapporteurMedianes Rapporteur;
     benchmark::RunSpecifiedBenchmarks(&Rapporteur);
     std::printf("\nRatios (time of the exchange file / time of write() or read() of its %zu "
-                "bytes, medians; aim: at most 2):\n",
+                "bytes, enciphered: plus the cipher over them in memory; medians; aim: at most "
+                "2):\n",
                 g_tabOctets[0].size());
     for (const char* pszCas : {"0", "1"})
     {

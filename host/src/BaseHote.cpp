@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <set>
@@ -100,6 +101,50 @@ int64_t nJours(int64_t a, int64_t m, int64_t j)
     const int64_t nJourEre = nAnEre * 365 + nAnEre / 4 - nAnEre / 100 + nJourAn;
     return nEre * 146097 + nJourEre - 719468;
 }
+
+// A column of the row a statement stands on into a cell, whose buffers are used again.
+void LitColonne(sqlite3_stmt* pRequete, int n, eStockage nGenre, stCellule& c)
+{
+    c.nGenre = nGenre;
+    c.n = 0;
+    c.d = 0;
+    c.s.clear();
+    c.o.clear();
+    switch (nGenre)
+    {
+    case eStockage::ENTIER:
+        c.n = sqlite3_column_int64(pRequete, n);
+        break;
+    case eStockage::REEL:
+        c.d = sqlite3_column_double(pRequete, n);
+        break;
+    case eStockage::TEXTE:
+    {
+        const auto* p8 = sqlite3_column_text(pRequete, n);
+        const size_t n8 = static_cast<size_t>(sqlite3_column_bytes(pRequete, n));
+        if (p8 != nullptr && std::all_of(p8, p8 + n8, [](unsigned char b) { return b < 0x80; }))
+        {
+            c.s.resize(n8);
+            for (size_t i = 0; i < n8; ++i)
+                c.s[i] = p8[i];
+            break;
+        }
+        const auto* p = static_cast<const char16_t*>(sqlite3_column_text16(pRequete, n));
+        const int nOctets = sqlite3_column_bytes16(pRequete, n);
+        if (p != nullptr)
+            c.s.assign(p, static_cast<size_t>(nOctets) / 2);
+        break;
+    }
+    case eStockage::OCTETS:
+    {
+        const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(pRequete, n));
+        const int nOctets = sqlite3_column_bytes(pRequete, n);
+        if (p != nullptr && nOctets > 0)
+            c.o.assign(p, p + nOctets);
+        break;
+    }
+    }
+}
 } // namespace
 
 // A prepared statement taken from the connection's cache and given back, reset, when done: the
@@ -122,7 +167,8 @@ public:
     CRequete(CBaseHote& Base, stRequete& Requete) : CRequete(Base, Requete.sSql, Requete.pGarde) {}
     ~CRequete()
     {
-        m_Base.RendRequete(m_pGarde, m_pRequete);
+        if (m_pRequete != nullptr)
+            m_Base.RendRequete(m_pGarde, m_pRequete);
         for (int i = 0; i < m_nTextes; ++i)
             m_Base.m_tabTampons.push_back(std::move(m_tabTextes[static_cast<size_t>(i)]));
     }
@@ -130,6 +176,10 @@ public:
     CRequete& operator=(const CRequete&) = delete;
     bool bPrete() const { return m_nStatut == SQLITE_OK && m_pRequete != nullptr; }
     sqlite3_stmt* p() const { return m_pRequete; }
+    // Texts bound from now on are copied by SQLite: the statement may outlive this object.
+    void CopieTextes() { m_bCopie = true; }
+    // The statement kept as it stands, not given back (the walk's cursor takes it).
+    sqlite3_stmt* pGarde() { return std::exchange(m_pRequete, nullptr); }
     void Lie(int n, const stCellule& c)
     {
         switch (c.nGenre)
@@ -158,7 +208,7 @@ public:
     {
         // Texts are kept in UTF-8: an ASCII text is its own UTF-8, bound from a buffer that
         // lives as long as the statement is taken, which spares SQLite a conversion and a copy.
-        if (m_nTextes == static_cast<int>(m_tabTextes.size()) || !bAscii(s))
+        if (m_bCopie || m_nTextes == static_cast<int>(m_tabTextes.size()) || !bAscii(s))
         {
             sqlite3_bind_text16(m_pRequete, n, s.data(), static_cast<int>(s.size() * 2),
                                 SQLITE_TRANSIENT);
@@ -175,46 +225,6 @@ public:
             s8[i] = static_cast<char>(s[i]);
         sqlite3_bind_text(m_pRequete, n, s8.data(), static_cast<int>(s8.size()), SQLITE_STATIC);
     }
-    stCellule Colonne(int n, eStockage nGenre) const
-    {
-        stCellule c;
-        c.nGenre = nGenre;
-        switch (nGenre)
-        {
-        case eStockage::ENTIER:
-            c.n = sqlite3_column_int64(m_pRequete, n);
-            break;
-        case eStockage::REEL:
-            c.d = sqlite3_column_double(m_pRequete, n);
-            break;
-        case eStockage::TEXTE:
-        {
-            const auto* p8 = sqlite3_column_text(m_pRequete, n);
-            const size_t n8 = static_cast<size_t>(sqlite3_column_bytes(m_pRequete, n));
-            if (p8 != nullptr && std::all_of(p8, p8 + n8, [](unsigned char b) { return b < 0x80; }))
-            {
-                c.s.resize(n8);
-                for (size_t i = 0; i < n8; ++i)
-                    c.s[i] = p8[i];
-                break;
-            }
-            const auto* p = static_cast<const char16_t*>(sqlite3_column_text16(m_pRequete, n));
-            const int nOctets = sqlite3_column_bytes16(m_pRequete, n);
-            if (p != nullptr)
-                c.s.assign(p, static_cast<size_t>(nOctets) / 2);
-            break;
-        }
-        case eStockage::OCTETS:
-        {
-            const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(m_pRequete, n));
-            const int nOctets = sqlite3_column_bytes(m_pRequete, n);
-            if (p != nullptr && nOctets > 0)
-                c.o.assign(p, p + nOctets);
-            break;
-        }
-        }
-        return c;
-    }
 
 private:
     CBaseHote& m_Base;
@@ -222,6 +232,7 @@ private:
     sqlite3_stmt* m_pRequete = nullptr;
     std::array<std::string, 8> m_tabTextes; // the texts bound in place (m_nTextes of them)
     int m_nTextes = 0;
+    bool m_bCopie = false;
     int m_nStatut = SQLITE_ERROR;
 };
 
@@ -253,6 +264,7 @@ void CBaseHote::RendRequete(sqlite3_stmt*& pGarde, sqlite3_stmt* p)
 
 void CBaseHote::FinaliseRequetes()
 {
+    FermeCurseur();
     for (auto& [sSql, p] : m_tabRequetes)
         sqlite3_finalize(p);
     m_tabRequetes.clear();
@@ -296,6 +308,72 @@ bool CBaseHote::bExecute(const std::string& sSql, std::string& sErreur)
     return false;
 }
 
+bool CBaseHote::bRendDurable(const std::string& sChemin, std::string& sErreur)
+{
+    // The file is held by this connection alone (exclusive locking), so the write-ahead log's
+    // index below stays in the process's memory, with no shared-memory file beside the file.
+    // A file damaged by something else than a write of this engine (a disk, a copy cut short) is
+    // told now, before anything is written to it, not at each write that comes across the
+    // damage. A log a killed process left is read back first, as part of the file. The check
+    // reads every page and record (quick_check: all of integrity_check but the match of each
+    // index with its table, a search per row and index, which would make every open cost as
+    // much as reading the whole file several times).
+    std::string sControle;
+    const auto Endommage = [&](const std::string& sRaison) {
+        sErreur = "the database file " + sChemin + " is damaged: " + sRaison;
+        return false;
+    };
+    if (!bExecute("PRAGMA page_size = 2048; PRAGMA locking_mode = EXCLUSIVE;", sErreur) ||
+        !bPremiereValeur("PRAGMA quick_check(1)", sControle, sErreur))
+    {
+        const int nCode = sqlite3_errcode(m_pBase);
+        return nCode == SQLITE_CORRUPT || nCode == SQLITE_NOTADB ? Endommage(sErreur) : false;
+    }
+    if (sControle != "ok")
+        return Endommage(sControle);
+    // Each write is its own transaction, committed before its slot answers, into the write-ahead
+    // log: a commit appends the pages it changed to the log, and the file takes them at
+    // checkpoints, the log synced first. A process killed at any moment leaves the file as it
+    // was before the last checkpoint plus every whole commit of the log, which the next open
+    // reads back: nothing answered is lost, nothing is half written. Commits themselves are not
+    // synced (synchronous = NORMAL): a power loss may forget the last ones, never damage the
+    // file. A new file takes pages of 2048 bytes: a commit of one record logs fewer bytes.
+    // The test programs run thousands of short-lived databases on disks whose syncs cost more
+    // than all the rest: their environment sets QZ_HOST_DB_NOSYNC, which leaves the syncs out.
+    // A kill then still loses nothing (a commit's pages are in the system's cache when its slot
+    // answers); a power loss could damage the file.
+    const char* pszSansSync = std::getenv("QZ_HOST_DB_NOSYNC");
+    const bool bSansSync = pszSansSync != nullptr && *pszSansSync != '\0' && *pszSansSync != '0';
+    std::string sMode;
+    if (!bPremiereValeur("PRAGMA journal_mode = WAL", sMode, sErreur) ||
+        !bExecute(bSansSync ? "PRAGMA synchronous = OFF;" : "PRAGMA synchronous = NORMAL;",
+                  sErreur))
+        return false;
+    if (sMode != "wal")
+    {
+        sErreur = "cannot keep a write-ahead log for " + sChemin + " (journal mode " + sMode + ")";
+        return false;
+    }
+    return true;
+}
+
+bool CBaseHote::bPremiereValeur(const std::string& sSql, std::string& sValeur, std::string& sErreur)
+{
+    sqlite3_stmt* p = nullptr;
+    int n = sqlite3_prepare_v2(m_pBase, sSql.c_str(), -1, &p, nullptr);
+    if (n == SQLITE_OK)
+        n = sqlite3_step(p);
+    if (n == SQLITE_ROW)
+    {
+        const unsigned char* psz = sqlite3_column_text(p, 0);
+        sValeur = psz != nullptr ? reinterpret_cast<const char*>(psz) : "";
+    }
+    else
+        sErreur = sqlite3_errmsg(m_pBase);
+    sqlite3_finalize(p);
+    return n == SQLITE_ROW;
+}
+
 bool CBaseHote::bOuvreFichier(const stSchema& Schema, const std::string& sChemin,
                               std::string& sErreur)
 {
@@ -311,16 +389,14 @@ bool CBaseHote::bOuvreFichier(const stSchema& Schema, const std::string& sChemin
     // The connection goes without SQLite's own lock: each context (the open database's, or one
     // the factory made) has a connection of its own, used by one thread.
     // Table and column names are made by the host, never from the schema's names.
-    // Each write is its own transaction, committed before its slot answers. The file is this
-    // process's alone while it is open and the rollback journal stays in memory, unsynced: a
-    // failed statement or commit still rolls back whole, but a process killed during a commit may
-    // leave the file damaged, which a stand-in's test databases can afford.
-    // A commit copies each page it changes twice (into the journal, then into the file): a new
-    // file takes pages of 2048 bytes, which halves what a write of one record copies.
-    std::string sSql =
-        "PRAGMA page_size = 2048; PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = MEMORY; "
-        "PRAGMA synchronous = OFF; PRAGMA foreign_keys = ON; CREATE TABLE IF NOT EXISTS _plages "
-        "(fichier TEXT PRIMARY KEY, bas INTEGER NOT NULL, haut INTEGER NOT NULL);";
+    if (!bRendDurable(sChemin, sErreur))
+    {
+        sqlite3_close_v2(m_pBase);
+        m_pBase = nullptr;
+        return false;
+    }
+    std::string sSql = "PRAGMA foreign_keys = ON; CREATE TABLE IF NOT EXISTS _plages "
+                       "(fichier TEXT PRIMARY KEY, bas INTEGER NOT NULL, haut INTEGER NOT NULL);";
     for (size_t f = 0; f < Schema.tabFichiers.size(); ++f)
     {
         const stFichierSchema& Fichier = Schema.tabFichiers[f];
@@ -586,7 +662,10 @@ CBaseHote::stRequete& CBaseHote::Lecture(int nFichier, int nRubrique, eLecture n
             "(" + sCles + ") > (SELECT " + sCles + " FROM " + sTable(nFichier) + " WHERE _id = ?1)";
         break;
     }
-    R.sSql = T.sLecture + sAvecFiltre(nFichier, sConditions) + " ORDER BY " + sOrdre + " LIMIT 1";
+    // A walk's statement runs on: its next rows are the walk's next records.
+    const bool bParcours = nLecture == PREMIER || nLecture == SUIVANT;
+    R.sSql = T.sLecture + sAvecFiltre(nFichier, sConditions) + " ORDER BY " + sOrdre +
+             (bParcours ? "" : " LIMIT 1");
     return R;
 }
 
@@ -600,10 +679,13 @@ bool CBaseHote::bLit(stNomBase& Nom, const std::string& sConditions,
 }
 
 bool CBaseHote::bLitTexte(stNomBase& Nom, const std::string& sSql, sqlite3_stmt*& pGarde,
-                          const std::vector<stCellule>& tabLiens, const int64_t* pnApres)
+                          const std::vector<stCellule>& tabLiens, const int64_t* pnApres,
+                          int nRubriqueParcours)
 {
-    const stFichierSchema& F = Fichier(Nom);
     m_bErreurLecture = false;
+    // The walk's cursor gives its statement back before it is taken again.
+    if (&pGarde == m_Curseur.ppGarde)
+        FermeCurseur();
     CRequete Requete(*this, sSql, pGarde);
     if (!Requete.bPrete())
     {
@@ -612,19 +694,33 @@ bool CBaseHote::bLitTexte(stNomBase& Nom, const std::string& sSql, sqlite3_stmt*
         Echec(sMessageBase(m_pBase));
         return false;
     }
+    if (nRubriqueParcours >= 0)
+        Requete.CopieTextes();
     for (size_t i = 0; i < tabLiens.size(); ++i)
         Requete.Lie(static_cast<int>(i) + 1, tabLiens[i]);
     if (pnApres != nullptr)
         Requete.Lie(static_cast<int>(tabLiens.size()) + 1, *pnApres);
     LieFiltre(Nom.nFichier, Requete);
-    const int nStatut = sqlite3_step(Requete.p());
+    if (!bLigne(Nom, Requete.p(), sqlite3_step(Requete.p())))
+        return false;
+    if (nRubriqueParcours >= 0)
+    {
+        FermeCurseur();
+        m_Curseur = {Requete.pGarde(), &pGarde, Nom.nFichier, nRubriqueParcours, Nom.nPosition};
+    }
+    return true;
+}
+
+bool CBaseHote::bLigne(stNomBase& Nom, sqlite3_stmt* pRequete, int nStatut)
+{
+    const stFichierSchema& F = Fichier(Nom);
     if (nStatut == SQLITE_ROW)
     {
-        Nom.nPosition = sqlite3_column_int64(Requete.p(), 0);
-        Nom.nEtat = sqlite3_column_int(Requete.p(), 1);
-        Nom.nTampon = sqlite3_column_int(Requete.p(), 2);
+        Nom.nPosition = sqlite3_column_int64(pRequete, 0);
+        Nom.nEtat = sqlite3_column_int(pRequete, 1);
+        Nom.nTampon = sqlite3_column_int(pRequete, 2);
         for (size_t c = 0; c < F.tabColonnes.size(); ++c)
-            Nom.tabValeurs[c] = Requete.Colonne(static_cast<int>(c) + 3, F.tabColonnes[c]);
+            LitColonne(pRequete, static_cast<int>(c) + 3, F.tabColonnes[c], Nom.tabValeurs[c]);
         Nom.bTrouve = true;
         return true;
     }
@@ -638,6 +734,13 @@ bool CBaseHote::bLitTexte(stNomBase& Nom, const std::string& sSql, sqlite3_stmt*
     return false;
 }
 
+void CBaseHote::FermeCurseur()
+{
+    if (m_Curseur.pRequete != nullptr)
+        RendRequete(*m_Curseur.ppGarde, m_Curseur.pRequete);
+    m_Curseur = stCurseur{};
+}
+
 bool CBaseHote::bLitPremier(stNomBase& Nom, const stRubriqueSchema& Rubrique)
 {
     Nom.bRecherche = false;
@@ -646,8 +749,9 @@ bool CBaseHote::bLitPremier(stNomBase& Nom, const stRubriqueSchema& Rubrique)
         Echec(u"a memo orders no read");
         return false;
     }
-    stRequete& R = Lecture(Nom.nFichier, nIndex(Fichier(Nom), Rubrique), PREMIER);
-    return bLitTexte(Nom, R.sSql, R.pGarde, {});
+    const int nRubrique = nIndex(Fichier(Nom), Rubrique);
+    stRequete& R = Lecture(Nom.nFichier, nRubrique, PREMIER);
+    return bLitTexte(Nom, R.sSql, R.pGarde, {}, nullptr, nRubrique);
 }
 
 bool CBaseHote::bLitSuivant(stNomBase& Nom, const stRubriqueSchema& Rubrique)
@@ -658,9 +762,24 @@ bool CBaseHote::bLitSuivant(stNomBase& Nom, const stRubriqueSchema& Rubrique)
         Nom.bTrouve = false;
         return false;
     }
+    const int nRubrique = nIndex(Fichier(Nom), Rubrique);
+    // A walk goes on where the cursor stands: the next record is its next row, as long as
+    // nothing was written since (every write closes the cursor first).
+    if (m_Curseur.pRequete != nullptr && m_Curseur.nFichier == Nom.nFichier &&
+        m_Curseur.nRubrique == nRubrique && m_Curseur.nPosition == Nom.nPosition)
+    {
+        m_bErreurLecture = false;
+        if (bLigne(Nom, m_Curseur.pRequete, sqlite3_step(m_Curseur.pRequete)))
+        {
+            m_Curseur.nPosition = Nom.nPosition;
+            return true;
+        }
+        FermeCurseur();
+        return false;
+    }
     const int64_t nPosition = Nom.nPosition;
-    stRequete& R = Lecture(Nom.nFichier, nIndex(Fichier(Nom), Rubrique), SUIVANT);
-    return bLitTexte(Nom, R.sSql, R.pGarde, {}, &nPosition);
+    stRequete& R = Lecture(Nom.nFichier, nRubrique, SUIVANT);
+    return bLitTexte(Nom, R.sSql, R.pGarde, {}, &nPosition, nRubrique);
 }
 
 bool CBaseHote::bCherche(stNomBase& Nom, const stRubriqueSchema* pRubrique, const void* pValeur,
@@ -710,6 +829,7 @@ bool CBaseHote::bCherche(stNomBase& Nom, const stRubriqueSchema* pRubrique, cons
 
 bool CBaseHote::bEcrit(stNomBase& Nom, bool bAjout, int32_t nOptions)
 {
+    FermeCurseur();
     const stFichierSchema& F = Fichier(Nom);
     m_bDoublon = m_bIntegrite = false;
     if (!bAjout && Nom.nPosition == 0)
@@ -815,6 +935,7 @@ bool CBaseHote::bEcrit(stNomBase& Nom, bool bAjout, int32_t nOptions)
 
 bool CBaseHote::bSupprime(stNomBase& Nom)
 {
+    FermeCurseur();
     m_bDoublon = m_bIntegrite = false;
     if (Nom.nPosition == 0)
     {
@@ -865,6 +986,7 @@ bool CBaseHote::bCompte(const stNomBase& Nom, int32_t& n)
 
 bool CBaseHote::bFixePlage(int nFichier, int64_t nBas, int64_t nHaut)
 {
+    FermeCurseur();
     if (nBas >= nHaut)
     {
         Echec(u"an empty range of identifiers");
@@ -890,6 +1012,7 @@ bool CBaseHote::bFixePlage(int nFichier, int64_t nBas, int64_t nHaut)
 
 bool CBaseHote::bChangeEnregistrement(stNomBase& Nom, bool bTampon, int64_t nValeur)
 {
+    FermeCurseur();
     if (Nom.nPosition == 0)
     {
         Echec(u"no current record of " + Fichier(Nom).sNom);
@@ -1161,6 +1284,7 @@ bool CBaseHote::bFiltre(const char16_t* pszFichier, const char16_t* pszFiltre,
 
 void CBaseHote::OublieLecturesFiltrees(int nFichier)
 {
+    FermeCurseur();
     // Slot 60 is never called while one of these is taken: none is away from its place.
     stTextesFichier& T = m_tabTextes[static_cast<size_t>(nFichier)];
     const auto Oublie = [](stRequete& R) {

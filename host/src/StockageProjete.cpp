@@ -1,10 +1,11 @@
-// Each write of the host's database is a transaction of its own, and a commit writes a few pages:
-// one system call per page costs more than all the rest of the write. The database file is also
-// mapped shared, and pages inside the file go through the mapping: they land in the same system
-// cache as a write would put them, as durable (nothing is synced either way) and as visible to
-// other readers, without a call. The file grows by pieces, so that new pages mostly go through
-// the mapping too; locks and syncs go through the system's own file system, which opened the
-// file, and every other file SQLite opens is its alone.
+// Each write of the host's database is a transaction of its own, and a commit writes a few pages
+// into the write-ahead log (two system calls each): the calls cost more than all the rest of the
+// write. The database file and its log are also mapped shared, and pages inside them go through
+// the mapping: they land in the same system cache as a write would put them, as durable (a kill
+// loses neither, a sync of the file flushes both alike) and as visible to other readers, without
+// a call. The files grow by pieces, so that new pages mostly go through the mapping too; locks
+// and syncs go through the system's own file system, which opened the file, and every other file
+// SQLite opens is its alone.
 #include "host/StockageProjete.h"
 
 #include <sqlite3.h>
@@ -95,9 +96,24 @@ int nLit(sqlite3_file* p, void* pTampon, int nOctets, sqlite3_int64 nPosition)
     return SQLITE_OK;
 }
 
+// The file grown by whole pieces to hold nVoulue bytes, its blocks allocated; false when the system
+// refuses (the size is then unchanged).
+bool bAgrandit(stFichierProjete& F, sqlite3_int64 nVoulue)
+{
+    const sqlite3_int64 nTaille = (nVoulue + TAILLE_MORCEAU - 1) / TAILLE_MORCEAU * TAILLE_MORCEAU;
+    if (posix_fallocate(F.nDescripteur, F.nTaille, nTaille - F.nTaille) != 0)
+        return false;
+    Resynchronise(F);
+    return true;
+}
+
 int nEcrit(sqlite3_file* p, const void* pTampon, int nOctets, sqlite3_int64 nPosition)
 {
     stFichierProjete& F = *pProjete(p);
+    // The log is written past its end frame after frame: it grows ahead, by pieces.
+    if (F.pCarte != nullptr && nPosition >= 0 && nOctets >= 0 && nPosition + nOctets > F.nTaille &&
+        nPosition + nOctets <= TAILLE_CARTE)
+        bAgrandit(F, nPosition + nOctets);
     if (bDansCarte(F, nOctets, nPosition))
     {
         std::memcpy(F.pCarte + nPosition, pTampon, static_cast<size_t>(nOctets));
@@ -120,14 +136,26 @@ int nSynchronise(sqlite3_file* p, int nOptions)
     return pReel(p)->pMethods->xSync(pReel(p), nOptions);
 }
 
+// SQLite asks the size at the start of every read transaction whose log holds no page: the size
+// kept in step answers, without a call. It is read again when the first lock is taken, after
+// which no other process changes the file.
 int nTailleFichier(sqlite3_file* p, sqlite3_int64* pnTaille)
 {
-    return pReel(p)->pMethods->xFileSize(pReel(p), pnTaille);
+    const stFichierProjete& F = *pProjete(p);
+    if (F.pCarte == nullptr)
+        return F.pReel->pMethods->xFileSize(F.pReel, pnTaille);
+    // As the system's file system answers: a file of one byte is an empty one it began.
+    *pnTaille = F.nTaille == 1 ? 0 : F.nTaille;
+    return SQLITE_OK;
 }
 
 int nVerrouille(sqlite3_file* p, int nNiveau)
 {
-    return pReel(p)->pMethods->xLock(pReel(p), nNiveau);
+    stFichierProjete& F = *pProjete(p);
+    const int n = F.pReel->pMethods->xLock(F.pReel, nNiveau);
+    if (n == SQLITE_OK && nNiveau == SQLITE_LOCK_SHARED && F.pCarte != nullptr)
+        Resynchronise(F);
+    return n;
 }
 
 int nDeverrouille(sqlite3_file* p, int nNiveau)
@@ -148,15 +176,8 @@ int nControle(sqlite3_file* p, int nOperation, void* pArgument)
         // SQLite gives the size before each commit that adds pages: the file grows by whole
         // pieces, its blocks allocated, and nothing is asked of the system within the file.
         const sqlite3_int64 nVoulue = *static_cast<const sqlite3_int64*>(pArgument);
-        if (nVoulue <= F.nTaille)
+        if (nVoulue <= F.nTaille || bAgrandit(F, nVoulue))
             return SQLITE_OK;
-        const sqlite3_int64 nTaille =
-            (nVoulue + TAILLE_MORCEAU - 1) / TAILLE_MORCEAU * TAILLE_MORCEAU;
-        if (posix_fallocate(F.nDescripteur, F.nTaille, nTaille - F.nTaille) == 0)
-        {
-            Resynchronise(F);
-            return SQLITE_OK;
-        }
     }
     const int n = F.pReel->pMethods->xFileControl(F.pReel, nOperation, pArgument);
     // A size hint may grow the file.
@@ -225,7 +246,7 @@ const sqlite3_io_methods g_Methodes = {3,
 int nOuvre(sqlite3_vfs*, sqlite3_filename pszNom, sqlite3_file* pFichier, int nOptions,
            int* pnSortie)
 {
-    const bool bProjete = (nOptions & SQLITE_OPEN_MAIN_DB) != 0 &&
+    const bool bProjete = (nOptions & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_WAL)) != 0 &&
                           (nOptions & SQLITE_OPEN_READWRITE) != 0 && pszNom != nullptr;
     if (!bProjete)
         return g_pSysteme->xOpen(g_pSysteme, pszNom, pFichier, nOptions, pnSortie);

@@ -107,7 +107,7 @@ protected:
         CEssaiChainesHote::SetUp();
         m_sChemin = std::string(QZ_BIN_DIR) + "/base-" +
                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".sqlite";
-        std::remove(m_sChemin.c_str());
+        RetireFichiers();
         std::string sErreur;
         ASSERT_TRUE(Base().bOuvre(SCHEMA_ESSAI, m_sChemin, sErreur)) << sErreur;
         m_pContexte = Base().pContexte();
@@ -116,13 +116,19 @@ protected:
     void TearDown() override
     {
         Base().Ferme();
-        std::remove(m_sChemin.c_str());
+        RetireFichiers();
         EXPECT_EQ(Base().nObjetsVivants(), 0);
         EXPECT_EQ(hote::nErreursHoteVivantes(), 0);
         CEssaiChainesHote::TearDown();
     }
 
     static hote::CBaseHote& Base() { return hote::CBaseHote::Instance(); }
+    // The database file and the log a process that died with it open leaves beside it.
+    void RetireFichiers() const
+    {
+        std::remove(m_sChemin.c_str());
+        std::remove((m_sChemin + "-wal").c_str());
+    }
     template <typename R = int32_t, typename... A> R C(int nSlot, A... a)
     {
         return hote::nAppelleSlot<R>(m_pContexte, nSlot, a...);

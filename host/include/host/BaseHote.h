@@ -178,8 +178,11 @@ public:
     // The same, by the whole text of the read (its conditions passed through the file's filter,
     // sAvecFiltre) and the place its prepared statement is kept; a position bound after the
     // values when pnApres is given, the filter's values after them.
+    // A walk's read (first or next by an item, nRubriqueParcours) leaves its statement standing
+    // on the row as the walk's cursor.
     bool bLitTexte(stNomBase& Nom, const std::string& sSql, sqlite3_stmt*& pGarde,
-                   const std::vector<stCellule>& tabLiens, const int64_t* pnApres = nullptr);
+                   const std::vector<stCellule>& tabLiens, const int64_t* pnApres = nullptr,
+                   int nRubriqueParcours = -1);
     bool bLitPremier(stNomBase& Nom, const stRubriqueSchema& Rubrique);
     bool bLitSuivant(stNomBase& Nom, const stRubriqueSchema& Rubrique);
     // A new search (the item and its value), or the search in progress continued (bSuite).
@@ -224,6 +227,23 @@ private:
     sqlite3_stmt* pPrendRequete(const std::string& sSql, sqlite3_stmt*& pGarde, int& nStatut);
     void RendRequete(sqlite3_stmt*& pGarde, sqlite3_stmt* p);
     void FinaliseRequetes();
+    // The name takes the row a statement stepped to (nStatut its answer); false when there is
+    // none, with the error set when the step failed.
+    bool bLigne(stNomBase& Nom, sqlite3_stmt* pRequete, int nStatut);
+    // The statement of the last walk's read, left standing on its row: the next record of the
+    // walk is its next row, without a new search. It holds a read transaction, so that every
+    // write closes it first (an autocommit write commits only once no statement runs), as does
+    // anything that finalises statements.
+    struct stCurseur
+    {
+        sqlite3_stmt* pRequete = nullptr;
+        sqlite3_stmt** ppGarde = nullptr; // where it goes back
+        int nFichier = -1;
+        int nRubrique = -1;
+        int64_t nPosition = 0; // the row it stands on
+    };
+    stCurseur m_Curseur;
+    void FermeCurseur();
     struct stRequete
     {
         std::string sSql;
@@ -251,6 +271,11 @@ private:
 
     // The SQLite file and its tables for a schema; false with a reason (the file left closed).
     bool bOuvreFichier(const stSchema& Schema, const std::string& sChemin, std::string& sErreur);
+    // The connection set to keep every answered write through a kill, and the file checked;
+    // false with a reason (a damaged file named as such).
+    bool bRendDurable(const std::string& sChemin, std::string& sErreur);
+    // The first column of the first row of a statement as text; false with SQLite's reason.
+    bool bPremiereValeur(const std::string& sSql, std::string& sValeur, std::string& sErreur);
     void CreeNoms();
     // The condition of the file's filter added to a statement's conditions, and its values bound.
     std::string sAvecFiltre(int nFichier, const std::string& sConditions) const;

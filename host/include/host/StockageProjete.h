@@ -1,6 +1,6 @@
 // The SQLite file system the host's database opens its file through: the system's own, except
-// that the pages of the database file are read and written through a shared mapping of the file
-// instead of one system call each.
+// that the pages of the database file and of its write-ahead log are read and written through a
+// shared mapping of each instead of one system call each.
 #pragma once
 
 namespace hote
