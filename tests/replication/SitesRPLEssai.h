@@ -158,7 +158,7 @@ protected:
             Ouvre(m_M);
             ASSERT_GT(Appel(u"HCreateSubscriberReplica",
                             {Texte(m_M.sDescription.c_str()), Texte(sDevice(*p).c_str()),
-                             Texte(sNom.c_str()), Entier(-1), Texte(LISTE)})
+                             Texte(sNom.c_str()), Entier(-1), Texte(m_pszListe)})
                           .nEntier,
                       0)
                 << sErreur();
@@ -206,7 +206,7 @@ protected:
     {
         Base().Ferme();
         m_pOuvert = nullptr;
-        for (const stSite* p : {&m_M, &m_S1})
+        for (const stSite* p : {&m_M, &m_S1, &m_S2})
         {
             std::remove(p->sBase.c_str());
             fs::remove_all(Reel(*p));
@@ -343,5 +343,6 @@ protected:
     const stSite* m_pOuvert = nullptr;
     uint32_t m_nHeure = 0;
     const char* m_pszSchema = SCHEMA_REPLICA.c_str();
+    const char16_t* m_pszListe = LISTE;
 };
 } // namespace essai_rpl
