@@ -10,6 +10,7 @@
 #include <runtime/errors/CXError.h>
 #include <runtime/files/CXStream.h>
 
+#include <platform/File.h>
 #include <platform/Time.h>
 
 namespace
@@ -42,9 +43,8 @@ CFichierEchange::CFichierEchange(CComposanteReplication* pComposante) : CFichier
 
 CFichierEchange::~CFichierEchange()
 {
-    // An exchange left while written is finished, so that its header tells what it holds.
-    if (m_nEtat == CREE || m_nEtat == ENTREE_ECRITURE)
-        bTermineEcriture();
+    // An exchange left while written never takes its name.
+    AbandonneEcriture();
     LibereEntreeCourante();
     LibereEntrees();
     if (m_pSynchro != nullptr)
@@ -351,12 +351,25 @@ bool CFichierEchange::bCreeFichier(const char16_t* pszRepertoire, CXChaineW& sNo
     if (sNom.bEstVide() && !bNomDefaut(sNom))
         return false;
     CXTamponMemoire Tampon;
-    if (!bSetChemin(pszRepertoire, sNom.pszGet()) || !bCree() || !bFaitEntete(Tampon) ||
-        !bEcritEntete(&Tampon))
+    if (!bSetChemin(pszRepertoire, sNom.pszGet()))
+        return false;
+    m_sCheminFinal = m_sChemin;
+    m_sChemin.Ajoute(u"~");
+    if (!bCree() || !bFaitEntete(Tampon) || !bEcritEntete(&Tampon))
         return false;
     m_nTailleEntete = Tampon.nGetTailleBrute();
     m_nEtat = CREE;
     return true;
+}
+
+void CFichierEchange::AbandonneEcriture()
+{
+    if (m_sCheminFinal.bEstVide())
+        return;
+    Ferme();
+    DeleteFileW(m_sChemin.pszGet());
+    m_sChemin = m_sCheminFinal;
+    m_sCheminFinal.Vide();
 }
 
 bool CFichierEchange::bQuitteEntreeEcriture(const char16_t* pszTag)
@@ -400,6 +413,13 @@ bool CFichierEchange::bTermineEcriture()
     if (!bEcritEntete(&Tampon))
         return false;
     Ferme();
+    if (!MoveFileExW(m_sChemin.pszGet(), m_sCheminFinal.pszGet(), MOVEFILE_REPLACE_EXISTING))
+    {
+        m_pComposante->Echec(u"FJA186", ERREUR_RPL_CREATION, m_sCheminFinal.pszGet());
+        return false;
+    }
+    m_sChemin = m_sCheminFinal;
+    m_sCheminFinal.Vide();
     LibereEntrees();
     if (m_pSynchro != nullptr)
         m_pSynchro->Libere();

@@ -61,7 +61,9 @@ public:
     bool bFermeLecture();
 
     // Writing: bound to what it is made from, created (an empty name becomes the default one and
-    // is handed back), then each entry in turn current while its tables fill, then finished.
+    // is handed back), then each entry in turn current while its tables fill, then finished. The
+    // file is written under its name followed by "~" and takes its name only once finished: an
+    // exchange left or failed before that is removed, and no partner ever reads a part of one.
     bool bLieEcriture(const stOrigineEchange* pOrigine);
     bool bCreeFichier(const char16_t* pszRepertoire, CXChaineW& sNom);
     bool bChoisitEntreeEcriture(int32_t nEntree);
@@ -106,6 +108,8 @@ private:
     bool bAnalyseEntete(CXTamponMemoire& Tampon);
     // The current entry's tables written and the entry let go (state 3).
     bool bQuitteEntreeEcriture(const char16_t* pszTag);
+    // A file being written closed and removed, as if never made.
+    void AbandonneEcriture();
     void LibereEntreeCourante();
     void LibereEntrees();
 
@@ -123,4 +127,6 @@ private:
     CXChaineW m_sPhrase;
     // Bytes of the header record as first written: a rewrite must take as many.
     int32_t m_nTailleEntete = -1;
+    // While written: the path the file takes once finished (m_sChemin is the one it has then).
+    CXChaineW m_sCheminFinal;
 };

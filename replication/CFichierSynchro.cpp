@@ -260,7 +260,7 @@ bool CFichierSynchro::bPartageDescriptions(const CFichierSynchro& Autre)
 
 bool CFichierSynchro::bCreeNouveau(const char16_t* pszRepertoire, CXChaineW& sNom, int32_t nNumero,
                                    int32_t nCote, const stFichierListe* pFichiers,
-                                   int32_t nFichiers)
+                                   int32_t nFichiers, int64_t nPlageBas, int64_t nPlageHaut)
 {
     if (!bDebutNouveau(pszRepertoire, sNom, nNumero, nCote))
         return false;
@@ -269,6 +269,8 @@ bool CFichierSynchro::bCreeNouveau(const char16_t* pszRepertoire, CXChaineW& sNo
     {
         CDescriptionFichier* pDescription = pNouvelleDescription(u"FSA999");
         const char16_t* pszRubrique = pFichiers[i].pszRubriqueEstampille;
+        if (pDescription != nullptr)
+            pDescription->SetPlage(nPlageBas, nPlageHaut);
         if (pDescription == nullptr ||
             !pDescription->bConstruit(pFichiers[i].pszFichier,
                                       pszRubrique != nullptr && pszRubrique[0] != 0 ? pszRubrique

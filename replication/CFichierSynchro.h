@@ -64,9 +64,11 @@ public:
     bool bOuvreLecture(const char16_t* pszRepertoire, const char16_t* pszNom,
                        int32_t nNumeroAttendu);
     // A new file for the side and sequence 0 in the directory, its name handed back; one key
-    // description per data file of the list, built from the database.
+    // description per data file of the list, built from the database, which gives the files'
+    // automatic identifiers the range [nPlageBas, nPlageHaut) (none when it is empty).
     bool bCreeNouveau(const char16_t* pszRepertoire, CXChaineW& sNom, int32_t nNumero,
-                      int32_t nCote, const stFichierListe* pFichiers, int32_t nFichiers);
+                      int32_t nCote, const stFichierListe* pFichiers, int32_t nFichiers,
+                      int64_t nPlageBas = 0, int64_t nPlageHaut = 0);
     // The same with the descriptions of another file.
     bool bCreeNouveau(const char16_t* pszRepertoire, CXChaineW& sNom, int32_t nNumero,
                       int32_t nCote, const CFichierSynchro& Autre);

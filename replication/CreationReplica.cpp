@@ -68,10 +68,12 @@ bool CComposanteReplication::bCreeReplicaMaitre(const char16_t* pszChemin)
 
 // The master's first synchronisation file for a new subscriber: side M, sequence 0, one key
 // description per listed file carrying the subscriber's identifier range, one generation of
-// empty sets. Its name is handed back.
+// empty sets. Building the descriptions gives the master's files the master's own range, so that
+// its additions never take an identifier of a subscriber's range once that subscriber's records
+// have reached it. Its name is handed back.
 static bool bCreeSynchroInitiale(CComposanteReplication& Composante, const char16_t* pszRepertoire,
-                                 const CDescriptionAbonne& Abonne, const CListeFichiersRPL& Liste,
-                                 CXChaineW& sNom)
+                                 CDescriptionMaitre& Maitre, const CDescriptionAbonne& Abonne,
+                                 const CListeFichiersRPL& Liste, CXChaineW& sNom)
 {
     auto* pSynchro = new CFichierSynchro(&Composante);
     if (pSynchro == nullptr)
@@ -81,8 +83,9 @@ static bool bCreeSynchroInitiale(CComposanteReplication& Composante, const char1
     }
     pSynchro->AjouteReference();
     auto& A = const_cast<CDescriptionAbonne&>(Abonne);
-    bool bFait = pSynchro->bCreeNouveau(pszRepertoire, sNom, A.nGetNumero(), COTE_MAITRE,
-                                        Liste.pGetPaires(), Liste.nGetNombre());
+    bool bFait =
+        pSynchro->bCreeNouveau(pszRepertoire, sNom, A.nGetNumero(), COTE_MAITRE, Liste.pGetPaires(),
+                               Liste.nGetNombre(), Maitre.nGetIDAutoMin(), Maitre.nGetIDAutoMax());
     for (int32_t i = 0; bFait && i < pSynchro->nGetNbDescriptions(); ++i)
         pSynchro->pGetDescription(i)->SetPlage(A.nGetIDAutoMin(), A.nGetIDAutoMax());
     bFait = bFait && pSynchro->bAjouteGeneration() && pSynchro->bSauveTout(SAUVE_ECRIT, -1);
@@ -140,8 +143,8 @@ int32_t CComposanteReplication::nCreeReplicaAbonne(const char16_t* pszMaitre,
     bool bSynchro = bSetNomReplica(Abonne.pGetNom());
     if (!bSynchro)
         Echec(u"CRPL380", ERREUR_RPL_MEMOIRE);
-    bSynchro =
-        bSynchro && bCreeSynchroInitiale(*this, sRepertoire.pszGet(), Abonne, Liste, sSynchro);
+    bSynchro = bSynchro &&
+               bCreeSynchroInitiale(*this, sRepertoire.pszGet(), Maitre, Abonne, Liste, sSynchro);
     VideNomReplica();
     // The descriptions are written whatever became of the synchronisation file.
     bool bEcrit =

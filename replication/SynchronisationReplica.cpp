@@ -22,6 +22,7 @@
 #include "TempsRPL.h"
 
 #include <runtime/errors/CXError.h>
+#include <runtime/files/Fichiers.h>
 #include <runtime/frame/IXVM.h>
 #include <runtime/text/TexteNombre.h>
 
@@ -294,6 +295,32 @@ bool bExtensionRPA(const CXChaineW& sChemin)
            psz[n - 1] == u'A';
 }
 
+// Whether the description's file, read afresh, names the synchronisation file for the replica of
+// that number; true when it cannot be read (nothing is then taken for not named).
+bool bNommeSynchro(IXContexteTQ* pContexte, CDescriptionReplica& Description, int32_t nNumero,
+                   const CXChaineW& sSynchro)
+{
+    auto* pErreur = new CXError;
+    if (pErreur == nullptr)
+        return true;
+    pErreur->AjouteReference();
+    bool bNomme = true;
+    {
+        CDescriptionMaitre Maitre(pContexte, pErreur);
+        CDescriptionAbonne Abonne(pContexte, pErreur);
+        CDescriptionReplica& Relue =
+            Description.bEstMaitre() != 0 ? static_cast<CDescriptionReplica&>(Maitre) : Abonne;
+        const bool bLue = Description.bEstMaitre() != 0
+                              ? Maitre.bOuvre(Description.sGetChemin().pszGet())
+                              : Abonne.bOuvre(Description.sGetChemin().pszGet());
+        if (bLue && Relue.bEstNumero(nNumero))
+            bNomme = bCheminsIdentiques(pszNomSynchroStocke(Relue.pGetFichiersSynchro()),
+                                        sSynchro.pszGet());
+    }
+    pErreur->Libere();
+    return bNomme;
+}
+
 // The subscriber a description selected: for a master its entry, for a subscriber itself.
 const CEntreeAbonneRPM* pEntreeCourante(CDescriptionMaitre& Maitre, const char16_t* pszNom,
                                         int32_t nNumero)
@@ -422,17 +449,34 @@ bool CComposanteReplication::bCreeReplicaTransportable(const char16_t* pszDescri
     }
     CXChaineW sEchange;
     stResultat R;
+    const char16_t* pszSynchro = pszNomSynchroStocke(pDescription->pGetFichiersSynchro());
+    const CXChaineW sCourant(pszSynchro);
     if (m_Liaisons.bPrepareCibles(pContexte))
     {
         SetDernierEchange(u"");
-        R = ConstruitEchange(*this, pContexte, sRepertoire,
-                             pszNomSynchroStocke(pDescription->pGetFichiersSynchro()), nNumero,
-                             sEchange);
+        R = ConstruitEchange(*this, pContexte, sRepertoire, pszSynchro, nNumero, sEchange);
     }
     VideNomReplica();
     m_Liaisons.LibereCibles();
-    SetDernierEchange(R.bComplet ? sEchange.pszGet() : u"");
-    return R.bTermine(*this, *pDescription, sRepertoire);
+    const bool bFait = R.bTermine(*this, *pDescription, sRepertoire);
+    // A run that failed leaves none of its files, unless the description names its new
+    // synchronisation file already (a key written after it failed): the exchange removed itself
+    // when it was not whole, the next synchronisation file goes here (never the current one).
+    const bool bGarde =
+        bFait || (R.bComplet && bNommeSynchro(pContexte, *pDescription, nNumero, R.sSynchro));
+    if (!bGarde)
+    {
+        if (R.bComplet)
+            bSupprimeFichier(sEchange.pszGet(), nullptr);
+        if (!R.sSynchro.bEstVide() && !bCheminsIdentiques(R.sSynchro.pszGet(), sCourant.pszGet()))
+        {
+            CXChaineW sSuivant(sRepertoire);
+            sSuivant.Ajoute(R.sSynchro.pszGet());
+            bSupprimeFichier(sSuivant.pszGet(), nullptr);
+        }
+    }
+    SetDernierEchange(R.bComplet && bGarde ? sEchange.pszGet() : u"");
+    return bFait;
 }
 
 bool bAppliqueEchange(CComposanteReplication& C, IXContexteTQ* pContexte, CFichierSynchro& Suivant,

@@ -743,6 +743,8 @@ bool CBaseHote::bEcrit(stNomBase& Nom, bool bAjout, int32_t nOptions)
                     nHaut = sqlite3_column_int64(Plage.p(), 1);
                 }
             }
+            // 0 is the value of a record without identifier: a range from 0 gives 1 first.
+            nBas = std::max<int64_t>(nBas, 1);
             CRequete Max(*this, "SELECT max(" + sCol + ") FROM " + sTable(Nom.nFichier) +
                                     " WHERE " + sCol + " >= ?1 AND " + sCol + " < ?2");
             if (!Max.bPrete())

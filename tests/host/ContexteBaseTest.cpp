@@ -264,6 +264,9 @@ TEST_F(CContexteTest, AutomaticIdentifiersComeFromHalfOpenRanges)
     ASSERT_EQ(C(380, u"Client", 102u, 0u, 104u, 0u), 1);
     EXPECT_EQ(nAjouteClient(u"C", u"x"), 102);
     EXPECT_EQ(C(298, u"Client", 0, 1, int64_t{5}, int64_t{5}), 0) << "an empty range";
+    // 0 names no identifier: a range from 0, a master's, starts at 1.
+    ASSERT_EQ(C(298, u"Client", 0, 1, int64_t{0}, int64_t{50}), 1);
+    EXPECT_EQ(nAjouteClient(u"Z", u"x"), 1);
 
     // 1024 keeps a received identifier; 256 replaces it by the range's next.
     ASSERT_EQ(C(298, u"Client", 0, 1, int64_t{1} << 40, (int64_t{1} << 40) + 10), 1);

@@ -1,6 +1,6 @@
 // The replication state of the component object over a context in memory: modes and what they
 // forget, settings in effect, filter pairs, the filter context's texts, warnings, and the error
-// table with its messages.
+// table with its messages and the component name errors carry.
 #include "ContexteEssai.h"
 #include "EssaiRPL.h"
 
@@ -193,5 +193,8 @@ TEST_F(EtatRPLTest, EveryErrorHasItsMessageInBothLanguages)
     m_pComposante->SetErreur(ERREUR_RPL_CHEMIN_LONG, u"\\long");
     EXPECT_EQ(Erreur().nGetNiveau(), NIVEAU_ERREUR);
     EXPECT_EQ(std::u16string(Erreur().pszGetMessage()), u"Le chemin <\\long> est trop long.");
+    // Errors name the component and its version as the applications know them.
+    EXPECT_EQ(std::u16string(Erreur().pszGetNomComposante()), u"ZN130RPL.DLL");
+    EXPECT_EQ(std::u16string(Erreur().pszGetVersion()), u"14.00Aa");
 }
 } // namespace

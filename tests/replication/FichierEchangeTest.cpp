@@ -3,6 +3,7 @@
 #include "ContexteEssai.h"
 #include "EssaiRPL.h"
 #include "OctetsEssai.h"
+#include "common/Pannes.h"
 
 #include <CFichierEchange.h>
 #include <CJournalFichier.h>
@@ -11,6 +12,8 @@
 
 #include <runtime/buffers/CXCryptage.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -451,9 +454,8 @@ TEST_F(FichierEchangeTest, EmptyEntriesKeepTheirPositionAndTakeNoBytes)
     ASSERT_TRUE(E.bChoisitEntreeEcriture(0));
     ASSERT_TRUE(E.bChoisitEntreeEcriture(1));
     ASSERT_TRUE(E.pGetEntreeCourante()->Operations().bAjoute(U(TABLES.tabOperations[0])));
-    // Left while an entry is current: destroying the exchange finishes it.
-    m_tabEchanges.pop_back();
-    E.Libere();
+    // Finished while an entry is current: that entry's tables are written first.
+    ASSERT_TRUE(E.bTermineEcriture());
 
     const std::string s = Lit("v.RPA");
     CFichierEchange& L = Nouveau();
@@ -494,7 +496,49 @@ TEST_F(FichierEchangeTest, DefaultNamesStayInTheFolder)
         ASSERT_TRUE(E.bLieEcriture(&O));
         ASSERT_TRUE(E.bCreeFichier(D().c_str(), sNom));
         EXPECT_EQ(std::u16string(sNom.pszGet()), Cas.pszNom);
+        ASSERT_TRUE(E.bTermineEcriture());
         EXPECT_TRUE(std::filesystem::exists(m_dossier / std::u16string(Cas.pszNom)));
+    }
+}
+
+TEST_F(FichierEchangeTest, AnExchangeTakesItsNameOnlyOnceWhole)
+{
+    const stOrigineEchange O = Origine();
+    const auto Fichiers = [&] {
+        std::vector<std::string> tab;
+        for (const auto& e : std::filesystem::directory_iterator(m_dossier))
+            tab.push_back(e.path().filename().string());
+        std::sort(tab.begin(), tab.end());
+        return tab;
+    };
+    // An older exchange of the same name stays whole until the new one replaces it.
+    ASSERT_TRUE(bEcrit(u"", TABLES));
+    const std::string sAncien = Lit("e.RPA");
+    for (int nEtape = 0; nEtape < 3; ++nEtape)
+    {
+        SCOPED_TRACE(nEtape);
+        CFichierEchange& E = Nouveau();
+        CXChaineW sNom(u"e.RPA");
+        ASSERT_TRUE(E.bLieEcriture(&O));
+        ASSERT_TRUE(E.bCreeFichier(D().c_str(), sNom));
+        if (nEtape >= 1)
+        {
+            ASSERT_TRUE(E.bChoisitEntreeEcriture(0));
+            ASSERT_TRUE(E.pGetEntreeCourante()->Operations().bAjoute(U(TABLES.tabOperations[0])));
+        }
+        if (nEtape >= 2)
+        {
+            // The header's rewrite fails: the file stays under its provisional name.
+            CGardePanne Panne(PANNE_ECRITURE, 2, PANNE_UNE_FOIS);
+            EXPECT_FALSE(E.bTermineEcriture());
+            EXPECT_EQ(Panne.nDesarme(), 1u);
+        }
+        EXPECT_EQ(Lit("e.RPA"), sAncien);
+        // Let go unfinished, it leaves nothing.
+        m_tabEchanges.pop_back();
+        E.Libere();
+        EXPECT_EQ(Fichiers(), std::vector<std::string>{"e.RPA"});
+        EXPECT_EQ(Lit("e.RPA"), sAncien);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,48 @@ TEST_F(ReplicationRPLTest, ARecordWhoseKeyChangedArrivesChangedEachWayUnderEachP
         EXPECT_EQ(sDonnees(m_S1), sDonnees(m_M));
         EXPECT_EQ(sIdentifiants(m_S1), sIdentifiants(m_M));
     }
+}
+
+TEST_F(ReplicationRPLTest, TheMasterAndItsSubscribersAddingInTurnNeverShareAnIdentifier)
+{
+    m_pszSchema = SCHEMA_IDENTIFIANT.c_str();
+    Repart(3);
+    Client(m_M, u"m0", u"avant");
+    Cree({&m_S1, &m_S2});
+    Echange(m_M, m_S1);
+    Echange(m_M, m_S2);
+    // Each side adds once the other's last addition has reached it.
+    for (int i = 1; i <= 2; ++i)
+    {
+        const std::u16string sRang = PlatformDepuisUtf8(std::to_string(i));
+        Client(m_S1, (u"a" + sRang).c_str(), u"s1");
+        Echange(m_S1, m_M);
+        Client(m_M, (u"m" + sRang).c_str(), u"maitre");
+        Echange(m_M, m_S2);
+        Client(m_S2, (u"b" + sRang).c_str(), u"s2");
+        Echange(m_S2, m_M);
+        Client(m_M, (u"n" + sRang).c_str(), u"maitre");
+        Echange(m_M, m_S1);
+    }
+    Echange(m_M, m_S2);
+    const std::string sMaitre = sIdentifiants(m_M);
+    EXPECT_EQ(sIdentifiants(m_S1), sMaitre);
+    EXPECT_EQ(sIdentifiants(m_S2), sMaitre);
+    // Nine records, nine identifiers, each from the range of the side that added it.
+    std::vector<int64_t> tabIdentifiants;
+    std::istringstream Flux(sMaitre);
+    for (std::string sMot; Flux >> sMot && sMot.find('=') != std::string::npos;)
+    {
+        const int64_t nId = std::stoll(sMot.substr(sMot.find('=') + 1));
+        tabIdentifiants.push_back(nId);
+        // The master's range is [0, 1e9), the subscribers' the next two spans.
+        EXPECT_EQ(nId / 1000000000, sMot[0] == 'a' ? 1 : sMot[0] == 'b' ? 2 : 0) << sMot;
+    }
+    ASSERT_EQ(tabIdentifiants.size(), 9u) << sMaitre;
+    std::sort(tabIdentifiants.begin(), tabIdentifiants.end());
+    EXPECT_EQ(std::adjacent_find(tabIdentifiants.begin(), tabIdentifiants.end()),
+              tabIdentifiants.end())
+        << sMaitre;
 }
 
 TEST_F(ReplicationRPLTest, AKeyChangeInterruptedAtAnyStepIsAppliedByTheNextSynchronisation)
@@ -412,6 +455,67 @@ TEST_F(ReplicationRPLTest, RefusedCallsAnswerFalseWithTheirErrors)
               0);
     EXPECT_EQ(nErreur(), 180038u);
 }
+TEST_F(ReplicationRPLTest, AMoveableReplicaThatFailsLeavesNoFileOfItsOwn)
+{
+    Client(m_M, u"c1", u"Dupont");
+    Client(m_M, u"c2", u"Martin");
+    Cree({&m_S1});
+    Echange(m_M, m_S1);
+    Client(m_M, u"c3", u"Durand");
+    Supprime(m_M, u"Client", Texte(u"c1"));
+    Base().Ferme();
+    m_pOuvert = nullptr;
+    const fs::path Copie(m_sChemin + ".M.dossier");
+    fs::remove_all(Copie);
+    fs::copy(Reel(m_M), Copie, fs::copy_options::recursive);
+    const auto Fichiers = [&] {
+        std::vector<std::string> tab;
+        for (const auto& e : fs::directory_iterator(Reel(m_M)))
+            tab.push_back(e.path().filename().string() + " " +
+                          std::to_string(Lit(e.path()).size()));
+        std::sort(tab.begin(), tab.end());
+        return tab;
+    };
+    const std::vector<std::string> tabAvant = Fichiers();
+    Ouvre(m_M);
+    // A failed run leaves the folder as it was: no exchange, whole or not, no next
+    // synchronisation file; a run that succeeds is undone for the next.
+    const auto Essai = [&] {
+        const bool bReussi =
+            AppelleFonction(m_Composante, u"HCreateMoveableReplica",
+                            {Texte(m_M.sDescription.c_str()), Texte(u"s1"), Texte(u"")})
+                .nEntier == 1;
+        // Unless the description names the new synchronisation file already (a key after it
+        // failed to be written): then the exchange is there whole with it.
+        const std::string sDescription = Lit(Reel(m_M) / "ReplicaMaitre.RPM");
+        if (!bReussi && sDescription.find("s1_M_002.syn") == std::string::npos)
+        {
+            EXPECT_EQ(Fichiers(), tabAvant);
+        }
+        else if (!bReussi)
+        {
+            EXPECT_TRUE(fs::exists(Reel(m_M) / "To_s1_002.RPA"));
+            EXPECT_TRUE(fs::exists(Reel(m_M) / "s1_M_002.syn"));
+        }
+        fs::remove_all(Reel(m_M));
+        fs::copy(Copie, Reel(m_M), fs::copy_options::recursive);
+        hote::VideErreurHote(static_cast<void**>(m_Composante.pGetComposante())[2]);
+        hote::VideErreurHote(Base().pDerniereErreur());
+        hote::VideCachesHote();
+        return bReussi;
+    };
+    EXPECT_GT(ParcoursPannes(PANNE_ECRITURE, Essai), 0);
+    // The database failing while the records are collected.
+    for (int nSlot : {92, 95, 292, 30})
+    {
+        SCOPED_TRACE("slot " + std::to_string(nSlot));
+        Base().ArmePanne(nSlot, 1, false);
+        Essai();
+        Base().DesarmePannes();
+    }
+    fs::remove_all(Copie);
+}
+
 // A copy of a site (database and folder) to start each failing run from.
 struct stCopieSite
 {
