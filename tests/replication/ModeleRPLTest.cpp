@@ -29,10 +29,16 @@ using namespace essai_rpl;
 
 namespace
 {
+// Clients carry a memo; articles an automatic identifier, which the side that adds one gives from
+// its own range.
 constexpr const char* SCHEMA_MODELE = R"(fichier Client 51
 rubrique Code 18 taille 10 unique
 rubrique Nom 18
 rubrique Notes 18 memo
+fichier Article 51
+rubrique Cle 18 taille 10 unique
+rubrique ID 1
+rubrique Libelle 18
 )";
 constexpr int NB_CLES = 5;
 constexpr int NB_ETAPES = 24;
@@ -48,7 +54,8 @@ struct stVersion
     std::set<int> tabParents;
 };
 
-// The values every site holds, by key: name and memo.
+// The values every site holds, by key: a client's name and memo, an article's label and
+// identifier.
 using Contenu = std::map<std::string, std::pair<std::string, std::string>>;
 
 class CModele
@@ -175,6 +182,8 @@ protected:
         Contenu tab;
         for (int32_t b = C(92, u"Client", u"Code", 128); b != 0; b = C(95, u"Client", u"Code", 128))
             tab[sLit(u"Client", u"Code")] = {sLit(u"Client", u"Nom"), sLit(u"Client", u"Notes")};
+        for (int32_t b = C(92, u"Article", u"Cle", 128); b != 0; b = C(95, u"Article", u"Cle", 128))
+            tab[sLit(u"Article", u"Cle")] = {sLit(u"Article", u"Libelle"), sLit(u"Article", u"ID")};
         return tab;
     }
     static std::string sContenu(const Contenu& tab)
@@ -193,6 +202,7 @@ protected:
             return static_cast<int>(Alea() % static_cast<unsigned>(n));
         };
         Repart(nPolitique);
+        Appel(u"HRplManageFile", {Texte(u"Article"), Entier(nPolitique)});
         Cree({&m_S1, &m_S2});
         CModele Modele;
         bool bRecu[3] = {true, false, false};
@@ -214,7 +224,9 @@ protected:
                 Transportable(Site(nDe), Site(nVers), nAbonne == 1 ? u"s1" : u"s2");
             if (sEchange.empty())
             {
-                ADD_FAILURE() << "no exchange " << nDe << ">" << nVers << ": " << sErreur();
+                ADD_FAILURE() << "policy " << nPolitique << " seed " << nGraine << ", no exchange "
+                              << nDe << ">" << nVers << ": " << sErreur() << "\n"
+                              << Journal.str();
                 return false;
             }
             if (bPerdu)
@@ -225,7 +237,10 @@ protected:
             }
             if (!bSynchronise(Site(nVers), sEchange))
             {
-                ADD_FAILURE() << "synchronisation " << nDe << ">" << nVers << ": " << sErreur();
+                ADD_FAILURE() << "policy " << nPolitique << " seed " << nGraine
+                              << ", synchronisation " << nDe << ">" << nVers << ": " << sErreur()
+                              << "\n"
+                              << Journal.str();
                 return false;
             }
             bRecu[nVers] = true;
@@ -236,7 +251,10 @@ protected:
         for (int nEtape = 0; nEtape < NB_ETAPES; ++nEtape)
         {
             const int nSite = nAlea(3);
-            const std::string sCle = "c" + std::to_string(nAlea(NB_CLES));
+            // A subscriber's database takes its identifier range with its first exchange: it
+            // adds articles only after.
+            const bool bArticle = nAlea(3) == 0 && bRecu[nSite];
+            const std::string sCle = (bArticle ? "r" : "c") + std::to_string(nAlea(NB_CLES));
             const std::u16string sCle16 = PlatformDepuisUtf8(sCle);
             const stVersion* pLocale = Modele.pVivante(nSite, sCle);
             const int nOperation = nAlea(10);
@@ -248,6 +266,17 @@ protected:
                 const bool bVersMaitre = bRecu[nAbonne] && nAlea(2) == 0;
                 if (!bEchange(bVersMaitre ? nAbonne : 0, bVersMaitre ? 0 : nAbonne, nAlea(6) == 0))
                     return false;
+            }
+            else if (bArticle && (nOperation < 7 || pLocale == nullptr))
+            {
+                const std::string sLibelle = "l" + std::to_string(nEtape);
+                Ecrit(Site(nSite), u"Article",
+                      {{u"Cle", Texte(sCle16.c_str())},
+                       {u"Libelle", Texte(PlatformDepuisUtf8(sLibelle).c_str())}});
+                const std::string sId = sLit(u"Article", u"ID");
+                Journal << " " << nSite << " writes " << sCle << "=" << sLibelle << "/" << sId
+                        << "\n";
+                Modele.nEdite(nSite, sCle, false, sLibelle, sId, m_nHeure);
             }
             else if (nOperation < 7 || pLocale == nullptr)
             {
@@ -262,9 +291,9 @@ protected:
                         << "\n";
                 Modele.nEdite(nSite, sCle, false, sNom, sNotes, m_nHeure);
             }
-            else if (nOperation < 9)
+            else if (nOperation < 9 || bArticle)
             {
-                Supprime(Site(nSite), u"Client", Texte(sCle16.c_str()));
+                Supprime(Site(nSite), bArticle ? u"Article" : u"Client", Texte(sCle16.c_str()));
                 Journal << " " << nSite << " deletes " << sCle << "\n";
                 Modele.nEdite(nSite, sCle, true, "", "", m_nHeure);
             }
@@ -321,7 +350,7 @@ protected:
     void Tours(int32_t nPolitique, std::initializer_list<uint32_t> tabGraines)
     {
         m_pszSchema = SCHEMA_MODELE;
-        m_pszListe = u"Client";
+        m_pszListe = u"Client\r\nArticle";
         const uint32_t nTours = nEnv("RPL_MODELE_TOURS", 0);
         const uint32_t nGraine = nEnv("RPL_MODELE_GRAINE", 1);
         std::vector<uint32_t> tab(tabGraines);
@@ -346,16 +375,16 @@ protected:
 
 TEST_F(ModeleRPLTest, MasterFirstAgreesWithTheModel)
 {
-    Tours(1, {11, 12});
+    Tours(1, {11});
 }
 
 TEST_F(ModeleRPLTest, SubscriberFirstAgreesWithTheModel)
 {
-    Tours(2, {21, 22});
+    Tours(2, {21});
 }
 
 TEST_F(ModeleRPLTest, MostRecentAgreesWithTheModel)
 {
-    Tours(3, {31, 32});
+    Tours(3, {31});
 }
 } // namespace

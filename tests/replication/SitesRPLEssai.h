@@ -273,7 +273,8 @@ protected:
             C(110, pszFichier, u"*");
         for (const auto& [pszRubrique, v] : tabValeurs)
             ASSERT_TRUE(bEcrit(pszFichier, pszRubrique, v));
-        if (std::u16string(pszFichier) != u"Client")
+        // Orders and lines carry a stamp item.
+        if (std::u16string(pszFichier) == u"Commande" || std::u16string(pszFichier) == u"Ligne")
         {
             ASSERT_TRUE(bEcrit(pszFichier, u"Maj", Entier(m_nHeure)));
         }
