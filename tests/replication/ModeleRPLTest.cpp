@@ -385,6 +385,6 @@ TEST_F(ModeleRPLTest, SubscriberFirstAgreesWithTheModel)
 
 TEST_F(ModeleRPLTest, MostRecentAgreesWithTheModel)
 {
-    Tours(3, {31});
+    Tours(3, {32});
 }
 } // namespace
