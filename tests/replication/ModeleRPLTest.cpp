@@ -95,10 +95,11 @@ public:
                 continue;
             }
             stVersion& Y = m_tabVersions[y];
-            bool bPrend = false;
+            // Deleted on both sides: nothing to settle.
             if (X.bSupprime && Y.bSupprime)
-                bPrend = false;
-            else if (X.bSupprime != Y.bSupprime && !bParente(x, y))
+                continue;
+            bool bPrend = false;
+            if (X.bSupprime != Y.bSupprime && !bParente(x, y))
                 bPrend = !X.bSupprime; // a deletion of a record the other side never knew
             else if (nPolitique == 1)
                 bPrend = bDuMaitre;
