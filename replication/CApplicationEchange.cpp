@@ -148,10 +148,12 @@ void CApplicationEchange::EtatLocal(const uint8_t* pCle, const uint8_t* pRecu, u
 {
     // The oldest kept snapshot is what the partner held when it last heard from this side, with
     // what it sent since: a record whose stamp differs from it changed here since. A record in
-    // conflict there is one this side could not take: it tells nothing.
+    // conflict there is one this side could not take: the partner's version is tried again.
     const uint8_t* pBase = tabJeux.nGetNombre() > 0 ? tabJeux[0]->pTrouve(pCle) : nullptr;
-    Local.bBase = pBase != nullptr && nTypeOperation(pBase) != OPERATION_CONFLIT;
-    Local.bChange = Local.bBase ? !Local.bTrouve || nLitEntierLE(pBase) != Local.a : Local.bTrouve;
+    const bool bRefuse = pBase != nullptr && nTypeOperation(pBase) == OPERATION_CONFLIT;
+    Local.bBase = pBase != nullptr && !bRefuse;
+    Local.bChange =
+        Local.bBase ? !Local.bTrouve || nLitEntierLE(pBase) != Local.a : Local.bTrouve && !bRefuse;
     Local.bConnu = false;
     for (int32_t i = 0; i < tabJeux.nGetNombre() && !Local.bConnu; ++i)
     {

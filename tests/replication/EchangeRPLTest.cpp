@@ -34,6 +34,9 @@ rubrique Libelle 18
 rubrique Prix 8
 rubrique Ean 18 taille 13 unique
 )";
+// The same products, a label and price sold once.
+const std::string SCHEMA_ETIQUETTE =
+    std::string(SCHEMA_ECHANGE) + "rubrique Etiquette composite Libelle Prix unique\n";
 
 // An exchange entry in memory, with what the maker's header would carry.
 class CTablesEssai : public CTablesEchangeEssai
@@ -131,7 +134,7 @@ protected:
             return;
         Base().Ferme();
         std::string sErreur;
-        ASSERT_TRUE(Base().bOuvre(SCHEMA_ECHANGE, Cote.sChemin, sErreur)) << sErreur;
+        ASSERT_TRUE(Base().bOuvre(m_pszSchema, Cote.sChemin, sErreur)) << sErreur;
         m_pContexte = Base().pContexte();
         m_sOuvert = Cote.sChemin;
     }
@@ -323,6 +326,7 @@ protected:
     stCote m_A;
     std::string m_sOuvert;
     uint32_t m_nHeure = 1000000;
+    const char* m_pszSchema = SCHEMA_ECHANGE;
 };
 
 TEST_F(EchangeRPLTest, ChangesTravelBothWaysAndSnapshotsFollow)
@@ -543,6 +547,49 @@ TEST_F(EchangeRPLTest, ADuplicateIsKeptAsAConflictReportedAndLosesNothing)
     EXPECT_NE(sLignes(m_M).find("p9:y:2"), std::string::npos) << sLignes(m_M);
     EXPECT_EQ(sLignes(m_M).find("p8"), std::string::npos) << sLignes(m_M);
     EXPECT_NE(sLignes(m_A).find("p8:x:1"), std::string::npos) << sLignes(m_A);
+}
+
+TEST_F(EchangeRPLTest, AModificationRefusedAsADuplicateComesBackThroughAConflictEntry)
+{
+    Ferme();
+    m_pszSchema = SCHEMA_ETIQUETTE.c_str();
+    Depart();
+    Echange(m_A, m_M);
+    // The master gives p1 the label and price the subscriber gives p3 meanwhile: the same key
+    // record, refused at the subscriber as a duplicate of its label.
+    Ecrit(m_M, u"p1", u"prune", 31);
+    Ecrit(m_A, u"p3", u"prune", 31);
+    CTablesEssai TM;
+    ASSERT_TRUE(bCollecte(m_M, TM));
+    EXPECT_EQ(TM.sTypes(), "4");
+    ASSERT_TRUE(bApplique(m_A, TM)) << sTag();
+    EXPECT_NE(sClasses(m_A).find("p1=2"), std::string::npos) << sClasses(m_A);
+    // The subscriber's next exchange names p1 as a conflict; the master keeps it in every
+    // snapshot as unchanged, stamped with that exchange's time, so that it sends p1 again.
+    CTablesEssai TA;
+    ASSERT_TRUE(bCollecte(m_A, TA));
+    ASSERT_EQ(TA.nNombre(IEntreeEchange::CONFLITS), 1u);
+    ASSERT_NE(TA.nTemps, TA.nAcquitte);
+    ASSERT_TRUE(bApplique(m_M, TA)) << sTag();
+    for (const stGeneration& G : m_M.tabGenerations)
+    {
+        bool bVu = false;
+        for (const auto& e : G.tab)
+        {
+            if (std::string(reinterpret_cast<const char*>(e.data()) + 16) != "p1")
+                continue;
+            bVu = true;
+            EXPECT_EQ(e[4], OPERATION_INCHANGEE);
+            EXPECT_EQ(nLitEntierLE(e.data()), TA.nTemps);
+        }
+        EXPECT_TRUE(bVu) << G.nSequence;
+    }
+    // Once the subscriber's p3 changes label, the master's p1 reaches it.
+    Ecrit(m_A, u"p3", u"prunes", 32);
+    Echange(m_A, m_M);
+    Echange(m_M, m_A);
+    EXPECT_EQ(sLignes(m_A), "p1:prune:31 p2:poire:20 p3:prunes:32 ");
+    EXPECT_EQ(sLignes(m_M), sLignes(m_A));
 }
 
 TEST_F(EchangeRPLTest, AFailureAtAnySlotLosesNothingAndTheSameExchangeConverges)
