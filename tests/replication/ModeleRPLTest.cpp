@@ -69,6 +69,9 @@ public:
         const int nAvant = nVersion(nSite, sCle);
         if (nAvant != 0)
             V.tabParents.insert(nAvant);
+        // A deletion keeps what it deleted: an article's identifier.
+        if (bSupprime && nAvant != 0)
+            V.sNotes = m_tabVersions[nAvant].sNotes;
         m_tabVersions.push_back(V);
         const int n = static_cast<int>(m_tabVersions.size()) - 1;
         m_tabSites[nSite][sCle] = n;
@@ -99,7 +102,7 @@ public:
             if (X.bSupprime && Y.bSupprime)
                 continue;
             bool bPrend = false;
-            if (X.bSupprime != Y.bSupprime && !bParente(x, y))
+            if (X.bSupprime != Y.bSupprime && (!bParente(x, y) || bAutreArticle(sCle, X, Y)))
                 bPrend = !X.bSupprime; // a deletion of a record the other side never knew
             else if (nPolitique == 1)
                 bPrend = bDuMaitre;
@@ -146,6 +149,12 @@ private:
                                 m_tabVersions[p].tabParents.end());
         }
         return tab;
+    }
+    // An article is known by its key and its identifier: a deletion removes the article of the
+    // identifier it deleted, not one of another identifier that took its key since.
+    static bool bAutreArticle(const std::string& sCle, const stVersion& X, const stVersion& Y)
+    {
+        return sCle[0] == 'r' && X.sNotes != Y.sNotes;
     }
     // Whether version a descends from version b.
     bool bDescend(int a, int b) const { return a != 0 && b != 0 && Ancetres(a).count(b) != 0; }
