@@ -1,7 +1,8 @@
 // Fuzz target applying an arbitrary exchange file to a small database of the host's context on
 // SQLite, as a first synchronisation does: the file is opened, a synchronisation file made from it
-// and the exchange applied. A file refused at its header, or whose entries' tables are refused,
-// leaves the database file byte for byte as it was.
+// and the exchange applied. A file refused, at its header, at its entries' tables or while it is
+// applied, leaves the database file byte for byte as it was: everything is checked before the
+// first record is written.
 #include "FichierDevice.h"
 #include "Verifie.h"
 
@@ -117,8 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
             const std::string sAvantApplication = Octets(S.sBase);
             const bool bApplique = bAppliqueEchange(C, pContexte, *pSuivant, *pEchange);
             Verifie(bApplique || C.pGetErreur()->nGetNiveau() != NIVEAU_AUCUNE_ERREUR);
-            if (!bTables)
-                Verifie(!bApplique && Octets(S.sBase) == sAvantApplication);
+            Verifie(bTables || !bApplique);
+            if (!bApplique)
+                Verifie(Octets(S.sBase) == sAvantApplication);
         }
         pEchange->bFermeLecture();
     }

@@ -8,5 +8,9 @@ class CFichierEchange;
 class CFichierSynchro;
 class IXContexteTQ;
 
+// Every entry's tables and records and every snapshot block the application reads, checked
+// before anything is written; the entries' tables are let go again.
+bool bVerifieEchange(CComposanteReplication& C, IXContexteTQ* pContexte, CFichierSynchro& Suivant,
+                     CFichierEchange& Echange);
 bool bAppliqueEchange(CComposanteReplication& C, IXContexteTQ* pContexte, CFichierSynchro& Suivant,
                       CFichierEchange& Echange);

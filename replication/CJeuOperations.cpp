@@ -259,6 +259,17 @@ bool CJeuOperations::bCharge()
     return true;
 }
 
+bool CJeuOperations::bVerifie()
+{
+    if (m_bCharge != 0 || m_pLecture == nullptr)
+        return true;
+    const bool bLu = bCharge();
+    m_Dictionnaire.Vide();
+    m_Bloc.Libere();
+    m_bCharge = 0;
+    return bLu;
+}
+
 bool CJeuOperations::bSauve()
 {
     if (m_pEcriture == nullptr)

@@ -48,6 +48,9 @@ public:
     // records entered. A block that cannot be read, or whose records do not fill it exactly,
     // leaves the set empty.
     bool bCharge();
+    // A set bound for reading and not loaded: its stored block read and checked as bCharge does,
+    // then let go again.
+    bool bVerifie();
     // Every record of the dictionary as one block at the end of the write file; then the set is
     // emptied (bindings kept).
     bool bSauve();

@@ -482,16 +482,10 @@ bool CComposanteReplication::bCreeReplicaTransportable(const char16_t* pszDescri
 bool bAppliqueEchange(CComposanteReplication& C, IXContexteTQ* pContexte, CFichierSynchro& Suivant,
                       CFichierEchange& Echange)
 {
-    // Every entry's tables are read and checked before anything is written: an exchange damaged
-    // in a later entry changes no record.
-    for (int32_t i = 0; i < Echange.nGetNbEntrees(); ++i)
-    {
-        if (!Echange.bChoisitEntreeLecture(i))
-            return false;
-    }
-    if (!Echange.bChoisitEntreeLecture(-1))
+    // Everything is read and checked before anything is written: an exchange or a
+    // synchronisation file damaged in a later entry or block changes no record.
+    if (!bVerifieEchange(C, pContexte, Suivant, Echange))
         return false;
-    Echange.ReinitialiseTables();
     CSourceApplicationSynchro Source(C, Suivant, Echange);
     CApplicationEchange Application(C, pContexte, Echange.nGetCote() != 0,
                                     Echange.nGetTempsAcquitte(), Echange.nGetTemps());
@@ -556,6 +550,9 @@ static stResultat PremiereSynchro(CComposanteReplication& C, IXContexteTQ* pCont
             return R;
         }
     }
+    // The exchange is checked before the identifier ranges it brings are given to the files.
+    if (!bVerifieEchange(C, pContexte, *pSuivant, *pEchange))
+        return R;
     const stSuiviEchange Suivi{pEchange.get(), pEchange->nGetSequence(), pEchange->nGetTemps(),
                                pEchange->nGetSequenceAcquittee()};
     if (!pSuivant->bCreeDepuisEchange(&Suivi, static_cast<int32_t>(pEchange->nGetAbonne()),

@@ -265,6 +265,9 @@ TEST_F(ReplicaLocaleTest, TheLanguageFunctionsKeepTwoDatabasesInStep)
     EXPECT_EQ(Lignes(),
               (std::vector<std::string>{"Client 3 O'Brien L'Isle 0102", "Client 4 Leroy L'Isle ",
                                         "Client 1000000000 Bernard L'Isle ", "Commande 30 4 300"}));
+    // The master's next client takes the next identifier of its own range, not one after the
+    // subscriber's, which the subscriber's next client would take too.
+    DansDossier("Maitre", [&] { EXPECT_EQ(nAjouteClient(u"Morel", u"Lyon"), 6); });
 }
 
 TEST_F(ReplicaLocaleTest, FileDirectionsAndConflictRulesDecideWhatCrosses)

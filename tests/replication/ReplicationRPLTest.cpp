@@ -6,6 +6,7 @@
 #include <platform/DeviceRoot.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -516,13 +517,6 @@ TEST_F(ReplicationRPLTest, AMoveableReplicaThatFailsLeavesNoFileOfItsOwn)
     fs::remove_all(Copie);
 }
 
-// A copy of a site (database and folder) to start each failing run from.
-struct stCopieSite
-{
-    fs::path Base;
-    fs::path Dossier;
-};
-
 TEST_F(ReplicationRPLTest, AFailureAtAnyStepLosesNothingAndTheNextSynchronisationRecovers)
 {
     Client(m_M, u"c1", u"Dupont");
@@ -538,12 +532,7 @@ TEST_F(ReplicationRPLTest, AFailureAtAnyStepLosesNothingAndTheNextSynchronisatio
     const std::u16string sEchange = Transportable(m_M, m_S1, u"s1");
     ASSERT_FALSE(sEchange.empty()) << sErreur();
     const std::string sAttendu = sDonnees(m_M);
-    Base().Ferme();
-    m_pOuvert = nullptr;
-    const stCopieSite Copie{m_S1.sBase + ".copie", fs::path(m_sChemin + ".S1.dossier")};
-    fs::remove_all(Copie.Dossier);
-    fs::copy_file(m_S1.sBase, Copie.Base, fs::copy_options::overwrite_existing);
-    fs::copy(Reel(m_S1), Copie.Dossier, fs::copy_options::recursive);
+    const stCopieSite Copie = CopieAbonne();
     std::string sEchangeSeul = PlatformVersUtf8(sEchange.substr(sEchange.rfind(u'\\') + 1));
     ASSERT_TRUE(fs::exists(Copie.Dossier / sEchangeSeul));
     // The folder comes back before each run; the database keeps what a failed run applied, so
@@ -618,6 +607,85 @@ TEST_F(ReplicationRPLTest, AFailureAtAnyStepLosesNothingAndTheNextSynchronisatio
             EXPECT_EQ(sDonnees(m_S1), sAttendu);
         }
     }
+    fs::remove_all(Copie.Dossier);
+    fs::remove(Copie.Base);
+}
+
+TEST_F(ReplicationRPLTest, ADamagedExchangeOrSynchronisationFileChangesNothingOrIsAppliedWhole)
+{
+    Client(m_M, u"c1", u"Dupont");
+    Client(m_M, u"c2", u"Martin");
+    Commande(m_M, 10, u"c1");
+    Ligne(m_M, u"10-1", 10);
+    Cree({&m_S1});
+    Echange(m_M, m_S1);
+    Echange(m_S1, m_M);
+    // Changes in every file, so that the last entries and snapshot blocks hold some.
+    Client(m_M, u"c3", u"Durand");
+    Client(m_M, u"c2", u"Martine");
+    Commande(m_M, 11, u"c3");
+    Ligne(m_M, u"11-1", 11);
+    Ligne(m_M, u"10-2", 10);
+    Supprime(m_M, u"Ligne", Texte(u"10-1"));
+    const std::u16string sEchange = Transportable(m_M, m_S1, u"s1");
+    ASSERT_FALSE(sEchange.empty()) << sErreur();
+    const std::string sNomEchange = PlatformVersUtf8(sEchange.substr(sEchange.rfind(u'\\') + 1));
+    const std::string sAvant = sDonnees(m_S1);
+    const stCopieSite Copie = CopieAbonne();
+    const auto Restaure = [&](bool bBase) {
+        if (bBase)
+        {
+            Base().Ferme();
+            m_pOuvert = nullptr;
+            fs::copy_file(Copie.Base, m_S1.sBase, fs::copy_options::overwrite_existing);
+        }
+        fs::remove_all(Reel(m_S1));
+        fs::copy(Copie.Dossier, Reel(m_S1), fs::copy_options::recursive);
+    };
+    // Damaged copies of each file: cut at, or with one bit flipped at, positions spread over it.
+    const char* pszTours = std::getenv("QZ_RPL_DOMMAGES");
+    const int nPositions = pszTours != nullptr ? std::max(1, std::atoi(pszTours)) : 24;
+    int nRefus = 0;
+    int nAppliques = 0;
+    std::string sNomSynchro;
+    for (const auto& e : fs::directory_iterator(Copie.Dossier))
+        if (e.path().extension() == ".syn")
+            sNomSynchro = e.path().filename().string();
+    for (const std::string& sFichier : {sNomEchange, sNomSynchro})
+    {
+        const std::string sBon = Lit(Copie.Dossier / sFichier);
+        ASSERT_FALSE(sBon.empty()) << sFichier;
+        for (int i = 0; i < 2 * nPositions; ++i)
+        {
+            const bool bCoupe = i % 2 == 0;
+            const size_t nPosition =
+                sBon.size() * static_cast<size_t>(i / 2) / static_cast<size_t>(nPositions) +
+                static_cast<size_t>(i % 7);
+            if (nPosition >= sBon.size())
+                continue;
+            SCOPED_TRACE(sFichier + (bCoupe ? " cut at " : " bit flipped at ") +
+                         std::to_string(nPosition));
+            std::string sAbime = bCoupe ? sBon.substr(0, nPosition) : sBon;
+            if (!bCoupe)
+                sAbime[nPosition] = static_cast<char>(sAbime[nPosition] ^ (1 << (i % 8)));
+            {
+                std::ofstream f(Reel(m_S1) / sFichier, std::ios::binary | std::ios::trunc);
+                f << sAbime;
+            }
+            const bool bReussi = bSynchronise(m_S1, sEchange);
+            const std::string sApres = sDonnees(m_S1);
+            if (bReussi)
+                ++nAppliques;
+            else
+            {
+                ++nRefus;
+                EXPECT_EQ(sApres, sAvant) << "refused after a part was written: " << sErreur();
+            }
+            Restaure(sApres != sAvant);
+        }
+    }
+    EXPECT_GT(nRefus, nPositions / 2);
+    EXPECT_GT(nAppliques, 0);
     fs::remove_all(Copie.Dossier);
     fs::remove(Copie.Base);
 }

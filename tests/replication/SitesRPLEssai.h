@@ -56,6 +56,13 @@ constexpr const char16_t* LISTE = u"Client\r\nCommande\tMaj\r\nLigne\tMaj";
 constexpr int32_t VERS_MAITRE = 1;
 constexpr int32_t VERS_ABONNE = 2;
 
+// A copy of a site (database and folder) to start each failing run from.
+struct stCopieSite
+{
+    fs::path Base;
+    fs::path Dossier;
+};
+
 struct stSite
 {
     std::string sBase;
@@ -330,6 +337,18 @@ protected:
             s += "\n";
         }
         return s;
+    }
+
+    // The first subscriber's database and folder copied aside, its database closed.
+    stCopieSite CopieAbonne()
+    {
+        Base().Ferme();
+        m_pOuvert = nullptr;
+        const stCopieSite Copie{m_S1.sBase + ".copie", fs::path(m_sChemin + ".S1.dossier")};
+        fs::remove_all(Copie.Dossier);
+        fs::copy_file(m_S1.sBase, Copie.Base, fs::copy_options::overwrite_existing);
+        fs::copy(Reel(m_S1), Copie.Dossier, fs::copy_options::recursive);
+        return Copie;
     }
 
     static std::string Lit(const fs::path& Chemin)
