@@ -9,7 +9,8 @@
 // from it (it was sent again), and otherwise both sides changed the record: the policy settles
 // it, and the version kept from then on descends from both. Under policy 1 the master's version
 // wins, under 2 the subscriber's, under 3 the most recent, a deletion winning over a change. A
-// deletion never wins over a record the deleting side never knew of.
+// deletion never wins over a record the deleting side never knew of (for an article, of another
+// identifier), and two deletions of a record are one.
 //
 // RPL_MODELE_TOURS runs of each policy from seed RPL_MODELE_GRAINE (then +1, +2, ...) replace
 // the fixed seeds.
@@ -98,9 +99,14 @@ public:
                 continue;
             }
             stVersion& Y = m_tabVersions[y];
-            // Deleted on both sides: nothing to settle.
+            // Deleted on both sides: the two deletions are one from now on, and what follows
+            // either follows both.
             if (X.bSupprime && Y.bSupprime)
+            {
+                X.tabParents.insert(y);
+                Y.tabParents.insert(x);
                 continue;
+            }
             bool bPrend = false;
             if (X.bSupprime != Y.bSupprime && (!bParente(x, y) || bAutreArticle(sCle, X, Y)))
                 bPrend = !X.bSupprime; // a deletion of a record the other side never knew
@@ -371,14 +377,18 @@ protected:
                 tab.push_back(nGraine + i);
         }
         const auto Debut = std::chrono::steady_clock::now();
+        // Every run is made, each failing one saying its seed, until a helper's assertion fails.
+        uint32_t nEchecs = 0;
         for (uint32_t n : tab)
         {
             if (!bTour(nPolitique, n))
+                ++nEchecs;
+            if (::testing::Test::HasFatalFailure())
                 return;
         }
         if (nTours != 0)
             std::printf(
-                "policy %d: %u runs in %.1f s\n", nPolitique, nTours,
+                "policy %d: %u runs, %u failed, in %.1f s\n", nPolitique, nTours, nEchecs,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - Debut).count());
     }
 };
