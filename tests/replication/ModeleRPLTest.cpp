@@ -12,6 +12,9 @@
 // deletion never wins over a record the deleting side never knew of (for an article, of another
 // identifier), and two deletions of a record are one.
 //
+// Keys change on clients only: articles are added (by a subscriber once it has its identifier
+// range, which its first exchange brings), modified and deleted.
+//
 // RPL_MODELE_TOURS runs of each policy from seed RPL_MODELE_GRAINE (then +1, +2, ...) replace
 // the fixed seeds.
 #include "SitesRPLEssai.h"
