@@ -9,11 +9,11 @@
 // from it (it was sent again), and otherwise both sides changed the record: the policy settles
 // it, and the version kept from then on descends from both. Under policy 1 the master's version
 // wins, under 2 the subscriber's, under 3 the most recent, a deletion winning over a change. A
-// deletion never wins over a record the deleting side never knew of (for an article, of another
-// identifier), and two deletions of a record are one.
+// deletion never wins over a record the deleting side never knew of, a record made again after
+// a deletion being a new one, and two deletions of a record are one.
 //
-// Keys change on clients only: articles are added (by a subscriber once it has its identifier
-// range, which its first exchange brings), modified and deleted.
+// Keys change on clients only. Articles are added under new keys (by a subscriber once it has its
+// identifier range, which its first exchange brings), then modified and deleted anywhere.
 //
 // RPL_MODELE_TOURS runs of each policy from seed RPL_MODELE_GRAINE (then +1, +2, ...) replace
 // the fixed seeds.
@@ -73,9 +73,6 @@ public:
         const int nAvant = nVersion(nSite, sCle);
         if (nAvant != 0)
             V.tabParents.insert(nAvant);
-        // A deletion keeps what it deleted: an article's identifier.
-        if (bSupprime && nAvant != 0)
-            V.sNotes = m_tabVersions[nAvant].sNotes;
         m_tabVersions.push_back(V);
         const int n = static_cast<int>(m_tabVersions.size()) - 1;
         m_tabSites[nSite][sCle] = n;
@@ -111,7 +108,7 @@ public:
                 continue;
             }
             bool bPrend = false;
-            if (X.bSupprime != Y.bSupprime && (!bParente(x, y) || bAutreArticle(sCle, X, Y)))
+            if (X.bSupprime != Y.bSupprime && !bParente(x, y))
                 bPrend = !X.bSupprime; // a deletion of a record the other side never knew
             else if (nPolitique == 1)
                 bPrend = bDuMaitre;
@@ -126,6 +123,17 @@ public:
             if (bPrend)
                 m_tabSites[nVers][sCle] = x;
         }
+    }
+    bool bConnue(int nSite, const std::string& sCle) const { return nVersion(nSite, sCle) != 0; }
+    std::vector<std::string> Articles(int nSite) const
+    {
+        std::vector<std::string> tab;
+        for (const auto& [sCle, n] : m_tabSites[nSite])
+        {
+            if (sCle[0] == 'r' && !m_tabVersions[n].bSupprime)
+                tab.push_back(sCle);
+        }
+        return tab;
     }
     Contenu Attendu(int nSite) const
     {
@@ -144,7 +152,8 @@ private:
         const auto it = m_tabSites[nSite].find(sCle);
         return it != m_tabSites[nSite].end() ? it->second : 0;
     }
-    std::set<int> Ancetres(int n) const
+    // The versions n descends from; bVie: only those of its life, back to the last deletion.
+    std::set<int> Ancetres(int n, bool bVie = false) const
     {
         std::set<int> tab;
         std::vector<int> tabAVoir(m_tabVersions[n].tabParents.begin(),
@@ -153,25 +162,20 @@ private:
         {
             const int p = tabAVoir.back();
             tabAVoir.pop_back();
-            if (tab.insert(p).second)
+            if ((!bVie || !m_tabVersions[p].bSupprime) && tab.insert(p).second)
                 tabAVoir.insert(tabAVoir.end(), m_tabVersions[p].tabParents.begin(),
                                 m_tabVersions[p].tabParents.end());
         }
         return tab;
     }
-    // An article is known by its key and its identifier: a deletion removes the article of the
-    // identifier it deleted, not one of another identifier that took its key since.
-    static bool bAutreArticle(const std::string& sCle, const stVersion& X, const stVersion& Y)
-    {
-        return sCle[0] == 'r' && X.sNotes != Y.sNotes;
-    }
     // Whether version a descends from version b.
     bool bDescend(int a, int b) const { return a != 0 && b != 0 && Ancetres(a).count(b) != 0; }
-    // Whether two versions share an ancestor: the same record changed on both sides.
+    // Whether two versions share an ancestor since the record's last deletion: the same record
+    // changed on both sides. A record made again after a deletion is a new one.
     bool bParente(int a, int b) const
     {
-        const std::set<int> tabB = Ancetres(b);
-        for (int n : Ancetres(a))
+        const std::set<int> tabB = Ancetres(b, true);
+        for (int n : Ancetres(a, true))
         {
             if (tabB.count(n) != 0)
                 return true;
@@ -225,6 +229,8 @@ protected:
         Cree({&m_S1, &m_S2});
         CModele Modele;
         bool bRecu[3] = {true, false, false};
+        int nArticles = 0;
+        int nCodes = NB_CLES;
         std::ostringstream Journal;
         const auto bVerifie = [&](int nSite, const char* pszQuand) {
             const Contenu Lu = Lus(nSite);
@@ -273,10 +279,24 @@ protected:
             // A subscriber's database takes its identifier range with its first exchange: it
             // adds articles only after.
             const bool bArticle = nAlea(3) == 0 && bRecu[nSite];
-            const std::string sCle = (bArticle ? "r" : "c") + std::to_string(nAlea(NB_CLES));
+            // An article's key is given once, by the side that adds it: each key keeps one
+            // identifier. Any side modifies or deletes the articles it holds.
+            std::string sCle = "c" + std::to_string(nAlea(NB_CLES));
+            if (bArticle)
+            {
+                const std::vector<std::string> tab = Modele.Articles(nSite);
+                sCle = !tab.empty() && nAlea(3) != 0
+                           ? tab[static_cast<size_t>(nAlea(static_cast<int>(tab.size())))]
+                           : "r" + std::to_string(nArticles++);
+            }
             const std::u16string sCle16 = PlatformDepuisUtf8(sCle);
             const stVersion* pLocale = Modele.pVivante(nSite, sCle);
             const int nOperation = nAlea(10);
+            // A side does not make a record again under a key it deleted: whether the partner
+            // then sees a new record or a change depends on whether the deletion reached it
+            // first, which the model does not follow.
+            if (nOperation >= 4 && pLocale == nullptr && Modele.bConnue(nSite, sCle))
+                continue;
             if (nOperation < 4)
             {
                 // An exchange between the master and a subscriber, in either direction; a
@@ -318,16 +338,17 @@ protected:
             }
             else
             {
-                // A new code that is free here.
-                std::string sNouvelle;
-                for (int n = 0; n < NB_CLES && sNouvelle.empty(); ++n)
+                // A new code this side never had, of the pool when one is left.
+                std::string sNouvelle = "c" + std::to_string(nCodes++);
+                for (int n = 0; n < NB_CLES; ++n)
                 {
                     const std::string s = "c" + std::to_string((nAlea(NB_CLES) + n) % NB_CLES);
-                    if (Modele.pVivante(nSite, s) == nullptr)
+                    if (!Modele.bConnue(nSite, s))
+                    {
                         sNouvelle = s;
+                        break;
+                    }
                 }
-                if (sNouvelle.empty())
-                    continue;
                 const stVersion Ancienne = *pLocale;
                 Recode(Site(nSite), sCle16.c_str(), PlatformDepuisUtf8(sNouvelle).c_str());
                 Journal << " " << nSite << " recodes " << sCle << " to " << sNouvelle << "\n";

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace essai_rpl
 {
 using namespace hote;
@@ -78,11 +80,13 @@ protected:
         CEssaiBase::SetUp();
         ASSERT_TRUE(m_Composante.bCharge(sChemin("ZN140RPL.so"))) << m_Composante.sGetErreur();
         const std::string sNom = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        m_sRacine = "R-" + sNom;
+        // Of this process: a long run beside the suite does not share its sites.
+        const std::string sProcessus = std::to_string(getpid());
+        m_sRacine = "R-" + sNom + "-" + sProcessus;
         fs::remove_all(fs::path(PlatformRacineDevice()) / m_sRacine);
         for (auto [pSite, pszNom] : {std::pair{&m_M, "M"}, {&m_S1, "S1"}, {&m_S2, "S2"}})
         {
-            pSite->sBase = m_sChemin + "." + pszNom;
+            pSite->sBase = m_sChemin + "." + sProcessus + "." + pszNom;
             std::remove(pSite->sBase.c_str());
             pSite->sDossier = m_sRacine + "/" + pszNom;
             fs::create_directories(fs::path(PlatformRacineDevice()) / pSite->sDossier);
