@@ -154,8 +154,11 @@ void CApplicationEchange::EtatLocal(const uint8_t* pCle, const uint8_t* pRecu, u
     Local.bBase = pBase != nullptr && !bRefuse;
     Local.bChange =
         Local.bBase ? !Local.bTrouve || nLitEntierLE(pBase) != Local.a : Local.bTrouve && !bRefuse;
+    // A local record of the received stamp may be another version made in the same second: the
+    // stamps do not tell them apart, and the policy settles it as before.
     Local.bConnu = false;
-    for (int32_t i = 0; i < tabJeux.nGetNombre() && !Local.bConnu; ++i)
+    for (int32_t i = 0;
+         i < tabJeux.nGetNombre() && !Local.bConnu && !(Local.bTrouve && Local.a == s); ++i)
     {
         const uint8_t* p = tabJeux[i]->pTrouve(pRecu);
         Local.bConnu =
