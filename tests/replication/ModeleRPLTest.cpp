@@ -9,8 +9,8 @@
 // from it (it was sent again), and otherwise both sides changed the record: the policy settles
 // it, and the version kept from then on descends from both. Under policy 1 the master's version
 // wins, under 2 the subscriber's, under 3 the most recent, a deletion winning over a change. A
-// deletion never wins over a record the deleting side never knew of, a record made again after
-// a deletion being a new one, and two deletions of a record are one.
+// deletion never wins over a record the deleting side never knew of, and two deletions of a
+// record are one.
 //
 // Keys change on clients only. Articles are added under new keys (by a subscriber once it has its
 // identifier range, which its first exchange brings), then modified and deleted anywhere.
@@ -152,8 +152,8 @@ private:
         const auto it = m_tabSites[nSite].find(sCle);
         return it != m_tabSites[nSite].end() ? it->second : 0;
     }
-    // The versions n descends from; bVie: only those of its life, back to the last deletion.
-    std::set<int> Ancetres(int n, bool bVie = false) const
+    // The versions n descends from.
+    std::set<int> Ancetres(int n) const
     {
         std::set<int> tab;
         std::vector<int> tabAVoir(m_tabVersions[n].tabParents.begin(),
@@ -162,7 +162,7 @@ private:
         {
             const int p = tabAVoir.back();
             tabAVoir.pop_back();
-            if ((!bVie || !m_tabVersions[p].bSupprime) && tab.insert(p).second)
+            if (tab.insert(p).second)
                 tabAVoir.insert(tabAVoir.end(), m_tabVersions[p].tabParents.begin(),
                                 m_tabVersions[p].tabParents.end());
         }
@@ -170,12 +170,11 @@ private:
     }
     // Whether version a descends from version b.
     bool bDescend(int a, int b) const { return a != 0 && b != 0 && Ancetres(a).count(b) != 0; }
-    // Whether two versions share an ancestor since the record's last deletion: the same record
-    // changed on both sides. A record made again after a deletion is a new one.
+    // Whether two versions share an ancestor: the same record changed on both sides.
     bool bParente(int a, int b) const
     {
-        const std::set<int> tabB = Ancetres(b, true);
-        for (int n : Ancetres(a, true))
+        const std::set<int> tabB = Ancetres(b);
+        for (int n : Ancetres(a))
         {
             if (tabB.count(n) != 0)
                 return true;
