@@ -532,15 +532,12 @@ TEST_F(ReplicationRPLTest, AFailureAtAnyStepLosesNothingAndTheNextSynchronisatio
     const std::u16string sEchange = Transportable(m_M, m_S1, u"s1");
     ASSERT_FALSE(sEchange.empty()) << sErreur();
     const std::string sAttendu = sDonnees(m_M);
-    const stCopieSite Copie = CopieAbonne();
+    const stCopieSite Copie = CopieSite();
     std::string sEchangeSeul = PlatformVersUtf8(sEchange.substr(sEchange.rfind(u'\\') + 1));
     ASSERT_TRUE(fs::exists(Copie.Dossier / sEchangeSeul));
     // The folder comes back before each run; the database keeps what a failed run applied, so
     // that applying the same exchange again is what recovers.
-    const auto Restaure = [&] {
-        fs::remove_all(Reel(m_S1));
-        fs::copy(Copie.Dossier, Reel(m_S1), fs::copy_options::recursive);
-    };
+    const auto RestaureDossier = [&] { Restaure(m_S1, Copie, false); };
     const auto Fichiers = [&] {
         std::vector<std::string> tab;
         for (const auto& e : fs::directory_iterator(Reel(m_S1)))
@@ -569,7 +566,7 @@ TEST_F(ReplicationRPLTest, AFailureAtAnyStepLosesNothingAndTheNextSynchronisatio
     for (ePanne nGenre : {PANNE_MEMOIRE, PANNE_LECTURE, PANNE_ECRITURE})
     {
         ParcoursPannes(nGenre, [&] {
-            Restaure();
+            RestaureDossier();
             const bool bReussi = bSynchronise(m_S1, sEchange);
             Verifie(bReussi);
             // The failure's texts stay in both error objects until cleared: they are no blocks
@@ -580,7 +577,7 @@ TEST_F(ReplicationRPLTest, AFailureAtAnyStepLosesNothingAndTheNextSynchronisatio
             hote::VideCachesHote();
             return bReussi;
         });
-        Restaure();
+        RestaureDossier();
         ASSERT_TRUE(bSynchronise(m_S1, sEchange)) << sErreur();
         EXPECT_EQ(sDonnees(m_S1), sAttendu);
     }
@@ -590,10 +587,7 @@ TEST_F(ReplicationRPLTest, AFailureAtAnyStepLosesNothingAndTheNextSynchronisatio
         for (long nEtape = 1; nEtape <= 3; ++nEtape)
         {
             SCOPED_TRACE("slot " + std::to_string(nSlot) + " step " + std::to_string(nEtape));
-            Base().Ferme();
-            m_pOuvert = nullptr;
-            fs::copy_file(Copie.Base, m_S1.sBase, fs::copy_options::overwrite_existing);
-            Restaure();
+            Restaure(m_S1, Copie, true);
             Ouvre(m_S1);
             Base().ArmePanne(nSlot, nEtape, false);
             const bool bReussi = bSynchronise(m_S1, sEchange);
@@ -601,7 +595,7 @@ TEST_F(ReplicationRPLTest, AFailureAtAnyStepLosesNothingAndTheNextSynchronisatio
             Verifie(bReussi);
             if (!bReussi)
             {
-                Restaure();
+                RestaureDossier();
                 ASSERT_TRUE(bSynchronise(m_S1, sEchange)) << sErreur();
             }
             EXPECT_EQ(sDonnees(m_S1), sAttendu);
@@ -617,7 +611,7 @@ TEST_F(ReplicationRPLTest, ADamagedExchangeOrSynchronisationFileChangesNothingOr
     Client(m_M, u"c2", u"Martin");
     Commande(m_M, 10, u"c1");
     Ligne(m_M, u"10-1", 10);
-    Cree({&m_S1});
+    Cree({&m_S1, &m_S2});
     Echange(m_M, m_S1);
     Echange(m_S1, m_M);
     // Changes in every file, so that the last entries and snapshot blocks hold some.
@@ -627,34 +621,38 @@ TEST_F(ReplicationRPLTest, ADamagedExchangeOrSynchronisationFileChangesNothingOr
     Ligne(m_M, u"11-1", 11);
     Ligne(m_M, u"10-2", 10);
     Supprime(m_M, u"Ligne", Texte(u"10-1"));
+    // An exchange to the first subscriber with its synchronisation file, and the second
+    // subscriber's first exchange.
     const std::u16string sEchange = Transportable(m_M, m_S1, u"s1");
-    ASSERT_FALSE(sEchange.empty()) << sErreur();
-    const std::string sNomEchange = PlatformVersUtf8(sEchange.substr(sEchange.rfind(u'\\') + 1));
-    const std::string sAvant = sDonnees(m_S1);
-    const stCopieSite Copie = CopieAbonne();
-    const auto Restaure = [&](bool bBase) {
-        if (bBase)
-        {
-            Base().Ferme();
-            m_pOuvert = nullptr;
-            fs::copy_file(Copie.Base, m_S1.sBase, fs::copy_options::overwrite_existing);
-        }
-        fs::remove_all(Reel(m_S1));
-        fs::copy(Copie.Dossier, Reel(m_S1), fs::copy_options::recursive);
+    const std::u16string sPremier = Transportable(m_M, m_S2, u"s2");
+    ASSERT_FALSE(sEchange.empty() || sPremier.empty()) << sErreur();
+    const auto Nom = [](const std::u16string& s) {
+        return PlatformVersUtf8(s.substr(s.rfind(u'\\') + 1));
     };
-    // Damaged copies of each file: cut at, or with one bit flipped at, positions spread over it.
-    const char* pszTours = std::getenv("QZ_RPL_DOMMAGES");
-    const int nPositions = pszTours != nullptr ? std::max(1, std::atoi(pszTours)) : 24;
-    int nRefus = 0;
-    int nAppliques = 0;
+    const std::string tabAvant[] = {sDonnees(m_S1), sDonnees(m_S2)};
+    const stCopieSite tabCopies[] = {CopieSite(&m_S1), CopieSite(&m_S2)};
     std::string sNomSynchro;
-    for (const auto& e : fs::directory_iterator(Copie.Dossier))
+    for (const auto& e : fs::directory_iterator(tabCopies[0].Dossier))
         if (e.path().extension() == ".syn")
             sNomSynchro = e.path().filename().string();
-    for (const std::string& sFichier : {sNomEchange, sNomSynchro})
+    const struct
     {
-        const std::string sBon = Lit(Copie.Dossier / sFichier);
-        ASSERT_FALSE(sBon.empty()) << sFichier;
+        int nSite;
+        std::string sFichier;
+        const std::u16string& sEchange;
+    } tabCas[] = {
+        {0, Nom(sEchange), sEchange}, {0, sNomSynchro, sEchange}, {1, Nom(sPremier), sPremier}};
+    // Damaged copies of each file: cut at, or with one bit flipped at, positions spread over it.
+    const char* pszTours = std::getenv("QZ_RPL_DOMMAGES");
+    const int nPositions = pszTours != nullptr ? std::max(1, std::atoi(pszTours)) : 16;
+    int nRefus = 0;
+    int nAppliques = 0;
+    for (const auto& Cas : tabCas)
+    {
+        const stSite& Site = Cas.nSite == 0 ? m_S1 : m_S2;
+        const stCopieSite& Copie = tabCopies[Cas.nSite];
+        const std::string sBon = Lit(Copie.Dossier / Cas.sFichier);
+        ASSERT_FALSE(sBon.empty()) << Cas.sFichier;
         for (int i = 0; i < 2 * nPositions; ++i)
         {
             const bool bCoupe = i % 2 == 0;
@@ -663,30 +661,34 @@ TEST_F(ReplicationRPLTest, ADamagedExchangeOrSynchronisationFileChangesNothingOr
                 static_cast<size_t>(i % 7);
             if (nPosition >= sBon.size())
                 continue;
-            SCOPED_TRACE(sFichier + (bCoupe ? " cut at " : " bit flipped at ") +
+            SCOPED_TRACE(Cas.sFichier + (bCoupe ? " cut at " : " bit flipped at ") +
                          std::to_string(nPosition));
             std::string sAbime = bCoupe ? sBon.substr(0, nPosition) : sBon;
             if (!bCoupe)
                 sAbime[nPosition] = static_cast<char>(sAbime[nPosition] ^ (1 << (i % 8)));
             {
-                std::ofstream f(Reel(m_S1) / sFichier, std::ios::binary | std::ios::trunc);
+                std::ofstream f(Reel(Site) / Cas.sFichier, std::ios::binary | std::ios::trunc);
                 f << sAbime;
             }
-            const bool bReussi = bSynchronise(m_S1, sEchange);
-            const std::string sApres = sDonnees(m_S1);
+            const bool bReussi = bSynchronise(Site, Cas.sEchange);
+            const std::string sApres = sDonnees(Site);
             if (bReussi)
                 ++nAppliques;
             else
             {
                 ++nRefus;
-                EXPECT_EQ(sApres, sAvant) << "refused after a part was written: " << sErreur();
+                EXPECT_EQ(sApres, tabAvant[Cas.nSite])
+                    << "refused after a part was written: " << sErreur();
             }
-            Restaure(sApres != sAvant);
+            Restaure(Site, Copie, sApres != tabAvant[Cas.nSite]);
         }
     }
-    EXPECT_GT(nRefus, nPositions / 2);
+    EXPECT_GT(nRefus, nPositions);
     EXPECT_GT(nAppliques, 0);
-    fs::remove_all(Copie.Dossier);
-    fs::remove(Copie.Base);
+    for (const stCopieSite& Copie : tabCopies)
+    {
+        fs::remove_all(Copie.Dossier);
+        fs::remove(Copie.Base);
+    }
 }
 } // namespace

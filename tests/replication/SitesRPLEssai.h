@@ -343,16 +343,29 @@ protected:
         return s;
     }
 
-    // The first subscriber's database and folder copied aside, its database closed.
-    stCopieSite CopieAbonne()
+    // A site's database and folder copied aside (the first subscriber's by default), the
+    // database closed; and put back, with the database or the folder alone.
+    stCopieSite CopieSite(const stSite* pSite = nullptr)
     {
+        const stSite& Site = pSite != nullptr ? *pSite : m_S1;
         Base().Ferme();
         m_pOuvert = nullptr;
-        const stCopieSite Copie{m_S1.sBase + ".copie", fs::path(m_sChemin + ".S1.dossier")};
+        const stCopieSite Copie{Site.sBase + ".copie", fs::path(Site.sBase + ".dossier")};
         fs::remove_all(Copie.Dossier);
-        fs::copy_file(m_S1.sBase, Copie.Base, fs::copy_options::overwrite_existing);
-        fs::copy(Reel(m_S1), Copie.Dossier, fs::copy_options::recursive);
+        fs::copy_file(Site.sBase, Copie.Base, fs::copy_options::overwrite_existing);
+        fs::copy(Reel(Site), Copie.Dossier, fs::copy_options::recursive);
         return Copie;
+    }
+    void Restaure(const stSite& Site, const stCopieSite& Copie, bool bBase)
+    {
+        if (bBase)
+        {
+            Base().Ferme();
+            m_pOuvert = nullptr;
+            fs::copy_file(Copie.Base, Site.sBase, fs::copy_options::overwrite_existing);
+        }
+        fs::remove_all(Reel(Site));
+        fs::copy(Copie.Dossier, Reel(Site), fs::copy_options::recursive);
     }
 
     static std::string Lit(const fs::path& Chemin)
