@@ -15,8 +15,8 @@
 // Keys change on clients only. Articles are added under new keys (by a subscriber once it has its
 // identifier range, which its first exchange brings), then modified and deleted anywhere.
 //
-// RPL_MODELE_TOURS runs of each policy from seed RPL_MODELE_GRAINE (then +1, +2, ...) replace
-// the fixed seeds.
+// QZ_RPL_MODELE_TOURS runs of each policy from seed QZ_RPL_MODELE_GRAINE (then +1, +2, ...)
+// replace the fixed seeds.
 #include "SitesRPLEssai.h"
 
 #include <chrono>
@@ -390,8 +390,8 @@ protected:
     {
         m_pszSchema = SCHEMA_MODELE;
         m_pszListe = u"Client\r\nArticle";
-        const uint32_t nTours = nEnv("RPL_MODELE_TOURS", 0);
-        const uint32_t nGraine = nEnv("RPL_MODELE_GRAINE", 1);
+        const uint32_t nTours = nEnv("QZ_RPL_MODELE_TOURS", 0);
+        const uint32_t nGraine = nEnv("QZ_RPL_MODELE_GRAINE", 1);
         std::vector<uint32_t> tab(tabGraines);
         if (nTours != 0)
         {
