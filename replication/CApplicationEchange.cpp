@@ -27,41 +27,45 @@ uint8_t nTypeOperation(const uint8_t* pEnreg)
 }
 } // namespace
 
-stDecision nDecideConflit(bool bTrouve, uint32_t a, uint32_t b, uint8_t nType, uint32_t s,
-                          int32_t nPolitique, bool bCoteA)
+namespace
 {
-    if (!bTrouve)
-    {
-        // A modification of a record that is gone here.
-        if (nType == OPERATION_MODIFICATION)
-            return {bCoteA && b < s, CONFLIT_SUPPRESSION};
-        return {true, CONFLIT_AUCUN};
-    }
-    if (a <= b)
-        return {a < s, CONFLIT_AUCUN};
-    // The local record changed after the partner's last applied exchange.
+// A record changed on both sides: whether the received version wins. A deletion wins under the
+// policy of the most recent, having no stamp to compare.
+bool bGagneConflit(const stEtatLocal& Local, uint32_t s, int32_t nPolitique, bool bCoteA)
+{
     switch (nPolitique)
     {
     case POLITIQUE_MAITRE:
-        return {!bCoteA, CONFLIT_MODIFICATION};
+        return !bCoteA;
     case POLITIQUE_ABONNE:
-        return {bCoteA, CONFLIT_MODIFICATION};
+        return bCoteA;
     default:
-        return {a < s, CONFLIT_MODIFICATION};
+        return Local.bTrouve && Local.a < s;
     }
 }
+} // namespace
 
-bool bDecideSuppression(bool bTrouve, uint32_t a, uint32_t b, int32_t nPolitique, int32_t nSens,
-                        bool bCoteA)
+stDecision nDecideConflit(const stEtatLocal& Local, uint32_t s, int32_t nPolitique, bool bCoteA)
 {
-    if (!bTrouve || !bSensPermis(nSens, bCoteA))
+    // Sent again before the partner heard of this side: what was done with it stands.
+    if (Local.bConnu)
+        return {false, CONFLIT_AUCUN};
+    if (!Local.bChange)
+        return {true, CONFLIT_AUCUN};
+    return {bGagneConflit(Local, s, nPolitique, bCoteA),
+            Local.bTrouve ? CONFLIT_MODIFICATION : CONFLIT_SUPPRESSION};
+}
+
+bool bDecideSuppression(const stEtatLocal& Local, int32_t nPolitique, int32_t nSens, bool bCoteA)
+{
+    // A record the partner never had here is not the one it deleted: it was made here, or made
+    // again here after the partner's deletion came.
+    if (!Local.bTrouve || !Local.bBase || !bSensPermis(nSens, bCoteA))
         return false;
-    // The side whose policy it is keeps a record it changed after the partner's last exchange.
-    const int32_t nPolitiqueDate = bCoteA ? POLITIQUE_MAITRE : POLITIQUE_ABONNE;
-    const int32_t nPolitiqueTous = bCoteA ? POLITIQUE_ABONNE : POLITIQUE_MAITRE;
-    if (nPolitique == nPolitiqueDate)
-        return b >= a;
-    return nPolitique == nPolitiqueTous || nPolitique == POLITIQUE_PLUS_RECENT;
+    if (!Local.bChange)
+        return true;
+    return nPolitique == POLITIQUE_PLUS_RECENT || (nPolitique == POLITIQUE_MAITRE && !bCoteA) ||
+           (nPolitique == POLITIQUE_ABONNE && bCoteA);
 }
 
 bool bSensPermis(int32_t nSens, bool bCoteA)
@@ -73,7 +77,8 @@ CApplicationEchange::CApplicationEchange(CComposanteReplication& Composante,
                                          IXContexteTQ* pContexte, bool bCoteA,
                                          uint32_t nTempsAcquitte, uint32_t nTemps)
     : m_Composante(Composante), m_pContexte(pContexte), m_bCoteA(bCoteA),
-      m_nTempsAcquitte(nTempsAcquitte), m_nTemps(nTemps), m_Cle(&Composante), m_Entree(&Composante)
+      m_nTempsAcquitte(nTempsAcquitte), m_nTemps(nTemps), m_Cle(&Composante), m_Entree(&Composante),
+      m_Local(&Composante)
 {
 }
 
@@ -136,6 +141,29 @@ bool CApplicationEchange::bAjouteAuxJeux(CXTableauType<CJeuOperations*>& tabJeux
             return false;
     }
     return true;
+}
+
+void CApplicationEchange::EtatLocal(const uint8_t* pCle, const uint8_t* pRecu, uint32_t s,
+                                    CXTableauType<CJeuOperations*>& tabJeux, stEtatLocal& Local)
+{
+    // The oldest kept snapshot is what the partner held when it last heard from this side, with
+    // what it sent since: a record whose stamp differs from it changed here since. A record in
+    // conflict there is one this side could not take: the partner's version is tried again.
+    const uint8_t* pBase = tabJeux.nGetNombre() > 0 ? tabJeux[0]->pTrouve(pCle) : nullptr;
+    const bool bRefuse = pBase != nullptr && nTypeOperation(pBase) == OPERATION_CONFLIT;
+    Local.bBase = pBase != nullptr && !bRefuse;
+    Local.bChange =
+        Local.bBase ? !Local.bTrouve || nLitEntierLE(pBase) != Local.a : Local.bTrouve && !bRefuse;
+    // A local record of the received stamp may be another version made in the same second: the
+    // stamps do not tell them apart, and the policy settles it as before.
+    Local.bConnu = false;
+    for (int32_t i = 0;
+         i < tabJeux.nGetNombre() && !Local.bConnu && !(Local.bTrouve && Local.a == s); ++i)
+    {
+        const uint8_t* p = tabJeux[i]->pTrouve(pRecu);
+        Local.bConnu =
+            p != nullptr && nTypeOperation(p) != OPERATION_CONFLIT && nLitEntierLE(p) == s;
+    }
 }
 
 bool CApplicationEchange::bChercheLocal(CDescriptionFichier& Description, const uint8_t* pCle,
@@ -381,8 +409,20 @@ bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
     bool bAppele = false;
     if (bSensPermis(Description.nGetSens(), m_bCoteA))
     {
-        const stDecision D = nDecideConflit(bTrouve, a, m_nTempsAcquitte, nTypeRecu, s,
-                                            Description.nGetPolitique(), m_bCoteA);
+        // The local record is known to the snapshots by its own key: an addition that takes a
+        // record over gives it a new one.
+        stEtatLocal Local{bTrouve, a, false, false, false};
+        const uint8_t* pCleLocale = pCle;
+        if (bTrouve)
+        {
+            m_Local.Libere();
+            if (!Description.bFaitOperation(m_Local, OPERATION_INCHANGEE, true))
+                return false;
+            pCleLocale = m_Local.pGetTampon();
+        }
+        EtatLocal(pCleLocale, pCle, s, tabJeux, Local);
+        m_Local.Libere();
+        const stDecision D = nDecideConflit(Local, s, Description.nGetPolitique(), m_bCoteA);
         bDecision = D.bApplique ? 1 : 0;
         if (m_Composante.nGetProcedureFichier() != 0)
         {
@@ -481,9 +521,10 @@ bool CApplicationEchange::bAppliqueSuppressions(CDescriptionFichier& Description
                                 (!bChercheLocal(Description, pCle, bTrouve, a) ||
                                  (bTrouve && !bMemeCle(Description, pCle, bTrouve)))))
             return false;
+        stEtatLocal Local{bTrouve, a, false, false, false};
+        EtatLocal(pCle, pCle, 0, tabJeux, Local);
         int32_t bSupprime =
-            bDecideSuppression(bTrouve, a, m_nTempsAcquitte, Description.nGetPolitique(),
-                               Description.nGetSens(), m_bCoteA)
+            bDecideSuppression(Local, Description.nGetPolitique(), Description.nGetSens(), m_bCoteA)
                 ? 1
                 : 0;
         if (m_Composante.nGetProcedureFichier() != 0)

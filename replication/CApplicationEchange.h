@@ -35,19 +35,30 @@ constexpr int32_t POLITIQUE_PLUS_RECENT = 3;
 constexpr int32_t SENS_VERS_MAITRE = 1;
 constexpr int32_t SENS_VERS_ABONNE = 2;
 
-// The conflict decision for a received operation of type nType and stamp s against the local
-// record (when bTrouve, of stamp a), b being the exchange's acknowledged time. bCoteA: the
-// exchange was made by a subscriber. Comparisons are unsigned.
+// What this side knows of a received record, from the snapshots of the exchanges it keeps with
+// the partner: whether the record is here (with stamp a); whether the oldest kept snapshot holds
+// it, that is whether the partner had it when it last heard from this side; whether it changed
+// here since (its stamp differs from that snapshot's, it is gone, or it is new); and whether the
+// received version (stamp s) is one this side already had or decided on, a record sent again.
+struct stEtatLocal
+{
+    bool bTrouve;
+    uint32_t a;
+    bool bBase;
+    bool bChange;
+    bool bConnu;
+};
+// The conflict decision for a received operation of stamp s. bCoteA: the exchange was made by a
+// subscriber. Only a record changed on both sides is a conflict, settled by the policy; a
+// version already known changes nothing. Stamps compare unsigned.
 struct stDecision
 {
     bool bApplique;
     int32_t nConflit;
 };
-stDecision nDecideConflit(bool bTrouve, uint32_t a, uint32_t b, uint8_t nType, uint32_t s,
-                          int32_t nPolitique, bool bCoteA);
-// Whether a received deletion removes the local record of stamp a.
-bool bDecideSuppression(bool bTrouve, uint32_t a, uint32_t b, int32_t nPolitique, int32_t nSens,
-                        bool bCoteA);
+stDecision nDecideConflit(const stEtatLocal& Local, uint32_t s, int32_t nPolitique, bool bCoteA);
+// Whether a received deletion removes the local record.
+bool bDecideSuppression(const stEtatLocal& Local, int32_t nPolitique, int32_t nSens, bool bCoteA);
 // Whether a data file of that direction takes (applying) or gives (collecting) operations in an
 // exchange of that side.
 bool bSensPermis(int32_t nSens, bool bCoteA);
@@ -92,6 +103,10 @@ private:
     bool bNiveau(ISourceApplication& Source, int32_t d);
     bool bEntree(ISourceApplication& Source, int32_t d, CDescriptionFichier*& pDescription,
                  IEntreeEchange*& pEntree);
+    // What this side knows of the local record of key record pCle and of the received version,
+    // of key record pRecu and stamp s, from the kept snapshots tabJeux (oldest first).
+    void EtatLocal(const uint8_t* pCle, const uint8_t* pRecu, uint32_t s,
+                   CXTableauType<CJeuOperations*>& tabJeux, stEtatLocal& Local);
     // Searches the local record by the first key value of a key record; its stamp when found.
     bool bChercheLocal(CDescriptionFichier& Description, const uint8_t* pCle, bool& bTrouve,
                        uint32_t& nEstampille);
@@ -124,6 +139,7 @@ private:
     // Scratch packets: the key record of the operation or entry at hand.
     CPaquetEnreg m_Cle;
     CPaquetEnreg m_Entree;
+    CPaquetEnreg m_Local;
     // Deletion entries (file index, position in its table) whose record an addition took over.
     struct stRepris
     {

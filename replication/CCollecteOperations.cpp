@@ -153,11 +153,16 @@ bool CCollecteOperations::bClasse(stFichierCollecte& Fichier, eClasse& nClasse)
     const uint8_t* pAncien = Fichier.pInstantane->pTrouve(pCle);
     const uint8_t nTypeAncien = pAncien != nullptr ? pAncien[4] & 0x0F : 0;
     const uint32_t nEstampilleAncienne = pAncien != nullptr ? nLitEntierLE(pAncien) : 0;
-    // A record met leaves the last snapshot: what stays there is what was deleted. A record the
-    // procedure skips leaves it too, and stays out of the new snapshot, so that the next exchange
-    // offers it again rather than deleting it at the partner.
+    // A record met leaves the kept snapshots: what stays there is what was deleted. A record the
+    // procedure skips leaves them too, and stays out of the new snapshot, so that the next
+    // exchange offers it again rather than deleting it at the partner.
     if (pAncien != nullptr)
         Fichier.pInstantane->Retire(pAncien);
+    for (int32_t i = 0; i < Fichier.nRecents; ++i)
+    {
+        if (const uint8_t* pRecent = Fichier.ppRecents[i]->pTrouve(pCle))
+            Fichier.ppRecents[i]->Retire(pRecent);
+    }
     if (bIgnore)
         nClasse = IGNORE;
     else if (pAncien == nullptr)
@@ -207,6 +212,19 @@ bool CCollecteOperations::bAiguille(stFichierCollecte& Fichier, eClasse nClasse,
 
 bool CCollecteOperations::bListeSuppressions(stFichierCollecte& Fichier)
 {
+    // A record the partner received after the oldest snapshot and that is gone here is in a newer
+    // one only: it joins the oldest, once per key, so that its deletion is sent until the partner
+    // acknowledges it.
+    for (int32_t i = 0; i < Fichier.nRecents; ++i)
+    {
+        uint32_t nRecent = 0;
+        while (const uint8_t* pRecent = Fichier.ppRecents[i]->pSuivant(nRecent))
+        {
+            if (Fichier.pInstantane->pTrouve(pRecent) == nullptr &&
+                !Fichier.pInstantane->bAjoute(pRecent, CJeuOperations::nLongueur(pRecent)))
+                return false;
+        }
+    }
     uint32_t nPosition = 0;
     while (const uint8_t* pAncien = Fichier.pInstantane->pSuivant(nPosition))
     {

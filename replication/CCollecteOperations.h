@@ -1,7 +1,7 @@
 // Collecting the operations of an exchange: the records of every replicated data file are
 // compared with the oldest snapshot the partner has not acknowledged; what changed goes into the
-// exchange's tables, what is there now into the new snapshot, and what is gone from the old
-// snapshot becomes a deletion.
+// exchange's tables, what is there now into the new snapshot, and what is gone from any snapshot
+// still kept becomes a deletion.
 #pragma once
 
 #include "CPaquetEnreg.h"
@@ -23,6 +23,10 @@ struct stFichierCollecte
     CJeuOperations* pNouveau;             // the new snapshot
     CDescriptionFichier* pDescription;    // the exchange entry's: every item, the settings
     IEntreeEchange* pEntree;
+    // The newer snapshots kept, loaded: a record the partner received after the oldest one, and
+    // that is gone here, is deleted at the partner too. Emptied as records are met.
+    CJeuOperations* const* ppRecents = nullptr;
+    int32_t nRecents = 0;
 };
 
 // What a collection walks and fills, one data file at a time by description index.

@@ -103,9 +103,10 @@ PtrEchange pNouvelEchange(CComposanteReplication& Composante, const char16_t* ps
 class CSourceCollecteSynchro final : public ISourceCollecte
 {
 public:
-    CSourceCollecteSynchro(CFichierSynchro& Courant, CFichierSynchro& Suivant,
-                           CFichierEchange& Echange)
-        : m_Courant(Courant), m_Echange(Echange), m_pAncienne(Courant.pGetGeneration(0)),
+    CSourceCollecteSynchro(CComposanteReplication& Composante, CFichierSynchro& Courant,
+                           CFichierSynchro& Suivant, CFichierEchange& Echange)
+        : m_Composante(Composante), m_Courant(Courant), m_Echange(Echange),
+          m_pAncienne(Courant.pGetGeneration(0)),
           m_pNouvelle(Suivant.pGetGeneration(Suivant.nGetNbGenerations() - 1))
     {
     }
@@ -119,26 +120,45 @@ public:
         CJeuOperations* pInstantane = m_pAncienne->pGetJeu(i);
         if (!pInstantane->bCharge() || !m_Echange.bChoisitEntreeEcriture(i))
             return false;
+        m_tabRecents.Libere();
+        for (int32_t g = 1; g < m_Courant.nGetNbGenerations(); ++g)
+        {
+            CJeuOperations* pRecent = m_Courant.pGetGeneration(g)->pGetJeu(i);
+            if (!pRecent->bCharge())
+                return false;
+            if (m_tabRecents.nAjoute(pRecent) == 0)
+            {
+                m_Composante.Echec(u"FJ1325", ERREUR_RPL_MEMOIRE);
+                return false;
+            }
+        }
         CJournalFichier* pJournal = m_Echange.pGetEntree(i);
         m_Entree.Lie(pJournal);
         Fichier = {m_Courant.pGetDescription(i), pInstantane, m_pNouvelle->pGetJeu(i), pJournal,
                    &m_Entree};
+        Fichier.ppRecents = m_tabRecents.pDebut();
+        Fichier.nRecents = m_tabRecents.nGetNombre();
         return true;
     }
     bool bTermine(int32_t, stFichierCollecte& Fichier) override
     {
-        // The last snapshot was saved into the next file before: only its data goes.
+        // The kept snapshots were saved into the next file before: only their data goes.
         const bool bFait = Fichier.pNouveau->bSauve();
         Fichier.pInstantane->LibereDonnees();
+        for (int32_t i = 0; i < m_tabRecents.nGetNombre(); ++i)
+            m_tabRecents[i]->LibereDonnees();
+        m_tabRecents.Libere();
         return bFait;
     }
 
 private:
+    CComposanteReplication& m_Composante;
     CFichierSynchro& m_Courant;
     CFichierEchange& m_Echange;
     CGenerationSynchro* m_pAncienne;
     CGenerationSynchro* m_pNouvelle;
     CEntreeJournal m_Entree;
+    CXTableauType<CJeuOperations*> m_tabRecents{1, 30};
 };
 
 // Applying: the exchange's entries, by description index, into the sets of every generation the
@@ -357,7 +377,7 @@ static stResultat ConstruitEchange(CComposanteReplication& C, IXContexteTQ* pCon
         !pSuivant->bAjouteGeneration() || !pSuivant->bSauveEntete() ||
         !pSuivant->bSauveTout(SAUVE_CHARGE | SAUVE_ECRIT, -1))
         return R;
-    CSourceCollecteSynchro Source(*pCourant, *pSuivant, *pEchange);
+    CSourceCollecteSynchro Source(C, *pCourant, *pSuivant, *pEchange);
     CCollecteOperations Collecte(C, pContexte, pCourant->nGetCote() != 0);
     if (!Collecte.bCollecte(Source) || !pSuivant->bSauveEntete() || !pEchange->bTermineEcriture())
         return R;

@@ -396,7 +396,9 @@ bool CBaseHote::bOuvreFichier(const stSchema& Schema, const std::string& sChemin
         return false;
     }
     std::string sSql = "PRAGMA foreign_keys = ON; CREATE TABLE IF NOT EXISTS _plages "
-                       "(fichier TEXT PRIMARY KEY, bas INTEGER NOT NULL, haut INTEGER NOT NULL);";
+                       "(fichier TEXT PRIMARY KEY, bas INTEGER NOT NULL, haut INTEGER NOT NULL); "
+                       "CREATE TABLE IF NOT EXISTS _derniers (rubrique TEXT PRIMARY KEY, dernier "
+                       "INTEGER NOT NULL);";
     for (size_t f = 0; f < Schema.tabFichiers.size(); ++f)
     {
         const stFichierSchema& Fichier = Schema.tabFichiers[f];
@@ -839,6 +841,7 @@ bool CBaseHote::bEcrit(stNomBase& Nom, bool bAjout, int32_t nOptions)
     }
     // The identifiers an add gives, kept apart until the record is written.
     std::vector<std::pair<size_t, int64_t>> tabIdentifiants;
+    std::vector<std::u16string> tabDerniers;
     if (bAjout)
     {
         for (const stRubriqueSchema& Rubrique : F.tabRubriques)
@@ -885,6 +888,21 @@ bool CBaseHote::bEcrit(stNomBase& Nom, bool bAjout, int32_t nOptions)
                 const int64_t nMax = sqlite3_column_int64(Max.p(), 0);
                 nSuivant = nMax >= nBas ? nMax + 1 : nBas;
             }
+            // An identifier once given is not given again, even when its record is gone.
+            CRequete Dernier(*this, "SELECT dernier FROM _derniers WHERE rubrique = ?1");
+            if (!Dernier.bPrete())
+            {
+                Echec(sMessageBase(m_pBase));
+                return false;
+            }
+            Dernier.Lie(1, F.sNom + u"." + Rubrique.sNom);
+            if (sqlite3_step(Dernier.p()) == SQLITE_ROW)
+            {
+                const int64_t nDernier = sqlite3_column_int64(Dernier.p(), 0);
+                if (nDernier >= nSuivant && nDernier < nHaut)
+                    nSuivant = nDernier + 1;
+            }
+            tabDerniers.push_back(F.sNom + u"." + Rubrique.sNom);
             if (nSuivant >= nHaut || nSuivant < nBas)
             {
                 Echec(u"the automatic identifiers of " + F.sNom + u" are used up");
@@ -909,6 +927,19 @@ bool CBaseHote::bEcrit(stNomBase& Nom, bool bAjout, int32_t nOptions)
         Requete.Lie(static_cast<int>(nColonne) + 2, nIdentifiant);
     if (!bAjout)
         Requete.Lie(static_cast<int>(tabValeurs.size()) + 2, Nom.nPosition);
+    // The record and the identifiers it was given are written in one transaction.
+    const bool bDerniers = !tabDerniers.empty();
+    if (bDerniers &&
+        sqlite3_exec(m_pBase, "SAVEPOINT ajout", nullptr, nullptr, nullptr) != SQLITE_OK)
+    {
+        Echec(sMessageBase(m_pBase));
+        return false;
+    }
+    const auto Annule = [&] {
+        if (bDerniers)
+            sqlite3_exec(m_pBase, "ROLLBACK TO ajout; RELEASE ajout", nullptr, nullptr, nullptr);
+        return false;
+    };
     const int nStatut = sqlite3_step(Requete.p());
     if (nStatut != SQLITE_DONE)
     {
@@ -921,10 +952,33 @@ bool CBaseHote::bEcrit(stNomBase& Nom, bool bAjout, int32_t nOptions)
             m_bIntegrite = !m_bDoublon;
         }
         Echec(sMessageBase(m_pBase));
-        return false;
+        return Annule();
+    }
+    const int64_t nLigne = sqlite3_last_insert_rowid(m_pBase);
+    for (size_t i = 0; i < tabDerniers.size(); ++i)
+    {
+        CRequete Dernier(*this, "INSERT OR REPLACE INTO _derniers (rubrique, dernier) VALUES (?1, "
+                                "?2)");
+        if (!Dernier.bPrete())
+        {
+            Echec(sMessageBase(m_pBase));
+            return Annule();
+        }
+        Dernier.Lie(1, tabDerniers[i]);
+        Dernier.Lie(2, tabIdentifiants[i].second);
+        if (sqlite3_step(Dernier.p()) != SQLITE_DONE)
+        {
+            Echec(sMessageBase(m_pBase));
+            return Annule();
+        }
+    }
+    if (bDerniers && sqlite3_exec(m_pBase, "RELEASE ajout", nullptr, nullptr, nullptr) != SQLITE_OK)
+    {
+        Echec(sMessageBase(m_pBase));
+        return Annule();
     }
     if (bAjout)
-        Nom.nPosition = sqlite3_last_insert_rowid(m_pBase);
+        Nom.nPosition = nLigne;
     for (const auto& [nColonne, nIdentifiant] : tabIdentifiants)
         Nom.tabValeurs[nColonne].n = nIdentifiant;
     Nom.nTampon = nTampon;

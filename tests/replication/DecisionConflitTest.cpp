@@ -10,13 +10,21 @@ namespace
 constexpr bool A = true;  // exchange made by a subscriber
 constexpr bool M = false; // exchange made by the master
 
+// What this side knows of the record: here or not (stamp a), held by the partner when it last
+// heard from this side, changed here since, and whether the version received is one already known.
+constexpr stEtatLocal INCHANGE{true, 100, true, false, false};
+constexpr stEtatLocal MODIFIE{true, 300, true, true, false};
+constexpr stEtatLocal NOUVEAU_ICI{true, 300, false, true, false};
+constexpr stEtatLocal SUPPRIME_ICI{false, 0, true, true, false};
+constexpr stEtatLocal ABSENT{false, 0, false, false, false};
+constexpr stEtatLocal DEJA_RECU{true, 300, true, true, true};
+constexpr stEtatLocal DEJA_RECU_SUPPRIME{false, 0, true, true, true};
+
 TEST(DecisionConflitTest, EveryRowOfTheDecision)
 {
     struct stCas
     {
-        bool bTrouve;
-        uint32_t a, b;
-        uint8_t nType;
+        stEtatLocal Local;
         uint32_t s;
         int32_t nPolitique;
         bool bCoteA;
@@ -24,42 +32,38 @@ TEST(DecisionConflitTest, EveryRowOfTheDecision)
         int32_t nConflit;
     };
     const stCas tabCas[] = {
-        // Not found here: added, unless it modifies a record gone here.
-        {false, 0, 100, OPERATION_AJOUT, 50, 1, M, true, CONFLIT_AUCUN},
-        {false, 0, 100, OPERATION_ETAT_2, 50, 1, A, true, CONFLIT_AUCUN},
-        {false, 0, 100, OPERATION_MODIFICATION, 500, 1, M, false, CONFLIT_SUPPRESSION},
-        {false, 0, 100, OPERATION_MODIFICATION, 500, 1, A, true, CONFLIT_SUPPRESSION},
-        {false, 0, 100, OPERATION_MODIFICATION, 100, 1, A, false, CONFLIT_SUPPRESSION},
-        // Found, unchanged here since the partner's exchange: the newer stamp wins.
-        {true, 100, 100, OPERATION_MODIFICATION, 101, 1, M, true, CONFLIT_AUCUN},
-        {true, 100, 200, OPERATION_MODIFICATION, 100, 2, A, false, CONFLIT_AUCUN},
+        // Changed on one side only: the partner's version is taken, whatever its stamp.
+        {ABSENT, 50, POLITIQUE_MAITRE, M, true, CONFLIT_AUCUN},
+        {ABSENT, 50, POLITIQUE_ABONNE, A, true, CONFLIT_AUCUN},
+        {INCHANGE, 50, POLITIQUE_PLUS_RECENT, A, true, CONFLIT_AUCUN},
+        // A version sent again is no change, whatever happened to the record here.
+        {DEJA_RECU, 400, POLITIQUE_MAITRE, M, false, CONFLIT_AUCUN},
+        {DEJA_RECU_SUPPRIME, 400, POLITIQUE_ABONNE, A, false, CONFLIT_AUCUN},
         // Changed on both sides: the policy decides.
-        {true, 300, 200, OPERATION_MODIFICATION, 250, POLITIQUE_MAITRE, M, true,
-         CONFLIT_MODIFICATION},
-        {true, 300, 200, OPERATION_MODIFICATION, 400, POLITIQUE_MAITRE, A, false,
-         CONFLIT_MODIFICATION},
-        {true, 300, 200, OPERATION_MODIFICATION, 250, POLITIQUE_ABONNE, A, true,
-         CONFLIT_MODIFICATION},
-        {true, 300, 200, OPERATION_MODIFICATION, 400, POLITIQUE_ABONNE, M, false,
-         CONFLIT_MODIFICATION},
-        {true, 300, 200, OPERATION_MODIFICATION, 400, POLITIQUE_PLUS_RECENT, M, true,
-         CONFLIT_MODIFICATION},
-        {true, 300, 200, OPERATION_MODIFICATION, 250, POLITIQUE_PLUS_RECENT, A, false,
-         CONFLIT_MODIFICATION},
-        {true, 300, 200, OPERATION_MODIFICATION, 301, 4, A, true, CONFLIT_MODIFICATION},
-        {true, 300, 200, OPERATION_MODIFICATION, 300, 0, M, false, CONFLIT_MODIFICATION},
+        {MODIFIE, 250, POLITIQUE_MAITRE, M, true, CONFLIT_MODIFICATION},
+        {MODIFIE, 400, POLITIQUE_MAITRE, A, false, CONFLIT_MODIFICATION},
+        {MODIFIE, 250, POLITIQUE_ABONNE, A, true, CONFLIT_MODIFICATION},
+        {NOUVEAU_ICI, 400, POLITIQUE_ABONNE, M, false, CONFLIT_MODIFICATION},
+        {MODIFIE, 400, POLITIQUE_PLUS_RECENT, M, true, CONFLIT_MODIFICATION},
+        {MODIFIE, 250, POLITIQUE_PLUS_RECENT, A, false, CONFLIT_MODIFICATION},
+        {MODIFIE, 301, 4, A, true, CONFLIT_MODIFICATION},
+        {MODIFIE, 300, 0, M, false, CONFLIT_MODIFICATION},
+        // Deleted here, changed there: the deletion wins under the policy of the most recent.
+        {SUPPRIME_ICI, 500, POLITIQUE_MAITRE, M, true, CONFLIT_SUPPRESSION},
+        {SUPPRIME_ICI, 500, POLITIQUE_MAITRE, A, false, CONFLIT_SUPPRESSION},
+        {SUPPRIME_ICI, 500, POLITIQUE_ABONNE, A, true, CONFLIT_SUPPRESSION},
+        {SUPPRIME_ICI, 500, POLITIQUE_PLUS_RECENT, A, false, CONFLIT_SUPPRESSION},
         // Comparisons are unsigned.
-        {true, 0x80000000u, 5, OPERATION_MODIFICATION, 0x90000000u, 3, M, true,
-         CONFLIT_MODIFICATION},
+        {{true, 0x80000000u, true, true, false}, 0x90000000u, 3, M, true, CONFLIT_MODIFICATION},
     };
     for (const stCas& Cas : tabCas)
     {
-        const stDecision D =
-            nDecideConflit(Cas.bTrouve, Cas.a, Cas.b, Cas.nType, Cas.s, Cas.nPolitique, Cas.bCoteA);
+        const stDecision D = nDecideConflit(Cas.Local, Cas.s, Cas.nPolitique, Cas.bCoteA);
         EXPECT_EQ(D.bApplique, Cas.bApplique)
-            << Cas.bTrouve << " a=" << Cas.a << " b=" << Cas.b << " s=" << Cas.s
-            << " P=" << Cas.nPolitique << " A=" << Cas.bCoteA;
-        EXPECT_EQ(D.nConflit, Cas.nConflit) << Cas.a << " " << Cas.s;
+            << Cas.Local.bTrouve << Cas.Local.bBase << Cas.Local.bChange << Cas.Local.bConnu
+            << " a=" << Cas.Local.a << " s=" << Cas.s << " P=" << Cas.nPolitique
+            << " A=" << Cas.bCoteA;
+        EXPECT_EQ(D.nConflit, Cas.nConflit) << Cas.Local.a << " " << Cas.s;
     }
 }
 
@@ -67,35 +71,33 @@ TEST(DecisionConflitTest, EveryRuleOfTheDeletions)
 {
     struct stCas
     {
-        bool bTrouve;
-        uint32_t a, b;
+        stEtatLocal Local;
         int32_t nPolitique, nSens;
         bool bCoteA;
         bool bSupprime;
     };
     const stCas tabCas[] = {
-        {false, 0, 100, 3, 3, A, false},
-        // From a subscriber.
-        {true, 50, 100, 3, SENS_VERS_ABONNE, A, false},
-        {true, 50, 100, POLITIQUE_MAITRE, 3, A, true},
-        {true, 100, 100, POLITIQUE_MAITRE, SENS_VERS_MAITRE, A, true},
-        {true, 150, 100, POLITIQUE_MAITRE, 3, A, false},
-        {true, 150, 100, POLITIQUE_ABONNE, 3, A, true},
-        {true, 150, 100, POLITIQUE_PLUS_RECENT, 3, A, true},
-        {true, 50, 100, 4, 3, A, false},
-        // From the master.
-        {true, 50, 100, 3, SENS_VERS_MAITRE, M, false},
-        {true, 150, 100, POLITIQUE_MAITRE, 3, M, true},
-        {true, 150, 100, POLITIQUE_PLUS_RECENT, SENS_VERS_ABONNE, M, true},
-        {true, 100, 100, POLITIQUE_ABONNE, 3, M, true},
-        {true, 150, 100, POLITIQUE_ABONNE, 3, M, false},
-        {true, 50, 100, 0, 3, M, false},
+        {ABSENT, 3, 3, A, false},
+        // A record the partner never had here is not the one it deleted.
+        {NOUVEAU_ICI, POLITIQUE_PLUS_RECENT, 3, M, false},
+        // Unchanged here: deleted, unless the file does not take that direction.
+        {INCHANGE, 3, SENS_VERS_ABONNE, A, false},
+        {INCHANGE, 3, SENS_VERS_MAITRE, M, false},
+        {INCHANGE, POLITIQUE_MAITRE, SENS_VERS_MAITRE, A, true},
+        {INCHANGE, 0, 3, M, true},
+        // Changed here: the policy decides, the deletion winning under the most recent.
+        {MODIFIE, POLITIQUE_MAITRE, 3, A, false},
+        {MODIFIE, POLITIQUE_MAITRE, 3, M, true},
+        {MODIFIE, POLITIQUE_ABONNE, 3, A, true},
+        {MODIFIE, POLITIQUE_ABONNE, 3, M, false},
+        {MODIFIE, POLITIQUE_PLUS_RECENT, 3, A, true},
+        {MODIFIE, POLITIQUE_PLUS_RECENT, SENS_VERS_ABONNE, M, true},
+        {MODIFIE, 4, 3, A, false},
     };
     for (const stCas& Cas : tabCas)
-        EXPECT_EQ(
-            bDecideSuppression(Cas.bTrouve, Cas.a, Cas.b, Cas.nPolitique, Cas.nSens, Cas.bCoteA),
-            Cas.bSupprime)
-            << Cas.bTrouve << " a=" << Cas.a << " P=" << Cas.nPolitique << " sens=" << Cas.nSens
-            << " A=" << Cas.bCoteA;
+        EXPECT_EQ(bDecideSuppression(Cas.Local, Cas.nPolitique, Cas.nSens, Cas.bCoteA),
+                  Cas.bSupprime)
+            << Cas.Local.bTrouve << Cas.Local.bBase << Cas.Local.bChange << " P=" << Cas.nPolitique
+            << " sens=" << Cas.nSens << " A=" << Cas.bCoteA;
 }
 } // namespace

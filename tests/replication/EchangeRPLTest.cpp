@@ -34,6 +34,9 @@ rubrique Libelle 18
 rubrique Prix 8
 rubrique Ean 18 taille 13 unique
 )";
+// The same products, a label and price sold once.
+const std::string SCHEMA_ETIQUETTE =
+    std::string(SCHEMA_ECHANGE) + "rubrique Etiquette composite Libelle Prix unique\n";
 
 // An exchange entry in memory, with what the maker's header would carry.
 class CTablesEssai : public CTablesEchangeEssai
@@ -42,14 +45,24 @@ public:
     uint32_t nAcquitte = 0; // the maker's acknowledged time
     uint32_t nTemps = 0;    // when it was made
     bool bCoteA = false;
+    int32_t nSequence = 0;          // its sequence
+    int32_t nSequenceAcquittee = 0; // the last of the partner's the maker applied
 };
 
-// One replica: its database and its snapshot of what the partner holds.
+// One replica: its database and its snapshots of what the partner holds, one per exchange the
+// partner has not acknowledged, oldest first, as its synchronisation file keeps them.
+struct stGeneration
+{
+    int32_t nSequence;
+    std::vector<std::vector<uint8_t>> tab;
+};
 struct stCote
 {
     std::string sChemin;
     bool bCoteA = false;
-    std::vector<std::vector<uint8_t>> tabInstantane;
+    std::vector<stGeneration> tabGenerations{{0, {}}};
+    int32_t nSequence = 0; // of its last exchange
+    int32_t nRecue = 0;    // of the partner's last exchange it applied
     uint32_t nAcquitte = 0;
 };
 
@@ -121,7 +134,7 @@ protected:
             return;
         Base().Ferme();
         std::string sErreur;
-        ASSERT_TRUE(Base().bOuvre(SCHEMA_ECHANGE, Cote.sChemin, sErreur)) << sErreur;
+        ASSERT_TRUE(Base().bOuvre(m_pszSchema, Cote.sChemin, sErreur)) << sErreur;
         m_pContexte = Base().pContexte();
         m_sOuvert = Cote.sChemin;
     }
@@ -137,8 +150,7 @@ protected:
         for (stCote* p : {&m_M, &m_A})
         {
             std::remove(p->sChemin.c_str());
-            p->tabInstantane.clear();
-            p->nAcquitte = 0;
+            *p = stCote{p->sChemin, p->bCoteA};
         }
     }
     IXContexteTQ* Contexte() const { return static_cast<IXContexteTQ*>(m_pContexte); }
@@ -169,12 +181,26 @@ protected:
         {
             CJeuOperations S(m_pComposante);
             CJeuOperations N(m_pComposante);
-            Copie(X.tabInstantane, S);
+            Copie(X.tabGenerations[0].tab, S);
+            std::vector<std::unique_ptr<CJeuOperations>> tabRecents;
+            std::vector<CJeuOperations*> tabPointeurs;
+            for (size_t i = 1; i < X.tabGenerations.size(); ++i)
+            {
+                tabRecents.push_back(std::make_unique<CJeuOperations>(m_pComposante));
+                Copie(X.tabGenerations[i].tab, *tabRecents.back());
+                tabPointeurs.push_back(tabRecents.back().get());
+            }
             stFichierCollecte F{pCle, &S, &N, pTout, &T};
+            F.ppRecents = tabPointeurs.data();
+            F.nRecents = static_cast<int32_t>(tabPointeurs.size());
             CCollecteOperations Collecte(*m_pComposante, Contexte(), X.bCoteA);
             bFait = Collecte.bCollecteFichier(F);
             if (bFait)
-                X.tabInstantane = Releve(N);
+            {
+                X.tabGenerations.push_back({++X.nSequence, Releve(N)});
+                T.nSequence = X.nSequence;
+                T.nSequenceAcquittee = X.nRecue;
+            }
         }
         for (CDescriptionFichier* p : {pCle, pTout})
         {
@@ -194,17 +220,31 @@ protected:
             return false;
         bool bFait = false;
         {
-            CJeuOperations L(m_pComposante);
-            Copie(Y.tabInstantane, L);
+            // The generations the partner acknowledged are dropped.
+            std::vector<stGeneration> tabGardees;
+            for (const stGeneration& G : Y.tabGenerations)
+            {
+                if (G.nSequence >= T.nSequenceAcquittee)
+                    tabGardees.push_back(G);
+            }
+            std::vector<std::unique_ptr<CJeuOperations>> tabL;
             CXTableauType<CJeuOperations*> tabJeux{1, 30};
-            tabJeux.nAjoute(&L);
+            for (const stGeneration& G : tabGardees)
+            {
+                tabL.push_back(std::make_unique<CJeuOperations>(m_pComposante));
+                Copie(G.tab, *tabL.back());
+                tabJeux.nAjoute(tabL.back().get());
+            }
             CApplicationEchange Application(*m_pComposante, Contexte(), T.bCoteA, T.nAcquitte,
                                             T.nTemps);
             bFait = Application.bAppliqueOperations(*pTout, T, tabJeux) &&
                     Application.bAppliqueSuppressions(*pTout, T, tabJeux);
             if (bFait)
             {
-                Y.tabInstantane = Releve(L);
+                for (size_t i = 0; i < tabGardees.size(); ++i)
+                    tabGardees[i].tab = Releve(*tabL[i]);
+                Y.tabGenerations = tabGardees;
+                Y.nRecue = T.nSequence;
                 Y.nAcquitte = T.nTemps;
             }
         }
@@ -257,11 +297,11 @@ protected:
                  sLit(u"Produit", u"Prix") + " ";
         return s;
     }
-    // The classes the snapshot holds, by key text found in the record.
+    // The classes the newest snapshot holds, by key text found in the record.
     static std::string sClasses(const stCote& Cote)
     {
         std::map<std::string, char> tab;
-        for (const auto& e : Cote.tabInstantane)
+        for (const auto& e : Cote.tabGenerations.back().tab)
         {
             // Key body: flag byte, type code (2), size (4), text with its terminator.
             const std::string sCode(reinterpret_cast<const char*>(e.data()) + 16);
@@ -286,6 +326,7 @@ protected:
     stCote m_A;
     std::string m_sOuvert;
     uint32_t m_nHeure = 1000000;
+    const char* m_pszSchema = SCHEMA_ECHANGE;
 };
 
 TEST_F(EchangeRPLTest, ChangesTravelBothWaysAndSnapshotsFollow)
@@ -322,7 +363,9 @@ TEST_F(EchangeRPLTest, ChangesTravelBothWaysAndSnapshotsFollow)
     const std::string sFin = "p2:poires:25 p3:prune:30 p4:peche:40 ";
     EXPECT_EQ(sLignes(m_M), sFin);
     EXPECT_EQ(sLignes(m_A), sFin);
-    // A record whose key changed arrives as the deletion of the old key and an addition.
+    // A record whose key changed arrives as the deletion of the old key and an addition (the
+    // subscriber acknowledged the master's last exchange, which is not sent again).
+    Echange(m_A, m_M);
     Ouvre(m_M);
     Avance();
     CValeurEssai Cle(Texte(u"p3"));
@@ -412,18 +455,25 @@ TEST_F(EchangeRPLTest, DirectionsKeepOperationsFromApplyingButNotFromTheSnapshot
     EXPECT_EQ(sLignes(m_M), "a1:abricot:5 p1:pomme:10 ");
     EXPECT_EQ(sLignes(m_A), "a1:abricot:5 ");
 
-    // A modification of a record missing here: not applied on the subscriber, added on the
-    // master when it is newer than the master's acknowledged time.
-    ASSERT_TRUE(m_pComposante->bGestionFichier(u"Produit", 1, 3));
-    Ecrit(m_A, u"a2", u"amande", 6);
-    Echange(m_A, m_M);
-    Supprime(m_M, u"a2");
-    Ecrit(m_A, u"a2", u"amandes", 7);
-    CTablesEssai T;
-    ASSERT_TRUE(bCollecte(m_A, T));
-    EXPECT_EQ(T.sTypes(), "4");
-    ASSERT_TRUE(bApplique(m_M, T));
-    EXPECT_NE(sLignes(m_M).find("a2:amandes:7"), std::string::npos);
+    // A modification of a record deleted on the other side meanwhile: the policy decides, and
+    // the master's deletion stands under its own policy.
+    for (const auto& [nPolitique, pszCode] :
+         {std::pair{POLITIQUE_MAITRE, u"a2"}, std::pair{POLITIQUE_ABONNE, u"a3"}})
+    {
+        ASSERT_TRUE(m_pComposante->bGestionFichier(u"Produit", nPolitique, 3));
+        Ecrit(m_A, pszCode, u"amande", 6);
+        Echange(m_A, m_M);
+        Echange(m_M, m_A);
+        Supprime(m_M, pszCode);
+        Ecrit(m_A, pszCode, u"amandes", 7);
+        CTablesEssai T;
+        ASSERT_TRUE(bCollecte(m_A, T));
+        EXPECT_EQ(T.sTypes(), "4");
+        ASSERT_TRUE(bApplique(m_M, T));
+        EXPECT_EQ(sLignes(m_M).find(PlatformVersUtf8(pszCode) + ":amandes:7") != std::string::npos,
+                  nPolitique == POLITIQUE_ABONNE)
+            << nPolitique;
+    }
 }
 
 TEST_F(EchangeRPLTest, AFilterProcedureSkipsRecordsAndCannotChangeTheState)
@@ -497,6 +547,49 @@ TEST_F(EchangeRPLTest, ADuplicateIsKeptAsAConflictReportedAndLosesNothing)
     EXPECT_NE(sLignes(m_M).find("p9:y:2"), std::string::npos) << sLignes(m_M);
     EXPECT_EQ(sLignes(m_M).find("p8"), std::string::npos) << sLignes(m_M);
     EXPECT_NE(sLignes(m_A).find("p8:x:1"), std::string::npos) << sLignes(m_A);
+}
+
+TEST_F(EchangeRPLTest, AModificationRefusedAsADuplicateComesBackThroughAConflictEntry)
+{
+    Ferme();
+    m_pszSchema = SCHEMA_ETIQUETTE.c_str();
+    Depart();
+    Echange(m_A, m_M);
+    // The master gives p1 the label and price the subscriber gives p3 meanwhile: the same key
+    // record, refused at the subscriber as a duplicate of its label.
+    Ecrit(m_M, u"p1", u"prune", 31);
+    Ecrit(m_A, u"p3", u"prune", 31);
+    CTablesEssai TM;
+    ASSERT_TRUE(bCollecte(m_M, TM));
+    EXPECT_EQ(TM.sTypes(), "4");
+    ASSERT_TRUE(bApplique(m_A, TM)) << sTag();
+    EXPECT_NE(sClasses(m_A).find("p1=2"), std::string::npos) << sClasses(m_A);
+    // The subscriber's next exchange names p1 as a conflict; the master keeps it in every
+    // snapshot as unchanged, stamped with that exchange's time, so that it sends p1 again.
+    CTablesEssai TA;
+    ASSERT_TRUE(bCollecte(m_A, TA));
+    ASSERT_EQ(TA.nNombre(IEntreeEchange::CONFLITS), 1u);
+    ASSERT_NE(TA.nTemps, TA.nAcquitte);
+    ASSERT_TRUE(bApplique(m_M, TA)) << sTag();
+    for (const stGeneration& G : m_M.tabGenerations)
+    {
+        bool bVu = false;
+        for (const auto& e : G.tab)
+        {
+            if (std::string(reinterpret_cast<const char*>(e.data()) + 16) != "p1")
+                continue;
+            bVu = true;
+            EXPECT_EQ(e[4], OPERATION_INCHANGEE);
+            EXPECT_EQ(nLitEntierLE(e.data()), TA.nTemps);
+        }
+        EXPECT_TRUE(bVu) << G.nSequence;
+    }
+    // Once the subscriber's p3 changes label, the master's p1 reaches it.
+    Ecrit(m_A, u"p3", u"prunes", 32);
+    Echange(m_A, m_M);
+    Echange(m_M, m_A);
+    EXPECT_EQ(sLignes(m_A), "p1:prune:31 p2:poire:20 p3:prunes:32 ");
+    EXPECT_EQ(sLignes(m_M), sLignes(m_A));
 }
 
 TEST_F(EchangeRPLTest, AFailureAtAnySlotLosesNothingAndTheSameExchangeConverges)
