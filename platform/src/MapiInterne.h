@@ -164,7 +164,8 @@ public:
 
     bool bLitObjet(int64_t nObjet, stObjetSql& Objet);
     bool bLitProprietes(int64_t nObjet, ProprietesMapi& Proprietes);
-    // Within a transaction: the object's properties become these.
+    // Within a transaction: the object's properties become these; a value that did not change
+    // is not written again.
     bool bEcritProprietes(int64_t nObjet, const ProprietesMapi& Proprietes);
     // Children of a kind, in number order; etats says which message states count.
     bool bEnfants(int64_t nParent, int nGenre, std::vector<int64_t>& tab, bool bTousEtats = false);
@@ -202,7 +203,8 @@ public:
 
 private:
     CMagasinSql(sqlite3* pBase, std::string sChemin);
-    bool bCharge();
+    // The store's keys, with the format marker the file's schema calls for.
+    bool bCharge(const char* pszFormat);
     // Writes a new store into a file of its own.
     static bool bCree(const std::string& sChemin, const std::u16string& sNom, bool bDefaut);
 
