@@ -177,7 +177,9 @@ public:
     // Within a transaction: the object, its properties and everything below it.
     bool bSupprime(int64_t nObjet);
 
-    bool bLitMessage(int64_t nObjet, stContenuMessage& Contenu);
+    // The message with its recipients, and its attachments unless bPieces is false (a table of
+    // messages has no use for their bytes).
+    bool bLitMessage(int64_t nObjet, stContenuMessage& Contenu, bool bPieces = true);
     // Within a transaction.
     bool bEcritMessage(int64_t nObjet, const stContenuMessage& Contenu)
     {

@@ -667,13 +667,15 @@ bool CMagasinSql::bSupprime(int64_t nObjet)
     return true;
 }
 
-bool CMagasinSql::bLitMessage(int64_t nObjet, stContenuMessage& Contenu)
+bool CMagasinSql::bLitMessage(int64_t nObjet, stContenuMessage& Contenu, bool bPieces)
 {
     Contenu = stContenuMessage{};
     if (!bLitProprietes(nObjet, Contenu.Proprietes))
         return false;
     for (int nGenre : {GENRE_DESTINATAIRE, GENRE_PIECE})
     {
+        if (nGenre == GENRE_PIECE && !bPieces)
+            break;
         auto& tab = nGenre == GENRE_DESTINATAIRE ? Contenu.tabDestinataires : Contenu.tabPieces;
         CRequeteSql Requete(m_pBase, "SELECT id, rang FROM objets WHERE parent = ? AND genre = ? "
                                      "ORDER BY rang, id");
@@ -848,7 +850,7 @@ bool CMagasinSql::bCree(const std::string& sChemin, const std::u16string& sNom, 
     MilieuEcriture();
     // A rollback journal while it is made: the file is renamed once whole and closed. Pages of
     // 4 KiB: attachments of megabytes are read and written page by page.
-    if (!bReglagesMagasin(pBase) || !bExecute(pBase, "PRAGMA page_size = 4096") ||
+    if (!bReglagesMagasin(pBase) || !bExecute(pBase, "PRAGMA page_size = 65536") ||
         !Magasin.bDebut())
         return false;
     bool bReussi = true;
