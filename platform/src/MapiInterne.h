@@ -207,6 +207,8 @@ private:
     CMagasinSql(sqlite3* pBase, std::string sChemin);
     // The store's keys, with the format marker the file's schema calls for.
     bool bCharge(const char* pszFormat);
+    // A blob value of a row read on its own, checked against the type the row claims.
+    bool bLitGrandeValeur(int64_t nLigne, int64_t nOctets, ULONG nType, stValeurMapi& v);
     // Writes a new store into a file of its own.
     static bool bCree(const std::string& sChemin, const std::u16string& sNom, bool bDefaut);
 
@@ -217,6 +219,8 @@ private:
     UidMagasin m_Uid{};
     bool m_bDefaut = false;
     int64_t m_nReception = 0;
+    // Properties have row identifiers (format 2): a large value is read straight into its own.
+    bool m_bIdentifiants = true;
 };
 
 // The reference-counted base of every object handed out, with what GetLastError tells of its

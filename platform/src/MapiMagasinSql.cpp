@@ -464,6 +464,7 @@ std::shared_ptr<CMagasinSql> CMagasinSql::pOuvre(const std::string& sChemin, HRE
         pszFormat = bSchemaSqlConforme(pBase, gtabSchema1, std::size(gtabSchema1))
                         ? FORMAT_MAGASIN_1
                         : nullptr;
+    p->m_bIdentifiants = pszFormat == FORMAT_MAGASIN;
     if (pszFormat == nullptr || !p->bCharge(pszFormat) || !bJournalWalSql(pBase))
     {
         hr = hrOuvertureSql(pBase);
@@ -542,19 +543,56 @@ bool CMagasinSql::bLitObjet(int64_t nObjet, stObjetSql& Objet)
 
 bool CMagasinSql::bLitProprietes(int64_t nObjet, ProprietesMapi& Proprietes)
 {
+    // With row identifiers, a large blob is left out of the row (its length is read from its
+    // header) and read afterwards into its value without a copy of it in between.
     Proprietes.clear();
-    CRequeteSql Requete(m_pBase, "SELECT id, type, valeur FROM proprietes WHERE objet = ?");
+    CRequeteSql Requete(m_pBase, m_bIdentifiants
+                                     ? "SELECT id, type, CASE WHEN typeof(valeur) = 'blob' AND "
+                                       "length(valeur) > 65536 THEN NULL ELSE valeur END, rowid, "
+                                       "length(valeur) FROM proprietes WHERE objet = ?"
+                                     : "SELECT id, type, valeur FROM proprietes WHERE objet = ?");
     Requete.Entier(1, nObjet);
     int nCode;
     while ((nCode = Requete.nPas()) == SQLITE_ROW)
     {
         const int64_t nId = Requete.nColonne(0);
         stValeurMapi v;
-        if (nId < 1 || nId > 0xFFFE || !bLitValeur(*Requete, 1, 2, v))
+        if (nId < 1 || nId > 0xFFFE)
+            return false;
+        if (m_bIdentifiants && sqlite3_column_type(*Requete, 2) == SQLITE_NULL &&
+            Requete.nColonne(4) > 65536)
+        {
+            if (!bLitGrandeValeur(Requete.nColonne(3), Requete.nColonne(4),
+                                  static_cast<ULONG>(Requete.nColonne(1)), v))
+                return false;
+        }
+        else if (!bLitValeur(*Requete, 1, 2, v))
             return false;
         Proprietes[static_cast<ULONG>(nId)] = std::move(v);
     }
     return nCode == SQLITE_DONE;
+}
+
+bool CMagasinSql::bLitGrandeValeur(int64_t nLigne, int64_t nOctets, ULONG nType, stValeurMapi& v)
+{
+    if (nOctets > static_cast<int64_t>(TAILLE_VALEUR_MAPI_MAX) + 4096 ||
+        (nType != PT_BINARY && nType != PT_MV_BINARY && nType != PT_MV_UNICODE))
+        return false;
+    OctetsMapi o(static_cast<size_t>(nOctets));
+    sqlite3_blob* pBlob = nullptr;
+    const bool bLu = sqlite3_blob_open(m_pBase, "main", "proprietes", "valeur", nLigne, 0,
+                                       &pBlob) == SQLITE_OK &&
+                     sqlite3_blob_bytes(pBlob) == nOctets &&
+                     sqlite3_blob_read(pBlob, o.data(), static_cast<int>(nOctets), 0) == SQLITE_OK;
+    sqlite3_blob_close(pBlob);
+    if (!bLu)
+        return false;
+    v = stValeurMapi{};
+    v.nType = nType;
+    if (nType != PT_BINARY)
+        return bDecodeMultiple(o.data(), o.size(), v);
+    v.o = std::move(o);
+    return true;
 }
 
 bool CMagasinSql::bEcritProprietes(int64_t nObjet, const ProprietesMapi& Proprietes)
