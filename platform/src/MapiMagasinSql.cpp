@@ -887,7 +887,7 @@ bool CMagasinSql::bCree(const std::string& sChemin, const std::u16string& sNom, 
     CMagasinSql Magasin(pBase, sChemin);
     MilieuEcriture();
     // A rollback journal while it is made: the file is renamed once whole and closed. Pages of
-    // 4 KiB: attachments of megabytes are read and written page by page.
+    // 64 KiB: attachments of megabytes are read and written in few calls.
     if (!bReglagesMagasin(pBase) || !bExecute(pBase, "PRAGMA page_size = 65536") ||
         !Magasin.bDebut())
         return false;
