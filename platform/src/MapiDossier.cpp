@@ -126,7 +126,7 @@ HRESULT CDossierMapi::GetContentsTable(ULONG nDrapeaux, IMAPITable** ppTable)
     for (int64_t n : tabMessages)
     {
         stContenuMessage Contenu;
-        if (!m_pMagasin->bLitMessage(n, Contenu))
+        if (!m_pMagasin->bLitMessage(n, Contenu, false))
             return Echec(MAPI_E_CORRUPT_DATA, u"GetContentsTable: a message cannot be read");
         stLigneMapi Ligne;
         Ligne.Proprietes = std::move(Contenu.Proprietes);

@@ -164,7 +164,8 @@ public:
 
     bool bLitObjet(int64_t nObjet, stObjetSql& Objet);
     bool bLitProprietes(int64_t nObjet, ProprietesMapi& Proprietes);
-    // Within a transaction: the object's properties become these.
+    // Within a transaction: the object's properties become these; a value that did not change
+    // is not written again.
     bool bEcritProprietes(int64_t nObjet, const ProprietesMapi& Proprietes);
     // Children of a kind, in number order; etats says which message states count.
     bool bEnfants(int64_t nParent, int nGenre, std::vector<int64_t>& tab, bool bTousEtats = false);
@@ -176,7 +177,9 @@ public:
     // Within a transaction: the object, its properties and everything below it.
     bool bSupprime(int64_t nObjet);
 
-    bool bLitMessage(int64_t nObjet, stContenuMessage& Contenu);
+    // The message with its recipients, and its attachments unless bPieces is false (a table of
+    // messages has no use for their bytes).
+    bool bLitMessage(int64_t nObjet, stContenuMessage& Contenu, bool bPieces = true);
     // Within a transaction.
     bool bEcritMessage(int64_t nObjet, const stContenuMessage& Contenu)
     {
@@ -202,7 +205,10 @@ public:
 
 private:
     CMagasinSql(sqlite3* pBase, std::string sChemin);
-    bool bCharge();
+    // The store's keys, with the format marker the file's schema calls for.
+    bool bCharge(const char* pszFormat);
+    // A blob value of a row read on its own, checked against the type the row claims.
+    bool bLitGrandeValeur(int64_t nLigne, int64_t nOctets, ULONG nType, stValeurMapi& v);
     // Writes a new store into a file of its own.
     static bool bCree(const std::string& sChemin, const std::u16string& sNom, bool bDefaut);
 
@@ -213,6 +219,8 @@ private:
     UidMagasin m_Uid{};
     bool m_bDefaut = false;
     int64_t m_nReception = 0;
+    // Properties have row identifiers (format 2): a large value is read straight into its own.
+    bool m_bIdentifiants = true;
 };
 
 // The reference-counted base of every object handed out, with what GetLastError tells of its

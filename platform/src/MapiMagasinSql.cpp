@@ -23,21 +23,33 @@
 
 namespace
 {
-constexpr const char* FORMAT_MAGASIN = "qz-mapistore 1";
+// Format 2 keeps properties in a table with row identifiers, so that a search by key reads only
+// the keys and a value is read when its column is; format 1 (a table without them, whose rows a
+// search reads whole) is still read and written as it is.
+constexpr const char* FORMAT_MAGASIN = "qz-mapistore 2";
+constexpr const char* FORMAT_MAGASIN_1 = "qz-mapistore 1";
 // Folders nest at most this deep; a file whose parents loop is refused where it is walked.
 constexpr int PROFONDEUR_MAX = 64;
 
+#define QZ_SCHEMA_MAGASIN(PROPRIETES)                                                              \
+    "CREATE TABLE magasin(cle TEXT PRIMARY KEY, valeur) WITHOUT ROWID",                            \
+        "CREATE TABLE objets(id INTEGER PRIMARY KEY AUTOINCREMENT, genre INTEGER NOT NULL, "       \
+        "parent INTEGER NOT NULL, etat INTEGER NOT NULL DEFAULT 0, rang INTEGER NOT NULL DEFAULT " \
+        "0)",                                                                                      \
+        "CREATE INDEX objets_parent ON objets(parent, genre)", PROPRIETES,                         \
+        "CREATE TABLE noms(id INTEGER PRIMARY KEY, ensemble BLOB NOT NULL, genre INTEGER NOT "     \
+        "NULL, numero INTEGER NOT NULL, nom TEXT NOT NULL)",                                       \
+        "CREATE UNIQUE INDEX noms_cle ON noms(ensemble, genre, numero, nom)"
+
 constexpr const char* gtabSchema[] = {
-    "CREATE TABLE magasin(cle TEXT PRIMARY KEY, valeur) WITHOUT ROWID",
-    "CREATE TABLE objets(id INTEGER PRIMARY KEY AUTOINCREMENT, genre INTEGER NOT NULL, parent "
-    "INTEGER NOT NULL, etat INTEGER NOT NULL DEFAULT 0, rang INTEGER NOT NULL DEFAULT 0)",
-    "CREATE INDEX objets_parent ON objets(parent, genre)",
-    "CREATE TABLE proprietes(objet INTEGER NOT NULL, id INTEGER NOT NULL, type INTEGER NOT NULL, "
-    "valeur, PRIMARY KEY(objet, id)) WITHOUT ROWID",
-    "CREATE TABLE noms(id INTEGER PRIMARY KEY, ensemble BLOB NOT NULL, genre INTEGER NOT NULL, "
-    "numero INTEGER NOT NULL, nom TEXT NOT NULL)",
-    "CREATE UNIQUE INDEX noms_cle ON noms(ensemble, genre, numero, nom)",
+    QZ_SCHEMA_MAGASIN("CREATE TABLE proprietes(objet INTEGER NOT NULL, id INTEGER NOT NULL, type "
+                      "INTEGER NOT NULL, valeur, PRIMARY KEY(objet, id))"),
 };
+constexpr const char* gtabSchema1[] = {
+    QZ_SCHEMA_MAGASIN("CREATE TABLE proprietes(objet INTEGER NOT NULL, id INTEGER NOT NULL, type "
+                      "INTEGER NOT NULL, valeur, PRIMARY KEY(objet, id)) WITHOUT ROWID"),
+};
+#undef QZ_SCHEMA_MAGASIN
 
 // The named properties every store of the device knows from the start.
 struct stNomConnu
@@ -273,6 +285,7 @@ bool bDecodeMultiple(const BYTE* p, size_t n, stValeurMapi& v)
     return p == pFin;
 }
 
+// The value's bytes are not copied: it must stay as it is until the statement is reset.
 bool bLieValeur(sqlite3_stmt* p, int n, const stValeurMapi& v)
 {
     switch (v.nType)
@@ -283,13 +296,13 @@ bool bLieValeur(sqlite3_stmt* p, int n, const stValeurMapi& v)
         return sqlite3_bind_int64(p, n, v.n) == SQLITE_OK;
     case PT_UNICODE:
         return sqlite3_bind_text16(p, n, v.s.data(), static_cast<int>(v.s.size() * 2),
-                                   SQLITE_TRANSIENT) == SQLITE_OK;
+                                   SQLITE_STATIC) == SQLITE_OK;
     case PT_BINARY:
         // An empty vector may have no data: bound as such it would be NULL, which no binary is.
         if (v.o.empty())
             return sqlite3_bind_zeroblob(p, n, 0) == SQLITE_OK;
-        return sqlite3_bind_blob(p, n, v.o.data(), static_cast<int>(v.o.size()),
-                                 SQLITE_TRANSIENT) == SQLITE_OK;
+        return sqlite3_bind_blob(p, n, v.o.data(), static_cast<int>(v.o.size()), SQLITE_STATIC) ==
+               SQLITE_OK;
     case PT_MV_UNICODE:
     case PT_MV_BINARY:
     {
@@ -446,8 +459,13 @@ std::shared_ptr<CMagasinSql> CMagasinSql::pOuvre(const std::string& sChemin, HRE
     }
     // The write-ahead log only once the file passed its checks, so that a refused file is left
     // as it was.
-    if (!bSchemaSqlConforme(pBase, gtabSchema, std::size(gtabSchema)) || !p->bCharge() ||
-        !bJournalWalSql(pBase))
+    const char* pszFormat = FORMAT_MAGASIN;
+    if (!bSchemaSqlConforme(pBase, gtabSchema, std::size(gtabSchema)))
+        pszFormat = bSchemaSqlConforme(pBase, gtabSchema1, std::size(gtabSchema1))
+                        ? FORMAT_MAGASIN_1
+                        : nullptr;
+    p->m_bIdentifiants = pszFormat == FORMAT_MAGASIN;
+    if (pszFormat == nullptr || !p->bCharge(pszFormat) || !bJournalWalSql(pBase))
     {
         hr = hrOuvertureSql(pBase);
         return nullptr;
@@ -457,7 +475,7 @@ std::shared_ptr<CMagasinSql> CMagasinSql::pOuvre(const std::string& sChemin, HRE
     return p;
 }
 
-bool CMagasinSql::bCharge()
+bool CMagasinSql::bCharge(const char* pszFormat)
 {
     CRequeteSql Requete(m_pBase, "SELECT cle, valeur FROM magasin");
     bool bFormat = false;
@@ -469,7 +487,7 @@ bool CMagasinSql::bCharge()
         const int nType = sqlite3_column_type(*Requete, 1);
         if (sCle == "format" && nType == SQLITE_TEXT)
             bFormat = std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(*Requete, 1)),
-                                  FORMAT_MAGASIN) == 0;
+                                  pszFormat) == 0;
         else if (sCle == "nom" && nType == SQLITE_TEXT)
         {
             const auto* psz = static_cast<const char16_t*>(sqlite3_column_text16(*Requete, 1));
@@ -525,34 +543,93 @@ bool CMagasinSql::bLitObjet(int64_t nObjet, stObjetSql& Objet)
 
 bool CMagasinSql::bLitProprietes(int64_t nObjet, ProprietesMapi& Proprietes)
 {
+    // With row identifiers, a large blob is left out of the row (its length is read from its
+    // header) and read afterwards into its value without a copy of it in between.
     Proprietes.clear();
-    CRequeteSql Requete(m_pBase, "SELECT id, type, valeur FROM proprietes WHERE objet = ?");
+    CRequeteSql Requete(m_pBase, m_bIdentifiants
+                                     ? "SELECT id, type, CASE WHEN typeof(valeur) = 'blob' AND "
+                                       "length(valeur) > 65536 THEN NULL ELSE valeur END, rowid, "
+                                       "length(valeur) FROM proprietes WHERE objet = ?"
+                                     : "SELECT id, type, valeur FROM proprietes WHERE objet = ?");
     Requete.Entier(1, nObjet);
     int nCode;
     while ((nCode = Requete.nPas()) == SQLITE_ROW)
     {
         const int64_t nId = Requete.nColonne(0);
         stValeurMapi v;
-        if (nId < 1 || nId > 0xFFFE || !bLitValeur(*Requete, 1, 2, v))
+        if (nId < 1 || nId > 0xFFFE)
+            return false;
+        if (m_bIdentifiants && sqlite3_column_type(*Requete, 2) == SQLITE_NULL &&
+            Requete.nColonne(4) > 65536)
+        {
+            if (!bLitGrandeValeur(Requete.nColonne(3), Requete.nColonne(4),
+                                  static_cast<ULONG>(Requete.nColonne(1)), v))
+                return false;
+        }
+        else if (!bLitValeur(*Requete, 1, 2, v))
             return false;
         Proprietes[static_cast<ULONG>(nId)] = std::move(v);
     }
     return nCode == SQLITE_DONE;
 }
 
+bool CMagasinSql::bLitGrandeValeur(int64_t nLigne, int64_t nOctets, ULONG nType, stValeurMapi& v)
+{
+    if (nOctets > static_cast<int64_t>(TAILLE_VALEUR_MAPI_MAX) + 4096 ||
+        (nType != PT_BINARY && nType != PT_MV_BINARY && nType != PT_MV_UNICODE))
+        return false;
+    OctetsMapi o(static_cast<size_t>(nOctets));
+    sqlite3_blob* pBlob = nullptr;
+    const bool bLu = sqlite3_blob_open(m_pBase, "main", "proprietes", "valeur", nLigne, 0,
+                                       &pBlob) == SQLITE_OK &&
+                     sqlite3_blob_bytes(pBlob) == nOctets &&
+                     sqlite3_blob_read(pBlob, o.data(), static_cast<int>(nOctets), 0) == SQLITE_OK;
+    sqlite3_blob_close(pBlob);
+    if (!bLu)
+        return false;
+    v = stValeurMapi{};
+    v.nType = nType;
+    if (nType != PT_BINARY)
+        return bDecodeMultiple(o.data(), o.size(), v);
+    v.o = std::move(o);
+    return true;
+}
+
 bool CMagasinSql::bEcritProprietes(int64_t nObjet, const ProprietesMapi& Proprietes)
 {
-    CRequeteSql Efface(m_pBase, "DELETE FROM proprietes WHERE objet = ?");
-    Efface.Entier(1, nObjet);
-    if (!Efface.bExecute())
-        return false;
-    CRequeteSql Insere(m_pBase,
-                       "INSERT INTO proprietes(objet, id, type, valeur) VALUES(?, ?, ?, ?)");
+    // Those no longer there first, by key alone: no value is read.
+    std::vector<int64_t> tabRetirees;
+    {
+        CRequeteSql Ids(m_pBase, "SELECT id FROM proprietes WHERE objet = ?");
+        Ids.Entier(1, nObjet);
+        int nCode;
+        while ((nCode = Ids.nPas()) == SQLITE_ROW)
+        {
+            const int64_t nId = Ids.nColonne(0);
+            if (nId < 0 || nId > 0xFFFFFFFF || Proprietes.count(static_cast<ULONG>(nId)) == 0)
+                tabRetirees.push_back(nId);
+        }
+        if (nCode != SQLITE_DONE)
+            return false;
+    }
+    for (int64_t nId : tabRetirees)
+    {
+        CRequeteSql Efface(m_pBase, "DELETE FROM proprietes WHERE objet = ? AND id = ?");
+        Efface.Entier(1, nObjet).Entier(2, nId);
+        if (!Efface.bExecute())
+            return false;
+    }
+    // Then each value, rewritten only when it differs from the one stored: a save of a message
+    // whose attachment did not change reads it once and writes none of it.
+    CRequeteSql Ecrit(m_pBase, "INSERT INTO proprietes(objet, id, type, valeur) VALUES(?, ?, ?, ?) "
+                               "ON CONFLICT(objet, id) DO UPDATE SET type = excluded.type, valeur "
+                               "= excluded.valeur WHERE type IS NOT excluded.type OR valeur IS "
+                               "NOT excluded.valeur");
     for (const auto& [nId, v] : Proprietes)
     {
-        sqlite3_reset(*Insere);
-        Insere.Entier(1, nObjet).Entier(2, nId).Entier(3, v.nType);
-        if (!bLieValeur(*Insere, 4, v) || !Insere.bExecute())
+        sqlite3_reset(*Ecrit);
+        Ecrit.Entier(1, nObjet).Entier(2, nId).Entier(3, v.nType);
+        if (!bLieValeur(*Ecrit, 4, v) || !Ecrit.bExecute())
             return false;
     }
     return true;
@@ -628,13 +705,15 @@ bool CMagasinSql::bSupprime(int64_t nObjet)
     return true;
 }
 
-bool CMagasinSql::bLitMessage(int64_t nObjet, stContenuMessage& Contenu)
+bool CMagasinSql::bLitMessage(int64_t nObjet, stContenuMessage& Contenu, bool bPieces)
 {
     Contenu = stContenuMessage{};
     if (!bLitProprietes(nObjet, Contenu.Proprietes))
         return false;
     for (int nGenre : {GENRE_DESTINATAIRE, GENRE_PIECE})
     {
+        if (nGenre == GENRE_PIECE && !bPieces)
+            break;
         auto& tab = nGenre == GENRE_DESTINATAIRE ? Contenu.tabDestinataires : Contenu.tabPieces;
         CRequeteSql Requete(m_pBase, "SELECT id, rang FROM objets WHERE parent = ? AND genre = ? "
                                      "ORDER BY rang, id");
@@ -660,28 +739,52 @@ bool CMagasinSql::bEcritMessage(int64_t nObjet, const ProprietesMapi& Proprietes
 {
     if (!bEcritProprietes(nObjet, Proprietes))
         return false;
-    std::vector<int64_t> tabAnciens;
-    for (int nGenre : {GENRE_DESTINATAIRE, GENRE_PIECE})
-    {
-        std::vector<int64_t> tab;
-        if (!bEnfants(nObjet, nGenre, tab, true))
-            return false;
-        tabAnciens.insert(tabAnciens.end(), tab.begin(), tab.end());
-    }
-    for (int64_t n : tabAnciens)
-    {
-        if (!bSupprime(n))
-            return false;
-    }
+    // Each recipient or attachment goes into the object of the same kind and number the file
+    // holds (another one of its kind else), so that what did not change is not written again;
+    // objects left over go.
     for (int nGenre : {GENRE_DESTINATAIRE, GENRE_PIECE})
     {
         const auto& tab = nGenre == GENRE_DESTINATAIRE ? tabDestinataires : tabPieces;
-        for (const stSousObjet& Sous : tab)
+        std::vector<std::pair<int64_t, int64_t>> tabAnciens;
         {
-            const int64_t n = nInsere(nGenre, nObjet, ETAT_NORMAL);
-            CRequeteSql Rang(m_pBase, "UPDATE objets SET rang = ? WHERE id = ?");
-            Rang.Entier(1, Sous.nNumero).Entier(2, n);
-            if (n == 0 || !Rang.bExecute() || !bEcritProprietes(n, Sous.Proprietes))
+            CRequeteSql Enfants(m_pBase, "SELECT id, rang FROM objets WHERE parent = ? AND genre "
+                                         "= ? ORDER BY rang, id");
+            Enfants.Entier(1, nObjet).Entier(2, nGenre);
+            int nCode;
+            while ((nCode = Enfants.nPas()) == SQLITE_ROW)
+                tabAnciens.emplace_back(Enfants.nColonne(0), Enfants.nColonne(1));
+            if (nCode != SQLITE_DONE)
+                return false;
+        }
+        std::vector<int64_t> tabObjets(tab.size(), 0);
+        for (size_t i = 0; i < tab.size(); ++i)
+        {
+            auto it = std::find_if(tabAnciens.begin(), tabAnciens.end(),
+                                   [&](const auto& a) { return a.second == tab[i].nNumero; });
+            if (it != tabAnciens.end())
+            {
+                tabObjets[i] = it->first;
+                tabAnciens.erase(it);
+            }
+        }
+        for (size_t i = 0; i < tab.size(); ++i)
+        {
+            int64_t& n = tabObjets[i];
+            if (n == 0 && !tabAnciens.empty())
+            {
+                n = tabAnciens.front().first;
+                tabAnciens.erase(tabAnciens.begin());
+            }
+            else if (n == 0 && (n = nInsere(nGenre, nObjet, ETAT_NORMAL)) == 0)
+                return false;
+            CRequeteSql Rang(m_pBase, "UPDATE objets SET rang = ?, etat = ? WHERE id = ?");
+            Rang.Entier(1, tab[i].nNumero).Entier(2, ETAT_NORMAL).Entier(3, n);
+            if (!Rang.bExecute() || !bEcritProprietes(n, tab[i].Proprietes))
+                return false;
+        }
+        for (const auto& [n, nRang] : tabAnciens)
+        {
+            if (!bSupprime(n))
                 return false;
         }
     }
@@ -784,8 +887,8 @@ bool CMagasinSql::bCree(const std::string& sChemin, const std::u16string& sNom, 
     CMagasinSql Magasin(pBase, sChemin);
     MilieuEcriture();
     // A rollback journal while it is made: the file is renamed once whole and closed. Pages of
-    // 4 KiB: attachments of megabytes are read and written page by page.
-    if (!bReglagesMagasin(pBase) || !bExecute(pBase, "PRAGMA page_size = 4096") ||
+    // 64 KiB: attachments of megabytes are read and written in few calls.
+    if (!bReglagesMagasin(pBase) || !bExecute(pBase, "PRAGMA page_size = 65536") ||
         !Magasin.bDebut())
         return false;
     bool bReussi = true;

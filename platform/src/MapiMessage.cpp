@@ -129,10 +129,14 @@ HRESULT CFluxMapi::Write(const void* pv, ULONG cb, ULONG* pcbEcrits)
         return Echec(MAPI_E_NOT_ENOUGH_MEMORY, u"Write: the property would be too large");
     OctetsMapi& o = Octets();
     const size_t nDebut = m_nPosition;
-    if (m_nPosition + cb > o.size())
-        o.resize(m_nPosition + cb);
-    std::copy_n(static_cast<const BYTE*>(pv), cb,
-                o.begin() + static_cast<std::ptrdiff_t>(m_nPosition));
+    // What lies past the end is appended (no zeroes written first, the growth geometric).
+    const auto* p = static_cast<const BYTE*>(pv);
+    const size_t nDedans =
+        m_nPosition < o.size() ? std::min<size_t>(cb, o.size() - m_nPosition) : 0;
+    if (m_nPosition > o.size())
+        o.resize(m_nPosition);
+    std::copy_n(p, nDedans, o.begin() + static_cast<std::ptrdiff_t>(m_nPosition));
+    o.insert(o.end(), p + nDedans, p + cb);
     m_nPosition += cb;
     if (PROP_TYPE(m_nTag) != PT_BINARY)
     {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 
 // A name of a named property: not null, at most 255 characters.
 inline bool bNomBorne(LPCWSTR psz)
@@ -306,8 +307,9 @@ HRESULT TProprietesMapi<I>::SetProps(ULONG nValeurs, LPSPropValue pValeurs,
     HRESULT hr;
     if (this->bPanne(hr))
         return hr;
-    // Everything is checked before anything changes.
-    ProprietesMapi Nouvelles = m_Proprietes;
+    // Everything is checked before anything changes; the values kept are not copied (an
+    // attachment's may be megabytes).
+    ProprietesMapi Nouvelles;
     std::vector<SPropProblem> tabProblemes;
     for (ULONG i = 0; i < nValeurs; ++i)
     {
@@ -323,7 +325,8 @@ HRESULT TProprietesMapi<I>::SetProps(ULONG nValeurs, LPSPropValue pValeurs,
     }
     if (!bProblemes(tabProblemes, ppProblemes))
         return this->Echec(MAPI_E_NOT_ENOUGH_MEMORY, u"SetProps: out of memory");
-    m_Proprietes = std::move(Nouvelles);
+    for (auto& [nId, v] : Nouvelles)
+        m_Proprietes[nId] = std::move(v);
     return S_OK;
 }
 
@@ -337,19 +340,20 @@ HRESULT TProprietesMapi<I>::DeleteProps(LPSPropTagArray pTags, LPSPropProblemArr
     HRESULT hr;
     if (this->bPanne(hr))
         return hr;
-    ProprietesMapi Restantes = m_Proprietes;
+    std::set<ULONG> Retirees;
     std::vector<SPropProblem> tabProblemes;
     for (ULONG i = 0; i < pTags->cValues; ++i)
     {
         const ULONG nTag = pTags->aulPropTag[i];
         if (bProprieteCalculee(PROP_ID(nTag)))
             tabProblemes.push_back({i, nTag, MAPI_E_COMPUTED});
-        else if (Restantes.erase(PROP_ID(nTag)) == 0)
+        else if (m_Proprietes.count(PROP_ID(nTag)) == 0 || !Retirees.insert(PROP_ID(nTag)).second)
             tabProblemes.push_back({i, nTag, MAPI_E_NOT_FOUND});
     }
     if (!bProblemes(tabProblemes, ppProblemes))
         return this->Echec(MAPI_E_NOT_ENOUGH_MEMORY, u"DeleteProps: out of memory");
-    m_Proprietes = std::move(Restantes);
+    for (ULONG nId : Retirees)
+        m_Proprietes.erase(nId);
     return S_OK;
 }
 

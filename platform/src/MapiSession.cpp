@@ -115,6 +115,7 @@ bool bAdresses(CMagasinSql& Magasin, int64_t nMessage,
         if (pType == nullptr || pType->n != MAPI_BCC)
             tabVisibles.push_back(Destinataire);
     }
+    std::vector<std::shared_ptr<CMagasinSql>> tabDestinations;
     for (const auto& pDestination : tabMagasins)
     {
         for (const stSousObjet& Destinataire : Contenu.tabDestinataires)
@@ -123,12 +124,17 @@ bool bAdresses(CMagasinSql& Magasin, int64_t nMessage,
                 pValeurDeTag(Destinataire.Proprietes, PR_EMAIL_ADDRESS_W);
             if (pAdresse != nullptr && bAdresseDe(pAdresse->s, pDestination->sNom()))
             {
-                stLivraison Livraison{pDestination, Contenu};
-                Livraison.Contenu.tabDestinataires = tabVisibles;
-                tabLivraisons.push_back(std::move(Livraison));
+                tabDestinations.push_back(pDestination);
                 break;
             }
         }
+    }
+    // The last copy takes the content read (its attachments may be megabytes).
+    Contenu.tabDestinataires = std::move(tabVisibles);
+    for (size_t i = 0; i < tabDestinations.size(); ++i)
+    {
+        tabLivraisons.push_back(
+            {tabDestinations[i], i + 1 < tabDestinations.size() ? Contenu : std::move(Contenu)});
     }
     return true;
 }

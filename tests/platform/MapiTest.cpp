@@ -11,6 +11,7 @@
 #include <common/Pannes.h>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -257,6 +258,101 @@ TEST_F(MapiTest, IdentifiersStayAcrossReopeningAndADamagedStoreIsSkipped)
     CMapi<IMAPIFolder> pInbox;
     ASSERT_NO_FATAL_FAILURE(OuvreEntree(m_pSession.get(), Avant, pInbox));
     EXPECT_EQ(Lit(pInbox.get(), PR_DISPLAY_NAME_W).s, u"Inbox");
+}
+
+// A store made before properties had row identifiers (format 1) opens and is read and written as
+// it is; a format marker that does not go with the file's schema has it skipped.
+TEST_F(MapiTest, AStoreOfTheFirstFormatIsReadAndWrittenAsItIs)
+{
+    constexpr ULONG PR_DONNEES = PROP_TAG(PT_BINARY, 0x6100);
+    const Octets Donnees(100000, 0x5A);
+    {
+        CMapi<IMsgStore> pMagasin;
+        ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_SECOND, pMagasin));
+        CMapi<IMAPIFolder> pInbox;
+        ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
+        Message(pInbox.get(), u"ancien", {Binaire(PR_DONNEES, Donnees)});
+    }
+    const std::string sChemin = PlatformRacineDevice() + "/.mapi/2.store";
+    constexpr const char* SANS_ROWID = "CREATE TABLE proprietes(objet INTEGER NOT NULL, id INTEGER "
+                                       "NOT NULL, type INTEGER NOT NULL, valeur, PRIMARY "
+                                       "KEY(objet, id)) WITHOUT ROWID";
+    constexpr const char* AVEC_ROWID = "CREATE TABLE proprietes(objet INTEGER NOT NULL, id INTEGER "
+                                       "NOT NULL, type INTEGER NOT NULL, valeur, PRIMARY "
+                                       "KEY(objet, id))";
+    struct
+    {
+        const char* pszTable;
+        const char* pszFormat;
+        ULONG nMagasins;
+    } tabCas[] = {
+        {SANS_ROWID, "qz-mapistore 2", 1},
+        {AVEC_ROWID, "qz-mapistore 1", 1},
+        {SANS_ROWID, "qz-mapistore 1", 2},
+    };
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(std::string(Cas.pszFormat) + (Cas.pszTable == SANS_ROWID ? ", no rowid" : ""));
+        m_pSession.Libere();
+        MAPIUninitialize();
+        // The properties' table made again as the case has it, its rows kept.
+        sqlite3* pBase = nullptr;
+        ASSERT_EQ(sqlite3_open(sChemin.c_str(), &pBase), SQLITE_OK);
+        const std::string sSql =
+            std::string("BEGIN; CREATE TABLE copie AS SELECT * FROM proprietes; DROP TABLE "
+                        "proprietes; ") +
+            Cas.pszTable +
+            "; INSERT INTO proprietes SELECT * FROM copie; DROP TABLE copie; UPDATE magasin SET "
+            "valeur = '" +
+            Cas.pszFormat + "' WHERE cle = 'format'; COMMIT;";
+        EXPECT_EQ(sqlite3_exec(pBase, sSql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(pBase);
+        ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
+        ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &m_pSession), S_OK);
+        CMapi<IMAPITable> pTable;
+        ASSERT_EQ(m_pSession->GetMsgStoresTable(MAPI_UNICODE, &pTable), S_OK);
+        ULONG n = 0;
+        EXPECT_EQ(pTable->GetRowCount(0, &n), S_OK);
+        EXPECT_EQ(n, Cas.nMagasins);
+    }
+    // The first format's store: its message read, changed and saved, a new one added, both read
+    // back after reopening.
+    for (int nPasse = 0; nPasse < 2; ++nPasse)
+    {
+        CMapi<IMsgStore> pMagasin;
+        ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_SECOND, pMagasin));
+        CMapi<IMAPIFolder> pInbox;
+        ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
+        CMapi<IMAPITable> pTable;
+        ASSERT_EQ(pInbox->GetContentsTable(MAPI_UNICODE, &pTable), S_OK);
+        const auto tabLignes = Lignes(pTable.get(), {PR_ENTRYID, PR_SUBJECT_W});
+        ASSERT_EQ(tabLignes.size(), nPasse == 0 ? 1u : 2u);
+        CMapi<IMessage> pMessage;
+        ASSERT_EQ(pInbox->OpenEntry(
+                      static_cast<ULONG>(tabLignes[0][0].o.size()),
+                      reinterpret_cast<LPENTRYID>(const_cast<BYTE*>(tabLignes[0][0].o.data())),
+                      nullptr, MAPI_MODIFY, nullptr, pMessage.pp()),
+                  S_OK);
+        EXPECT_TRUE(Lit(pMessage.get(), PR_DONNEES).o == Donnees);
+        if (nPasse == 1)
+        {
+            EXPECT_EQ(tabLignes[0][1].s, u"changé");
+            EXPECT_EQ(tabLignes[1][1].s, u"nouveau");
+            break;
+        }
+        SPropValue Sujet = Texte(PR_SUBJECT_W, u"changé");
+        EXPECT_EQ(pMessage->SetProps(1, &Sujet, nullptr), S_OK);
+        EXPECT_EQ(pMessage->SaveChanges(0), S_OK);
+        Message(pInbox.get(), u"nouveau");
+        pMessage.Libere();
+        pTable.Libere();
+        pInbox.Libere();
+        pMagasin.Libere();
+        m_pSession.Libere();
+        MAPIUninitialize();
+        ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
+        ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &m_pSession), S_OK);
+    }
 }
 
 TEST_F(MapiTest, FoldersCreatedMovedCopiedDeleted)
