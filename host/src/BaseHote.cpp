@@ -338,16 +338,9 @@ bool CBaseHote::bRendDurable(const std::string& sChemin, std::string& sErreur)
     // reads back: nothing answered is lost, nothing is half written. Commits themselves are not
     // synced (synchronous = NORMAL): a power loss may forget the last ones, never damage the
     // file. A new file takes pages of 2048 bytes: a commit of one record logs fewer bytes.
-    // The test programs run thousands of short-lived databases on disks whose syncs cost more
-    // than all the rest: their environment sets QZ_HOST_DB_NOSYNC, which leaves the syncs out.
-    // A kill then still loses nothing (a commit's pages are in the system's cache when its slot
-    // answers); a power loss could damage the file.
-    const char* pszSansSync = std::getenv("QZ_HOST_DB_NOSYNC");
-    const bool bSansSync = pszSansSync != nullptr && *pszSansSync != '\0' && *pszSansSync != '0';
     std::string sMode;
     if (!bPremiereValeur("PRAGMA journal_mode = WAL", sMode, sErreur) ||
-        !bExecute(bSansSync ? "PRAGMA synchronous = OFF;" : "PRAGMA synchronous = NORMAL;",
-                  sErreur))
+        !bExecute("PRAGMA synchronous = NORMAL;", sErreur))
         return false;
     if (sMode != "wal")
     {

@@ -94,20 +94,6 @@ void Applique(CEtat& Etat, const stEtape& E, int n)
 class CDurabiliteTest : public CEssaiBase
 {
 protected:
-    // The engine's own setting, with its syncs, whatever the test programs' environment says.
-    void SetUp() override
-    {
-        if (const char* psz = std::getenv("QZ_HOST_DB_NOSYNC"))
-            m_sSansSync = psz;
-        unsetenv("QZ_HOST_DB_NOSYNC");
-        CEssaiBase::SetUp();
-    }
-    void TearDown() override
-    {
-        CEssaiBase::TearDown();
-        if (!m_sSansSync.empty())
-            setenv("QZ_HOST_DB_NOSYNC", m_sSansSync.c_str(), 1);
-    }
     std::u16string U(const std::string& s) { return PlatformDepuisUtf8(s); }
 
     // One step through the context, as a component writes; true once its last slot answered.
@@ -179,8 +165,6 @@ protected:
             fs::remove(sCopie + pszSuffixe);
         return s;
     }
-
-    std::string m_sSansSync;
 };
 
 TEST_F(CDurabiliteTest, AWriterKilledAtAnyMomentLosesNoAnsweredWriteAndLeavesTheFileWhole)
