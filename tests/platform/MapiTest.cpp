@@ -47,6 +47,17 @@ protected:
         m_pDevice.reset();
     }
 
+    // A new logon, and the number of stores it lists.
+    void CompteMagasins(ULONG& n)
+    {
+        ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
+        ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &m_pSession), S_OK);
+        CMapi<IMAPITable> pTable;
+        ASSERT_EQ(m_pSession->GetMsgStoresTable(MAPI_UNICODE, &pTable), S_OK);
+        n = 0;
+        EXPECT_EQ(pTable->GetRowCount(0, &n), S_OK);
+    }
+
     // A store of the device by display name.
     void OuvreMagasin(const char16_t* pszNom, CMapi<IMsgStore>& pMagasin)
     {
@@ -248,12 +259,8 @@ TEST_F(MapiTest, IdentifiersStayAcrossReopeningAndADamagedStoreIsSkipped)
     MAPIUninitialize();
     // A file that is not a store, among the stores.
     std::ofstream(PlatformRacineDevice() + "/.mapi/3.store") << "not a store at all";
-    ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
-    ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &m_pSession), S_OK);
-    CMapi<IMAPITable> pTable;
-    ASSERT_EQ(m_pSession->GetMsgStoresTable(MAPI_UNICODE, &pTable), S_OK);
     ULONG n = 0;
-    EXPECT_EQ(pTable->GetRowCount(0, &n), S_OK);
+    ASSERT_NO_FATAL_FAILURE(CompteMagasins(n));
     EXPECT_EQ(n, 2u);
     CMapi<IMAPIFolder> pInbox;
     ASSERT_NO_FATAL_FAILURE(OuvreEntree(m_pSession.get(), Avant, pInbox));
@@ -307,12 +314,8 @@ TEST_F(MapiTest, AStoreOfTheFirstFormatIsReadAndWrittenAsItIs)
             Cas.pszFormat + "' WHERE cle = 'format'; COMMIT;";
         EXPECT_EQ(sqlite3_exec(pBase, sSql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(pBase);
-        ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
-        ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &m_pSession), S_OK);
-        CMapi<IMAPITable> pTable;
-        ASSERT_EQ(m_pSession->GetMsgStoresTable(MAPI_UNICODE, &pTable), S_OK);
         ULONG n = 0;
-        EXPECT_EQ(pTable->GetRowCount(0, &n), S_OK);
+        ASSERT_NO_FATAL_FAILURE(CompteMagasins(n));
         EXPECT_EQ(n, Cas.nMagasins);
     }
     // The first format's store: its message read, changed and saved, a new one added, both read
