@@ -315,9 +315,6 @@ bool CClientFTP::bChercheFichier(int32_t nConnexion, const char16_t* pszNom)
     if (nLongueur > 1 &&
         (sNom.pszGet()[nLongueur - 1] == u'/' || sNom.pszGet()[nLongueur - 1] == u'\\'))
         sNom.AffecteN(pszNom, --nLongueur);
-    char16_t acCourant[MAX_PATH + 1] = {};
-    if (!bRepertoireCourant(nConnexion, acCourant))
-        return false;
     // Folder and file name.
     size_t nSeparateur = nLongueur;
     for (size_t i = 0; i < nLongueur; ++i)
@@ -326,20 +323,30 @@ bool CClientFTP::bChercheFichier(int32_t nConnexion, const char16_t* pszNom)
             nSeparateur = i;
     }
     CXChaineW sFichier(sNom);
+    CXChaineW sMotif;
+    char16_t acCourant[MAX_PATH + 1] = {};
     bool bChange = false;
+    bool bDepuisIci = false;
     if (nSeparateur < nLongueur)
     {
         CXChaineW sDossier;
         sDossier.AffecteN(sNom.pszGet(), nSeparateur == 0 ? 1 : nSeparateur);
         sFichier = sNom.pszGet() + nSeparateur + 1;
-        if (wcscmp(sDossier, acCourant) != 0)
+        // A current folder that cannot be read could not be come back to: the folder is then
+        // listed from here.
+        if (!bRepertoireCourant(nConnexion, acCourant))
+        {
+            sMotif.AffecteN(sNom.pszGet(), nSeparateur + 1);
+            bDepuisIci = true;
+        }
+        else if (wcscmp(sDossier, acCourant) != 0)
         {
             if (!FtpSetCurrentDirectoryW(h, sDossier))
                 return false;
             bChange = true;
         }
     }
-    CXChaineW sMotif(sFichier);
+    sMotif.Ajoute(sFichier);
     sMotif.Ajoute(u"*");
     WIN32_FIND_DATAW Donnees{};
     bool bTrouve = false;
@@ -356,7 +363,8 @@ bool CClientFTP::bChercheFichier(int32_t nConnexion, const char16_t* pszNom)
         m_Donnees = Donnees;
         char16_t acIci[MAX_PATH + 1] = {};
         DWORD nCapacite = MAX_PATH + 1;
-        if (FtpGetCurrentDirectoryW(h, acIci, &nCapacite) && FtpSetCurrentDirectoryW(h, sFichier))
+        if (!bDepuisIci && FtpGetCurrentDirectoryW(h, acIci, &nCapacite) &&
+            FtpSetCurrentDirectoryW(h, sFichier))
         {
             m_Donnees.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
             FtpSetCurrentDirectoryW(h, acIci);
@@ -384,9 +392,15 @@ bool CClientFTP::bRecupereFichier(int32_t nConnexion, const char16_t* pszNom,
     uint32_t nLimite = m_nPlafond;
     if (bChercheFichier(nConnexion, pszNom))
     {
+        // A folder has no size to hold its transfer to: what a server sends for it is refused.
+        if ((m_Donnees.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        {
+            LocalFree(pTampon);
+            SetLastError(ERROR_DIRECTORY);
+            return false;
+        }
         m_nTaille = m_Donnees.nFileSizeHigh != 0 ? 0xFFFFFFFF : m_Donnees.nFileSizeLow;
-        if (nType != 1 && m_Donnees.nFileSizeHigh == 0 &&
-            (m_Donnees.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        if (nType != 1 && m_Donnees.nFileSizeHigh == 0)
             nLimite = std::min(nLimite, m_nTaille);
     }
     const HINTERNET h = hConnexion(nConnexion);

@@ -25,6 +25,7 @@
 #include <platform/Time.h>
 #include <platform/Version.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -152,22 +153,60 @@ void ArreteTravail(HWND hFenetre, CTelechargementRuntime& Telechargement)
         CClientFTP().bDeconnecte(nConnexion);
 }
 
-// Files of a download that was killed before it ended; cabinets of earlier installations stay.
+bool bFinitPar(const char16_t* pszNom, const char16_t* pszFin)
+{
+    const size_t nNom = wcslen(pszNom);
+    const size_t nFin = wcslen(pszFin);
+    return nNom > nFin && _wcsicmp(pszNom + nNom - nFin, pszFin) == 0;
+}
+
+// Files and cabinets of downloads whose launcher is gone (killed while it received, checked or
+// installed them). A file whose lock some launcher holds is that launcher's, and stays.
 void SupprimeRestes()
 {
-    CXChaineW sMotif = sJoint(DOSSIER_TELECHARGEMENT, u"FWK*.tmp");
+    CXChaineW sMotif = sJoint(DOSSIER_TELECHARGEMENT, u"FWK*");
     WIN32_FIND_DATAW Donnees{};
     HANDLE hRecherche = FindFirstFileW(sMotif, &Donnees);
     if (hRecherche == INVALID_HANDLE_VALUE)
         return;
     do
     {
-        const size_t nLongueur = wcslen(Donnees.cFileName);
-        if ((Donnees.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && nLongueur > 4 &&
-            _wcsicmp(Donnees.cFileName + nLongueur - 4, u".tmp") == 0)
+        if ((Donnees.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+            !(bFinitPar(Donnees.cFileName, u".tmp") || bFinitPar(Donnees.cFileName, u".tmp.cab")))
+            continue;
+        HANDLE hVerrou =
+            CreateMutexW(nullptr, FALSE, sVerrouFichierTelechargement(Donnees.cFileName));
+        if (hVerrou == nullptr)
+            continue;
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
             DeleteFileW(sJoint(DOSSIER_TELECHARGEMENT, Donnees.cFileName));
+        CloseHandle(hVerrou);
     } while (FindNextFileW(hRecherche, &Donnees));
     FindClose(hRecherche);
+}
+
+// The download's file, made under the folder's lock after the sweep, with its own lock; false
+// when no name can be had.
+bool bNouveauFichier(CXChaineW& sLocal, HANDLE& hVerrou)
+{
+    HANDLE hDossier = CreateMutexW(nullptr, FALSE, VERROU_DOSSIER_TELECHARGEMENT);
+    // Another launcher holds the folder only for its sweep: after a while, no sweep this time.
+    const DWORD nAttente = hDossier != nullptr ? WaitForSingleObject(hDossier, 10000) : WAIT_FAILED;
+    const bool bDossier = nAttente == WAIT_OBJECT_0 || nAttente == WAIT_ABANDONED;
+    if (bDossier)
+        SupprimeRestes();
+    char16_t acLocal[MAX_PATH + 1] = {};
+    const bool bNom = GetTempFileNameW(DOSSIER_TELECHARGEMENT, u"FWK", 0, acLocal) != 0;
+    if (bNom)
+    {
+        sLocal = acLocal;
+        hVerrou = CreateMutexW(nullptr, FALSE, sVerrouFichierTelechargement(pszNomDe(acLocal)));
+    }
+    if (bDossier)
+        ReleaseMutex(hDossier);
+    if (hDossier != nullptr)
+        CloseHandle(hDossier);
+    return bNom;
 }
 
 // Why a download that was answered Yes did not bring a file.
@@ -176,6 +215,9 @@ void JournalEchec(const CTelechargementRuntime& Telechargement)
     const DWORD nSecondes = (GetTickCount() - Telechargement.nDebut) / 1000;
     if (Telechargement.bTropLent)
         JournalLanceur(u"download too slow: %u bytes in %u s, stopped",
+                       static_cast<uint32_t>(Telechargement.nRecus), nSecondes);
+    else if (Telechargement.bTropLong)
+        JournalLanceur(u"download too long: %u bytes in %u s, past its deadline, stopped",
                        static_cast<uint32_t>(Telechargement.nRecus), nSecondes);
     else if (Telechargement.bArret)
         JournalLanceur(u"download cancelled");
@@ -201,6 +243,27 @@ bool bTelechargementTropLent(uint32_t nRecus, DWORD nEcouleMs, uint32_t nDelai, 
     const uint64_t nPermis =
         uint64_t{nDelai} * 1000 + (uint64_t{nRecus} + TAILLE_TAMPON_FTP) * 1000 / nDebitMin;
     return nEcouleMs > nPermis;
+}
+
+uint64_t nEcheanceTelechargementMs(uint32_t nTaille, uint32_t nTailleMax, uint32_t nDelai,
+                                   uint32_t nDebitMin, uint32_t nDureeMax)
+{
+    const uint64_t nDureeMaxMs = uint64_t{nDureeMax} * 1000;
+    if (nDebitMin == 0)
+        return nDureeMaxMs;
+    const uint64_t nOctets =
+        uint64_t{nTaille != 0 ? std::min(nTaille, nTailleMax) : nTailleMax} + TAILLE_TAMPON_FTP;
+    return std::min(nDureeMaxMs, uint64_t{nDelai} * 1000 + nOctets * 1000 / nDebitMin);
+}
+
+CXChaineW sVerrouFichierTelechargement(const char16_t* pszNom)
+{
+    CXChaineW sVerrou(u"QZExe-");
+    size_t nLongueur = wcslen(pszNom);
+    if (bFinitPar(pszNom, u".cab"))
+        nLongueur -= 4;
+    sVerrou.AjouteN(pszNom, nLongueur);
+    return sVerrou;
 }
 
 LRESULT ProcedureFenetreTelechargement(HWND hFenetre, UINT nMessage, WPARAM wParam, LPARAM lParam)
@@ -261,16 +324,23 @@ LRESULT ProcedureFenetreTelechargement(HWND hFenetre, UINT nMessage, WPARAM wPar
     case WM_TIMER:
         if (pTelechargement == nullptr)
             return 0;
-        // The buttons are hidden: a server that trickles is stopped here, as "Annuler" would.
-        if (pTelechargement->bEnCours && !pTelechargement->bArret &&
-            bTelechargementTropLent(pTelechargement->nRecus,
-                                    GetTickCount() - pTelechargement->nDebut,
-                                    pTelechargement->nDelai, pTelechargement->nDebitMin))
+        // The buttons are hidden: a server that trickles, or that keeps the pace for longer than
+        // the download may last, is stopped here, as "Annuler" would.
+        if (pTelechargement->bEnCours && !pTelechargement->bArret)
         {
-            pTelechargement->bTropLent = true;
-            ArreteTravail(hFenetre, *pTelechargement);
-            SendMessageW(hFenetre, WM_CLOSE, 0, 0);
-            return 0;
+            CTelechargementRuntime& T = *pTelechargement;
+            const DWORD nEcoule = GetTickCount() - T.nDebut;
+            if (bTelechargementTropLent(T.nRecus, nEcoule, T.nDelai, T.nDebitMin))
+                T.bTropLent = true;
+            else if (nEcoule > nEcheanceTelechargementMs(T.nTaille, T.nTailleMax, T.nDelai,
+                                                         T.nDebitMin, T.nDureeMax))
+                T.bTropLong = true;
+            if (T.bTropLent || T.bTropLong)
+            {
+                ArreteTravail(hFenetre, T);
+                SendMessageW(hFenetre, WM_CLOSE, 0, 0);
+                return 0;
+            }
         }
         if (pTelechargement->nTaille != 0)
         {
@@ -327,6 +397,8 @@ stReglagesTelechargement LitReglagesTelechargement()
         Reglages.nTailleMax = nValeur;
     if (bLitMot(hCle, u"DEBIT_MIN", nValeur) && nValeur > 0)
         Reglages.nDebitMin = nValeur;
+    if (bLitMot(hCle, u"DUREE_MAX", nValeur) && nValeur > 0 && nValeur <= DUREE_MAX_PERMISE)
+        Reglages.nDureeMax = nValeur;
     DWORD nType = 0;
     DWORD nTaille = sizeof(Reglages.abCle);
     Reglages.bCle = RegQueryValueExW(hCle, u"CLE_PUBLIQUE", nullptr, &nType, Reglages.abCle,
@@ -555,6 +627,8 @@ HMODULE bInstalleRuntime(const char16_t* pszLocal, const char16_t* pszNom,
         DeleteFileW(sCabinet);
         return nullptr;
     }
+    // Installed: the cabinet has done its work, and a cabinet per start would pile up.
+    DeleteFileW(sCabinet);
     JournalLanceur(u"runtime installed into %s", sRepertoire.pszGet());
     return hModule;
 }
@@ -585,11 +659,18 @@ HMODULE hTelechargeRuntime(const char16_t* pszNom)
     // The cabinet is received where nothing else writes.
     CreateDirectoryW(u"\\KESTRAL", nullptr);
     CreateDirectoryW(DOSSIER_TELECHARGEMENT, nullptr);
-    SupprimeRestes();
-    char16_t acLocal[MAX_PATH + 1] = {};
-    if (GetTempFileNameW(DOSSIER_TELECHARGEMENT, u"FWK", 0, acLocal) == 0)
+    // Held until the step ends, so that another launcher's sweep leaves the file alone.
+    struct stVerrou
+    {
+        HANDLE h = nullptr;
+        ~stVerrou()
+        {
+            if (h != nullptr)
+                CloseHandle(h);
+        }
+    } Verrou;
+    if (!bNouveauFichier(Telechargement.sLocal, Verrou.h))
         return nullptr;
-    Telechargement.sLocal = acLocal;
 
     Telechargement.sServeur = Reglages.sServeur;
     Telechargement.sDossier = Reglages.sDossier;
@@ -600,7 +681,9 @@ HMODULE hTelechargeRuntime(const char16_t* pszNom)
     Telechargement.nDelai = Reglages.nDelai;
     Telechargement.nTailleMax = Reglages.nTailleMax;
     Telechargement.nDebitMin = Reglages.nDebitMin;
-    if (Env.nModeLocalisation == LOCALISATION_A_COTE)
+    Telechargement.nDureeMax = Reglages.nDureeMax;
+    // The version is recorded as offered in the runtime directory too: a server runtime still
+    // older than required is then not fetched again at every start.
     {
         const std::string_view sChamp =
             pInfo->sTexte(INFOEXE_VERSION_REQUISE, TAILLE_VERSION_INFOEXE);
@@ -610,8 +693,12 @@ HMODULE hTelechargeRuntime(const char16_t* pszNom)
             sVersion.AffecteMultiOctet(sTexte.c_str() + 3, 1252);
         if (!sVersion.bEstVide() && sVersion.pszGet()[0] != u'x' && sVersion.pszGet()[0] != u'X')
         {
-            Telechargement.sFichier.Ajoute(u"_");
-            Telechargement.sFichier.Ajoute(sVersion);
+            // Only beside the launcher does the remote file carry the version.
+            if (Env.nModeLocalisation == LOCALISATION_A_COTE)
+            {
+                Telechargement.sFichier.Ajoute(u"_");
+                Telechargement.sFichier.Ajoute(sVersion);
+            }
             Telechargement.sVersion = sVersion;
             CXChaineW sCle(u"SOFTWARE\\KESTRAL\\Orvane Mobile\\14.0\\APPLI\\");
             sCle.Ajoute(sNomApplication());

@@ -5,6 +5,7 @@
 #include "Interne.h"
 #include "platform/Testing.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -33,6 +34,9 @@ stEtatHorloge& Etat()
     static stEtatHorloge e;
     return e;
 }
+
+// What tests made the tick count jump ahead.
+std::atomic<DWORD> gnAvanceTicks{0};
 
 // Days since 1970-01-01 of a civil date (proleptic Gregorian), and back.
 int64_t nJoursDepuisCivil(int64_t a, unsigned m, unsigned j)
@@ -167,7 +171,13 @@ DWORD GetTickCount()
 {
     const auto nDepuis = std::chrono::steady_clock::now().time_since_epoch();
     return static_cast<DWORD>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(nDepuis).count());
+               std::chrono::duration_cast<std::chrono::milliseconds>(nDepuis).count()) +
+           gnAvanceTicks.load();
+}
+
+void PlatformAvanceTicks(DWORD nMillisecondes)
+{
+    gnAvanceTicks += nMillisecondes;
 }
 
 void GetSystemTime(SYSTEMTIME* pHeure)

@@ -8,6 +8,7 @@
 
 #include <platform/DeviceRoot.h>
 #include <platform/Gdi.h>
+#include <platform/Kernel.h>
 #include <platform/MessageBox.h>
 #include <platform/Registry.h>
 #include <platform/Window.h>
@@ -413,11 +414,14 @@ TEST_F(LanceurTest, DownloadInstallsASignedRuntimeThenRunsTheApplication)
     CServeurFtp serveur(m_sRacine + "/.serveur", "zivazavad", "zivazavad");
     ASSERT_NE(serveur.nPort(), 0);
     Reglages(serveur.nPort(), cle.Publique(), u"zivazavad");
-    // What a killed download left goes; the cabinet of an earlier installation stays.
+    // What killed launchers left goes, a file being received or a cabinet being installed; the
+    // file another launcher is receiving (it holds its lock) stays.
     const std::string sDossier = m_sRacine + "/KESTRAL/Telechargement/";
     fs::create_directories(sDossier);
     std::ofstream(sDossier + "FWK1A2B.tmp") << "partial";
     std::ofstream(sDossier + "FWK0001.tmp.cab") << "earlier";
+    std::ofstream(sDossier + "FWK1A2C.tmp") << "another's";
+    const HANDLE hAutre = CreateMutexW(nullptr, FALSE, u"QZExe-FWK1A2C.tmp");
     const std::string sLanceur = Emballe("Essai", "TestAdd(2, 3)\n");
     CXProcessus Lanceur({sLanceur}, Env("", "6"));
     EXPECT_EQ(Lanceur.Tout(), "TestAdd(2, 3) = 5\n");
@@ -429,12 +433,9 @@ TEST_F(LanceurTest, DownloadInstallsASignedRuntimeThenRunsTheApplication)
     // missing.
     ASSERT_FALSE(Journal().empty());
     EXPECT_EQ(Journal()[0], "QK_ListeDLL \\windows\\KESTRAL\\QZ14.0 QZEssai.dll");
-    // The cabinet stays in the download folder; its signature is not installed.
-    std::vector<std::string> telecharges = Telecharges();
-    std::sort(telecharges.begin(), telecharges.end());
-    ASSERT_EQ(telecharges.size(), 2u);
-    EXPECT_EQ(telecharges[0], "FWK0001.tmp.cab");
-    EXPECT_EQ(fs::path(telecharges[1]).extension(), ".cab");
+    // The cabinet goes once installed; its signature is not installed.
+    EXPECT_EQ(Telecharges(), std::vector<std::string>{"FWK1A2C.tmp"});
+    CloseHandle(hAutre);
     EXPECT_FALSE(fs::exists(m_sRacine + "/Windows/KESTRAL/QZ14.0/SIGNATURE.ED25519"));
 }
 
@@ -543,6 +544,8 @@ TEST_F(LanceurTest, HostileServersEndTheDownloadWithinItsLimits)
     {
         SCOPED_TRACE(c.pszMode);
         fs::remove(m_sJournal);
+        // The version recorded as offered by the case before is forgotten: this one is offered.
+        RegDeleteKeyW(HKEY_CURRENT_USER, u"SOFTWARE\\KESTRAL\\Orvane Mobile\\14.0\\APPLI\\Essai");
         CServeurFtp serveur(CServeurFtp::stHostile{c.pszMode, c.nTaille});
         ASSERT_NE(serveur.nPort(), 0);
         Reglages(serveur.nPort(), cle.Publique(), u"zivazavad",
@@ -603,6 +606,29 @@ TEST_F(LanceurTest, ARuntimeTooOldBesideTheLauncherIsReplacedByTheRequiredVersio
               ERROR_SUCCESS);
     RegCloseKey(hCle);
     EXPECT_EQ(std::u16string(acValeur), u"06F140099a");
+}
+
+// In the runtime directory too, the version is recorded as offered: a server whose runtime is
+// still older than required is asked once, not at every start, and no cabinet stays.
+TEST_F(LanceurTest, AServerRuntimeStillTooOldIsFetchedOnce)
+{
+    InstalleRuntime();
+    const CCleEssai cle;
+    PublieRuntime(&cle);
+    CServeurFtp serveur(m_sRacine + "/.serveur", "zivazavad", "zivazavad");
+    ASSERT_NE(serveur.nPort(), 0);
+    Reglages(serveur.nPort(), cle.Publique(), u"zivazavad");
+    const std::string sLanceur =
+        Emballe("Essai", "TestAdd(2, 3)\n", {"--required", "###06F140022a"});
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        CXProcessus Lanceur({sLanceur}, Env("", "6"));
+        EXPECT_EQ(Lanceur.Tout(), "TestAdd(2, 3) = 5\n");
+        EXPECT_EQ(Lanceur.nAttend(), 0);
+        EXPECT_EQ(Messages().size(), 1u);
+        EXPECT_TRUE(Telecharges().empty());
+    }
 }
 
 // The splash: an image in the launcher's file drawn by the image library in the runtime

@@ -1,10 +1,12 @@
 """An FTP server that misbehaves in one chosen way, for the download tests.
 
 ServeurHostile.py <mode> <size>
-Listens on 127.0.0.1, a free port printed on the first line, accepts any login and serves one
-file of any name:
+Listens on 127.0.0.1, a free port printed on the first line, accepts any login, lists one file
+InstallFramework_ARM.cab in any folder and serves it under any name:
   endless       its listing gives no size and its transfer never ends
   lying-size    its listing says 1000 bytes and its transfer sends <size>
+  lying-size-cwd    the same, and it accepts CWD into any name, the file's too
+  lying-size-pwd    the same, and its PWD reply names a folder of 300 characters
   trickle-list  its listing comes one byte at a time, for ever
   trickle-retr  its listing says <size>, then its transfer comes one byte at a time
 Each byte of a trickle comes well within a second. The server stops by itself once the process
@@ -48,9 +50,11 @@ class Session(threading.Thread):
             connexion.sendall(b"x")
             time.sleep(PAS_GOUTTE)
 
-    def liste(self, nom):
-        taille = {"endless": None, "lying-size": 1000}.get(self.mode, self.taille)
-        return ligne_liste(nom or "InstallFramework_ARM.cab", taille)
+    def liste(self):
+        taille = None if self.mode == "endless" else self.taille
+        if self.mode.startswith("lying-size"):
+            taille = 1000
+        return ligne_liste("InstallFramework_ARM.cab", taille)
 
     def transfert(self, commande, argument):
         connexion = self.donnees()
@@ -59,7 +63,7 @@ class Session(threading.Thread):
             if commande == "MLSD":
                 if self.mode == "trickle-list":
                     self.goutte(connexion)
-                connexion.sendall(self.liste(argument))
+                connexion.sendall(self.liste())
             elif self.mode == "endless":
                 bloc = b"\0" * 65536
                 while True:
@@ -86,9 +90,12 @@ class Session(threading.Thread):
                 elif commande in ("PASS", "TYPE", "NOOP"):
                     self.dit("200 ok" if commande != "PASS" else "230 in")
                 elif commande == "PWD":
-                    self.dit('257 "%s"' % self.dossier)
+                    if self.mode == "lying-size-pwd":
+                        self.dit('257 "/%s"' % ("d" * 299))
+                    else:
+                        self.dit('257 "%s"' % self.dossier)
                 elif commande == "CWD":
-                    if argument.endswith(".cab"):
+                    if argument.endswith(".cab") and self.mode != "lying-size-cwd":
                         self.dit("550 not a folder")
                     else:
                         self.dossier = argument

@@ -12,7 +12,9 @@
 #include <platform/DeviceRoot.h>
 #include <platform/Error.h>
 #include <platform/Gdi.h>
+#include <platform/MessageBox.h>
 #include <platform/Shell.h>
+#include <platform/Testing.h>
 #include <platform/Thread.h>
 
 #include <gtest/gtest.h>
@@ -287,6 +289,102 @@ TEST(TelechargementRegle, ADownloadIsTooSlowOnceItFallsBelowTheMinimumRate)
     for (const stCas& c : cas)
         EXPECT_EQ(bTelechargementTropLent(c.nRecus, c.nEcouleMs, 5, 1000), c.bTropLent)
             << c.nRecus << " bytes in " << c.nEcouleMs << " ms";
+}
+
+// Servers whose other answers would make the listed size go: one that accepts CWD into the file's
+// name (a folder is never fetched), one whose current folder is too long to read (the name is
+// looked up all the same, from here or with its folder).
+TEST_F(TelechargementTest, TheListedSizeHoldsWhateverElseTheServerAnswers)
+{
+    struct stCas
+    {
+        const char* pszMode;
+        const char16_t* pszNom;
+        DWORD nErreur;
+    };
+    const stCas cas[] = {
+        {"lying-size-cwd", u"InstallFramework_ARM.cab", ERROR_DIRECTORY},
+        {"lying-size-pwd", u"InstallFramework_ARM.cab", ERROR_FILE_TOO_LARGE},
+        {"lying-size-pwd", u"/DLL/14.0/InstallFramework_ARM.cab", ERROR_FILE_TOO_LARGE},
+    };
+    for (const stCas& c : cas)
+    {
+        SCOPED_TRACE(c.pszMode);
+        CServeurFtp serveur(CServeurFtp::stHostile{c.pszMode, 300000});
+        ASSERT_NE(serveur.nPort(), 0);
+        CClientFTP client;
+        const int32_t n = client.nConnecte(u"127.0.0.1", u"u", u"p", serveur.nPort(), true, 5);
+        ASSERT_GE(n, 0);
+        EXPECT_FALSE(client.bRecupereFichier(n, c.pszNom, u"\\recu.bin", nullptr, 2, nullptr));
+        EXPECT_EQ(GetLastError(), c.nErreur);
+        EXPECT_EQ(client.nRecus(), 0u);
+        EXPECT_FALSE(fs::exists(m_sRacine + "/recu.bin"));
+        EXPECT_TRUE(client.bFerme());
+    }
+}
+
+// The deadline of a whole download: the size it may bring at the minimum rate after DELAI, never
+// past DUREE_MAX, whatever the numbers.
+TEST(TelechargementRegle, AWholeDownloadHasADeadline)
+{
+    struct stCas
+    {
+        uint32_t nTaille, nTailleMax, nDebitMin, nDureeMax;
+        uint64_t nEcheanceMs;
+    };
+    const stCas cas[] = {
+        // 5 s, then 100,000 listed bytes and a buffer at 1,000 bytes per second.
+        {100000, 1u << 20, 1000, 3600, 5000 + 164000},
+        // No size listed, or more than the ceiling: the ceiling's time.
+        {0, 936000, 1000, 3600, 5000 + 1000000},
+        {0xFFFFFFFF, 936000, 1000, 3600, 5000 + 1000000},
+        // Capped by DUREE_MAX, also where the product would not fit 32 bits.
+        {0xFFFFFFFF, 0xFFFFFFFF, 1, 3600, 3600000},
+        {0xFFFFFFFF, 0xFFFFFFFF, 1, DUREE_MAX_PERMISE, uint64_t{DUREE_MAX_PERMISE} * 1000},
+    };
+    for (const stCas& c : cas)
+        EXPECT_EQ(nEcheanceTelechargementMs(c.nTaille, c.nTailleMax, 5, c.nDebitMin, c.nDureeMax),
+                  c.nEcheanceMs)
+            << c.nTaille << " bytes, ceiling " << c.nTailleMax;
+}
+
+// A server that keeps above the minimum rate, for longer than a download may last: the waiting
+// window stops it at its deadline (the tick count made to jump an hour once bytes come), and
+// nothing of it stays.
+TEST_F(TelechargementTest, AServerKeepingThePaceIsStoppedAtTheDeadline)
+{
+    Ecrit(m_sServeur + "/DLL/14.0/InstallFramework_ARM.cab", Aleatoire(1000000));
+    CServeurFtp serveur(m_sServeur, "zivazavad", "secret", {"--rate", "200000"});
+    ASSERT_NE(serveur.nPort(), 0);
+    CTelechargementRuntime Telechargement;
+    Telechargement.sTitre = u"Essai";
+    Telechargement.sQuestion = u"Télécharger ?";
+    Telechargement.sServeur = u"127.0.0.1";
+    Telechargement.sDossier = u"/DLL/14.0";
+    Telechargement.sFichier = u"InstallFramework_ARM.cab";
+    Telechargement.sUtilisateur = u"zivazavad";
+    Telechargement.sMotDePasse = u"secret";
+    Telechargement.nPort = serveur.nPort();
+    Telechargement.sLocal = u"\\FWK0001.tmp";
+    // One byte a second is enough pace; the deadline is DUREE_MAX's hour.
+    Telechargement.nDebitMin = 1;
+    const int anReponses[] = {IDYES};
+    PlatformReponsesMessageBox(anReponses, 1);
+    std::thread horloge([&Telechargement] {
+        for (int i = 0; i < 1000 && Telechargement.nRecus == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        PlatformAvanceTicks(DUREE_MAX_TELECHARGEMENT * 1000 + 1000);
+    });
+    const auto debut = std::chrono::steady_clock::now();
+    EXPECT_EQ(nFenetreTelechargement(Telechargement), 0);
+    horloge.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(4));
+    EXPECT_EQ(Telechargement.nCodeThread, CODE_ECHEC_TELECHARGEMENT);
+    EXPECT_TRUE(Telechargement.bTropLong);
+    EXPECT_FALSE(Telechargement.bTropLent);
+    EXPECT_GT(Telechargement.nRecus, 0u);
+    EXPECT_LT(Telechargement.nRecus, 1000000u);
+    EXPECT_FALSE(fs::exists(m_sRacine + "/FWK0001.tmp"));
 }
 
 TEST_F(TelechargementTest, OnlyCabinetsSignedWithTheTrustedKeyVerify)

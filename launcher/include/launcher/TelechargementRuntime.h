@@ -21,6 +21,10 @@ constexpr char16_t CLE_TELECHARGEMENT[] = u"Software\\KESTRAL\\Orvane Mobile\\14
 constexpr uint32_t TAILLE_MAX_TELECHARGEMENT = 512u << 20;
 // Bytes per second on average: a slow GPRS link still gives more.
 constexpr uint32_t DEBIT_MIN_TELECHARGEMENT = 500;
+// Seconds a whole download may last, whatever its pace: the waiting window has no button.
+constexpr uint32_t DUREE_MAX_TELECHARGEMENT = 3600;
+// The most DUREE_MAX may give: the tick count's wrap stays far beyond it.
+constexpr uint32_t DUREE_MAX_PERMISE = 2000000;
 struct stReglagesTelechargement
 {
     CXChaineW sServeur;     // "SERVEUR"
@@ -32,6 +36,7 @@ struct stReglagesTelechargement
     uint32_t nDelai = 5;    // "DELAI", seconds
     uint32_t nTailleMax = TAILLE_MAX_TELECHARGEMENT; // "TAILLE_MAX", bytes a download may bring
     uint32_t nDebitMin = DEBIT_MIN_TELECHARGEMENT;   // "DEBIT_MIN", bytes per second
+    uint32_t nDureeMax = DUREE_MAX_TELECHARGEMENT;   // "DUREE_MAX", seconds
     uint8_t abCle[32] = {}; // "CLE_PUBLIQUE", the Ed25519 key cabinets are signed for
     bool bCle = false;
 };
@@ -39,6 +44,11 @@ stReglagesTelechargement LitReglagesTelechargement();
 
 // Where cabinets are received, checked and opened from; nothing else writes there.
 constexpr char16_t DOSSIER_TELECHARGEMENT[] = u"\\KESTRAL\\Telechargement";
+// The named mutex a launcher holds while it sweeps that folder and makes its file there.
+constexpr char16_t VERROU_DOSSIER_TELECHARGEMENT[] = u"QZExe-Telechargement";
+// The named mutex a launcher keeps open as long as it uses its file "FWKxxxx.tmp" (and the cabinet
+// "FWKxxxx.tmp.cab" it becomes): "QZExe-" and the file's name without ".cab".
+CXChaineW sVerrouFichierTelechargement(const char16_t* pszNom);
 // The file whose appearance in the runtime directory ends the installation.
 constexpr char16_t FICHIER_FIN_INSTALLATION[] = u"ZN140ZIP.DLL";
 constexpr uint32_t ATTENTES_INSTALLATION = 60;
@@ -55,6 +65,11 @@ enum eEtapeTelechargement : int32_t
 // A download is too slow once, after DELAI seconds, it has not kept DEBIT_MIN bytes per second
 // on average, one transfer buffer still on its way.
 bool bTelechargementTropLent(uint32_t nRecus, DWORD nEcouleMs, uint32_t nDelai, uint32_t nDebitMin);
+// The milliseconds after "OK" by which the whole download must have ended: DELAI seconds and the
+// time its size takes at DEBIT_MIN (the size the listing gave, else TAILLE_MAX, and one transfer
+// buffer), never more than DUREE_MAX seconds. nTaille 0: not known.
+uint64_t nEcheanceTelechargementMs(uint32_t nTaille, uint32_t nTailleMax, uint32_t nDelai,
+                                   uint32_t nDebitMin, uint32_t nDureeMax);
 
 // One download: shared by the waiting window's thread and the worker.
 struct CTelechargementRuntime
@@ -70,8 +85,10 @@ struct CTelechargementRuntime
     // Set by "Annuler": the worker stops at its next step.
     std::atomic<bool> bArret{false};
     std::atomic<int32_t> nConnexion{-1};
-    // Set by the window's timer when the download is too slow; the worker is then stopped.
+    // Set by the window's timer when the download is too slow, or past its deadline; the worker
+    // is then stopped.
     std::atomic<bool> bTropLent{false};
+    std::atomic<bool> bTropLong{false};
     DWORD nDebut = 0;
     uint32_t nCodeThread = CODE_ECHEC_TELECHARGEMENT;
     // Where the worker stopped and the last error it had there.
@@ -90,6 +107,7 @@ struct CTelechargementRuntime
     uint32_t nDelai = 5;
     uint32_t nTailleMax = TAILLE_MAX_TELECHARGEMENT;
     uint32_t nDebitMin = DEBIT_MIN_TELECHARGEMENT;
+    uint32_t nDureeMax = DUREE_MAX_TELECHARGEMENT;
     CXChaineW sLocal;
     CXChaineW sVersion;
     HWND hOK = nullptr;

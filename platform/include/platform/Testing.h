@@ -74,6 +74,8 @@ PLATFORM_API void PlatformFixeHorloge(const SYSTEMTIME* pUTC);
 // Every Sleep lasts at most that many milliseconds from now (INFINITE: as long as asked again),
 // so that code pausing between questions runs its pauses quickly in tests.
 PLATFORM_API void PlatformSommeilMax(DWORD nMax);
+// GetTickCount jumps that many milliseconds ahead, as if that time had passed at once.
+PLATFORM_API void PlatformAvanceTicks(DWORD nMillisecondes);
 // The time zone (null: the default, UTC without daylight saving).
 PLATFORM_API void PlatformFixeFuseau(const TIME_ZONE_INFORMATION* pZone);
 // While on, GetTimeZoneInformation fails.
