@@ -328,16 +328,19 @@ LRESULT ProcedureFenetreTelechargement(HWND hFenetre, UINT nMessage, WPARAM wPar
         // the download may last, is stopped here, as "Annuler" would.
         if (pTelechargement->bEnCours && !pTelechargement->bArret)
         {
-            CTelechargementRuntime& T = *pTelechargement;
-            const DWORD nEcoule = GetTickCount() - T.nDebut;
-            if (bTelechargementTropLent(T.nRecus, nEcoule, T.nDelai, T.nDebitMin))
-                T.bTropLent = true;
-            else if (nEcoule > nEcheanceTelechargementMs(T.nTaille, T.nTailleMax, T.nDelai,
-                                                         T.nDebitMin, T.nDureeMax))
-                T.bTropLong = true;
-            if (T.bTropLent || T.bTropLong)
+            CTelechargementRuntime& Telechargement = *pTelechargement;
+            const DWORD nEcoule = GetTickCount() - Telechargement.nDebut;
+            if (bTelechargementTropLent(Telechargement.nRecus, nEcoule, Telechargement.nDelai,
+                                        Telechargement.nDebitMin))
+                Telechargement.bTropLent = true;
+            else if (nEcoule >
+                     nEcheanceTelechargementMs(Telechargement.nTaille, Telechargement.nTailleMax,
+                                               Telechargement.nDelai, Telechargement.nDebitMin,
+                                               Telechargement.nDureeMax))
+                Telechargement.bTropLong = true;
+            if (Telechargement.bTropLent || Telechargement.bTropLong)
             {
-                ArreteTravail(hFenetre, T);
+                ArreteTravail(hFenetre, Telechargement);
                 SendMessageW(hFenetre, WM_CLOSE, 0, 0);
                 return 0;
             }
