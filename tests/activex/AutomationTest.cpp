@@ -7,7 +7,10 @@
 
 #include <host/ProceduresHote.h>
 
+#include <sys/wait.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 using namespace hote;
@@ -886,5 +889,40 @@ TEST_F(CAutomationTest, NamesLookedUpOnceStayWithTheirObjectAndFollowAMovedMembe
     EXPECT_EQ(Mobile.m_nRecherches, 1);
     Slot<int32_t>(pMobile, 6);
     Slot<int32_t>(pObjet, 6);
+}
+
+TEST_F(CAutomationTest, AnAutomationScriptRunThroughTheRunnerEndsCleanly)
+{
+    // The runner loads the component itself, in a process of its own, over this test's device
+    // root where the test server is registered; the script's objects outlive its last line.
+    for (const char* pszScript : {QZ_DEMO_DIR "/automation.qzs", "inconnu"})
+    {
+        SCOPED_TRACE(pszScript);
+        std::string sScript = pszScript;
+        if (sScript == "inconnu")
+        {
+            sScript = (m_pRacine->Chemin() / "deux.qzs").string();
+            std::FILE* pFichier = std::fopen(sScript.c_str(), "w");
+            ASSERT_NE(pFichier, nullptr);
+            std::fputs("automation x = \"QZEssai.Inconnu\"\nx.Nom\n", pFichier);
+            std::fclose(pFichier);
+        }
+        const std::string sCommande =
+            std::string("'" QZ_BIN_DIR "/qzrun' '" QZ_BIN_DIR "/ZN130OLE.so' '") + sScript +
+            "' 2>&1";
+        std::FILE* pSortie = popen(sCommande.c_str(), "r");
+        ASSERT_NE(pSortie, nullptr);
+        std::string sSortie;
+        char tab[512];
+        for (size_t n; (n = std::fread(tab, 1, sizeof(tab), pSortie)) > 0;)
+            sSortie.append(tab, n);
+        const int nStatut = pclose(pSortie);
+        ASSERT_TRUE(WIFEXITED(nStatut)) << sSortie;
+        EXPECT_EQ(WEXITSTATUS(nStatut), 0) << sSortie;
+        if (sScript == pszScript)
+        {
+            EXPECT_NE(sSortie.find("serveur.Additionne(2, 40) = 42"), std::string::npos) << sSortie;
+        }
+    }
 }
 } // namespace
