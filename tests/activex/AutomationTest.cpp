@@ -107,6 +107,54 @@ public:
     }
 };
 
+// An object that counts its references, and a server whose one method puts another object in
+// the first element of the array of objects it is given by reference.
+class CObjetCompte final : public IDispatch
+{
+public:
+    ULONG m_nReferences = 1;
+
+    HRESULT QueryInterface(REFIID iid, void** ppObjet) override
+    {
+        *ppObjet = iid == IID_IUnknown || iid == IID_IDispatch ? this : nullptr;
+        if (*ppObjet == nullptr)
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_nReferences; }
+    ULONG Release() override { return --m_nReferences; }
+    HRESULT GetTypeInfoCount(UINT* pnNombre) override
+    {
+        *pnNombre = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPWSTR*, UINT, LCID, DISPID* tabIdentifiants) override
+    {
+        *tabIdentifiants = 1;
+        return S_OK;
+    }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS* pParametres, VARIANT*, EXCEPINFO*,
+                   UINT*) override
+    {
+        if (m_pRemplacant == nullptr || pParametres->cArgs != 1 ||
+            pParametres->rgvarg[0].vt != (VT_BYREF | VT_ARRAY | VT_DISPATCH))
+            return DISP_E_TYPEMISMATCH;
+        IDispatch** ppElement = nullptr;
+        LONG n = 0;
+        if (FAILED(SafeArrayPtrOfIndex(*pParametres->rgvarg[0].pparray, &n,
+                                       reinterpret_cast<void**>(&ppElement))))
+            return E_INVALIDARG;
+        if (*ppElement != nullptr)
+            (*ppElement)->Release();
+        *ppElement = m_pRemplacant;
+        m_pRemplacant->AddRef();
+        return S_OK;
+    }
+    IDispatch* m_pRemplacant = nullptr;
+};
+
 class CAutomationTest : public CEssaiAutomation
 {
 protected:
@@ -673,6 +721,42 @@ TEST_F(CAutomationTest, LanguageArraysGoOutWithTheBaseSubscriptAndByValueOptions
     EXPECT_EQ(v.vt, VT_BYREF | VT_ARRAY);
     LibereCompteHote(pTableau);
     Slot<int32_t>(pObjet, 6);
+}
+
+TEST_F(CAutomationTest, AnObjectOverwrittenInAnArrayElementIsReleased)
+{
+    CObjetCompte Ancien;
+    CObjetCompte Nouveau;
+    CObjetCompte Serveur;
+    Serveur.m_pRemplacant = &Nouveau;
+    void* pServeur = Slot<void*>(m_pService, 10, 3u, static_cast<IDispatch*>(&Serveur));
+    ASSERT_NE(pServeur, nullptr);
+    // A variable holding an array of one object, passed by reference; the server puts another
+    // object in its place.
+    void* pTableau = pCreeTableauHote(32, {1});
+    void* pObjet = pCreeObjetHote(&Ancien, 3);
+    std::memcpy(pElementHote(pTableau, {1}), &pObjet, sizeof(pObjet));
+    void* pVariable = pCreeReferenceHote(1, TYPE_MOT_TABLEAU);
+    PoseTableau(pValeurReferenceHote(pVariable), pTableau);
+    LibereCompteHote(pTableau);
+    const int nComptes = nComptesVivants();
+    EXPECT_EQ(Ancien.m_nReferences, 2u);
+    CPileHote Pile;
+    PoseReference(Pile.pEmpile(), pVariable);
+    ASSERT_TRUE(bMethode(pServeur, u"Remplace", Pile, 1, false))
+        << PlatformVersUtf8(Erreur().sMessage);
+    void* pApres = pMotValeur(pValeurReferenceHote(pVariable));
+    void* pElement = nullptr;
+    std::memcpy(&pElement, pElementHote(pApres, {1}), sizeof(pElement));
+    EXPECT_EQ(pDispatchObjetHote(pElement), &Nouveau);
+    // The old object is let go with the old array; the new one is held once, by its element.
+    EXPECT_EQ(Ancien.m_nReferences, 1u);
+    EXPECT_EQ(Nouveau.m_nReferences, 2u);
+    EXPECT_EQ(nComptesVivants(), nComptes);
+    DetruitReferenceHote(pVariable);
+    EXPECT_EQ(Nouveau.m_nReferences, 1u);
+    Slot<int32_t>(pServeur, 6);
+    EXPECT_EQ(Serveur.m_nReferences, 1u);
 }
 
 TEST_F(CAutomationTest, ArraysOfValueRecordsCarryEachElementsOwnRow)
