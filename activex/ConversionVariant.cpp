@@ -117,6 +117,14 @@ bool bDateVariant(uint16_t nType, const void* pForme, DATE& d)
     return SystemTimeToVariantTime(&Heure, &d) != 0;
 }
 
+// The SAFEARRAY of a VARIANT of VT_ARRAY, by reference or not.
+SAFEARRAY* pSafeArrayDe(const VARIANT& Variant)
+{
+    if (Variant.vt & VT_BYREF)
+        return Variant.pparray != nullptr ? *Variant.pparray : nullptr;
+    return Variant.parray;
+}
+
 // Table L: language type code -> SAFEARRAY element type; VT_EMPTY: no row.
 constexpr VARTYPE gtabL[33] = {
     VT_EMPTY, VT_BOOL,  VT_UI1,   VT_UI2,   VT_UI4,     VT_UI8,      VT_I1,    VT_I2,    VT_I4,
@@ -898,16 +906,6 @@ bool COperationAutomation::bPoseElementVariant(CXValeur& Element, const VARIANT&
     }
 }
 
-namespace
-{
-SAFEARRAY* pSafeArrayDe(const VARIANT& Variant)
-{
-    if (Variant.vt & VT_BYREF)
-        return Variant.pparray != nullptr ? *Variant.pparray : nullptr;
-    return Variant.parray;
-}
-} // namespace
-
 bool COperationAutomation::bSafeArrayVersTableau(CXValeur& Valeur, const VARIANT& Variant)
 {
     // Arrays held in VARIANT elements of arrays: a bounded depth, no array inside itself and a
@@ -919,11 +917,11 @@ bool COperationAutomation::bSafeArrayVersTableau(CXValeur& Valeur, const VARIANT
     }
     SAFEARRAY* pSafeArray = pSafeArrayDe(Variant);
     if (m_nProfondeur >= PROFONDEUR_MAX)
-        return bInterromps(u"Tableaux imbriqués sur plus de %1!d! niveaux", PROFONDEUR_MAX);
+        return bInterromps(u"Tableaux imbriqu\u00e9s sur plus de %1!d! niveaux", PROFONDEUR_MAX);
     for (int i = 0; i < m_nProfondeur && pSafeArray != nullptr; ++i)
     {
         if (m_tabChemin[i] == pSafeArray)
-            return bInterromps(u"Tableau contenu dans lui-même au niveau %1!d!", i + 1);
+            return bInterromps(u"Tableau contenu dans lui-m\u00eame au niveau %1!d!", i + 1);
     }
     m_tabChemin[m_nProfondeur++] = pSafeArray;
     const bool bOk = bSafeArrayVersTableauNiveau(Valeur, Variant);
@@ -993,7 +991,7 @@ bool COperationAutomation::bSafeArrayVersTableauNiveau(CXValeur& Valeur, const V
                                  ELEMENTS_IMBRIQUES_MAX + 1);
         m_nElementsImbriques += nElements;
         if (m_nElementsImbriques > ELEMENTS_IMBRIQUES_MAX)
-            return bInterromps(u"Tableaux imbriqués de plus de %1!d! éléments",
+            return bInterromps(u"Tableaux imbriqu\u00e9s de plus de %1!d! \u00e9l\u00e9ments",
                                static_cast<int32_t>(ELEMENTS_IMBRIQUES_MAX));
     }
     if (m_Contexte.pValeurs == nullptr)

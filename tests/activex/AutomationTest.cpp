@@ -18,98 +18,9 @@ using namespace hote;
 namespace
 {
 
-// A server whose one member, "Position", can move to another DISPID, refuse every call or go
-// away; its method answers the DISPID it was called with. It counts the lookups it answers.
-class CServeurMobile final : public IDispatch
-{
-public:
-    enum eEtat
-    {
-        PRESENT,
-        REFUSE,
-        DISPARU
-    };
-    DISPID m_nIdentifiant = 5;
-    eEtat m_nEtat = PRESENT;
-    int m_nRecherches = 0;
-
-    HRESULT QueryInterface(REFIID iid, void** ppObjet) override
-    {
-        *ppObjet = iid == IID_IUnknown || iid == IID_IDispatch ? this : nullptr;
-        return *ppObjet != nullptr ? S_OK : E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
-    HRESULT GetTypeInfoCount(UINT* pnNombre) override
-    {
-        *pnNombre = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPWSTR* tabNoms, UINT, LCID, DISPID* tabIdentifiants) override
-    {
-        ++m_nRecherches;
-        if (m_nEtat == DISPARU || std::u16string(tabNoms[0]) != u"Position")
-            return DISP_E_UNKNOWNNAME;
-        *tabIdentifiants = m_nIdentifiant;
-        return S_OK;
-    }
-    HRESULT Invoke(DISPID nIdentifiant, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* pResultat,
-                   EXCEPINFO*, UINT*) override
-    {
-        if (m_nEtat != PRESENT || nIdentifiant != m_nIdentifiant)
-            return DISP_E_MEMBERNOTFOUND;
-        if (pResultat != nullptr)
-        {
-            pResultat->vt = VT_I4;
-            pResultat->lVal = nIdentifiant;
-        }
-        return S_OK;
-    }
-};
-
-// A server whose every member raises an exception when it runs; it counts its runs.
-class CServeurLeveur final : public IDispatch
-{
-public:
-    int m_nExecutions = 0;
-
-    HRESULT QueryInterface(REFIID iid, void** ppObjet) override
-    {
-        *ppObjet = iid == IID_IUnknown || iid == IID_IDispatch ? this : nullptr;
-        return *ppObjet != nullptr ? S_OK : E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
-    HRESULT GetTypeInfoCount(UINT* pnNombre) override
-    {
-        *pnNombre = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPWSTR*, UINT, LCID, DISPID* tabIdentifiants) override
-    {
-        *tabIdentifiants = 1;
-        return S_OK;
-    }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO* pException,
-                   UINT*) override
-    {
-        ++m_nExecutions;
-        if (pException != nullptr)
-        {
-            *pException = EXCEPINFO{};
-            pException->scode = E_FAIL;
-            pException->bstrSource = SysAllocString(u"Leveur");
-            pException->bstrDescription = SysAllocString(u"Valeur refus\u00e9e");
-        }
-        return DISP_E_EXCEPTION;
-    }
-};
-
-// An object that counts its references, and a server whose one method puts another object in
-// the first element of the array of objects it is given by reference.
-class CObjetCompte final : public IDispatch
+// The test's own servers, on the stack: they count their references, have no type information
+// and give DISPID 1 to any name unless they say otherwise.
+class CDispatchEssai : public IDispatch
 {
 public:
     ULONG m_nReferences = 1;
@@ -135,6 +46,73 @@ public:
         *tabIdentifiants = 1;
         return S_OK;
     }
+};
+
+// A server whose one member, "Position", can move to another DISPID, refuse every call or go
+// away; its method answers the DISPID it was called with. It counts the lookups it answers.
+class CServeurMobile final : public CDispatchEssai
+{
+public:
+    enum eEtat
+    {
+        PRESENT,
+        REFUSE,
+        DISPARU
+    };
+    DISPID m_nIdentifiant = 5;
+    eEtat m_nEtat = PRESENT;
+    int m_nRecherches = 0;
+
+    HRESULT GetIDsOfNames(REFIID, LPWSTR* tabNoms, UINT, LCID, DISPID* tabIdentifiants) override
+    {
+        ++m_nRecherches;
+        if (m_nEtat == DISPARU || std::u16string(tabNoms[0]) != u"Position")
+            return DISP_E_UNKNOWNNAME;
+        *tabIdentifiants = m_nIdentifiant;
+        return S_OK;
+    }
+    HRESULT Invoke(DISPID nIdentifiant, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* pResultat,
+                   EXCEPINFO*, UINT*) override
+    {
+        if (m_nEtat != PRESENT || nIdentifiant != m_nIdentifiant)
+            return DISP_E_MEMBERNOTFOUND;
+        if (pResultat != nullptr)
+        {
+            pResultat->vt = VT_I4;
+            pResultat->lVal = nIdentifiant;
+        }
+        return S_OK;
+    }
+};
+
+// A server whose every member raises an exception when it runs; it counts its runs.
+class CServeurLeveur final : public CDispatchEssai
+{
+public:
+    int m_nExecutions = 0;
+
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO* pException,
+                   UINT*) override
+    {
+        ++m_nExecutions;
+        if (pException != nullptr)
+        {
+            *pException = EXCEPINFO{};
+            pException->scode = E_FAIL;
+            pException->bstrSource = SysAllocString(u"Leveur");
+            pException->bstrDescription = SysAllocString(u"Valeur refus\u00e9e");
+        }
+        return DISP_E_EXCEPTION;
+    }
+};
+
+// An object that, given a replacement, is a server whose methods put the replacement in the
+// first element of the array of objects they are given by reference.
+class CObjetCompte final : public CDispatchEssai
+{
+public:
+    IDispatch* m_pRemplacant = nullptr;
+
     HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS* pParametres, VARIANT*, EXCEPINFO*,
                    UINT*) override
     {
@@ -152,7 +130,6 @@ public:
         m_pRemplacant->AddRef();
         return S_OK;
     }
-    IDispatch* m_pRemplacant = nullptr;
 };
 
 class CAutomationTest : public CEssaiAutomation
