@@ -98,6 +98,13 @@ bool COperationAutomation::__bLibereParametreAppelAutomation(CXValeur* pSommet,
     return bOk;
 }
 
+void COperationAutomation::ErreurRetour(const char16_t* pszMembre)
+{
+    // The member ran; what it gave back did not reach the variable.
+    if (m_Contexte.pErreur != nullptr)
+        m_Contexte.pErreur->AjouteErreur(ERREUR_APPEL, pszMembre != nullptr ? pszMembre : u"");
+}
+
 // The automation object's error, then the call's own error with the member.
 static void CopieErreurObjet(CXError* pErreur, CProxyObjetAutomation& Objet, uint32_t nIdErreur,
                              const char16_t* pszMembre)
@@ -130,6 +137,8 @@ bool COperationAutomation::bAppelleMethode(CProxyObjetAutomation& Objet, const c
         return false;
     }
     bool bOk = __bLibereParametreAppelAutomation(pSommet, tabArguments.pGet(), nNombre, 0);
+    if (!bOk)
+        ErreurRetour(pszMembre);
     if (bOk && bResultat)
         bOk = bVariantVersValeur(ValeurPile(pSommet, nNombre + 1), Resultat);
     VariantClear(&Resultat);
@@ -165,7 +174,10 @@ bool COperationAutomation::bAffectePropriete(CProxyObjetAutomation& Objet,
         CopieErreurObjet(m_Contexte.pErreur, Objet, ERREUR_APPEL, pszMembre);
         return false;
     }
-    return __bLibereParametreAppelAutomation(pSommet, tabArguments.pGet() + 1, nNombre, 0);
+    if (__bLibereParametreAppelAutomation(pSommet, tabArguments.pGet() + 1, nNombre, 0))
+        return true;
+    ErreurRetour(pszMembre);
+    return false;
 }
 
 bool COperationAutomation::bAffecteProprieteIndicee(CProxyObjetAutomation& Objet,

@@ -15,6 +15,8 @@ class COperationAutomation
 {
 public:
     static constexpr size_t TAILLE_ZONE = 4096;
+    // SAFEARRAYs nested in VARIANT elements deeper than this fail the conversion.
+    static constexpr int PROFONDEUR_MAX = 8;
 
     // A null context gives an operation without interfaces: arrays, objects and references
     // then fail.
@@ -59,6 +61,8 @@ private:
     bool bTableauVersSafeArray(void* pTableau, VARIANT& Variant, bool bParReference);
     bool bSafeArrayVersTableau(CXValeur& Valeur, const VARIANT& Variant);
     bool bSafeArrayVersTableauNiveau(CXValeur& Valeur, const VARIANT& Variant);
+    // Stops the conversion of nested arrays: error 130003 with the debug text.
+    bool bInterromps(const char16_t* pszDebug, int32_t nMot);
     bool bCopieElements(void* pTableau, SAFEARRAY* pSafeArray, int32_t nDimensions,
                         const int32_t* tabTailles, bool bVersSafeArray, uint16_t nTypeElement,
                         VARTYPE vt);
@@ -68,6 +72,8 @@ private:
     // A cell of the scratch area; null, with error 130002, when the area is spent.
     void* pCellule(size_t nTaille);
     void Erreur(uint32_t nIdErreur, int32_t nMot);
+    // A by-reference argument could not be written back after the call: error 130001.
+    void ErreurRetour(const char16_t* pszMembre);
 
     // Prepares VARIANT i from the (i + 1)-th value below the stack top for i in [nDebut, nFin).
     bool __pPrepareParametreAppelAutomation(CXValeur* pSommet, VARIANT* tabVariants,
@@ -78,7 +84,12 @@ private:
     stContexteOperation m_Contexte;
     alignas(16) uint8_t m_tabZone[TAILLE_ZONE];
     size_t m_nZone = 0;
-    int m_nProfondeur = 0; // SAFEARRAYs being read, one inside the other
+    // SAFEARRAYs being read, one inside the other, outermost first; the elements of the inner
+    // ones read so far; whether a bound stopped the conversion.
+    SAFEARRAY* m_tabChemin[PROFONDEUR_MAX] = {};
+    int m_nProfondeur = 0;
+    uint64_t m_nElementsImbriques = 0;
+    bool m_bInterrompu = false;
 };
 
 // Element conversions of the two tables, exposed for the tests of the conversions.

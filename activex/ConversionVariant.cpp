@@ -9,6 +9,7 @@
 #include <runtime/strings/CXChaineVM.h>
 #include <runtime/values/Monetaire.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -16,12 +17,22 @@ namespace
 constexpr uint32_t ERREUR_SANS_VARIANT = 130002;
 constexpr uint32_t ERREUR_SANS_VALEUR = 130003;
 constexpr uint32_t ERREUR_CODE_NUL = 130005;
-// SAFEARRAYs nested in VARIANT elements deeper than this are refused.
-constexpr int PROFONDEUR_MAX = 8;
+// Elements of the SAFEARRAYs held in VARIANT elements, all levels of one conversion together:
+// arrays shared between elements would otherwise be converted again at each place, the work
+// growing as a power of the depth. The outermost array is not counted: its elements are there.
+constexpr uint64_t ELEMENTS_IMBRIQUES_MAX = uint64_t{1} << 18;
 
 uint16_t nTypeSansNull(const CXValeur& Valeur)
 {
     return static_cast<uint16_t>(Valeur.nGetType() & ~MARQUE_NULL);
+}
+
+// Types whose value form (slot 4) the conversions read: numbers and the date-time. The form
+// of other types may hold a reference (texts) that the conversions would have to give back.
+bool bFormeLue(uint16_t nType)
+{
+    return (nType >= TYPE_BOOLEEN && nType <= TYPE_REEL_8) || nType == TYPE_14 ||
+           nType == TYPE_DATEHEURE;
 }
 
 // The value form of a record through its slot 4 (numbers, dates: at most 20 bytes).
@@ -104,6 +115,14 @@ bool bDateVariant(uint16_t nType, const void* pForme, DATE& d)
             HeureVersSystemTime(szTexte, Heure);
     }
     return SystemTimeToVariantTime(&Heure, &d) != 0;
+}
+
+// The SAFEARRAY of a VARIANT of VT_ARRAY, by reference or not.
+SAFEARRAY* pSafeArrayDe(const VARIANT& Variant)
+{
+    if (Variant.vt & VT_BYREF)
+        return Variant.pparray != nullptr ? *Variant.pparray : nullptr;
+    return Variant.parray;
 }
 
 // Table L: language type code -> SAFEARRAY element type; VT_EMPTY: no row.
@@ -362,7 +381,12 @@ bool COperationAutomation::bScalaireVersVariant(CXValeur& Valeur, VARIANT& Varia
     default:
         break;
     }
-    if (nType > TYPE_DATEHEURE || !bForme(Valeur, tabForme))
+    if (!bFormeLue(nType))
+    {
+        Erreur(ERREUR_SANS_VARIANT, nType);
+        return false;
+    }
+    if (!bForme(Valeur, tabForme))
         return false;
     auto lit = [&tabForme](auto& n) { std::memcpy(&n, tabForme, sizeof(n)); };
     switch (nType)
@@ -451,8 +475,7 @@ bool COperationAutomation::bParReference(void* pStockage, CXValeur* pSource, uin
     // The value form, from the variable's storage or from the value read.
     alignas(8) uint8_t tabForme[TAILLE_CHARGE] = {};
     const void* pForme = pStockage;
-    if (!bDirect && nType <= TYPE_DATEHEURE && nType != TYPE_CHAINEVM && nType != TYPE_DATE &&
-        nType != TYPE_HEURE && nType != TYPE_VIDE)
+    if (!bDirect && bFormeLue(nType))
     {
         if (!bForme(*pSource, tabForme))
             return false;
@@ -647,13 +670,22 @@ bool COperationAutomation::bTableauVersSafeArray(void* pTableau, VARIANT& Varian
         return false;
     SAFEARRAYBOUND tabBornes[NB_DIMENSIONS_MAX];
     bool bVide = false;
+    const int32_t nBase = gstParametresAutomation.nBaseTableau;
     for (int32_t i = 0; i < nDimensions; ++i)
     {
         if (pEntete->tabTailles[i] < 0)
             return false;
-        tabBornes[i] = {static_cast<ULONG>(pEntete->tabTailles[i]),
-                        static_cast<LONG>(gstParametresAutomation.nBaseTableau)};
+        tabBornes[i] = {static_cast<ULONG>(pEntete->tabTailles[i]), static_cast<LONG>(nBase)};
         bVide = bVide || pEntete->tabTailles[i] == 0;
+    }
+    // The last index of each dimension is a 32-bit subscript of the SAFEARRAY.
+    for (int32_t i = 0; i < nDimensions && !bVide; ++i)
+    {
+        if (int64_t{nBase} + pEntete->tabTailles[i] - 1 > INT32_MAX)
+        {
+            Erreur(ERREUR_SANS_VARIANT, nBase);
+            return false;
+        }
     }
     SAFEARRAY* pSafeArray = nullptr;
     if (!bVide)
@@ -709,7 +741,7 @@ bool COperationAutomation::bCopieElements(void* pTableau, SAFEARRAY* pSafeArray,
     for (;;)
     {
         for (int32_t i = 0; i < nDimensions; ++i)
-            tabIndicesSA[i] = tabBas[i] + tabIndices[i] - 1;
+            tabIndicesSA[i] = tabBas[i] + (tabIndices[i] - 1);
         void* pLangue = m_Contexte.pValeurs->pAdresseElement(pTableau, nDimensions, tabIndices,
                                                              m_Contexte.pErreur);
         void* pSA = nullptr;
@@ -825,10 +857,12 @@ bool COperationAutomation::bPoseElementVariant(CXValeur& Element, const VARIANT&
     const VARTYPE vt = Variant.vt;
     if (vt & VT_ARRAY)
     {
-        // A failure leaves the element empty.
-        if (!bSafeArrayVersTableau(Element, Variant))
-            Element.Vide();
-        return true;
+        // A failure leaves the element empty; past a bound of the whole conversion the
+        // conversion stops.
+        if (bSafeArrayVersTableau(Element, Variant))
+            return true;
+        Element.Vide();
+        return !m_bInterrompu;
     }
     const uint16_t nType = nTypeLangageDeVt(vt);
     switch (nType)
@@ -874,13 +908,34 @@ bool COperationAutomation::bPoseElementVariant(CXValeur& Element, const VARIANT&
 
 bool COperationAutomation::bSafeArrayVersTableau(CXValeur& Valeur, const VARIANT& Variant)
 {
-    // Arrays held in VARIANT elements of arrays: a bounded depth.
+    // Arrays held in VARIANT elements of arrays: a bounded depth, no array inside itself and a
+    // bounded number of elements in all. Past these the whole conversion fails: nothing is cut.
+    if (m_nProfondeur == 0)
+    {
+        m_nElementsImbriques = 0;
+        m_bInterrompu = false;
+    }
+    SAFEARRAY* pSafeArray = pSafeArrayDe(Variant);
     if (m_nProfondeur >= PROFONDEUR_MAX)
-        return false;
-    ++m_nProfondeur;
+        return bInterromps(u"Tableaux imbriqu\u00e9s sur plus de %1!d! niveaux", PROFONDEUR_MAX);
+    for (int i = 0; i < m_nProfondeur && pSafeArray != nullptr; ++i)
+    {
+        if (m_tabChemin[i] == pSafeArray)
+            return bInterromps(u"Tableau contenu dans lui-m\u00eame au niveau %1!d!", i + 1);
+    }
+    m_tabChemin[m_nProfondeur++] = pSafeArray;
     const bool bOk = bSafeArrayVersTableauNiveau(Valeur, Variant);
     --m_nProfondeur;
     return bOk;
+}
+
+bool COperationAutomation::bInterromps(const char16_t* pszDebug, int32_t nMot)
+{
+    m_bInterrompu = true;
+    Erreur(ERREUR_SANS_VALEUR, nMot);
+    if (m_Contexte.pErreur != nullptr)
+        m_Contexte.pErreur->AjouteInfoDebug(pszDebug, nMot);
+    return false;
 }
 
 bool COperationAutomation::bSafeArrayVersTableauNiveau(CXValeur& Valeur, const VARIANT& Variant)
@@ -895,11 +950,7 @@ bool COperationAutomation::bSafeArrayVersTableauNiveau(CXValeur& Valeur, const V
                 static_cast<uint32_t>(Variant.vt));
         return false;
     }
-    SAFEARRAY* pSafeArray = nullptr;
-    if (Variant.vt & VT_BYREF)
-        pSafeArray = Variant.pparray != nullptr ? *Variant.pparray : nullptr;
-    else
-        pSafeArray = Variant.parray;
+    SAFEARRAY* pSafeArray = pSafeArrayDe(Variant);
     const UINT nDimensions = pSafeArray != nullptr ? SafeArrayGetDim(pSafeArray) : 0;
     auto trop = [this, nDimensions] {
         Erreur(ERREUR_SANS_VALEUR, static_cast<int32_t>(nDimensions));
@@ -930,6 +981,18 @@ bool COperationAutomation::bSafeArrayVersTableauNiveau(CXValeur& Valeur, const V
             tabTailles[i] = nHaut;
         else
             return trop();
+    }
+    if (m_nProfondeur > 1)
+    {
+        // Counted up to just past the bound: the product of ten sizes does not fit 64 bits.
+        uint64_t nElements = 1;
+        for (UINT i = 0; i < nDimensions; ++i)
+            nElements = std::min(nElements * static_cast<uint32_t>(tabTailles[i]),
+                                 ELEMENTS_IMBRIQUES_MAX + 1);
+        m_nElementsImbriques += nElements;
+        if (m_nElementsImbriques > ELEMENTS_IMBRIQUES_MAX)
+            return bInterromps(u"Tableaux imbriqu\u00e9s de plus de %1!d! \u00e9l\u00e9ments",
+                               static_cast<int32_t>(ELEMENTS_IMBRIQUES_MAX));
     }
     if (m_Contexte.pValeurs == nullptr)
         return false;

@@ -1,11 +1,14 @@
 // Fuzz target of VARIANTs a server hands back, made into language values by the automation
 // service's slot 13: scalars of every type, by-reference VARIANTs (to nothing, to themselves, to
 // other references), SAFEARRAYs of any element type, 0 to 12 dimensions and any bounds, with
-// VARIANT elements holding further arrays. Each conversion works or fails cleanly, and the value
-// made and the VARIANT given leave no BSTR, SAFEARRAY, host object or reference behind.
+// VARIANT elements holding further arrays, deeper than the conversion goes, and arrays already
+// made again: shared by several elements or held inside themselves. Each conversion works or
+// fails cleanly and in bounded time, and the value made and the VARIANT given leave no BSTR,
+// SAFEARRAY, host object or reference behind.
 #include "AutomationOLE.h"
 
 #include <deque>
+#include <vector>
 
 using namespace fuzz_ole;
 
@@ -19,9 +22,16 @@ constexpr VARTYPE gtabElements[] = {
     VT_I2,  VT_I4,  VT_R4,  VT_R8, VT_DATE, VT_BSTR, VT_DISPATCH, VT_BOOL, VT_VARIANT, VT_I1,
     VT_UI1, VT_UI2, VT_UI4, VT_I8, VT_UI8,  VT_INT,  VT_UINT,     VT_CY,   VT_ERROR};
 
-// What a run builds and frees itself: by-reference cells and the VARIANTs they point at.
+// Levels of VARIANT elements holding arrays: past the 8 the conversion takes.
+constexpr int PROFONDEUR_TABLEAUX = 11;
+
+// What a run builds and frees itself: by-reference cells and the VARIANTs they point at; the
+// arrays of VARIANTs made so far, which later elements may hold again, and the VARIANTs holding
+// one again, emptied before the arrays are freed (each array is freed once, by its first place).
 struct stConstruction
 {
+    std::vector<SAFEARRAY*> tabTableauxVariants;
+    std::vector<VARIANT*> tabPartages;
     std::deque<VARIANT> tabVariants;
     std::deque<BSTR> tabBstr;
     std::deque<SAFEARRAY*> tabTableaux;
@@ -65,6 +75,8 @@ SAFEARRAY* pTableau(CLecteur& L, VARTYPE vt, int nProfondeur, stConstruction& C)
     SAFEARRAY* p = SafeArrayCreate(vt, nDimensions, tabBornes);
     if (p == nullptr)
         return nullptr;
+    if (vt == VT_VARIANT)
+        C.tabTableauxVariants.push_back(p);
     LONG tabIndices[12];
     for (UINT i = 0; i < nDimensions; ++i)
         tabIndices[i] = tabBornes[i].lLbound;
@@ -75,7 +87,7 @@ SAFEARRAY* pTableau(CLecteur& L, VARTYPE vt, int nProfondeur, stConstruction& C)
         VARIANT Element;
         if (vt == VT_VARIANT)
         {
-            if (nProfondeur < 3)
+            if (nProfondeur < PROFONDEUR_TABLEAUX)
                 Construit(L, *static_cast<VARIANT*>(pElement), nProfondeur + 1, C);
             // A by-reference element points at cells the run frees itself.
         }
@@ -97,7 +109,7 @@ SAFEARRAY* pTableau(CLecteur& L, VARTYPE vt, int nProfondeur, stConstruction& C)
 void Construit(CLecteur& L, VARIANT& v, int nProfondeur, stConstruction& C)
 {
     VariantInit(&v);
-    switch (L.nOctet() % 5)
+    switch (L.nOctet() % 6)
     {
     case 0:
     case 1:
@@ -134,6 +146,14 @@ void Construit(CLecteur& L, VARIANT& v, int nProfondeur, stConstruction& C)
         v.byref = &C.tabCellules.back();
         return;
     }
+    case 5:
+        // An array of VARIANTs made before, an enclosing one included.
+        if (C.tabTableauxVariants.empty())
+            return;
+        v.vt = VT_ARRAY | VT_VARIANT;
+        v.parray = C.tabTableauxVariants[L.nOctet() % C.tabTableauxVariants.size()];
+        C.tabPartages.push_back(&v);
+        return;
     default:
     {
         const VARTYPE vt = gtabElements[L.nOctet() % std::size(gtabElements)];
@@ -172,6 +192,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
         hote::InitialiseValeur(tabValeur);
         Slot<int32_t>(pService, 13, static_cast<void*>(tabValeur), &v, &Contexte);
         hote::LibereValeur(tabValeur);
+        for (VARIANT* pPartage : C.tabPartages)
+            VariantInit(pPartage);
         VariantClear(&v);
         for (VARIANT& Pointe : C.tabVariants)
         {

@@ -58,9 +58,12 @@ int32_t nExecuteScriptHote(const char* pszModule, const char* pszScript)
         std::fprintf(stderr, "qzrun: %s: %s\n", pszModule, Composante.sGetErreur().c_str());
         return 3;
     }
-    hote::CScriptHote Script(Composante);
-    std::fputs(Script.sExecute(Contenu.str()).c_str(), stdout);
-    std::fflush(stdout);
+    {
+        // The script lets its objects go through the component's code: before it is unloaded.
+        hote::CScriptHote Script(Composante);
+        std::fputs(Script.sExecute(Contenu.str()).c_str(), stdout);
+        std::fflush(stdout);
+    }
     Composante.Decharge();
     for (const std::string& sEvenement : hote::CVMHote::Instance().Journal())
     {

@@ -156,7 +156,8 @@ HRESULT LitNombre(const VARIANT& v, stNombre& nombre)
     case VT_DATE:
         nombre.nGenre = stNombre::REEL;
         lit(nombre.d);
-        return std::isfinite(nombre.d) ? S_OK : DISP_E_OVERFLOW;
+        // A real that is no number goes on to another real only (Convertit); a date never.
+        return std::isfinite(nombre.d) || (v.vt & VT_TYPEMASK) == VT_R8 ? S_OK : DISP_E_OVERFLOW;
     case VT_CY:
         nombre.nGenre = stNombre::MONNAIE;
         lit(nombre.n);
@@ -293,6 +294,9 @@ HRESULT Convertit(const stNombre& nombre, VARTYPE vt, VARIANT& v)
     auto entier = [&](long double nMin, long double nMax) {
         return EnEntier(nombre, nMin, nMax, n, u);
     };
+    // NaN and the infinities copy from a real to a real as they are; nothing else holds them.
+    if (nombre.nGenre == stNombre::REEL && !std::isfinite(nombre.d) && vt != VT_R4 && vt != VT_R8)
+        return DISP_E_OVERFLOW;
     switch (vt)
     {
     case VT_I1:
@@ -340,7 +344,7 @@ HRESULT Convertit(const stNombre& nombre, VARTYPE vt, VARIANT& v)
     case VT_R4:
     {
         const double d = EnReel(nombre);
-        if (std::fabs(d) > std::numeric_limits<float>::max())
+        if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
             return DISP_E_OVERFLOW;
         v.fltVal = static_cast<float>(d);
         break;

@@ -7,7 +7,10 @@
 
 #include <host/ProceduresHote.h>
 
+#include <sys/wait.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 using namespace hote;
@@ -15,9 +18,39 @@ using namespace hote;
 namespace
 {
 
+// The test's own servers, on the stack: they count their references, have no type information
+// and give DISPID 1 to any name unless they say otherwise.
+class CDispatchEssai : public IDispatch
+{
+public:
+    ULONG m_nReferences = 1;
+
+    HRESULT QueryInterface(REFIID iid, void** ppObjet) override
+    {
+        *ppObjet = iid == IID_IUnknown || iid == IID_IDispatch ? this : nullptr;
+        if (*ppObjet == nullptr)
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_nReferences; }
+    ULONG Release() override { return --m_nReferences; }
+    HRESULT GetTypeInfoCount(UINT* pnNombre) override
+    {
+        *pnNombre = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPWSTR*, UINT, LCID, DISPID* tabIdentifiants) override
+    {
+        *tabIdentifiants = 1;
+        return S_OK;
+    }
+};
+
 // A server whose one member, "Position", can move to another DISPID, refuse every call or go
 // away; its method answers the DISPID it was called with. It counts the lookups it answers.
-class CServeurMobile final : public IDispatch
+class CServeurMobile final : public CDispatchEssai
 {
 public:
     enum eEtat
@@ -30,19 +63,6 @@ public:
     eEtat m_nEtat = PRESENT;
     int m_nRecherches = 0;
 
-    HRESULT QueryInterface(REFIID iid, void** ppObjet) override
-    {
-        *ppObjet = iid == IID_IUnknown || iid == IID_IDispatch ? this : nullptr;
-        return *ppObjet != nullptr ? S_OK : E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
-    HRESULT GetTypeInfoCount(UINT* pnNombre) override
-    {
-        *pnNombre = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPWSTR* tabNoms, UINT, LCID, DISPID* tabIdentifiants) override
     {
         ++m_nRecherches;
@@ -61,6 +81,53 @@ public:
             pResultat->vt = VT_I4;
             pResultat->lVal = nIdentifiant;
         }
+        return S_OK;
+    }
+};
+
+// A server whose every member raises an exception when it runs; it counts its runs.
+class CServeurLeveur final : public CDispatchEssai
+{
+public:
+    int m_nExecutions = 0;
+
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO* pException,
+                   UINT*) override
+    {
+        ++m_nExecutions;
+        if (pException != nullptr)
+        {
+            *pException = EXCEPINFO{};
+            pException->scode = E_FAIL;
+            pException->bstrSource = SysAllocString(u"Leveur");
+            pException->bstrDescription = SysAllocString(u"Valeur refus\u00e9e");
+        }
+        return DISP_E_EXCEPTION;
+    }
+};
+
+// An object that, given a replacement, is a server whose methods put the replacement in the
+// first element of the array of objects they are given by reference.
+class CObjetCompte final : public CDispatchEssai
+{
+public:
+    IDispatch* m_pRemplacant = nullptr;
+
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS* pParametres, VARIANT*, EXCEPINFO*,
+                   UINT*) override
+    {
+        if (m_pRemplacant == nullptr || pParametres->cArgs != 1 ||
+            pParametres->rgvarg[0].vt != (VT_BYREF | VT_ARRAY | VT_DISPATCH))
+            return DISP_E_TYPEMISMATCH;
+        IDispatch** ppElement = nullptr;
+        LONG n = 0;
+        if (FAILED(SafeArrayPtrOfIndex(*pParametres->rgvarg[0].pparray, &n,
+                                       reinterpret_cast<void**>(&ppElement))))
+            return E_INVALIDARG;
+        if (*ppElement != nullptr)
+            (*ppElement)->Release();
+        *ppElement = m_pRemplacant;
+        m_pRemplacant->AddRef();
         return S_OK;
     }
 };
@@ -191,6 +258,7 @@ TEST_F(CAutomationTest, ScalarValuesGoOutAsTheTableSaysAndComeBack)
         {"unsigned 1 as VT_UI1", E(200), 2, "8:200"},
         {"unsigned 2 as VT_UI2", E(60000), 3, "8:60000"},
         {"unsigned 4 as VT_UI4", E(4000000000), 4, "4:4000000000"},
+        {"odd unsigned 8 as VT_R8, its low bit kept", E(5), 5, "c:5"},
         {"signed 1 as VT_I1, sign-extended back", E(-5), 6, "8:-5"},
         {"signed 2 as VT_I2", E(-300), 7, "8:-300"},
         {"signed 4 as VT_I4", E(-70000), 8, "8:-70000"},
@@ -383,24 +451,70 @@ TEST_F(CAutomationTest, VariablesPassedByReferenceComeBackChanged)
 TEST_F(CAutomationTest, ByReferenceCellsBeyondTheScratchAreaAreRefusedAndReleased)
 {
     void* pObjet = pServeur();
-    // Value records take 16-byte cells: 300 of them pass the 4096 bytes of one call.
-    std::vector<void*> tabVariables;
-    CPileHote Pile;
-    Pile.pEmpile();
-    for (int i = 0; i < 300; ++i)
+    // Value records take 16-byte cells: 256 of them fill the 4096 bytes of one call exactly, and
+    // the server is called (it refuses so many arguments); one more cell does not fit.
+    for (int32_t nNombre : {256, 257})
     {
-        tabVariables.push_back(pCreeReferenceHote(1, 31));
-        int32_t nStatut;
-        ASSERT_TRUE(
-            bPoseValeur(pValeurReferenceHote(tabVariables.back()), PivotDe(T(u"t")), 19, nStatut));
-        PoseReference(Pile.pEmpile(), tabVariables.back());
+        SCOPED_TRACE(nNombre);
+        std::vector<void*> tabVariables;
+        CPileHote Pile;
+        Pile.pEmpile();
+        for (int32_t i = 0; i < nNombre; ++i)
+        {
+            tabVariables.push_back(pCreeReferenceHote(1, 31));
+            int32_t nStatut;
+            ASSERT_TRUE(bPoseValeur(pValeurReferenceHote(tabVariables.back()), PivotDe(T(u"t")), 19,
+                                    nStatut));
+            PoseReference(Pile.pEmpile(), tabVariables.back());
+        }
+        VideErreurHote(m_pErreur);
+        EXPECT_FALSE(bMethode(pObjet, u"Additionne", Pile, nNombre));
+        const std::vector<uint32_t> tabIds = Erreur().tabIdsMessages;
+        EXPECT_EQ(std::find(tabIds.begin(), tabIds.end(), 1186u) != tabIds.end(), nNombre > 256);
+        EXPECT_EQ(std::find(tabIds.begin(), tabIds.end(), 1204u) != tabIds.end(), nNombre == 256);
+        for (void* p : tabVariables)
+            DetruitReferenceHote(p);
     }
+    Slot<int32_t>(pObjet, 6);
+}
+
+TEST_F(CAutomationTest, RefusedArgumentsAndLostWriteBacksCarryTheirErrors)
+{
+    void* pObjet = pServeur();
+    // An 8-bit string (type 16) has no VARIANT form, by value or by reference; nothing of it is
+    // kept.
+    CPileHote Pile;
+    VARIANT v;
     VideErreurHote(m_pErreur);
-    EXPECT_FALSE(bMethode(pObjet, u"Additionne", Pile, 300));
+    EXPECT_FALSE(bVersVariant(pPose(Pile, T(u"ansi"), 16), v));
+    EXPECT_EQ(Erreur().nId, 130002u);
+    void* pAnsi = pCreeReferenceHote(0, 16);
+    int32_t nStatut;
+    ASSERT_TRUE(bPoseValeur(pValeurReferenceHote(pAnsi), PivotDe(T(u"ansi")), 16, nStatut));
+    CPileHote Appel;
+    Appel.pEmpile();
+    PoseReference(Appel.pEmpile(), pAnsi);
+    VideErreurHote(m_pErreur);
+    EXPECT_FALSE(bMethode(pObjet, u"Double", Appel, 1));
     const std::vector<uint32_t> tabIds = Erreur().tabIdsMessages;
     EXPECT_NE(std::find(tabIds.begin(), tabIds.end(), 1186u), tabIds.end());
-    for (void* p : tabVariables)
-        DetruitReferenceHote(p);
+    DetruitReferenceHote(pAnsi);
+
+    // The server doubles 9e18 into a real an 8-byte integer variable cannot take: the call ran, the
+    // variable keeps its value and the failure names the member.
+    void* pEntier8 = pCreeReferenceHote(1, 9);
+    ASSERT_TRUE(
+        bPoseValeur(pValeurReferenceHote(pEntier8), PivotDe(E(9000000000000000000)), 9, nStatut));
+    CPileHote Retour;
+    Retour.pEmpile();
+    PoseReference(Retour.pEmpile(), pEntier8);
+    VideErreurHote(m_pErreur);
+    EXPECT_FALSE(bMethode(pObjet, u"Double", Retour, 1));
+    EXPECT_EQ(Erreur().nId, 130001u);
+    EXPECT_NE(Erreur().sMessage.find(u"Double"), std::u16string::npos)
+        << PlatformVersUtf8(Erreur().sMessage);
+    EXPECT_EQ(sValeur(pValeurReferenceHote(pEntier8)), "9:9000000000000000000");
+    DetruitReferenceHote(pEntier8);
     Slot<int32_t>(pObjet, 6);
 }
 
@@ -539,6 +653,21 @@ TEST_F(CAutomationTest, LanguageArraysGoOutWithTheBaseSubscriptAndByValueOptions
         EXPECT_EQ(nHaut, nBase + 2);
         VariantClear(&v);
     }
+    // The last subscript must fit 32 bits: a base of 2^31 - 3 takes 3 elements, 2^31 - 2 does not.
+    for (int32_t nBase : {INT32_MAX - 2, INT32_MAX - 1})
+    {
+        SCOPED_TRACE(nBase);
+        AppelleFonction(m_Composante, u"AutomationParameter", {E(1), E(nBase)});
+        VideErreurHote(m_pErreur);
+        const bool bOk = bVersVariant(pValeur, v);
+        EXPECT_EQ(bOk, nBase == INT32_MAX - 2);
+        EXPECT_EQ(Erreur().nId, bOk ? 0u : 130002u);
+        LONG nHaut = 0;
+        SafeArrayGetUBound(v.parray, 1, &nHaut);
+        EXPECT_EQ(nHaut, bOk ? INT32_MAX : 0);
+        VariantClear(&v);
+    }
+    AppelleFonction(m_Composante, u"AutomationParameter", {E(1), E(0)});
     // By reference the array goes as VT_BYREF and comes back; by value it does not come back.
     void* pVariable = pCreeReferenceHote(1, TYPE_MOT_TABLEAU);
     PoseTableau(pValeurReferenceHote(pVariable), pTableau);
@@ -571,6 +700,42 @@ TEST_F(CAutomationTest, LanguageArraysGoOutWithTheBaseSubscriptAndByValueOptions
     Slot<int32_t>(pObjet, 6);
 }
 
+TEST_F(CAutomationTest, AnObjectOverwrittenInAnArrayElementIsReleased)
+{
+    CObjetCompte Ancien;
+    CObjetCompte Nouveau;
+    CObjetCompte Serveur;
+    Serveur.m_pRemplacant = &Nouveau;
+    void* pServeur = Slot<void*>(m_pService, 10, 3u, static_cast<IDispatch*>(&Serveur));
+    ASSERT_NE(pServeur, nullptr);
+    // A variable holding an array of one object, passed by reference; the server puts another
+    // object in its place.
+    void* pTableau = pCreeTableauHote(32, {1});
+    void* pObjet = pCreeObjetHote(&Ancien, 3);
+    std::memcpy(pElementHote(pTableau, {1}), &pObjet, sizeof(pObjet));
+    void* pVariable = pCreeReferenceHote(1, TYPE_MOT_TABLEAU);
+    PoseTableau(pValeurReferenceHote(pVariable), pTableau);
+    LibereCompteHote(pTableau);
+    const int nComptes = nComptesVivants();
+    EXPECT_EQ(Ancien.m_nReferences, 2u);
+    CPileHote Pile;
+    PoseReference(Pile.pEmpile(), pVariable);
+    ASSERT_TRUE(bMethode(pServeur, u"Remplace", Pile, 1, false))
+        << PlatformVersUtf8(Erreur().sMessage);
+    void* pApres = pMotValeur(pValeurReferenceHote(pVariable));
+    void* pElement = nullptr;
+    std::memcpy(&pElement, pElementHote(pApres, {1}), sizeof(pElement));
+    EXPECT_EQ(pDispatchObjetHote(pElement), &Nouveau);
+    // The old object is let go with the old array; the new one is held once, by its element.
+    EXPECT_EQ(Ancien.m_nReferences, 1u);
+    EXPECT_EQ(Nouveau.m_nReferences, 2u);
+    EXPECT_EQ(nComptesVivants(), nComptes);
+    DetruitReferenceHote(pVariable);
+    EXPECT_EQ(Nouveau.m_nReferences, 1u);
+    Slot<int32_t>(pServeur, 6);
+    EXPECT_EQ(Serveur.m_nReferences, 1u);
+}
+
 TEST_F(CAutomationTest, ArraysOfValueRecordsCarryEachElementsOwnRow)
 {
     void* pTableau = pCreeTableauHote(TYPE_MOT_VALEUR, {4});
@@ -600,6 +765,106 @@ TEST_F(CAutomationTest, ArraysOfValueRecordsCarryEachElementsOwnRow)
     EXPECT_EQ(sValeur(pElementHote(pTableauRetour, {2})), "13:z");
     EXPECT_EQ(sValeur(pElementHote(pTableauRetour, {3})), "1:1");
     VariantClear(&v);
+}
+
+// SAFEARRAYs of VARIANTs whose elements hold other arrays, made and let go by the test: each
+// element of a level holds the next level's array (or the first one's again), the last level
+// holds integers. Elements are not cleared with the arrays, since they share what they hold.
+class CTableauxImbriques
+{
+public:
+    // nNiveaux arrays of nElements; bBoucle: the last level holds the first array again.
+    CTableauxImbriques(int nNiveaux, ULONG nElements, bool bBoucle)
+    {
+        for (int i = 0; i < nNiveaux; ++i)
+        {
+            SAFEARRAYBOUND Borne{nElements, 0};
+            m_tab.push_back(SafeArrayCreate(VT_VARIANT, 1, &Borne));
+        }
+        for (int i = 0; i < nNiveaux; ++i)
+        {
+            for (LONG n = 0; n < static_cast<LONG>(nElements); ++n)
+            {
+                VARIANT* p = nullptr;
+                SafeArrayPtrOfIndex(m_tab[i], &n, reinterpret_cast<void**>(&p));
+                if (i + 1 < nNiveaux || bBoucle)
+                {
+                    p->vt = VT_ARRAY | VT_VARIANT;
+                    p->parray = m_tab[(i + 1) % nNiveaux];
+                }
+                else
+                {
+                    p->vt = VT_I4;
+                    p->lVal = 1000 + n;
+                }
+            }
+        }
+    }
+    ~CTableauxImbriques()
+    {
+        for (SAFEARRAY* p : m_tab)
+        {
+            VARIANT* pElements = nullptr;
+            SafeArrayAccessData(p, reinterpret_cast<void**>(&pElements));
+            std::memset(pElements, 0, p->rgsabound[0].cElements * sizeof(VARIANT));
+            SafeArrayUnaccessData(p);
+            SafeArrayDestroy(p);
+        }
+    }
+    VARIANT Variant() const
+    {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_ARRAY | VT_VARIANT;
+        v.parray = m_tab.front();
+        return v;
+    }
+
+private:
+    std::vector<SAFEARRAY*> m_tab;
+};
+
+TEST_F(CAutomationTest, NestedSafeArraysConvertWholeOrFailInBoundedTime)
+{
+    CPileHote Pile;
+    // Eight levels convert whole: the innermost integers are there.
+    {
+        CTableauxImbriques Tableaux(8, 1, false);
+        VARIANT v = Tableaux.Variant();
+        void* pValeur = Pile.pEmpile();
+        ASSERT_TRUE(bDepuisVariant(pValeur, v)) << PlatformVersUtf8(Erreur().sDebug);
+        for (int i = 0; i < 7; ++i)
+            pValeur = pElementHote(pMotValeur(pValeur), {1});
+        EXPECT_EQ(sValeur(pElementHote(pMotValeur(pValeur), {1})), "8:1000");
+    }
+    const struct
+    {
+        const char* pszCas;
+        int nNiveaux;
+        ULONG nElements;
+        bool bBoucle;
+        const char16_t* pszDebug;
+    } tabCas[] = {
+        // The innermost data would be lost: the conversion fails rather than cut it.
+        {"nine levels", 9, 1, false, u"sur plus de 8 niveaux"},
+        // Elements holding their own array: each level would convert it again.
+        {"an array inside itself", 1, 4, true, u"contenu dans lui-m\u00eame au niveau 1"},
+        {"a loop of two arrays", 2, 3, true, u"contenu dans lui-m\u00eame au niveau 1"},
+        // An array shared by all elements of the level above: 6 + 6^2 + ... + 6^7 elements.
+        {"shared levels", 8, 6, false, u"de plus de 262144 \u00e9l\u00e9ments"},
+    };
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.pszCas);
+        CTableauxImbriques Tableaux(Cas.nNiveaux, Cas.nElements, Cas.bBoucle);
+        VARIANT v = Tableaux.Variant();
+        VideErreurHote(m_pErreur);
+        void* pValeur = Pile.pEmpile();
+        EXPECT_FALSE(bDepuisVariant(pValeur, v));
+        EXPECT_EQ(Erreur().nId, 130003u);
+        EXPECT_NE(Erreur().sDebug.find(Cas.pszDebug), std::u16string::npos)
+            << PlatformVersUtf8(Erreur().sDebug);
+    }
 }
 
 TEST_F(CAutomationTest, IndexedPropertiesPassTheirIndexesInComOrder)
@@ -697,6 +962,25 @@ TEST_F(CAutomationTest, EachFailureLeavesItsMessagesAndTexts)
     EXPECT_FALSE(bMethode(pObjet, u"Additionne", Mauvais, 2));
     EXPECT_EQ(Erreur().nId, 130001u);
     EXPECT_NE(Erreur().sDebug.find(u"__pPrepareParametreAppelAutomation(0)"), std::u16string::npos);
+    Slot<int32_t>(pObjet, 6);
+}
+
+TEST_F(CAutomationTest, APropertyWriteThatRaisesRunsOnceAndCarriesTheException)
+{
+    CServeurLeveur Leveur;
+    void* pObjet = Slot<void*>(m_pService, 10, 3u, static_cast<IDispatch*>(&Leveur));
+    ASSERT_NE(pObjet, nullptr);
+    CPileHote Pile;
+    pPose(Pile, E(1), 8);
+    Pile.pEmpile();
+    VideErreurHote(m_pErreur);
+    EXPECT_FALSE(Slot<int32_t>(pObjet, 15, u"Valeur", Pile.pSommet(), 0, &m_Contexte));
+    // The member ran and raised: it is not written again by reference.
+    EXPECT_EQ(Leveur.m_nExecutions, 1);
+    EXPECT_EQ(Erreur().nId, 130001u);
+    EXPECT_NE(Erreur().sMessage.find(u"Erreur 80004005 : Valeur refus\u00e9e"),
+              std::u16string::npos)
+        << PlatformVersUtf8(Erreur().sMessage);
     Slot<int32_t>(pObjet, 6);
 }
 
@@ -886,5 +1170,40 @@ TEST_F(CAutomationTest, NamesLookedUpOnceStayWithTheirObjectAndFollowAMovedMembe
     EXPECT_EQ(Mobile.m_nRecherches, 1);
     Slot<int32_t>(pMobile, 6);
     Slot<int32_t>(pObjet, 6);
+}
+
+TEST_F(CAutomationTest, AnAutomationScriptRunThroughTheRunnerEndsCleanly)
+{
+    // The runner loads the component itself, in a process of its own, over this test's device
+    // root where the test server is registered; the script's objects outlive its last line.
+    for (const char* pszScript : {QZ_DEMO_DIR "/automation.qzs", "inconnu"})
+    {
+        SCOPED_TRACE(pszScript);
+        std::string sScript = pszScript;
+        if (sScript == "inconnu")
+        {
+            sScript = (m_pRacine->Chemin() / "deux.qzs").string();
+            std::FILE* pFichier = std::fopen(sScript.c_str(), "w");
+            ASSERT_NE(pFichier, nullptr);
+            std::fputs("automation x = \"QZEssai.Inconnu\"\nx.Nom\n", pFichier);
+            std::fclose(pFichier);
+        }
+        const std::string sCommande =
+            std::string("'" QZ_BIN_DIR "/qzrun' '" QZ_BIN_DIR "/ZN130OLE.so' '") + sScript +
+            "' 2>&1";
+        std::FILE* pSortie = popen(sCommande.c_str(), "r");
+        ASSERT_NE(pSortie, nullptr);
+        std::string sSortie;
+        char tab[512];
+        for (size_t n; (n = std::fread(tab, 1, sizeof(tab), pSortie)) > 0;)
+            sSortie.append(tab, n);
+        const int nStatut = pclose(pSortie);
+        ASSERT_TRUE(WIFEXITED(nStatut)) << sSortie;
+        EXPECT_EQ(WEXITSTATUS(nStatut), 0) << sSortie;
+        if (sScript == pszScript)
+        {
+            EXPECT_NE(sSortie.find("serveur.Additionne(2, 40) = 42"), std::string::npos) << sSortie;
+        }
+    }
 }
 } // namespace

@@ -246,6 +246,34 @@ TEST_F(VariantTest, ChangeTypeBetweenNumbersTextsAndCurrency)
         ASSERT_EQ(VariantChangeType(&reel, &resultat, 0, VT_R8), S_OK);
         EXPECT_NEAR(reel.dblVal, cas.dAttendu, 1e-9);
     }
+    // NaN and the infinities go from a real to a real as they are (through a reference too),
+    // and into nothing else.
+    for (double d : {std::nan(""), HUGE_VAL, -HUGE_VAL})
+    {
+        SCOPED_TRACE(d);
+        double dCellule = d;
+        VARIANT source;
+        VariantInit(&source);
+        source.vt = VT_BYREF | VT_R8;
+        source.pdblVal = &dCellule;
+        VARIANT reel;
+        VariantInit(&reel);
+        ASSERT_EQ(VariantChangeType(&reel, &source, 0, VT_R8), S_OK);
+        EXPECT_EQ(std::memcmp(&reel.dblVal, &d, sizeof(d)), 0);
+        auto pareil = [d](double x) { return std::isnan(d) ? std::isnan(x) : x == d; };
+        ASSERT_EQ(VariantChangeType(&reel, &reel, 0, VT_R4), S_OK);
+        EXPECT_TRUE(pareil(reel.fltVal));
+        ASSERT_EQ(VariantChangeType(&reel, &reel, 0, VT_R8), S_OK);
+        EXPECT_TRUE(pareil(reel.dblVal));
+        for (VARTYPE vt :
+             {VARTYPE{VT_I4}, VARTYPE{VT_CY}, VARTYPE{VT_BOOL}, VARTYPE{VT_BSTR}, VARTYPE{VT_DATE}})
+        {
+            VARIANT autre;
+            VariantInit(&autre);
+            EXPECT_EQ(VariantChangeType(&autre, &source, 0, vt), DISP_E_OVERFLOW) << vt;
+            EXPECT_EQ(autre.vt, VT_EMPTY);
+        }
+    }
     // Integers and currency to text, and a by-reference source read through its pointer.
     VARIANT resultat;
     VariantInit(&resultat);
