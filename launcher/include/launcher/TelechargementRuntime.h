@@ -39,6 +39,9 @@ stReglagesTelechargement LitReglagesTelechargement();
 
 // Where cabinets are received, checked and opened from; nothing else writes there.
 constexpr char16_t DOSSIER_TELECHARGEMENT[] = u"\\KESTRAL\\Telechargement";
+// The folder cabinets are installed into (members are paths from there); a stopped installation
+// there is finished or undone at every start.
+constexpr char16_t DOSSIER_INSTALLATION[] = u"\\";
 // The file whose appearance in the runtime directory ends the installation.
 constexpr char16_t FICHIER_FIN_INSTALLATION[] = u"ZN140ZIP.DLL";
 constexpr uint32_t ATTENTES_INSTALLATION = 60;

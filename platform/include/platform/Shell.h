@@ -43,6 +43,12 @@ PLATFORM_API BOOL SHGetSpecialFolderPath(HWND hProprietaire, LPWSTR pszChemin, i
 // ERROR_FILE_NOT_FOUND (hInstApp SE_ERR_FNF); any other file or verb with ERROR_NO_ASSOCIATION
 // (hInstApp SE_ERR_NOASSOC).
 PLATFORM_API BOOL ShellExecuteEx(SHELLEXECUTEINFO* pInfos);
+// Finishes or undoes the installation of a cabinet into the folder (a device path; null or empty:
+// "\") that a stop interrupted, as its journal there tells (docs/installation-journal.md), and
+// removes what it set aside and staged; waits while another process installs there. TRUE when
+// nothing was left or all is put right (a missing folder has nothing); FALSE with the error of a
+// file that could not be put back or removed, the journal kept for the next call.
+PLATFORM_API BOOL RepriseInstallationCabinet(LPCWSTR pszDossier);
 // A shortcut file (docs/shortcuts.md) naming the target; the target's text is kept as given (a
 // quoted path with arguments included), 1 to MAX_PATH - 1 characters, else
 // ERROR_INVALID_PARAMETER. An existing shortcut file is not replaced: ERROR_FILE_EXISTS. Other
