@@ -2,18 +2,13 @@
 #include "platform/Shell.h"
 #include "CabinetInterne.h"
 #include "Interne.h"
-#include "platform/Cabinet.h"
 #include "platform/DeviceRoot.h"
 #include "platform/Error.h"
-#include "platform/File.h"
 #include "platform/Process.h"
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 BOOL SHGetSpecialFolderPath(HWND, LPWSTR pszChemin, int nDossier, BOOL bCree)

@@ -37,11 +37,13 @@ extern "C"
 // any other folder.
 PLATFORM_API BOOL SHGetSpecialFolderPath(HWND hProprietaire, LPWSTR pszChemin, int nDossier,
                                          BOOL bCree);
-// Programs only, with the verb null or "open": the file (a device path) is started with the
-// parameters as its command line (CreateProcessW). On success hInstApp is left as it was and
-// hProcess names the process with SEE_MASK_NOCLOSEPROCESS. A missing file fails with
-// ERROR_FILE_NOT_FOUND (hInstApp SE_ERR_FNF); any other file or verb with ERROR_NO_ASSOCIATION
-// (hInstApp SE_ERR_NOASSOC).
+// Programs and installation cabinets, with the verb null or "open". A program (a device path) is
+// started with the parameters as its command line (CreateProcessW). A file ending in ".cab" is
+// installed below lpDirectory, all or nothing (docs/platform.md, "Shell execution"). On success
+// hInstApp is left as it was and hProcess names the process with SEE_MASK_NOCLOSEPROCESS. A
+// missing file fails with ERROR_FILE_NOT_FOUND (hInstApp SE_ERR_FNF); any other file or verb
+// with ERROR_NO_ASSOCIATION, a cabinet that is not installed with its cause (hInstApp
+// SE_ERR_NOASSOC).
 PLATFORM_API BOOL ShellExecuteEx(SHELLEXECUTEINFO* pInfos);
 // Finishes or undoes the installation of a cabinet into the folder (a device path; null or empty:
 // "\") that a stop interrupted, as its journal there tells (docs/installation-journal.md), and
