@@ -17,6 +17,35 @@ void Verifie(bool bCondition)
     if (!bCondition)
         std::abort();
 }
+
+// Counts what is unpacked, and checks that each member brings exactly its size.
+class CXCompte : public IXReceveurMembres
+{
+public:
+    bool bDebut(const stMembreCabinet& membre) override
+    {
+        m_nAttendus = membre.nTaille;
+        m_nRecus = 0;
+        return true;
+    }
+    bool bOctets(const uint8_t* pOctets, size_t nOctets) override
+    {
+        Verifie(nOctets > 0);
+        m_nRecus += nOctets;
+        nCumul += pOctets[nOctets - 1];
+        return true;
+    }
+    bool bFin() override
+    {
+        Verifie(m_nRecus == m_nAttendus);
+        return true;
+    }
+    size_t nCumul = 0;
+
+private:
+    uint64_t m_nAttendus = 0;
+    uint64_t m_nRecus = 0;
+};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
@@ -45,13 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
             Verifie(!entree.sNom.empty() && entree.sNom.find('/') == std::string::npos);
         nCumul += reponse.sTexte.size();
     }
-    std::vector<stMembreCabinet> membres;
-    if (PlatformLitCabinet(pDonnees, nTaille, membres))
+    CXCabinet cabinet;
+    if (cabinet.bOuvreMemoire(pDonnees, nTaille))
     {
-        for (const stMembreCabinet& membre : membres)
-            nCumul += membre.octets.size() + membre.sNom.size();
-        uint8_t abEmpreinte[64];
-        PlatformEmpreinteCabinet(membres, abEmpreinte);
+        CXCompte compte;
+        cabinet.bDepaquette(compte);
+        nCumul += compte.nCumul;
     }
     gnPuits = nCumul;
     return 0;

@@ -5,12 +5,14 @@
 #include "launcher/LocalisationRuntime.h"
 #include "launcher/MiseAJour.h"
 #include "launcher/PointsEntreeVM.h"
+#include "launcher/TelechargementRuntime.h"
 
 #include <platform/CodePage.h>
 #include <platform/Error.h>
 #include <platform/Kernel.h>
 #include <platform/MessageBox.h>
 #include <platform/Module.h>
+#include <platform/Shell.h>
 #include <platform/Text.h>
 #include <platform/Window.h>
 
@@ -166,6 +168,12 @@ bool CApplicationExe::bDemarre(int32_t* pnCodeSortie)
         m_InfoExe.nLit32(INFOEXE_TAILLE_FIN),
         m_InfoExe.nLit32(INFOEXE_PLUSIEURS) == 0 ? u"one instance at a time"
                                                  : u"any number of instances");
+
+    // A runtime installation a stop interrupted is finished or undone before anything of the
+    // runtime is used.
+    if (!RepriseInstallationCabinet(DOSSIER_INSTALLATION))
+        JournalLanceur(u"an interrupted runtime installation could not be put right (error %u)",
+                       GetLastError());
 
     // An update accepted by the user replaces this start.
     if (bVerifieMiseAJour(*this))

@@ -607,7 +607,7 @@ HMODULE bInstalleRuntime(const char16_t* pszLocal, const char16_t* pszNom,
     Execution.cbSize = sizeof(Execution);
     Execution.lpVerb = u"open";
     Execution.lpFile = sCabinet;
-    Execution.lpDirectory = u"\\";
+    Execution.lpDirectory = DOSSIER_INSTALLATION;
     Execution.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteEx(&Execution))
     {

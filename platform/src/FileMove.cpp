@@ -1,15 +1,20 @@
 // Moving and copying files of the device. A move is one rename; a copy is written beside its
 // destination and renamed onto it once whole, so no failure leaves a destination half written.
+// The hidden file of a copy is locked while it is written: one that no process holds is what a
+// killed copy left, and the next copy into that folder removes it.
 #include "FichierInterne.h"
 #include "Interne.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -70,6 +75,66 @@ BOOL Deplace(LPCWSTR pszSource, LPCWSTR pszDestination, bool bRemplace)
                      FALSE);
     }
     return TRUE;
+}
+
+constexpr char PREFIXE_COPIE[] = ".copie-";
+constexpr size_t LONGUEUR_NOM_COPIE = sizeof(PREFIXE_COPIE) - 1 + 6;
+
+// Hidden copy files of the folder that no process holds.
+void SupprimeCopiesAbandonnees(const std::string& sDossier)
+{
+    DIR* pDossier = opendir(sDossier.c_str());
+    if (pDossier == nullptr)
+    {
+        return;
+    }
+    while (const dirent* pEntree = readdir(pDossier))
+    {
+        if (std::strlen(pEntree->d_name) != LONGUEUR_NOM_COPIE ||
+            std::strncmp(pEntree->d_name, PREFIXE_COPIE, sizeof(PREFIXE_COPIE) - 1) != 0)
+        {
+            continue;
+        }
+        const std::string sChemin = sDossier + pEntree->d_name;
+        const int fd = open(sChemin.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+        {
+            continue;
+        }
+        struct stat etat;
+        if (fstat(fd, &etat) == 0 && S_ISREG(etat.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+        {
+            unlink(sChemin.c_str());
+        }
+        close(fd);
+    }
+    closedir(pDossier);
+}
+
+// A new hidden copy file beside the destination, locked. A sweep may remove the file between its
+// creation and the lock: then it is made again.
+int CreeCopieVerrouillee(const std::string& sDossier, std::string& sTemporaire)
+{
+    for (;;)
+    {
+        sTemporaire = sDossier + PREFIXE_COPIE + "XXXXXX";
+        const int fd = mkostemp(sTemporaire.data(), O_CLOEXEC);
+        if (fd < 0)
+        {
+            return -1;
+        }
+        struct stat etatOuvert;
+        struct stat etatNomme;
+        while (flock(fd, LOCK_EX) != 0 && errno == EINTR)
+        {
+        }
+        if (fstat(fd, &etatOuvert) == 0 && stat(sTemporaire.c_str(), &etatNomme) == 0 &&
+            etatOuvert.st_ino == etatNomme.st_ino && etatOuvert.st_dev == etatNomme.st_dev)
+        {
+            return fd;
+        }
+        close(fd);
+    }
 }
 
 // Copies every byte of one descriptor to the other.
@@ -156,9 +221,10 @@ BOOL CopyFileW(LPCWSTR pszSource, LPCWSTR pszDestination, BOOL bEchecSiExiste)
             return Echec(ERROR_ACCESS_DENIED, FALSE);
         }
     }
-    const size_t nSeparateur = sDestination.rfind('/');
-    std::string sTemporaire = sDestination.substr(0, nSeparateur + 1) + ".copie-XXXXXX";
-    const int fdDestination = mkostemp(sTemporaire.data(), O_CLOEXEC);
+    const std::string sDossier = sDestination.substr(0, sDestination.rfind('/') + 1);
+    SupprimeCopiesAbandonnees(sDossier);
+    std::string sTemporaire;
+    const int fdDestination = CreeCopieVerrouillee(sDossier, sTemporaire);
     if (fdDestination < 0)
     {
         return Echec(errno == ENOENT ? ERROR_PATH_NOT_FOUND
@@ -177,7 +243,7 @@ BOOL CopyFileW(LPCWSTR pszSource, LPCWSTR pszDestination, BOOL bEchecSiExiste)
     {
         bSucces = Echec(PlatformErreurErrno(errno, ERROR_WRITE_FAULT), false);
     }
-    close(fdDestination);
+    // Held until the file is renamed or removed, so that no sweep takes it.
     if (bSucces)
     {
         errno = 0;
@@ -191,8 +257,10 @@ BOOL CopyFileW(LPCWSTR pszSource, LPCWSTR pszDestination, BOOL bEchecSiExiste)
     {
         const DWORD nErreur = GetLastError();
         unlink(sTemporaire.c_str());
+        close(fdDestination);
         SetLastError(nErreur);
         return FALSE;
     }
+    close(fdDestination);
     return TRUE;
 }

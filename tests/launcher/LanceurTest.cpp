@@ -355,6 +355,26 @@ TEST_F(LanceurTest, MissingOrOldRuntimeEndsWithTheMessage)
     EXPECT_EQ(AJour.nAttend(), 0);
 }
 
+// An installation killed once the library was set aside and its new version staged: the start
+// undoes it first, so the old runtime is found whole and nothing of the installation stays.
+TEST_F(LanceurTest, AStartUndoesAnInstallationAKillInterrupted)
+{
+    InstalleRuntime();
+    const std::string sRuntime = m_sRacine + "/Windows/KESTRAL/QZ14.0/";
+    fs::rename(sRuntime + "ZN140VM.so", sRuntime + "ZN140VM.so.~old");
+    std::ofstream(sRuntime + "ZN140VM.so.~cab") << "half";
+    std::ofstream(m_sRacine + "/installation.~jnl")
+        << "QZINSTALL 1 A\nF 1 Windows\\KESTRAL\\QZ14.0\\ZN140VM.so\nFIN 1\n";
+    const std::string sLanceur = Emballe("Essai", "TestAdd(2, 3)\n");
+    CXProcessus Lanceur({sLanceur}, Env("", "7"));
+    EXPECT_EQ(Lanceur.Tout(), "TestAdd(2, 3) = 5\n");
+    EXPECT_EQ(Lanceur.nAttend(), 0);
+    EXPECT_EQ(fs::file_size(sRuntime + "ZN140VM.so"), fs::file_size(gsBin + "/ZN140VM.so"));
+    for (const char* pszReste : {"ZN140VM.so.~old", "ZN140VM.so.~cab"})
+        EXPECT_FALSE(fs::exists(sRuntime + pszReste)) << pszReste;
+    EXPECT_FALSE(fs::exists(m_sRacine + "/installation.~jnl"));
+}
+
 TEST_F(LanceurTest, MalformedSettingsGiveTheInvalidProgramMessage)
 {
     InstalleRuntime();

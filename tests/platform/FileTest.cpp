@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -216,6 +220,25 @@ TEST_F(FileTest, CopiesOverwriteOrRefuseAndLeaveNothingBeside)
         ++nEntrees;
     }
     EXPECT_EQ(nEntrees, 2u);
+}
+
+// A copy killed while it wrote leaves its hidden file: the next copy into that folder removes it,
+// but not the one a running copy holds (locked), nor another name.
+TEST_F(FileTest, TheNextCopyRemovesWhatAKilledCopyLeft)
+{
+    Ecrit("source", "texte");
+    Ecrit(".copie-Ab12Cd", "moitie");
+    Ecrit(".copie-EnCour", "vivante");
+    Ecrit(".copie-autre-nom", "garde");
+    const int fd = open(N(".copie-EnCour").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    ASSERT_TRUE(CopyFileW(D("\\source").c_str(), D("\\cible").c_str(), FALSE));
+    EXPECT_FALSE(fs::exists(N(".copie-Ab12Cd")));
+    EXPECT_TRUE(fs::exists(N(".copie-EnCour")));
+    EXPECT_TRUE(fs::exists(N(".copie-autre-nom")));
+    EXPECT_EQ(Lit("cible"), "texte");
+    close(fd);
 }
 
 TEST_F(FileTest, FoldersAreCreatedAndRemovedOneLevelAtATime)

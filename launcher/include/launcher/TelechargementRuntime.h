@@ -49,6 +49,9 @@ constexpr char16_t VERROU_DOSSIER_TELECHARGEMENT[] = u"QZExe-Telechargement";
 // The named mutex a launcher keeps open as long as it uses its file "FWKxxxx.tmp" (and the cabinet
 // "FWKxxxx.tmp.cab" it becomes): "QZExe-" and the file's name without ".cab".
 CXChaineW sVerrouFichierTelechargement(const char16_t* pszNom);
+// The folder cabinets are installed into (members are paths from there); a stopped installation
+// there is finished or undone at every start.
+constexpr char16_t DOSSIER_INSTALLATION[] = u"\\";
 // The file whose appearance in the runtime directory ends the installation.
 constexpr char16_t FICHIER_FIN_INSTALLATION[] = u"ZN140ZIP.DLL";
 constexpr uint32_t ATTENTES_INSTALLATION = 60;

@@ -37,12 +37,20 @@ extern "C"
 // any other folder.
 PLATFORM_API BOOL SHGetSpecialFolderPath(HWND hProprietaire, LPWSTR pszChemin, int nDossier,
                                          BOOL bCree);
-// Programs only, with the verb null or "open": the file (a device path) is started with the
-// parameters as its command line (CreateProcessW). On success hInstApp is left as it was and
-// hProcess names the process with SEE_MASK_NOCLOSEPROCESS. A missing file fails with
-// ERROR_FILE_NOT_FOUND (hInstApp SE_ERR_FNF); any other file or verb with ERROR_NO_ASSOCIATION
-// (hInstApp SE_ERR_NOASSOC).
+// Programs and installation cabinets, with the verb null or "open". A program (a device path) is
+// started with the parameters as its command line (CreateProcessW). A file ending in ".cab" is
+// installed below lpDirectory, all or nothing (docs/platform.md, "Shell execution"). On success
+// hInstApp is left as it was and hProcess names the process with SEE_MASK_NOCLOSEPROCESS. A
+// missing file fails with ERROR_FILE_NOT_FOUND (hInstApp SE_ERR_FNF); any other file or verb
+// with ERROR_NO_ASSOCIATION, a cabinet that is not installed with its cause (hInstApp
+// SE_ERR_NOASSOC).
 PLATFORM_API BOOL ShellExecuteEx(SHELLEXECUTEINFO* pInfos);
+// Finishes or undoes the installation of a cabinet into the folder (a device path; null or empty:
+// "\") that a stop interrupted, as its journal there tells (docs/installation-journal.md), and
+// removes what it set aside and staged; waits while another process installs there. TRUE when
+// nothing was left or all is put right (a missing folder has nothing); FALSE with the error of a
+// file that could not be put back or removed, the journal kept for the next call.
+PLATFORM_API BOOL RepriseInstallationCabinet(LPCWSTR pszDossier);
 // A shortcut file (docs/shortcuts.md) naming the target; the target's text is kept as given (a
 // quoted path with arguments included), 1 to MAX_PATH - 1 characters, else
 // ERROR_INVALID_PARAMETER. An existing shortcut file is not replaced: ERROR_FILE_EXISTS. Other

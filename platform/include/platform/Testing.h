@@ -66,6 +66,11 @@ PLATFORM_API void PlatformTrace(PFN_TRACE_PLATEFORME pfnTrace);
 // replaces the old one: a test stops or kills the process there. Null: no call.
 using PFN_MILIEU_ECRITURE = void (*)();
 PLATFORM_API void PlatformRegistreMilieuEcriture(PFN_MILIEU_ECRITURE pfn);
+// Called by a cabinet's installation after each step that changes files: the journal written,
+// each member staged, each rename of the move-in, the journal marked finished, each set-aside
+// file removed. A test kills the process there. Null: no call.
+using PFN_ETAPE_INSTALLATION = void (*)();
+PLATFORM_API void PlatformInstallationEtape(PFN_ETAPE_INSTALLATION pfn);
 // Makes every national-language call with this locale fail as for an unknown one (0: none).
 PLATFORM_API void PlatformRefuseLocale(LCID nLocale);
 

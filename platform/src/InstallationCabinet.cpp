@@ -1,0 +1,541 @@
+// The shell's installation of a cabinet, which no stop can leave half done. Before any file is
+// touched the installation is written to a journal in its folder; every member is then written
+// beside its place and moved in, what was there set aside. The next installation into the
+// folder, or RepriseInstallationCabinet, finishes one that was stopped once every member was in,
+// and undoes any other. One process at a time installs into a folder: it holds a lock on it.
+#include "CabinetInterne.h"
+#include "Interne.h"
+#include "platform/Cabinet.h"
+#include "platform/DeviceRoot.h"
+#include "platform/File.h"
+#include "platform/Shell.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <fstream>
+#include <set>
+
+namespace
+{
+constexpr char16_t NOM_JOURNAL[] = u"installation.~jnl";
+constexpr char ENTETE_JOURNAL[] = "QZINSTALL 1 ";
+constexpr size_t POSITION_ETAT = sizeof(ENTETE_JOURNAL) - 1;
+// Until every member is in its place a stopped installation is undone; from then on, finished.
+constexpr char ETAT_EN_COURS = 'A';
+constexpr char ETAT_POSE = 'P';
+// A journal never grows this large: a longer file is no journal of ours.
+constexpr uint64_t TAILLE_MAX_JOURNAL = 64u << 20;
+
+std::atomic<PFN_ETAPE_INSTALLATION> gpfnEtape{nullptr};
+
+void Etape()
+{
+    if (const PFN_ETAPE_INSTALLATION pfn = gpfnEtape.load())
+        pfn();
+}
+
+struct stPlace
+{
+    std::string sNom;     // as the cabinet holds it, from the installation's folder
+    bool bAncien = false; // a file was in the place before the installation
+    std::u16string sPlace;
+    std::u16string sAttente; // <place>.~cab: the new file until it is moved in
+    std::u16string sAncien;  // <place>.~old: the old file once set aside
+};
+
+struct stJournal
+{
+    char nEtat = ETAT_EN_COURS;
+    std::vector<std::string> dossiers; // the folders it makes, parents first
+    std::vector<stPlace> places;       // in cabinet order
+};
+
+std::u16string sJournal(const std::u16string& sDossier)
+{
+    return sDossier + NOM_JOURNAL;
+}
+
+bool bFichier(const std::u16string& sChemin)
+{
+    const DWORD nAttributs = GetFileAttributesW(sChemin.c_str());
+    return nAttributs != INVALID_FILE_ATTRIBUTES && (nAttributs & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+void NommePlace(const std::u16string& sDossier, stPlace& place)
+{
+    place.sPlace = sDossier + PlatformDepuisUtf8(place.sNom);
+    place.sAttente = place.sPlace + u".~cab";
+    place.sAncien = place.sPlace + u".~old";
+}
+
+std::string TexteJournal(const stJournal& journal)
+{
+    std::string s = ENTETE_JOURNAL;
+    s += journal.nEtat;
+    s += '\n';
+    for (const std::string& sDossier : journal.dossiers)
+        s += "D " + sDossier + "\n";
+    for (const stPlace& place : journal.places)
+        s += std::string("F ") + (place.bAncien ? '1' : '0') + ' ' + place.sNom + '\n';
+    s += "FIN " + std::to_string(journal.dossiers.size() + journal.places.size()) + "\n";
+    return s;
+}
+
+// The folder's journal; false when it is missing or was not written whole (nothing of its
+// installation was begun then).
+bool bLitJournal(const std::u16string& sDossier, stJournal& journal)
+{
+    std::ifstream fichier(PlatformCheminNatif(sJournal(sDossier).c_str()), std::ios::binary);
+    std::string sLigne;
+    if (!fichier || !fichier.seekg(0, std::ios::end) ||
+        static_cast<uint64_t>(fichier.tellg()) > TAILLE_MAX_JOURNAL || !fichier.seekg(0) ||
+        !std::getline(fichier, sLigne) || sLigne.size() != POSITION_ETAT + 1 ||
+        sLigne.compare(0, POSITION_ETAT, ENTETE_JOURNAL) != 0 ||
+        (sLigne[POSITION_ETAT] != ETAT_EN_COURS && sLigne[POSITION_ETAT] != ETAT_POSE))
+        return false;
+    journal.nEtat = sLigne[POSITION_ETAT];
+    while (std::getline(fichier, sLigne) && !fichier.eof())
+    {
+        const size_t nEntrees = journal.dossiers.size() + journal.places.size();
+        if (sLigne == "FIN " + std::to_string(nEntrees))
+            return fichier.peek() == std::char_traits<char>::eof();
+        if (sLigne.size() > 2 && sLigne.compare(0, 2, "D ") == 0 &&
+            PlatformNomMembreSur(sLigne.substr(2)))
+        {
+            journal.dossiers.push_back(sLigne.substr(2));
+            continue;
+        }
+        if (sLigne.size() < 5 || sLigne.compare(0, 2, "F ") != 0 ||
+            (sLigne[2] != '0' && sLigne[2] != '1') || sLigne[3] != ' ' ||
+            !PlatformNomMembreSur(sLigne.substr(4)))
+            return false;
+        stPlace place;
+        place.sNom = sLigne.substr(4);
+        place.bAncien = sLigne[2] == '1';
+        NommePlace(sDossier, place);
+        journal.places.push_back(std::move(place));
+    }
+    return false;
+}
+
+// The first failure's error, kept while the steps after it go on.
+class CXBilan
+{
+public:
+    void operator()(BOOL bFait)
+    {
+        if (!bFait && m_nErreur == ERROR_SUCCESS)
+            m_nErreur = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+    }
+    bool bOk() const { return m_nErreur == ERROR_SUCCESS || Echec(m_nErreur, false); }
+
+private:
+    DWORD m_nErreur = ERROR_SUCCESS;
+};
+
+bool bSupprimeJournal(const std::u16string& sDossier)
+{
+    return DeleteFileW(sJournal(sDossier).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+// Puts back what each place held, last place first, then removes the folders the installation
+// made (those left empty) and the journal. When something cannot be put back the journal stays,
+// for the next try.
+bool bDefait(const std::u16string& sDossier, const stJournal& journal)
+{
+    CXBilan bilan;
+    for (auto it = journal.places.rbegin(); it != journal.places.rend(); ++it)
+    {
+        const bool bAttente = bFichier(it->sAttente);
+        const bool bAncien = bFichier(it->sAncien);
+        const bool bPlace = bFichier(it->sPlace);
+        if (bAttente)
+        {
+            // Not moved in: the old file may be set aside already.
+            if (bAncien && !bPlace)
+                bilan(MoveFileW(it->sAncien.c_str(), it->sPlace.c_str()));
+            bilan(DeleteFileW(it->sAttente.c_str()));
+        }
+        else if (bAncien)
+        {
+            if (bPlace)
+                bilan(DeleteFileW(it->sPlace.c_str()));
+            bilan(MoveFileW(it->sAncien.c_str(), it->sPlace.c_str()));
+        }
+        else if (!it->bAncien && bPlace)
+        {
+            bilan(DeleteFileW(it->sPlace.c_str()));
+        }
+    }
+    for (auto it = journal.dossiers.rbegin(); it != journal.dossiers.rend(); ++it)
+        RemoveDirectoryW((sDossier + PlatformDepuisUtf8(*it)).c_str());
+    return bilan.bOk() && bSupprimeJournal(sDossier);
+}
+
+// Every member is in: the files set aside and any staging file left go, then the journal.
+bool bAcheve(const std::u16string& sDossier, const stJournal& journal)
+{
+    CXBilan bilan;
+    for (const stPlace& place : journal.places)
+    {
+        if (bFichier(place.sAncien))
+        {
+            bilan(DeleteFileW(place.sAncien.c_str()));
+            Etape();
+        }
+        if (bFichier(place.sAttente))
+            bilan(DeleteFileW(place.sAttente.c_str()));
+    }
+    return bilan.bOk() && bSupprimeJournal(sDossier);
+}
+
+// Finishes or undoes the installation a stop left in the folder, if any.
+bool bReprend(const std::u16string& sDossier)
+{
+    if (!bFichier(sJournal(sDossier)))
+        return true;
+    stJournal journal;
+    if (!bLitJournal(sDossier, journal))
+        return bSupprimeJournal(sDossier);
+    return journal.nEtat == ETAT_POSE ? bAcheve(sDossier, journal) : bDefait(sDossier, journal);
+}
+
+// The folder's entries on the disk: a rename counts once its folder is written.
+void SynchroniseDossier(const std::string& sNatif)
+{
+    const int n = open(sNatif.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (n >= 0)
+    {
+        fsync(n);
+        close(n);
+    }
+}
+
+// The lock on an installation's folder, held from the recovery to the end: the kernel drops it
+// with a process that dies.
+class CXVerrouDossier
+{
+public:
+    CXVerrouDossier() = default;
+    CXVerrouDossier(const CXVerrouDossier&) = delete;
+    CXVerrouDossier& operator=(const CXVerrouDossier&) = delete;
+    ~CXVerrouDossier()
+    {
+        if (m_nDescripteur >= 0)
+            close(m_nDescripteur);
+    }
+    // False with ERROR_PATH_NOT_FOUND when the folder is missing.
+    bool bPrend(const std::u16string& sDossier)
+    {
+        m_sNatif = PlatformCheminNatif(sDossier.c_str());
+        m_nDescripteur =
+            m_sNatif.empty() ? -1 : open(m_sNatif.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_nDescripteur < 0)
+            return Echec(ERROR_PATH_NOT_FOUND, false);
+        while (flock(m_nDescripteur, LOCK_EX) != 0)
+        {
+            if (errno != EINTR)
+                return Echec(ERROR_ACCESS_DENIED, false);
+        }
+        return true;
+    }
+    void Synchronise() const { fsync(m_nDescripteur); }
+
+private:
+    int m_nDescripteur = -1;
+    std::string m_sNatif;
+};
+
+// The journal file of a running installation, kept open to mark it finished.
+class CXFichierJournal
+{
+public:
+    CXFichierJournal() = default;
+    CXFichierJournal(const CXFichierJournal&) = delete;
+    CXFichierJournal& operator=(const CXFichierJournal&) = delete;
+    ~CXFichierJournal() { Ferme(); }
+    bool bEcrit(const std::u16string& sDossier, const std::string& sTexte)
+    {
+        m_hFichier = CreateFileW(sJournal(sDossier).c_str(), GENERIC_WRITE, 0, nullptr,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return m_hFichier != INVALID_HANDLE_VALUE && bEcritTout(sTexte.data(), sTexte.size()) &&
+               FlushFileBuffers(m_hFichier);
+    }
+    bool bMarquePose()
+    {
+        return SetFilePointer(m_hFichier, static_cast<LONG>(POSITION_ETAT), nullptr, FILE_BEGIN) ==
+                   POSITION_ETAT &&
+               bEcritTout(&ETAT_POSE, 1) && FlushFileBuffers(m_hFichier);
+    }
+    void Ferme()
+    {
+        if (m_hFichier == INVALID_HANDLE_VALUE)
+            return;
+        const DWORD nErreur = GetLastError();
+        CloseHandle(m_hFichier);
+        SetLastError(nErreur);
+        m_hFichier = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    bool bEcritTout(const char* p, size_t n)
+    {
+        DWORD nEcrits = 0;
+        return WriteFile(m_hFichier, p, static_cast<DWORD>(n), &nEcrits, nullptr) && nEcrits == n;
+    }
+    HANDLE m_hFichier = INVALID_HANDLE_VALUE;
+};
+
+// Writes each member but the signature beside its place as it is unpacked, flushed before it
+// counts as written.
+class CXMiseEnAttente : public IXReceveurMembres
+{
+public:
+    explicit CXMiseEnAttente(const std::vector<stPlace>& places) : m_places(places) {}
+    ~CXMiseEnAttente() override { Ferme(); }
+    CXMiseEnAttente(const CXMiseEnAttente&) = delete;
+    CXMiseEnAttente& operator=(const CXMiseEnAttente&) = delete;
+
+    bool bDebut(const stMembreCabinet& membre) override
+    {
+        m_bSignature = membre.sNom == MEMBRE_SIGNATURE_CABINET;
+        if (m_bSignature)
+            return true;
+        m_hFichier = CreateFileW(m_places[m_nPlace++].sAttente.c_str(), GENERIC_WRITE, 0, nullptr,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return m_hFichier != INVALID_HANDLE_VALUE;
+    }
+    bool bOctets(const uint8_t* pOctets, size_t nOctets) override
+    {
+        DWORD nEcrits = 0;
+        return m_bSignature ||
+               (WriteFile(m_hFichier, pOctets, static_cast<DWORD>(nOctets), &nEcrits, nullptr) &&
+                nEcrits == nOctets);
+    }
+    bool bFin() override
+    {
+        if (m_bSignature)
+            return true;
+        const bool bOk = FlushFileBuffers(m_hFichier);
+        Ferme();
+        Etape();
+        return bOk;
+    }
+
+private:
+    void Ferme()
+    {
+        if (m_hFichier == INVALID_HANDLE_VALUE)
+            return;
+        const DWORD nErreur = GetLastError();
+        CloseHandle(m_hFichier);
+        SetLastError(nErreur);
+        m_hFichier = INVALID_HANDLE_VALUE;
+    }
+    const std::vector<stPlace>& m_places;
+    size_t m_nPlace = 0;
+    bool m_bSignature = false;
+    HANDLE m_hFichier = INVALID_HANDLE_VALUE;
+};
+
+bool bFinitPar(const std::u16string& s, std::u16string_view sSuffixe)
+{
+    return s.size() >= sSuffixe.size() &&
+           s.compare(s.size() - sSuffixe.size(), sSuffixe.size(), sSuffixe) == 0;
+}
+
+// The installation's journal from the cabinet, with every check that needs nothing written: a
+// member named as what an installation writes, a folder or file where the other is needed.
+bool bPrepare(const std::u16string& sDossier, const CXCabinet& cabinet, stJournal& journal)
+{
+    std::set<std::u16string> dossiers;
+    for (const stMembreCabinet& membre : cabinet.Membres())
+    {
+        const std::u16string sPlace = PlatformPlaceMembre(membre.sNom);
+        if (bFinitPar(sPlace, u".~cab") || bFinitPar(sPlace, u".~old") ||
+            bFinitPar(sPlace, u".~jnl"))
+            return Echec(ERROR_BAD_FORMAT, false);
+    }
+    for (const stMembreCabinet& membre : cabinet.Membres())
+    {
+        if (membre.sNom == MEMBRE_SIGNATURE_CABINET)
+            continue;
+        for (size_t n = membre.sNom.find_first_of("\\/"); n != std::string::npos;
+             n = membre.sNom.find_first_of("\\/", n + 1))
+        {
+            const std::string sParent = membre.sNom.substr(0, n);
+            if (!dossiers.insert(PlatformPlaceMembre(sParent)).second)
+                continue;
+            const DWORD nAttributs =
+                GetFileAttributesW((sDossier + PlatformDepuisUtf8(sParent)).c_str());
+            if (nAttributs == INVALID_FILE_ATTRIBUTES)
+                journal.dossiers.push_back(sParent);
+            else if ((nAttributs & FILE_ATTRIBUTE_DIRECTORY) == 0)
+                return Echec(ERROR_DIRECTORY, false);
+        }
+        stPlace place;
+        place.sNom = membre.sNom;
+        NommePlace(sDossier, place);
+        const DWORD nAttributs = GetFileAttributesW(place.sPlace.c_str());
+        if (nAttributs != INVALID_FILE_ATTRIBUTES && (nAttributs & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            return Echec(ERROR_ACCESS_DENIED, false);
+        place.bAncien = nAttributs != INVALID_FILE_ATTRIBUTES;
+        journal.places.push_back(std::move(place));
+    }
+    return true;
+}
+
+// What an installation without a journal left in a folder: a file set aside whose place is empty
+// goes back, every other set-aside or staging file goes (no member bears such a name).
+bool bNettoieDossier(const std::u16string& sDossier)
+{
+    CXBilan bilan;
+    for (const std::u16string_view sSuffixe : {u".~old", u".~cab"})
+    {
+        WIN32_FIND_DATAW donnees{};
+        HANDLE hRecherche =
+            FindFirstFileW((sDossier + u"*" + std::u16string(sSuffixe)).c_str(), &donnees);
+        if (hRecherche == INVALID_HANDLE_VALUE)
+            continue;
+        do
+        {
+            const std::u16string sChemin = sDossier + donnees.cFileName;
+            if ((donnees.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+                !bFinitPar(PlatformPlie(sChemin), sSuffixe))
+                continue;
+            const std::u16string sPlace = sChemin.substr(0, sChemin.size() - sSuffixe.size());
+            if (sSuffixe == u".~old" &&
+                GetFileAttributesW(sPlace.c_str()) == INVALID_FILE_ATTRIBUTES)
+                bilan(MoveFileW(sChemin.c_str(), sPlace.c_str()));
+            else
+                bilan(DeleteFileW(sChemin.c_str()));
+        } while (FindNextFileW(hRecherche, &donnees));
+        FindClose(hRecherche);
+    }
+    return bilan.bOk();
+}
+
+// The folders of the places, cleared of what an earlier installation left; a place whose old file
+// came back holds one again.
+bool bNettoieRestes(stJournal& journal)
+{
+    std::set<std::u16string> dossiers;
+    for (const stPlace& place : journal.places)
+    {
+        size_t n = place.sPlace.size();
+        while (n > 0 && !PlatformEstSeparateur(place.sPlace[n - 1]))
+            --n;
+        const std::u16string sDossier = place.sPlace.substr(0, n);
+        if (dossiers.insert(PlatformPlie(sDossier)).second &&
+            GetFileAttributesW(sDossier.c_str()) != INVALID_FILE_ATTRIBUTES &&
+            !bNettoieDossier(sDossier))
+            return false;
+    }
+    for (stPlace& place : journal.places)
+        place.bAncien = bFichier(place.sPlace);
+    return true;
+}
+
+// The move-in, each place in cabinet order: the old file set aside, the new one in its place.
+bool bPose(const stJournal& journal)
+{
+    for (const stPlace& place : journal.places)
+    {
+        if (place.bAncien)
+        {
+            if (!MoveFileExW(place.sPlace.c_str(), place.sAncien.c_str(),
+                             MOVEFILE_REPLACE_EXISTING))
+                return false;
+            Etape();
+        }
+        if (!MoveFileW(place.sAttente.c_str(), place.sPlace.c_str()))
+            return false;
+        Etape();
+    }
+    std::set<std::string> dossiers;
+    for (const stPlace& place : journal.places)
+    {
+        const std::string sNatif = PlatformCheminNatif(place.sPlace.c_str());
+        const std::string sParent = sNatif.substr(0, sNatif.rfind('/'));
+        if (dossiers.insert(sParent).second)
+            SynchroniseDossier(sParent);
+    }
+    return true;
+}
+
+std::u16string sDossierInstallation(LPCWSTR pszDossier)
+{
+    std::u16string sDossier = pszDossier != nullptr && *pszDossier != 0 ? pszDossier : u"\\";
+    if (!PlatformEstSeparateur(sDossier.back()))
+        sDossier += u'\\';
+    return sDossier;
+}
+} // namespace
+
+bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier)
+{
+    const std::u16string sDossier = sDossierInstallation(pszDossier);
+    CXVerrouDossier verrou;
+    CXCabinet cabinet;
+    stJournal journal;
+    if (!verrou.bPrend(sDossier) || !bReprend(sDossier) || !cabinet.bOuvreFichier(sCabinet) ||
+        !bPrepare(sDossier, cabinet, journal) || !bNettoieRestes(journal))
+        return false;
+    const std::string sTexte = TexteJournal(journal);
+    if (sTexte.size() > TAILLE_MAX_JOURNAL)
+        return Echec(ERROR_BAD_FORMAT, false);
+
+    // From here on the journal tells a later recovery what to put back.
+    CXFichierJournal fichier;
+    if (!fichier.bEcrit(sDossier, sTexte))
+    {
+        fichier.Ferme();
+        const DWORD nErreur = GetLastError();
+        bSupprimeJournal(sDossier);
+        return Echec(nErreur, false);
+    }
+    verrou.Synchronise();
+    Etape();
+    bool bOk = true;
+    for (size_t i = 0; bOk && i < journal.dossiers.size(); ++i)
+        bOk =
+            CreateDirectoryW((sDossier + PlatformDepuisUtf8(journal.dossiers[i])).c_str(), nullptr);
+    CXMiseEnAttente attente(journal.places);
+    bOk = bOk && cabinet.bDepaquette(attente) && bPose(journal) && fichier.bMarquePose();
+    fichier.Ferme();
+    if (!bOk)
+    {
+        const DWORD nErreur = GetLastError();
+        bDefait(sDossier, journal);
+        return Echec(nErreur != ERROR_SUCCESS ? nErreur : ERROR_WRITE_FAULT, false);
+    }
+    Etape();
+    // Every member is in: a failure to tidy up is the next recovery's to finish.
+    bAcheve(sDossier, journal);
+    return true;
+}
+
+BOOL RepriseInstallationCabinet(LPCWSTR pszDossier)
+{
+    try
+    {
+        const std::u16string sDossier = sDossierInstallation(pszDossier);
+        if (GetFileAttributesW(sDossier.c_str()) == INVALID_FILE_ATTRIBUTES)
+            return TRUE;
+        CXVerrouDossier verrou;
+        return verrou.bPrend(sDossier) && bReprend(sDossier) ? TRUE : FALSE;
+    }
+    catch (...)
+    {
+        return Echec(ERROR_NOT_ENOUGH_MEMORY, FALSE);
+    }
+}
+
+void PlatformInstallationEtape(PFN_ETAPE_INSTALLATION pfn)
+{
+    gpfnEtape = pfn;
+}

@@ -1,0 +1,386 @@
+// The shell's installation of cabinets against stops, and the signature check against cabinets
+// made to cost: an installation killed after each of its steps in turn (a child process) leaves,
+// once put right, the old runtime or the new one whole and nothing beside them; two members
+// naming one place are refused; an unsigned cabinet is refused before anything is unpacked, and a
+// large one is checked without holding it in memory.
+#include <common/Cabinets.h>
+
+#include <platform/Cabinet.h>
+#include <platform/DeviceRoot.h>
+#include <platform/Error.h>
+#include <platform/Shell.h>
+#include <platform/Testing.h>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::vector<uint8_t> Aleatoire(size_t n)
+{
+    std::mt19937 generateur(static_cast<unsigned>(n));
+    std::vector<uint8_t> octets(n);
+    for (uint8_t& b : octets)
+        b = static_cast<uint8_t>(generateur());
+    return octets;
+}
+
+void Ecrit(const std::string& sChemin, const std::vector<uint8_t>& octets)
+{
+    fs::create_directories(fs::path(sChemin).parent_path());
+    std::ofstream(sChemin, std::ios::binary)
+        .write(reinterpret_cast<const char*>(octets.data()),
+               static_cast<std::streamsize>(octets.size()));
+}
+
+// Runs f in a child process (a fork: the test program has no other thread): its wait status,
+// and the line it wrote to the pipe it is given.
+int nEnfant(const std::function<int(int nSortie)>& f, std::string* pLigne = nullptr)
+{
+    int anTube[2];
+    if (pipe(anTube) != 0)
+        return -1;
+    const pid_t nPid = fork();
+    if (nPid == 0)
+    {
+        close(anTube[0]);
+        _exit(f(anTube[1]));
+    }
+    close(anTube[1]);
+    std::string sLigne;
+    char c;
+    while (read(anTube[0], &c, 1) == 1 && c != '\n')
+        sLigne += c;
+    close(anTube[0]);
+    int nStatut = -1;
+    if (nPid > 0)
+        waitpid(nPid, &nStatut, 0);
+    if (pLigne != nullptr)
+        *pLigne = sLigne;
+    return nStatut;
+}
+
+long gnEtapeArret = 0;
+long gnEtapes = 0;
+
+// The installation's step hook in the child: it dies at the step it was told.
+void Etape()
+{
+    if (++gnEtapes == gnEtapeArret)
+        raise(SIGKILL);
+}
+
+// A field of /proc/self/status, in KiB.
+long nMemoire(const char* pszChamp)
+{
+    std::ifstream etat("/proc/self/status");
+    for (std::string sLigne; std::getline(etat, sLigne);)
+    {
+        if (sLigne.compare(0, std::strlen(pszChamp), pszChamp) == 0)
+            return std::atol(sLigne.c_str() + std::strlen(pszChamp));
+    }
+    return -1;
+}
+
+// Names the installation writes beside its places, anywhere below the folder.
+std::vector<std::string> Restes(const std::string& sDossier)
+{
+    std::vector<std::string> restes;
+    for (const auto& entree : fs::recursive_directory_iterator(sDossier))
+    {
+        const std::string sNom = entree.path().filename().string();
+        for (const char* pszSuffixe : {".~cab", ".~old", ".~jnl"})
+        {
+            if (sNom.size() > 5 && sNom.compare(sNom.size() - 5, 5, pszSuffixe) == 0)
+                restes.push_back(fs::relative(entree.path(), sDossier).string());
+        }
+    }
+    return restes;
+}
+
+// A cabinet written field by field: one MSZIP folder of blocks of 32 KiB of zeros (a block that
+// cannot be unpacked when asked), and members {name, size} one after another in it.
+std::vector<uint8_t> CabinetDeZeros(uint32_t nBlocs,
+                                    const std::vector<std::pair<std::string, uint32_t>>& membres,
+                                    bool bBlocCorrompu = false)
+{
+    std::vector<uint8_t> bloc(compressBound(32768) + 2);
+    {
+        const std::vector<uint8_t> zeros(32768);
+        z_stream z{};
+        deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+        z.next_in = const_cast<Bytef*>(zeros.data());
+        z.avail_in = 32768;
+        z.next_out = bloc.data() + 2;
+        z.avail_out = static_cast<uInt>(bloc.size() - 2);
+        deflate(&z, Z_FINISH);
+        bloc.resize(z.total_out + 2);
+        deflateEnd(&z);
+    }
+    bloc[0] = 'C';
+    bloc[1] = 'K';
+    std::vector<uint8_t> c;
+    const auto u = [&c](uint64_t n, int nOctets) {
+        for (int i = 0; i < nOctets; ++i)
+            c.push_back(static_cast<uint8_t>(n >> (8 * i)));
+    };
+    size_t nTableFichiers = 0;
+    for (const auto& membre : membres)
+        nTableFichiers += 16 + membre.first.size() + 1;
+    const uint32_t nFichiers = 36 + 8;
+    const uint32_t nDonnees = static_cast<uint32_t>(nFichiers + nTableFichiers);
+    c.insert(c.end(), {'M', 'S', 'C', 'F'});
+    u(0, 4);
+    u(0, 4); // size, not read
+    u(0, 4);
+    u(nFichiers, 4);
+    u(0, 4);
+    u(0x0103, 2);
+    u(1, 2);
+    u(membres.size(), 2);
+    u(0, 2);
+    u(0, 4);
+    u(nDonnees, 4);
+    u(nBlocs, 2);
+    u(1, 2);
+    uint32_t nDecalage = 0;
+    for (const auto& [sNom, nTaille] : membres)
+    {
+        u(nTaille, 4);
+        u(nDecalage, 4);
+        u(0, 2);
+        u(0, 6);
+        c.insert(c.end(), sNom.begin(), sNom.end());
+        c.push_back(0);
+        nDecalage += nTaille;
+    }
+    for (uint32_t b = 0; b < nBlocs; ++b)
+    {
+        u(0, 4);
+        u(bloc.size(), 2);
+        u(32768, 2);
+        c.insert(c.end(), bloc.begin(), bloc.end());
+        if (bBlocCorrompu && b == 0)
+            std::fill(c.end() - static_cast<std::ptrdiff_t>(bloc.size() - 2), c.end(), 0xFF);
+    }
+    return c;
+}
+
+class InstallationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static const std::string gsRacineProgramme = PlatformRacineDevice();
+        m_sRacine = gsRacineProgramme + "/" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(m_sRacine);
+        fs::create_directories(m_sRacine + "/.cabinets");
+        setenv("QZ_DEVICE_ROOT", m_sRacine.c_str(), 1);
+    }
+
+    std::string m_sRacine;
+};
+
+// Each step of the installation in turn: the journal, each member staged, each rename, the mark
+// "all in", each set-aside file removed. The killed installation is put right by the next start
+// (RepriseInstallationCabinet) or by the next installation, in turn.
+TEST_F(InstallationTest, AKillAfterAnyStepLeavesTheOldRuntimeOrTheNewOneWhole)
+{
+    // One file replaced, one new in a new folder.
+    const tabMembres membres = {{"Runtime\\A.DLL", Aleatoire(40000)},
+                                {"Runtime\\Sous\\B.txt", {'b'}}};
+    ASSERT_TRUE(bEcritCabinet(m_sRacine + "/.cabinets/bon.cab", membres));
+    ASSERT_TRUE(bEcritCabinet(m_sRacine + "/.cabinets/autre.cab", {{"Autre\\E.txt", {'e'}}}));
+    const std::string sRuntime = m_sRacine + "/Runtime";
+    const auto Ancien = [&] {
+        fs::remove_all(sRuntime);
+        fs::remove_all(m_sRacine + "/Autre");
+        Ecrit(sRuntime + "/A.DLL", {'a'});
+        Ecrit(sRuntime + "/Garde.txt", {'g'});
+    };
+    Ancien();
+    const auto avant = Arbre(sRuntime);
+    auto apres = avant;
+    apres["A.DLL"] = membres[0].second;
+    apres["Sous"] = {'/'};
+    apres["Sous/B.txt"] = membres[1].second;
+
+    SHELLEXECUTEINFO autre{};
+    autre.cbSize = sizeof(autre);
+    autre.lpFile = u"\\.cabinets\\autre.cab";
+    autre.lpDirectory = u"\\";
+    int nAnciens = 0;
+    int nNouveaux = 0;
+    int nEtape = 1;
+    for (;; ++nEtape)
+    {
+        SCOPED_TRACE("killed after step " + std::to_string(nEtape));
+        Ancien();
+        const int nStatut = nEnfant([nEtape](int) {
+            gnEtapeArret = nEtape;
+            PlatformInstallationEtape(Etape);
+            SHELLEXECUTEINFO execution{};
+            execution.cbSize = sizeof(execution);
+            execution.lpFile = u"\\.cabinets\\bon.cab";
+            execution.lpDirectory = u"\\";
+            return ShellExecuteEx(&execution) ? 0 : 1;
+        });
+        if (WIFEXITED(nStatut))
+        {
+            EXPECT_EQ(WEXITSTATUS(nStatut), 0);
+            EXPECT_TRUE(Arbre(sRuntime) == apres);
+            EXPECT_TRUE(Restes(m_sRacine).empty());
+            break;
+        }
+        ASSERT_TRUE(WIFSIGNALED(nStatut) && WTERMSIG(nStatut) == SIGKILL);
+        if (nEtape % 2 == 1)
+        {
+            EXPECT_TRUE(RepriseInstallationCabinet(u"\\"));
+        }
+        else
+        {
+            EXPECT_TRUE(ShellExecuteEx(&autre));
+            EXPECT_EQ(Contenu(m_sRacine + "/Autre/E.txt"), std::vector<uint8_t>{'e'});
+        }
+        const auto arbre = Arbre(sRuntime);
+        EXPECT_TRUE(arbre == avant || arbre == apres);
+        nAnciens += arbre == avant;
+        nNouveaux += arbre == apres;
+        EXPECT_EQ(Restes(m_sRacine), std::vector<std::string>{});
+    }
+    // The journal, 2 members staged, 3 renames, the mark, 1 file set aside: 8 steps, the old
+    // runtime up to the mark.
+    EXPECT_EQ(nEtape, 9);
+    EXPECT_EQ(nAnciens, 6);
+    EXPECT_EQ(nNouveaux, 2);
+    // Nothing left to do: a second recovery changes nothing.
+    EXPECT_TRUE(RepriseInstallationCabinet(u"\\"));
+    EXPECT_TRUE(Arbre(sRuntime) == apres);
+}
+
+// What an installation without a journal left: a file set aside whose place stayed empty comes
+// back, staging files go, in every folder the next installation writes to; a journal cut short
+// was written before anything else and is dropped.
+TEST_F(InstallationTest, LeftoversWithoutAJournalArePutRightByTheNextInstallation)
+{
+    Ecrit(m_sRacine + "/Runtime/A.DLL.~old", {'a'});
+    Ecrit(m_sRacine + "/Runtime/C.txt.~cab", {'h', 'a', 'l', 'f'});
+    Ecrit(m_sRacine + "/Runtime/C.txt", {'o', 'l', 'd'});
+    std::ofstream(m_sRacine + "/installation.~jnl") << "QZINSTALL 1 A\nF 0 Runtime\\C.t";
+    ASSERT_TRUE(RepriseInstallationCabinet(u"\\"));
+    EXPECT_EQ(Contenu(m_sRacine + "/Runtime/C.txt"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_FALSE(fs::exists(m_sRacine + "/installation.~jnl"));
+
+    ASSERT_TRUE(bEcritCabinet(m_sRacine + "/.cabinets/bon.cab", {{"Runtime\\B.txt", {'b'}}}));
+    ASSERT_TRUE(bEcritCabinet(m_sRacine + "/.cabinets/refus.cab",
+                              {{"Runtime\\A.DLL", {'x'}}, {"Runtime\\C.txt\\D", {'d'}}}));
+    SHELLEXECUTEINFO execution{};
+    execution.cbSize = sizeof(execution);
+    execution.lpFile = u"\\.cabinets\\refus.cab";
+    execution.lpDirectory = u"\\";
+    // Refused before anything is written: the leftovers stay for an installation that runs.
+    EXPECT_FALSE(ShellExecuteEx(&execution));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DIRECTORY));
+    execution.lpFile = u"\\.cabinets\\bon.cab";
+    ASSERT_TRUE(ShellExecuteEx(&execution));
+    EXPECT_EQ(Contenu(m_sRacine + "/Runtime/B.txt"), std::vector<uint8_t>{'b'});
+    EXPECT_EQ(Contenu(m_sRacine + "/Runtime/A.DLL"), std::vector<uint8_t>{'a'});
+    EXPECT_EQ(Contenu(m_sRacine + "/Runtime/C.txt"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(Restes(m_sRacine), std::vector<std::string>{});
+}
+
+// Written field by field: the cabinet library makes every separator a backslash.
+TEST_F(InstallationTest, MembersNamingOnePlaceAreRefused)
+{
+    SHELLEXECUTEINFO execution{};
+    execution.cbSize = sizeof(execution);
+    execution.lpFile = u"\\.cabinets\\double.cab";
+    execution.lpDirectory = u"\\";
+    const BYTE abCle[32] = {};
+    const std::vector<std::pair<const char*, const char*>> cas = {
+        {"Runtime\\A.DLL", "Runtime/A.DLL"},
+        {"Runtime\\A.DLL", "RUNTIME/a.dll"},
+        {"Runtime/Sous\\B.txt", "runtime\\SOUS/b.TXT"},
+    };
+    for (const auto& [pszPremier, pszSecond] : cas)
+    {
+        SCOPED_TRACE(std::string(pszPremier) + " and " + pszSecond);
+        fs::remove_all(m_sRacine + "/Runtime");
+        Ecrit(m_sRacine + "/Runtime/A.DLL", {'o', 'l', 'd'});
+        Ecrit(m_sRacine + "/Runtime/Sous/B.txt", {'o', 'l', 'd'});
+        const auto avant = Arbre(m_sRacine + "/Runtime");
+        Ecrit(m_sRacine + "/.cabinets/double.cab",
+              CabinetDeZeros(1, {{pszPremier, 10}, {pszSecond, 10}, {"SIGNATURE.ED25519", 64}}));
+        EXPECT_FALSE(VerifieSignatureCabinet(execution.lpFile, abCle, 32));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FORMAT));
+        EXPECT_FALSE(ShellExecuteEx(&execution));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FORMAT));
+        EXPECT_TRUE(Arbre(m_sRacine + "/Runtime") == avant);
+    }
+}
+
+// The refusals that need no unpacking come first, whatever the blocks hold; a signature is checked
+// one block at a time, so a cabinet unpacking to 96 MiB costs the helper a few MiB at most.
+TEST_F(InstallationTest, ASignatureIsCheckedWithoutUnpackingTheCabinetWhole)
+{
+    struct stCas
+    {
+        const char* pszNom;
+        std::vector<uint8_t> cabinet;
+        DWORD nErreur;
+    };
+    constexpr uint32_t MIO = 1u << 20;
+    const stCas cas[] = {
+        {"unsigned, a block that cannot be unpacked", CabinetDeZeros(2, {{"A.DLL", 65536}}, true),
+         TRUST_E_NOSIGNATURE},
+        {"a signature of 10 bytes",
+         CabinetDeZeros(2, {{"A.DLL", 100}, {"SIGNATURE.ED25519", 10}}, true), TRUST_E_BAD_DIGEST},
+        {"blocks unpacking past 512 MiB",
+         CabinetDeZeros(16385, {{"A.DLL", 100}, {"SIGNATURE.ED25519", 64}}), ERROR_BAD_FORMAT},
+        {"96 MiB, signed by no key",
+         CabinetDeZeros(96 * 32, {{"A.DLL", 96 * MIO - 64}, {"SIGNATURE.ED25519", 64}}),
+         TRUST_E_BAD_DIGEST},
+    };
+    for (const stCas& c : cas)
+    {
+        SCOPED_TRACE(c.pszNom);
+        Ecrit(m_sRacine + "/.cabinets/essai.cab", c.cabinet);
+        // The peak of a child from the check on.
+        std::string sSortie;
+        const int nStatut = nEnfant(
+            [](int nSortie) {
+                std::ofstream("/proc/self/clear_refs") << "5";
+                const long nAvant = nMemoire("VmRSS:");
+                const BYTE abCle[TAILLE_CLE_CABINET] = {};
+                SetLastError(ERROR_SUCCESS);
+                VerifieSignatureCabinet(u"\\.cabinets\\essai.cab", abCle, TAILLE_CLE_CABINET);
+                const std::string sLigne = std::to_string(GetLastError()) + " " +
+                                           std::to_string(nMemoire("VmHWM:") - nAvant) + "\n";
+                return write(nSortie, sLigne.data(), sLigne.size()) > 0 ? 0 : 1;
+            },
+            &sSortie);
+        ASSERT_TRUE(WIFEXITED(nStatut) && WEXITSTATUS(nStatut) == 0);
+        std::istringstream lecture(sSortie);
+        DWORD nErreur = 0;
+        long nCroissance = -1;
+        lecture >> nErreur >> nCroissance;
+        EXPECT_EQ(nErreur, c.nErreur);
+        EXPECT_GE(nCroissance, 0);
+        EXPECT_LT(nCroissance, 16 * 1024) << "KiB";
+    }
+}
+} // namespace
