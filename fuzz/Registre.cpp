@@ -19,8 +19,9 @@ namespace
 // Every root reads the file the same way: two of them are enough.
 const HKEY gtabRacines[] = {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE};
 constexpr const char16_t* gtabChemins[] = {u"", u"Software\\Orvane", u"Software\\Orvane\\Reglages"};
-// A bound on the values one key lists.
-constexpr DWORD VALEURS_MAX = 64;
+// A bound on the values one key lists. Each call reads the whole file again: the values are
+// listed once each, and only the first is also read by its name.
+constexpr DWORD VALEURS_MAX = 16;
 
 void LitValeurs(HKEY hCle)
 {
@@ -34,10 +35,10 @@ void LitValeurs(HKEY hCle)
         const LONG n = RegEnumValueW(hCle, i, szNom, &nNom, nullptr, &nType, tabOctets, &nTaille);
         if (n == ERROR_NO_MORE_ITEMS || n == ERROR_BADDB)
             return;
-        if (n != ERROR_SUCCESS)
+        if (n != ERROR_SUCCESS || i > 0)
             continue;
         Verifie(nNom < std::size(szNom) && nTaille <= sizeof(tabOctets));
-        // The same value by its name: the size first, then into a buffer of that size, then
+        // The first value by its name: the size first, then into a buffer of that size, then
         // into one a byte too small.
         DWORD nTout = 0;
         if (RegQueryValueExW(hCle, szNom, nullptr, &nType, nullptr, &nTout) != ERROR_SUCCESS)
