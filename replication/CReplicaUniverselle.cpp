@@ -30,15 +30,21 @@ constexpr const char* RADATA = "RAData";
 // The span of a subscriber's automatic identifiers: the engine's default.
 constexpr int64_t PORTEE_ABONNE = -1;
 
-// A date-time of the .RPL: the eight bytes of the record kept as one integer.
-bool bLitDate(const char* pszCle, const char16_t* pszChemin, DATEHEURE& Date)
+// A date-time of the .RPL: the eight bytes of the record kept as one integer. 1 when read, 0
+// when the key is missing, -1 when the integer is no date-time: the file is outside data and the
+// record goes to the language as it is. Zero is the record of a replica never synchronised.
+int32_t nLitDate(const char* pszCle, const char16_t* pszChemin, DATEHEURE& Date)
 {
     CXChaineA sValeur;
     if (!bLitValeurProfilA(RADATA, pszCle, sValeur, pszChemin))
-        return false;
+        return 0;
     const int64_t n = nTexteVersEntier8(CXChaineW(sValeur.pszGet()).pszGet());
-    std::memcpy(&Date, &n, sizeof(Date));
-    return true;
+    DATEHEURE Lue;
+    std::memcpy(&Lue, &n, sizeof(Lue));
+    if (n != 0 && (nValideDate(Lue) != 0 || Lue.nMillisecondes >= MS_PAR_JOUR))
+        return -1;
+    Date = Lue;
+    return 1;
 }
 
 bool bEcritDate(const char* pszCle, const DATEHEURE& Date, const char16_t* pszChemin)
@@ -131,16 +137,22 @@ CXChaineW CReplicaUniverselle::sCheminDescription() const
     return s;
 }
 
-bool CReplicaUniverselle::bLitDatesRPL()
+int32_t CReplicaUniverselle::nLitDatesRPL()
 {
     DATEHEURE Demande{};
     DATEHEURE Synchro{};
-    if (!bLitDate("LastSyncTimeRA2RM_Time", m_sCheminRPL.pszGet(), Demande) ||
-        !bLitDate("LastSyncTimeRM2RA_Time", m_sCheminRPL.pszGet(), Synchro))
-        return false;
+    const int32_t nDemande = nLitDate("LastSyncTimeRA2RM_Time", m_sCheminRPL.pszGet(), Demande);
+    const int32_t nSynchro = nLitDate("LastSyncTimeRM2RA_Time", m_sCheminRPL.pszGet(), Synchro);
+    if (nDemande < 0 || nSynchro < 0)
+    {
+        m_pComposante->Echec(u"RPL date", ERREUR_RPL_LECTURE, m_sCheminRPL.pszGet());
+        return -1;
+    }
+    if (nDemande == 0 || nSynchro == 0)
+        return 0;
     m_DateDemande = Demande;
     m_DateSynchro = Synchro;
-    return true;
+    return 1;
 }
 
 bool CReplicaUniverselle::bOuvreFichier(const char16_t* pszDescription, int32_t nMode)
@@ -160,9 +172,16 @@ bool CReplicaUniverselle::bOuvreFichier(const char16_t* pszDescription, int32_t 
             return false;
         break;
     case 1:
-        m_bInitialise = bFichierExiste(m_sCheminRPM.pszGet()) &&
-                        bFichierExiste(m_sCheminRPL.pszGet()) && bLitDatesRPL();
+    {
+        const int32_t nDates =
+            bFichierExiste(m_sCheminRPM.pszGet()) && bFichierExiste(m_sCheminRPL.pszGet())
+                ? nLitDatesRPL()
+                : 0;
+        if (nDates < 0)
+            return false;
+        m_bInitialise = nDates > 0;
         break;
+    }
     default:
         return false;
     }

@@ -124,6 +124,9 @@ public:
     // none. Through the server, where the user names the subscriber, its absence is error 180321.
     bool bLitUtilisateurRPL();
     bool bExigeUtilisateurRPL();
+    // The .RPL's two date-times of [RAData]: 1 when read, 0 when either is missing, -1 when
+    // either is no date-time (error 180321 with the path; the replica's dates unchanged).
+    int32_t nLitDatesRPL();
     // Argument i of ReplicInitialize: in the local modes the value of filter parameter i (false
     // when there is none), through the library a new parameter with placeholder "<>".
     bool bValeurInitialisation(int32_t i, const char16_t* pszValeur);
@@ -177,8 +180,6 @@ private:
     ~CReplicaUniverselle() = default;
     // The work of slots that reach the component object: false without one.
     bool bAvecComposante() const { return m_pComposante != nullptr; }
-    // The .RPL's two date-times of [RAData]; false when either is missing.
-    bool bLitDatesRPL();
     // Before a first synchronisation or a synchronisation: false without mode; in modes 1 and 3
     // the managed context to install, made from the settings (false when it cannot be).
     bool bPrepareSynchro(IXFichierParametres* pReglages, IXContexteTQ*& pGere);

@@ -69,15 +69,10 @@ bool CReplicaUniverselle::bOuvreBibliotheque(const char16_t* pszAdresse,
     CXError* pErreur = m_pComposante->pGetErreur();
     if (!m_Bibliotheque.bNew(pErreur) || !m_Bibliotheque.bInit(pErreur))
         return false;
-    if (bFichierExiste(m_sCheminRPL.pszGet()) && bLitDatesRPL())
-    {
-        CXChaineA sUtilisateur;
-        if (bLitValeurProfilA("RAData", "IDUser", sUtilisateur, m_sCheminRPL.pszGet()))
-        {
-            m_sUtilisateur = CXChaineW(sUtilisateur.pszGet());
-            m_bInitialise = true;
-        }
-    }
+    const int32_t nDates = bFichierExiste(m_sCheminRPL.pszGet()) ? nLitDatesRPL() : 0;
+    if (nDates < 0)
+        return false;
+    m_bInitialise = nDates > 0 && bLitUtilisateurRPL();
     m_nMode = nMode;
     return true;
 }

@@ -88,13 +88,9 @@ void CApplicationExe::FermeSplash()
 bool CApplicationExe::bCreeSplash()
 {
     const uint32_t nTaille = m_InfoExe.nLit32(INFOEXE_TAILLE_SPLASH);
-    if (nTaille == 0 || !m_BlocImage.SetTaille(nTaille) ||
-        !bLitFichierExe(m_InfoExe.nLit64(INFOEXE_DECALAGE_SPLASH), nTaille,
-                        m_BlocImage.pGetDonnees()))
-    {
-        m_BlocImage.SetTaille(0);
+    if (nTaille == 0 ||
+        !bLitFichierExe(m_InfoExe.nLit64(INFOEXE_DECALAGE_SPLASH), nTaille, m_BlocImage))
         return false;
-    }
     m_pSplash = new (std::nothrow) CSplashExe(hImage(m_hModule), &m_BlocImage, m_InfoExe);
     if (m_pSplash == nullptr)
         return false;
@@ -199,9 +195,7 @@ bool CApplicationExe::bDemarre(int32_t* pnCodeSortie)
     }
     const uint32_t nTailleFin = m_InfoExe.nLit32(INFOEXE_TAILLE_FIN);
     CXBlocMemoire Fin;
-    if (nTailleFin > 0 &&
-        (!Fin.SetTaille(nTailleFin) ||
-         !bLitFichierExe(m_InfoExe.nLit64(INFOEXE_DECALAGE_FIN), nTailleFin, Fin.pGetDonnees())))
+    if (nTailleFin > 0 && !bLitFichierExe(m_InfoExe.nLit64(INFOEXE_DECALAGE_FIN), nTailleFin, Fin))
         return Echec(gpszErreurBibliotheques, true);
 
     m_hModuleVM = hChargeVM(sNomVM);
@@ -259,9 +253,9 @@ bool CApplicationExe::bPasseLaMain()
 }
 
 bool CApplicationExe::bLitFichierExe(uint64_t nDecalage, uint32_t nTaille,
-                                     uint8_t* pDestination) const
+                                     CXBlocMemoire& Bloc) const
 {
-    return bLitFichier(m_sCheminExe, nDecalage, nTaille, pDestination);
+    return bLitFichier(m_sCheminExe, nDecalage, nTaille, Bloc);
 }
 
 bool CApplicationExe::bInstanceUnique(int32_t* pnCodeSortie)

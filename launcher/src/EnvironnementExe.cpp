@@ -112,9 +112,10 @@ bool bLitTexteCle(HKEY hCle, const char16_t* pszValeur, DWORD nOctets, CXChaineW
 }
 
 bool bLitFichier(const char16_t* pszChemin, uint64_t nDecalage, uint32_t nTaille,
-                 uint8_t* pDestination)
+                 CXBlocMemoire& Bloc)
 {
-    if (pszChemin == nullptr || (nTaille > 0 && pDestination == nullptr))
+    Bloc.SetTaille(0);
+    if (pszChemin == nullptr)
         return false;
     CXStream Flux;
     if (!Flux.bOuvre(pszChemin, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
@@ -124,8 +125,11 @@ bool bLitFichier(const char16_t* pszChemin, uint64_t nDecalage, uint32_t nTaille
     uint32_t nLus = 0;
     const bool bLu = nFin >= 0 && nDecalage <= static_cast<uint64_t>(nFin) &&
                      nTaille <= static_cast<uint64_t>(nFin) - nDecalage &&
+                     Bloc.SetTaille(nTaille) &&
                      Flux.bSeek(static_cast<int64_t>(nDecalage), FILE_BEGIN) &&
-                     Flux.bLit(pDestination, nTaille, &nLus) && nLus == nTaille;
+                     Flux.bLit(Bloc.pGetDonnees(), nTaille, &nLus) && nLus == nTaille;
     Flux.bFerme();
+    if (!bLu)
+        Bloc.SetTaille(0);
     return bLu;
 }

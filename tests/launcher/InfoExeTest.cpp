@@ -1,6 +1,10 @@
-// The settings record's readers and the component list over good and malformed blocks.
+// The settings record's readers and the component list over good and malformed blocks, and the
+// reads of the launcher's own file at the offsets and sizes the settings give.
 #include "launcher/InfoExe.h"
+#include "launcher/EnvironnementExe.h"
 #include "launcher/LocalisationRuntime.h"
+
+#include <platform/File.h>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +129,43 @@ TEST(InfoExeTest, ComponentFileTableByNumber)
     EXPECT_EQ(std::u16string(pChercheFichierComposant(56)->pszNom), u"ZN140NET2");
     for (uint32_t nAbsent : {22u, 46u, 57u, 0xFFFFFFFFu})
         EXPECT_EQ(pChercheFichierComposant(nAbsent), nullptr) << nAbsent;
+}
+
+// The trailer's and the splash image's offset and size come from settings a damaged file may
+// hold: a range outside the file fails before anything its size asks for is allocated, and leaves
+// no bytes of an earlier read in the block.
+TEST(FichierExeTest, ARangeOutsideTheFileFailsWithAnEmptyBlock)
+{
+    constexpr const char16_t* CHEMIN = u"\\lanceur-lecture.exe";
+    const std::string sContenu = "MZ0123456789";
+    HANDLE h = CreateFileW(CHEMIN, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD nEcrits = 0;
+    ASSERT_TRUE(
+        WriteFile(h, sContenu.data(), static_cast<DWORD>(sContenu.size()), &nEcrits, nullptr));
+    CloseHandle(h);
+    const struct
+    {
+        uint64_t nDecalage;
+        uint32_t nTaille;
+        const char* pszAttendu; // null: refused
+    } tabCas[] = {
+        {2, 4, "0123"},           {12, 0, ""},
+        {11, 2, nullptr},         {13, 0, nullptr},
+        {0, 0xFFFFFFF0, nullptr}, {0xFFFFFFFFFFFFFFF0ull, 32, nullptr},
+    };
+    for (const auto& Cas : tabCas)
+    {
+        CXBlocMemoire Bloc;
+        ASSERT_TRUE(Bloc.Affecte("ancien", 6));
+        const bool bLu = bLitFichier(CHEMIN, Cas.nDecalage, Cas.nTaille, Bloc);
+        EXPECT_EQ(bLu, Cas.pszAttendu != nullptr) << Cas.nDecalage << " " << Cas.nTaille;
+        const std::string sLu(reinterpret_cast<const char*>(Bloc.pGetDonnees()), Bloc.nGetTaille());
+        EXPECT_EQ(sLu, Cas.pszAttendu != nullptr ? Cas.pszAttendu : "");
+    }
+    CXBlocMemoire Bloc;
+    EXPECT_FALSE(bLitFichier(u"\\absent.exe", 0, 0, Bloc));
+    DeleteFileW(CHEMIN);
 }
 
 TEST(VersionTest, ComparedFromTheFourthCharacterIgnoringCase)

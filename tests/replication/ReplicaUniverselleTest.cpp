@@ -122,6 +122,32 @@ TEST_F(ReplicaUniverselleTest, SavedDatesOfTheSubscriberDescriptionAreReadOnOpen
     EXPECT_EQ(Appel(u"ReplicInfo", {T(u"Ventes"), E(4)}).sTexte.substr(0, 8), u"20261214");
 }
 
+TEST_F(ReplicaUniverselleTest, ADateOfTheSubscriberDescriptionThatIsNoDateRefusesOpening)
+{
+    EcritDescription("Ventes.DRU");
+    ASSERT_EQ(Appel(u"ReplicOpen", {T(u"Ventes"), T(sDevice())}).nEntier, 1);
+    m_Composante.Decharge();
+    std::ofstream(Reel("Ventes/Ventes.RPM")) << "[MAIN]\r\n";
+    // Day, month, day beyond the month, milliseconds past midnight, year 0.
+    const uint8_t tabDates[][8] = {{0, 12, 0xEA, 0x07, 0, 0, 0, 0},
+                                   {15, 13, 0xEA, 0x07, 0, 0, 0, 0},
+                                   {30, 2, 0xEA, 0x07, 0, 0, 0, 0},
+                                   {15, 12, 0xEA, 0x07, 0x00, 0x5C, 0x26, 0x05},
+                                   {15, 12, 0, 0, 0, 0, 0, 0}};
+    for (const auto& tabDate : tabDates)
+    {
+        ASSERT_TRUE(m_Composante.bCharge(sChemin("ZN140RPL.so")));
+        int64_t nDate = 0;
+        std::memcpy(&nDate, tabDate, 8);
+        std::ofstream(Reel("Ventes/Ventes.RPL"))
+            << "[RAData]\r\nLastSyncTimeRA2RM_Time=0\r\nLastSyncTimeRM2RA_Time=" << nDate << "\r\n";
+        EXPECT_EQ(Appel(u"ReplicOpen", {T(u"Ventes"), T(sDevice())}).nEntier, 0) << nDate;
+        EXPECT_EQ(nIdErreur(), 180321u) << nDate;
+        m_Composante.Decharge();
+    }
+    ASSERT_TRUE(m_Composante.bCharge(sChemin("ZN140RPL.so")));
+}
+
 TEST_F(ReplicaUniverselleTest, ReplicOpenWithAServerOpensThroughTheLibrary)
 {
     const CServeurRPL Serveur(std::string(QZ_BIN_DIR) + "/serveur-" + m_sDossier,

@@ -50,7 +50,7 @@ private:
     // False when this is a second instance (handled: window raised or message shown).
     bool bInstanceUnique(int32_t* pnCodeSortie);
     bool bPasseLaMain();
-    bool bLitFichierExe(uint64_t nDecalage, uint32_t nTaille, uint8_t* pDestination) const;
+    bool bLitFichierExe(uint64_t nDecalage, uint32_t nTaille, CXBlocMemoire& Bloc) const;
     void RestaureCurseur();
 
     HINSTANCE m_hModule;

@@ -4,6 +4,7 @@
 
 #include "launcher/InfoExe.h"
 
+#include <runtime/base/CXBlocMemoire.h>
 #include <runtime/strings/CXChaineW.h>
 
 #include <platform/Registry.h>
@@ -50,7 +51,9 @@ bool bExiste(const char16_t* pszChemin);
 // A text value (REG_SZ) of an open key, read into a buffer of nOctets bytes and cut at its first
 // zero; false when it is missing, of another type or larger than the buffer.
 bool bLitTexteCle(HKEY hCle, const char16_t* pszValeur, DWORD nOctets, CXChaineW& sTexte);
-// Exactly nTaille bytes of the file at a 64-bit offset; false when the file cannot be opened,
-// the offset or the size lies past its end, or the read comes short.
+// Exactly nTaille bytes of the file at a 64-bit offset, into the block made that size; false
+// with the block empty when the file cannot be opened, the offset or the size lies past its end,
+// the memory is refused or the read comes short. The sizes come from the file itself: nothing is
+// allocated before the range is known to lie inside the file.
 bool bLitFichier(const char16_t* pszChemin, uint64_t nDecalage, uint32_t nTaille,
-                 uint8_t* pDestination);
+                 CXBlocMemoire& Bloc);
