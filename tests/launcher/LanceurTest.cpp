@@ -210,18 +210,11 @@ protected:
                        const std::string& sDistant = "DLL/14.0/InstallFramework_ARM.cab",
                        const tabMembres& autres = {}, bool bFactice = false)
     {
-        // The runtime's files are read once per program.
-        static const std::vector<std::pair<std::string, std::vector<uint8_t>>> gtabRuntime = [] {
-            std::vector<std::pair<std::string, std::vector<uint8_t>>> tab;
-            for (const char* pszFichier : {"ZN140VM.so", "ZN140VM.res", "QZEssai.so"})
-                tab.emplace_back(pszFichier, Contenu(gsBin + "/" + pszFichier));
-            return tab;
-        }();
         tabMembres membres;
-        for (const auto& [sFichier, octets] : gtabRuntime)
-            membres.emplace_back(sPlace + sFichier,
-                                 bFactice ? std::vector<uint8_t>(sFichier.begin(), sFichier.end())
-                                          : octets);
+        for (const char* pszFichier : {"ZN140VM.so", "ZN140VM.res", "QZEssai.so"})
+            membres.emplace_back(sPlace + pszFichier,
+                                 bFactice ? std::vector<uint8_t>(pszFichier, pszFichier + 4)
+                                          : Contenu(gsBin + "/" + pszFichier));
         if (nRemplissage > 0)
         {
             std::vector<uint8_t> octets(nRemplissage);
