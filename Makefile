@@ -1,8 +1,7 @@
 # The two set-up commands of a fresh machine.
 JOBS ?= $(shell nproc)
-# A test that failed is run once more on its own, so a rare crash of the sanitizers' own leak
-# tracer under load does not fail the run; its first failure stays in the log above.
-RETRY = echo "== running the failed tests once more ==" &&
+# A test that failed is run once more on its own, and the last line names those that passed
+# only then (tools/run-tests.sh).
 
 .PHONY: demo test test-clang deps fuzz bench
 
@@ -17,14 +16,14 @@ demo: deps
 test: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
-	ctest --preset asan -j $(JOBS) || ($(RETRY) ctest --preset asan --rerun-failed)
+	bash tools/run-tests.sh asan $(JOBS)
 
 # The same suite built by clang, whose sanitizers check more than GCC's.
 test-clang:
 	QZ_WITH_CLANG=1 bash tools/install-deps.sh
 	cmake --preset asan-clang
 	cmake --build --preset asan-clang -j $(JOBS)
-	ctest --preset asan-clang -j $(JOBS) || ($(RETRY) ctest --preset asan-clang --rerun-failed)
+	bash tools/run-tests.sh asan-clang $(JOBS)
 
 fuzz:
 	QZ_WITH_CLANG=1 bash tools/install-deps.sh

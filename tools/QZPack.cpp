@@ -48,13 +48,21 @@ void Ajoute32(Octets& o, uint32_t n)
     Ajoute16(o, n >> 16);
 }
 
+// In one read: a character at a time, a launcher of megabytes takes seconds in the sanitizers'
+// build, where the tests pack dozens.
 bool bLit(const std::string& sChemin, Octets& o)
 {
-    std::ifstream f(sChemin, std::ios::binary);
+    std::ifstream f(sChemin, std::ios::binary | std::ios::ate);
     if (!f)
         return false;
-    o.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    return true;
+    const std::streamoff nTaille = f.tellg();
+    if (nTaille < 0)
+        return false;
+    o.resize(static_cast<size_t>(nTaille));
+    f.seekg(0);
+    f.read(reinterpret_cast<char*>(o.data()), nTaille);
+    o.resize(static_cast<size_t>(f.gcount()));
+    return !f.bad();
 }
 
 // One entry of a 32-bit resource file: type and name as texts or ids.

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -169,10 +170,19 @@ int64_t nBiaisMinutes(const TIME_ZONE_INFORMATION& z, int64_t nUTC)
 
 DWORD GetTickCount()
 {
+    // QZ_TICK_SCALE=n makes the count run n times faster (1 to 1000): a test lets time pass in a
+    // process it started instead of waiting for it.
+    static const uint64_t nEchelle = [] {
+        const char* psz = std::getenv("QZ_TICK_SCALE");
+        const long n = psz != nullptr ? std::strtol(psz, nullptr, 10) : 1;
+        return static_cast<uint64_t>(n >= 1 && n <= 1000 ? n : 1);
+    }();
     const auto nDepuis = std::chrono::steady_clock::now().time_since_epoch();
     return static_cast<DWORD>(
-               std::chrono::duration_cast<std::chrono::milliseconds>(nDepuis).count()) +
-           gnAvanceTicks.load();
+        static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(nDepuis).count()) *
+            nEchelle +
+        gnAvanceTicks.load());
 }
 
 void PlatformAvanceTicks(DWORD nMillisecondes)

@@ -116,11 +116,20 @@ inline tabMembres MembresSignes(const tabMembres& membres, const CCleEssai& cle)
     return signes;
 }
 
+// A file's bytes (none when it cannot be read), in one read: a character at a time, the runtime's
+// tens of megabytes take seconds in the sanitizers' build.
 inline std::vector<uint8_t> Contenu(const std::string& sChemin)
 {
-    std::ifstream f(sChemin, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)),
-                                std::istreambuf_iterator<char>());
+    std::ifstream f(sChemin, std::ios::binary | std::ios::ate);
+    std::vector<uint8_t> octets;
+    const std::streamoff nTaille = f ? static_cast<std::streamoff>(f.tellg()) : 0;
+    if (nTaille <= 0)
+        return octets;
+    octets.resize(static_cast<size_t>(nTaille));
+    f.seekg(0);
+    f.read(reinterpret_cast<char*>(octets.data()), nTaille);
+    octets.resize(static_cast<size_t>(f.gcount()));
+    return octets;
 }
 
 // Every file and folder below a folder, by its path from there, with the file's bytes ("/" for a

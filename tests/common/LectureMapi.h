@@ -5,6 +5,7 @@
 #include <common/Messagerie.h>
 
 #include <platform/Mapi.h>
+#include <platform/Text.h>
 
 #include <gtest/gtest.h>
 
@@ -120,5 +121,58 @@ inline std::vector<std::vector<stValeur>> Lignes(IMAPITable* pTable, std::vector
             tab.push_back(Ligne);
         }
     }
+    return tab;
+}
+
+// What the default store's standard folders hold, each message as "folder: class: subject", the
+// folders in the store's order: a walk of failures checks with it that a failed call left no
+// half-written item behind. A message without class or subject shows "?" there.
+inline std::vector<std::string> ContenuMagasin()
+{
+    std::vector<std::string> tab;
+    CMapi<IMAPISession> pSession;
+    CMapi<IMsgStore> pMagasin;
+    CMapi<IMAPIFolder> pRacine;
+    CMapi<IMAPITable> pDossiers;
+    ULONG nType = 0;
+    if (MAPILogonEx(0, nullptr, nullptr, MAPI_EXTENDED | MAPI_UNICODE, &pSession) != S_OK ||
+        pSession->OpenMsgStore(0, 0, nullptr, nullptr, MAPI_BEST_ACCESS, &pMagasin) != S_OK)
+    {
+        ADD_FAILURE() << "default store not opened";
+        return tab;
+    }
+    Octets Racine = Lit(pMagasin.get(), PR_IPM_SUBTREE_ENTRYID).o;
+    if (pMagasin->OpenEntry(static_cast<ULONG>(Racine.size()),
+                            reinterpret_cast<LPENTRYID>(Racine.data()), &IID_IMAPIFolder,
+                            MAPI_BEST_ACCESS, &nType, pRacine.pp()) != S_OK ||
+        pRacine->GetHierarchyTable(0, &pDossiers) != S_OK)
+    {
+        ADD_FAILURE() << "folders not read";
+        pSession->Logoff(0, 0, 0);
+        return tab;
+    }
+    const auto Texte = [](const stValeur& v) {
+        return PROP_TYPE(v.nTag) == PT_UNICODE ? PlatformVersUtf8(v.s) : std::string("?");
+    };
+    for (const auto& Dossier : Lignes(pDossiers.get(), {PR_DISPLAY_NAME_W, PR_ENTRYID}))
+    {
+        CMapi<IMAPIFolder> pDossier;
+        CMapi<IMAPITable> pMessages;
+        Octets Id = Dossier[1].o;
+        if (pMagasin->OpenEntry(static_cast<ULONG>(Id.size()),
+                                reinterpret_cast<LPENTRYID>(Id.data()), &IID_IMAPIFolder,
+                                MAPI_BEST_ACCESS, &nType, pDossier.pp()) != S_OK ||
+            pDossier->GetContentsTable(0, &pMessages) != S_OK)
+        {
+            ADD_FAILURE() << "folder not read: " << Texte(Dossier[0]);
+            continue;
+        }
+        for (const auto& Message : Lignes(pMessages.get(), {PR_MESSAGE_CLASS_W, PR_SUBJECT_W}))
+            tab.push_back(Texte(Dossier[0]) + ": " + Texte(Message[0]) + ": " + Texte(Message[1]));
+    }
+    pDossiers.Libere();
+    pRacine.Libere();
+    pMagasin.Libere();
+    pSession->Logoff(0, 0, 0);
     return tab;
 }

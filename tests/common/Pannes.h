@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 // Arms a kind of failure until the guard goes or nDesarme is called.
 class CGardePanne
@@ -32,9 +33,13 @@ private:
 // expectations say what clean is); it must give back what it took. Every run must leave the
 // blocks and modules as it found them, and a run with nothing injected must succeed. A first run
 // with nothing armed settles what stays for the process. Answers the number of failing steps.
-template <typename F> long ParcoursPannes(ePanne nGenre, F&& corps, long nEtapesMax = 20000)
+// apres runs after each run, the kind switched off: it checks what the run left (stores, files)
+// and may put things back for the next run.
+template <typename F, typename G>
+long ParcoursPannesPuis(ePanne nGenre, F&& corps, G&& apres, long nEtapesMax = 20000)
 {
     EXPECT_TRUE(corps()) << "the sequence fails with nothing injected";
+    apres();
     long nEtapesEchec = 0;
     for (eModePanne nMode : {PANNE_UNE_FOIS, PANNE_PERSISTANTE})
     {
@@ -49,6 +54,7 @@ template <typename F> long ParcoursPannes(ePanne nGenre, F&& corps, long nEtapes
             CGardePanne Garde(nGenre, nEtape, nMode);
             const bool bReussi = corps();
             const unsigned long nInjectees = Garde.nDesarme();
+            apres();
             EXPECT_EQ(PlatformBlocsVivants(), nBlocs) << "blocks left behind";
             EXPECT_EQ(PlatformModulesCharges(), nModules) << "modules left loaded";
             if (nInjectees == 0)
@@ -63,4 +69,10 @@ template <typename F> long ParcoursPannes(ePanne nGenre, F&& corps, long nEtapes
         EXPECT_LE(nEtape, nEtapesMax) << "the sequence never ran out of steps";
     }
     return nEtapesEchec;
+}
+
+template <typename F> long ParcoursPannes(ePanne nGenre, F&& corps, long nEtapesMax = 20000)
+{
+    return ParcoursPannesPuis(
+        nGenre, std::forward<F>(corps), [] {}, nEtapesMax);
 }

@@ -5,6 +5,8 @@
 #include <host/ObjetsHote.h>
 #include <host/Slots.h>
 
+#include <platform/Testing.h>
+
 #include <cstring>
 
 using namespace hote;
@@ -169,7 +171,20 @@ TEST_F(CComposanteObjetTest, LibShopAsksTheHostAndHonoursARefusal)
 
 TEST_F(CComposanteObjetTest, CharacterSetSlotInstallsTheHostTables)
 {
+    const stFonctionHote* pFonction = m_Composante.pTrouveFonction(u"TestCompareTables");
+    ASSERT_NE(pFonction, nullptr);
+    const auto nCompare = [&](const char16_t* psz1, const char16_t* psz2) {
+        stResultatHote Resultat;
+        std::string sErreur;
+        EXPECT_TRUE(m_Composante.bAppelle(*pFonction, {ValeurTexte(psz1), ValeurTexte(psz2)},
+                                          Resultat, sErreur))
+            << sErreur;
+        return Resultat.nEntier;
+    };
+    // The library's own set ignores '-'; the host's, once installed, ignores blanks only.
+    EXPECT_EQ(nCompare(u"a-b", u"AB"), 2);
     EXPECT_EQ(Slot<int32_t>(SLOT_JEU_CARACTERES, JEU_CARACTERES_HOTE, pTablesCaracteres()), 1);
+    EXPECT_EQ(nCompare(u"a-b", u"AB"), 1);
 }
 
 TEST_F(CComposanteObjetTest, ContextSlotAnswersThePreviousContext)
@@ -236,9 +251,13 @@ TEST_F(CComposanteObjetTest, ErrorObjectStartsEmptyAndIsCounted)
 
 TEST_F(CComposanteObjetTest, DeletingDestructorDestroysAnotherObject)
 {
+    const unsigned long nBlocs = PlatformBlocsVivants();
     void* pAutre = m_Composante.Entrees().pfnQueryProxy(PROXY_COMPOSANTE);
     ASSERT_NE(pAutre, nullptr);
+    EXPECT_GT(PlatformBlocsVivants(), nBlocs);
     nAppelleSlot<void>(pAutre, SLOT_DETRUIT, uint32_t{1});
+    // The other object's blocks are given back; this one still answers.
+    EXPECT_EQ(PlatformBlocsVivants(), nBlocs);
     EXPECT_EQ(Slot<int32_t>(SLOT_NUMERO_COMPOSANTE), 99);
 }
 } // namespace

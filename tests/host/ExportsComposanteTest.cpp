@@ -240,66 +240,97 @@ TEST_F(CExportsTest, FirstServicesCallReadsHostValuesInOrder)
     }
 }
 
-TEST_F(CExportsTest, ServicesWithoutHostModuleKeepDefaults)
-{
-    const stEntreesComposante& Entrees = Ouvre("QZEssai.so");
-    EXPECT_EQ(nServices(nullptr), 1);
-    EXPECT_TRUE(Evenements("Execution 3053").empty());
-    // 4963 needs the host service, which only host value 9 gives.
-    int32_t nBloc = 0;
-    EXPECT_EQ(Entrees.pfnExecution(EXECUTION_4963, &nBloc), 1);
-    EXPECT_EQ(VM().Compteurs().nNiveauxDemandes, 0);
-    EXPECT_EQ(Entrees.pfnExecution(EXECUTION_FIN_SERVICES, nullptr), 1);
-    m_Composante.Decharge(false);
-    EXPECT_EQ(VM().Compteurs().nDetache3052, 0);
-}
-
-// A host module without Execution cannot bind the services: the object stays unbound for good,
-// later calls only count users, and the host is never told about it at detach.
-TEST_F(CExportsTest, ServicesThatCannotBindStayUnboundUntilReleased)
+// Services bound (3985) to a host module or to none, the host's level asked by 4963 and the
+// services ended by 4875, step by step: without a host module the defaults stay and the host is
+// never asked; a host module without Execution cannot bind them, so the object stays unbound
+// for good and later calls only count users until it is released; host values go with the
+// services that read them. None of these leaves the host to be told at detach.
+TEST_F(CExportsTest, ServicesBindToTheHostModuleGivenOrKeepTheirDefaults)
 {
     const HMODULE hPartielle = LoadLibraryW(sChemin("VMPartielleFin.so").c_str());
     ASSERT_NE(hPartielle, nullptr);
-    for (bool bFin : {false, true})
+    enum eAction
     {
-        SCOPED_TRACE(bFin ? "released" : "left at detach");
+        SERVICES,   // 3985 with the module: nAttendu its answer
+        EVENEMENTS, // the host values read so far (Execution 3053): nAttendu of them
+        NIVEAU,     // 4963 answers 1; nAttendu: the host's levels asked so far
+        FIN,        // 4875 answers 1
+    };
+    enum eModule
+    {
+        AUCUN,
+        PARTIEL, // a host module without Execution
+        HOTE,
+    };
+    struct stEtape
+    {
+        eAction nAction;
+        eModule nModule;
+        int32_t nAttendu;
+    };
+    const struct
+    {
+        const char* pszCas;
+        std::vector<stEtape> tabEtapes;
+    } tabCas[] = {
+        {"no host module",
+         {{SERVICES, AUCUN, 1}, {EVENEMENTS, AUCUN, 0}, {NIVEAU, AUCUN, 0}, {FIN, AUCUN, 0}}},
+        {"unbound, left at detach",
+         {{SERVICES, PARTIEL, 0}, {SERVICES, HOTE, 1}, {EVENEMENTS, AUCUN, 0}, {NIVEAU, AUCUN, 0}}},
+        // The refused 3985 counted no user: one 4875 ends the services, and the next 3985 binds
+        // a new object.
+        {"unbound, released",
+         {{SERVICES, PARTIEL, 0},
+          {SERVICES, HOTE, 1},
+          {EVENEMENTS, AUCUN, 0},
+          {NIVEAU, AUCUN, 0},
+          {FIN, AUCUN, 0},
+          {SERVICES, HOTE, 1},
+          {EVENEMENTS, AUCUN, 8},
+          {FIN, AUCUN, 0}}},
+        // Services again without a host module: the defaults, not the released host's service.
+        {"host values, then none",
+         {{SERVICES, HOTE, 1},
+          {NIVEAU, AUCUN, 1},
+          {FIN, AUCUN, 0},
+          {SERVICES, AUCUN, 1},
+          {NIVEAU, AUCUN, 1},
+          {FIN, AUCUN, 0}}},
+    };
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.pszCas);
         VM().Reinitialise();
         const stEntreesComposante& Entrees = Ouvre("QZEssai.so");
-        EXPECT_EQ(nServices(hPartielle), 0);
-        EXPECT_EQ(nServices(VM().hGetModule()), 1);
-        EXPECT_TRUE(Evenements("Execution 3053").empty());
-        int32_t nBloc = 0;
-        EXPECT_EQ(Entrees.pfnExecution(EXECUTION_4963, &nBloc), 1);
-        EXPECT_EQ(VM().Compteurs().nNiveauxDemandes, 0);
-        if (bFin)
+        int nEtape = 0;
+        for (const stEtape& Etape : Cas.tabEtapes)
         {
-            // The refused 3985 counted no user: one 4875 ends the services, and the next 3985
-            // binds a new object.
-            EXPECT_EQ(Entrees.pfnExecution(EXECUTION_FIN_SERVICES, nullptr), 1);
-            EXPECT_EQ(nServices(VM().hGetModule()), 1);
-            EXPECT_EQ(Evenements("Execution 3053").size(), 8u);
-            EXPECT_EQ(Entrees.pfnExecution(EXECUTION_FIN_SERVICES, nullptr), 1);
+            SCOPED_TRACE("step " + std::to_string(++nEtape));
+            int32_t nBloc = 0;
+            switch (Etape.nAction)
+            {
+            case SERVICES:
+                EXPECT_EQ(nServices(Etape.nModule == AUCUN     ? nullptr
+                                    : Etape.nModule == PARTIEL ? hPartielle
+                                                               : VM().hGetModule()),
+                          Etape.nAttendu);
+                break;
+            case EVENEMENTS:
+                EXPECT_EQ(Evenements("Execution 3053").size(), static_cast<size_t>(Etape.nAttendu));
+                break;
+            case NIVEAU:
+                EXPECT_EQ(Entrees.pfnExecution(EXECUTION_4963, &nBloc), 1);
+                EXPECT_EQ(VM().Compteurs().nNiveauxDemandes, Etape.nAttendu);
+                break;
+            case FIN:
+                EXPECT_EQ(Entrees.pfnExecution(EXECUTION_FIN_SERVICES, nullptr), 1);
+                break;
+            }
         }
         m_Composante.Decharge(false);
         EXPECT_EQ(VM().Compteurs().nDetache3052, 0);
     }
     EXPECT_TRUE(FreeLibrary(hPartielle));
-}
-
-TEST_F(CExportsTest, HostValuesGoWithTheServicesThatReadThem)
-{
-    VM().Config().nNiveauService = 2;
-    const stEntreesComposante& Entrees = Ouvre("QZEssai.so");
-    int32_t nBloc = 0;
-    EXPECT_EQ(nServices(VM().hGetModule()), 1);
-    EXPECT_EQ(Entrees.pfnExecution(EXECUTION_4963, &nBloc), 1);
-    ASSERT_EQ(VM().Compteurs().nNiveauxDemandes, 1);
-    EXPECT_EQ(Entrees.pfnExecution(EXECUTION_FIN_SERVICES, nullptr), 1);
-    // Services again without a host module: the defaults, not the released host's service.
-    EXPECT_EQ(nServices(nullptr), 1);
-    EXPECT_EQ(Entrees.pfnExecution(EXECUTION_4963, &nBloc), 1);
-    EXPECT_EQ(VM().Compteurs().nNiveauxDemandes, 1);
-    EXPECT_EQ(Entrees.pfnExecution(EXECUTION_FIN_SERVICES, nullptr), 1);
 }
 
 // Services balance: each 3985 needs a 4875; only unbalanced services tell the host at detach,

@@ -204,15 +204,18 @@ protected:
     }
 
     // The runtime as an installation cabinet on the server, signed or not; extra bytes make the
-    // transfer longer.
+    // transfer longer. With bFactice its files are stand-ins of a few bytes, which cost nothing
+    // to pack: enough for a case that ends before anything is installed or run.
     void PublieRuntime(const CCleEssai* pCle, size_t nRemplissage = 0,
                        const std::string& sPlace = "Windows\\KESTRAL\\QZ14.0\\",
                        const std::string& sDistant = "DLL/14.0/InstallFramework_ARM.cab",
-                       const tabMembres& autres = {})
+                       const tabMembres& autres = {}, bool bFactice = false)
     {
         tabMembres membres;
         for (const char* pszFichier : {"ZN140VM.so", "ZN140VM.res", "QZEssai.so"})
-            membres.emplace_back(sPlace + pszFichier, Contenu(gsBin + "/" + pszFichier));
+            membres.emplace_back(sPlace + pszFichier,
+                                 bFactice ? std::vector<uint8_t>(pszFichier, pszFichier + 4)
+                                          : Contenu(gsBin + "/" + pszFichier));
         if (nRemplissage > 0)
         {
             std::vector<uint8_t> octets(nRemplissage);
@@ -471,13 +474,15 @@ TEST_F(LanceurTest, RefusedOrFailedDownloadsInstallNothing)
         std::vector<std::string> options;
         std::string sReponses;
         tabMembres autres = {};
+        size_t nRemplissage = 0;
     };
+    // None of them runs what it would install: the runtime's files are stand-ins.
     const stCas cas[] = {
         {"declined", &cle, u"zivazavad", {}, "7"},
         {"unsigned", nullptr, u"zivazavad", {}, "6"},
         {"other key", &autre, u"zivazavad", {}, "6"},
         {"login refused", &cle, u"autre", {}, "6"},
-        {"dropped mid-transfer", &cle, u"zivazavad", {"--drop-after", "200000"}, "6"},
+        {"dropped mid-transfer", &cle, u"zivazavad", {"--drop-after", "200000"}, "6", {}, 1 << 20},
         // The last member's folder cannot be made (a file has its name): the shell installs
         // nothing, and the cabinet goes.
         {"installation fails", &cle, u"zivazavad", {}, "6", {{"Bloque\\x.txt", {'x'}}}},
@@ -488,8 +493,8 @@ TEST_F(LanceurTest, RefusedOrFailedDownloadsInstallNothing)
     {
         SCOPED_TRACE(c.pszNom);
         fs::remove_all(m_sRacine + "/.platform/messagebox");
-        PublieRuntime(c.pSigne, 0, "Windows\\KESTRAL\\QZ14.0\\",
-                      "DLL/14.0/InstallFramework_ARM.cab", c.autres);
+        PublieRuntime(c.pSigne, c.nRemplissage, "Windows\\KESTRAL\\QZ14.0\\",
+                      "DLL/14.0/InstallFramework_ARM.cab", c.autres, true);
         CServeurFtp serveur(m_sRacine + "/.serveur", "zivazavad", "zivazavad", c.options);
         ASSERT_NE(serveur.nPort(), 0);
         Reglages(serveur.nPort(), cle.Publique(), c.sMotDePasse);
@@ -507,7 +512,8 @@ TEST_F(LanceurTest, RefusedOrFailedDownloadsInstallNothing)
 TEST_F(LanceurTest, CancellingTheDownloadStopsTheWorker)
 {
     const CCleEssai cle;
-    PublieRuntime(&cle, 4 << 20);
+    PublieRuntime(&cle, 4 << 20, "Windows\\KESTRAL\\QZ14.0\\", "DLL/14.0/InstallFramework_ARM.cab",
+                  {}, true);
     CServeurFtp serveur(m_sRacine + "/.serveur", "zivazavad", "zivazavad", {"--rate", "200000"});
     ASSERT_NE(serveur.nPort(), 0);
     Reglages(serveur.nPort(), cle.Publique(), u"zivazavad");
@@ -515,7 +521,7 @@ TEST_F(LanceurTest, CancellingTheDownloadStopsTheWorker)
     CXProcessus Lanceur({sLanceur}, Env("", "6"));
     // Once bytes arrive, "Annuler" is pressed.
     bool bRecoit = false;
-    for (int i = 0; i < 400 && !bRecoit; ++i)
+    for (int i = 0; i < 2000 && !bRecoit; ++i)
     {
         for (const std::string& sNom : Telecharges())
         {
@@ -524,7 +530,7 @@ TEST_F(LanceurTest, CancellingTheDownloadStopsTheWorker)
                       fs::file_size(m_sRacine + "/KESTRAL/Telechargement/" + sNom, ec) > 100000;
         }
         if (!bRecoit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(bRecoit);
     const HWND hFenetre = FindWindowW(u"CLASS_FENATTENTETELECHARGEMENTFW", nullptr);
@@ -551,12 +557,14 @@ TEST_F(LanceurTest, HostileServersEndTheDownloadWithinItsLimits)
         const char* pszMode;
         size_t nTaille;
         const char* pszCause;
+        // The launcher's clock runs that much faster: a trickle is found too slow at once.
+        const char* pszEchelle = nullptr;
     };
     const stCas cas[] = {
         {"endless", 0, "brought more than announced or allowed"},
         {"lying-size", 2200000, "brought more than announced or allowed"},
-        {"trickle-list", 0, "download too slow"},
-        {"trickle-retr", 5000000, "download too slow"},
+        {"trickle-list", 0, "download too slow", "10"},
+        {"trickle-retr", 5000000, "download too slow", "10"},
     };
     const std::string sLanceur =
         Emballe("Essai", "TestAdd(2, 3)\n", {"--required", "###06F140022a"});
@@ -571,7 +579,10 @@ TEST_F(LanceurTest, HostileServersEndTheDownloadWithinItsLimits)
         Reglages(serveur.nPort(), cle.Publique(), u"zivazavad",
                  {{u"DELAI", 1}, {u"DEBIT_MIN", 100000}, {u"TAILLE_MAX", 1u << 20}});
         const auto debut = std::chrono::steady_clock::now();
-        CXProcessus Lanceur({sLanceur}, Env("", "6"));
+        std::vector<std::string> env = Env("", "6");
+        if (c.pszEchelle != nullptr)
+            env.push_back(std::string("QZ_TICK_SCALE=") + c.pszEchelle);
+        CXProcessus Lanceur({sLanceur}, env);
         EXPECT_EQ(Lanceur.Tout(), "");
         EXPECT_EQ(Lanceur.nAttend(), 255);
         EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(10));

@@ -47,6 +47,8 @@ def main():
     class Commandes(FTPHandler):
         dtp_handler = Donnees
         permit_foreign_addresses = False
+        # A refused login is answered at once, not after the usual pause of a few seconds.
+        auth_failed_timeout = 0
         # Through send() above, not the system's sendfile.
         use_sendfile = not (args.rate or args.drop_after)
 

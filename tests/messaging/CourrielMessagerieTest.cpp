@@ -825,7 +825,22 @@ private:
 
 TEST_P(CPannesCourrielTest, EachFailureInTurnIsReportedLeaksNothingAndSavesNothingPartial)
 {
-    EXPECT_GT(ParcoursPannes(GetParam(), [this] { return bSequence(); }), 0);
+    // What each run left in the store: no draft, only whole messages, and in the Outbox only
+    // the message a failed send and receive kept queued.
+    const auto Laisse = [] {
+        for (const std::string& s : ContenuMagasin())
+        {
+            EXPECT_EQ(s.rfind("Drafts:", 0), std::string::npos) << s;
+            EXPECT_EQ(s.find('?'), std::string::npos) << s;
+            if (s.rfind("Outbox:", 0) == 0)
+            {
+                EXPECT_EQ(s, "Outbox: IPM.Note: Pannes");
+            }
+        }
+    };
+    EXPECT_GT(ParcoursPannesPuis(
+                  GetParam(), [this] { return bSequence(); }, Laisse),
+              0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Genres, CPannesCourrielTest,

@@ -2,10 +2,12 @@
 // records the host lays out, checked in the store itself through a session of the test's own.
 #include "EssaiMessagerie.h"
 
+#include <common/LectureMapi.h>
 #include <common/Pannes.h>
 
 #include <host/EnregistrementsMessagerie.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -933,6 +935,7 @@ protected:
         nSlot<int32_t>(pService, SERVICE_AJOUTE_REFERENCE);
         const int32_t nId = nOuvre(pService, u"", nullptr);
         bool bReussi = nId != 0;
+        m_nEtapes = 0;
         auto Etape = [&](int nSlotAppel, CEnregistrementHote* pRecord) {
             if (!bReussi)
                 return;
@@ -944,6 +947,7 @@ protected:
                 EXPECT_GT(ErreurService(pService).nNiveau, 1) << "slot " << nSlotAppel;
             }
             bReussi = n != 0;
+            m_nEtapes += bReussi ? 1 : 0;
         };
         CEnregistrementHote Contact(hote::ENREGISTREMENT_CONTACT);
         Contact.bTexte("surname", u"Martin");
@@ -972,19 +976,40 @@ protected:
             EXPECT_EQ(nSlot<int32_t>(pService, SERVICE_FERME, nId, nullptr), 1);
         }
         Relache(pService);
-        // Each run starts again from empty folders.
+        return bReussi;
+    }
+
+    // What the run left: whole items for the adds that succeeded, the task gone once deleted,
+    // nothing half-written and nothing in Outbox or Drafts. Each run then starts again from
+    // empty folders.
+    void Laisse() const
+    {
+        std::vector<std::string> tabAttendus;
+        const char* const tabAjouts[] = {"Contacts: IPM.Contact: Martin",
+                                         "Contacts: IPM.DistList: Equipe",
+                                         "Calendar: IPM.Appointment: ", "Tasks: IPM.Task: "};
+        for (int i = 0; i < 4 && i < m_nEtapes; ++i)
+            tabAttendus.push_back(tabAjouts[i]);
+        if (m_nEtapes == 9)
+            tabAttendus.pop_back();
+        std::vector<std::string> tab = ContenuMagasin();
+        std::sort(tab.begin(), tab.end());
+        std::sort(tabAttendus.begin(), tabAttendus.end());
+        EXPECT_EQ(tab, tabAttendus) << m_nEtapes << " steps succeeded";
         PlatformMapiEfface();
         EXPECT_TRUE(PlatformMapiCreeMagasin(S));
-        return bReussi;
     }
 
 private:
     void* pService_() const { return pService(); }
+    int m_nEtapes = 0; // the steps of the last run that succeeded
 };
 
 TEST_F(CPannesElementsTest, EveryMessagingCallFailingInTurnIsReportedAndLeaksNothing)
 {
-    EXPECT_GT(ParcoursPannes(PANNE_MAPI, [this] { return bSequence(); }), 0);
+    EXPECT_GT(ParcoursPannesPuis(
+                  PANNE_MAPI, [this] { return bSequence(); }, [this] { Laisse(); }),
+              0);
 }
 
 // Reading every kind with each allocation failing in turn, over items written once.

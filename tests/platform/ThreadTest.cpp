@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -94,10 +96,35 @@ DWORD Compte(LPVOID p)
     return 17;
 }
 
+// The threads of this process, as the system counts them.
+int nThreads()
+{
+    std::ifstream f("/proc/self/status");
+    for (std::string s; std::getline(f, s);)
+        if (s.rfind("Threads:", 0) == 0)
+            return std::stoi(s.substr(8));
+    return -1;
+}
+
 TEST(ThreadTest, HeldThreadsRunOnceResumedAndNeverWhenAbandoned)
 {
+    // Closed while held: the thread ends without running the function. First, while no thread
+    // of an earlier case may still be ending.
+    int nJamais = 0;
+    const int nAvant = nThreads();
+    ASSERT_GT(nAvant, 0);
+    HANDLE hThread = CreateThread(nullptr, 0, Compte, &nJamais, CREATE_SUSPENDED, nullptr);
+    ASSERT_NE(hThread, nullptr);
+    EXPECT_EQ(nThreads(), nAvant + 1);
+    CloseHandle(hThread);
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (nThreads() > nAvant && std::chrono::steady_clock::now() < limite)
+        std::this_thread::yield();
+    EXPECT_EQ(nThreads(), nAvant);
+    EXPECT_EQ(nJamais, 0);
+
     int nAppels = 0;
-    HANDLE hThread = CreateThread(nullptr, 0, Compte, &nAppels, CREATE_SUSPENDED, nullptr);
+    hThread = CreateThread(nullptr, 0, Compte, &nAppels, CREATE_SUSPENDED, nullptr);
     ASSERT_NE(hThread, nullptr);
     EXPECT_EQ(WaitForSingleObject(hThread, 50), static_cast<DWORD>(WAIT_TIMEOUT));
     DWORD nCode = 0;
@@ -109,13 +136,5 @@ TEST(ThreadTest, HeldThreadsRunOnceResumedAndNeverWhenAbandoned)
     EXPECT_EQ(nCode, 17u);
     EXPECT_EQ(nAppels, 1);
     CloseHandle(hThread);
-
-    // Closed while held: the function never runs.
-    int nJamais = 0;
-    hThread = CreateThread(nullptr, 0, Compte, &nJamais, CREATE_SUSPENDED, nullptr);
-    ASSERT_NE(hThread, nullptr);
-    CloseHandle(hThread);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(nJamais, 0);
 }
 } // namespace

@@ -160,9 +160,9 @@ TEST_F(EtatRPLTest, WarningsRiseAndNestTheContextsErrorsUpToFifty)
     EXPECT_EQ(A.nGetNbErreurImbriquee(), 1);
     for (int i = 0; i < 60; ++i)
         m_pComposante->AjouteAvertissement(2, u"Client", u"FJ100");
-    EXPECT_EQ(A.nGetNbErreurImbriquee(), NB_MAX_AVERTISSEMENTS);
+    EXPECT_EQ(A.nGetNbErreurImbriquee(), 50);
     m_pComposante->AjouteAvertissement(1, u"Client", u"FJ101");
-    EXPECT_EQ(A.nGetNbErreurImbriquee(), NB_MAX_AVERTISSEMENTS);
+    EXPECT_EQ(A.nGetNbErreurImbriquee(), 50);
     m_pComposante->EffaceAvertissements();
     EXPECT_EQ(m_pComposante->nGetNiveauAvertissement(), 0);
     EXPECT_EQ(A.nGetNbErreurImbriquee(), 0);
@@ -196,5 +196,143 @@ TEST_F(EtatRPLTest, EveryErrorHasItsMessageInBothLanguages)
     // Errors name the component and its version as the applications know them.
     EXPECT_EQ(std::u16string(Erreur().pszGetNomComposante()), u"ZN130RPL.DLL");
     EXPECT_EQ(std::u16string(Erreur().pszGetVersion()), u"14.00Aa");
+}
+
+// Each error the engine names, as a number: its message, its level and its texts in both
+// languages as an application reads them ("A" and "B" the inserts). The tests elsewhere name
+// errors by these constants, so a wrong number here would pass there.
+TEST_F(EtatRPLTest, EachErrorConstantIsItsNumberWithItsLevelAndTexts)
+{
+    struct stCas
+    {
+        uint32_t nConstante;
+        uint32_t nNumero;
+        uint32_t nMessage;
+        int32_t nNiveau;
+        const char16_t* pszFrancais;
+        const char16_t* pszAnglais;
+    };
+    const stCas tabCas[] = {
+        {ERREUR_RPL_DESCRIPTION_REPLICA, 180002, 2483, 2,
+         u"La description du réplica <A> est invalide.",
+         u"The description of replica <A> is invalid."},
+        {ERREUR_RPL_MEMOIRE, 180004, 2486, 3, u"Mémoire insuffisante.", u"Not enough memory."},
+        {ERREUR_RPL_SENS, 180008, 2497, 3,
+         u"Le sens de synchronisation doit être rplVersMaître ou rplVersAbonné.",
+         u"The synchronisation direction must be rplToMaster or rplToSubscriber."},
+        {ERREUR_RPL_DESCRIPTION_9, 180009, 2498, 3,
+         u"La description du réplica <A> ne peut pas être lue.",
+         u"The description of replica <A> cannot be read."},
+        {ERREUR_RPL_DESCRIPTION_10, 180010, 2499, 2,
+         u"La description du réplica <A> ne peut pas être écrite.",
+         u"The description of replica <A> cannot be written."},
+        {ERREUR_RPL_DESCRIPTION_11, 180011, 2500, 2,
+         u"Le fichier de description <A> est introuvable.",
+         u"The description file <A> cannot be found."},
+        {ERREUR_RPL_MAUVAIS_TYPE_DESCRIPTION, 180012, 2501, 3,
+         u"Le fichier <A> n'est pas une description de réplica du type attendu.",
+         u"File <A> is not a replica description of the expected type."},
+        {ERREUR_RPL_DESCRIPTION_13, 180013, 2505, 2,
+         u"La description du réplica <A> est incomplète.",
+         u"The description of replica <A> is incomplete."},
+        {ERREUR_RPL_ABONNE_INCONNU, 180015, 2507, 3, u"L'abonné <A> est inconnu du réplica maître.",
+         u"Subscriber <A> is unknown to the master replica."},
+        {ERREUR_RPL_FICHIER_INCONNU, 180016, 2516, 3, u"Le fichier <A> est inconnu.",
+         u"File <A> is unknown."},
+        {ERREUR_RPL_DESCRIPTION_20, 180020, 2529, 2,
+         u"La description du réplica <A> contient une valeur invalide.",
+         u"The description of replica <A> holds an invalid value."},
+        {ERREUR_RPL_EXTENSION_RPA, 180021, 2530, 3,
+         u"Le fichier d'échange <A> doit avoir l'extension \".RPA\".",
+         u"Exchange file <A> must have the extension \".RPA\"."},
+        {ERREUR_RPL_REPLICA_TRANSPORTABLE, 180022, 2532, 3,
+         u"Le nom du réplica transportable est absent ou inconnu.",
+         u"The moveable replica's name is missing or unknown."},
+        {ERREUR_RPL_INTERNE, 180023, 2511, 3, u"Erreur interne de réplication.",
+         u"Internal replication error."},
+        {ERREUR_RPL_ENTETE, 180033, 4185, 3,
+         u"Les données enregistrées ont une version qui ne peut pas être lue.",
+         u"The stored data has a version that cannot be read."},
+        {ERREUR_RPL_INCOHERENT, 180034, 4186, 3, u"Les données enregistrées sont incohérentes.",
+         u"The stored data is inconsistent."},
+        {ERREUR_RPL_MAUVAIS_COTE, 180035, 4187, 2,
+         u"Le fichier d'échange <A> ne vient pas du bon côté de la réplication.",
+         u"Exchange file <A> does not come from the right side of the replication."},
+        {ERREUR_RPL_DEUX_ABONNES, 180036, 4188, 2,
+         u"Le fichier d'échange et le fichier de synchronisation viennent tous deux de l'abonné.",
+         u"The exchange file and the synchronisation file both come from the subscriber."},
+        {ERREUR_RPL_STRUCTURE, 180037, 4190, 3,
+         u"La structure du fichier <A> ne correspond pas à sa description.",
+         u"The structure of file <A> does not match its description."},
+        {ERREUR_RPL_MODE, 180038, 4194, 3,
+         u"La réplication doit être en mode rplRéplicationHétérogène.",
+         u"Replication must be in mode rplReplicationHeterogeneous."},
+        {ERREUR_RPL_SANS_ESTAMPILLE, 180039, 4195, 3,
+         u"Le fichier <A> n'a ni estampille ni rubrique d'estampille.",
+         u"File <A> has neither a record stamp nor a stamp item."},
+        {ERREUR_RPL_RUBRIQUE_HORS_FICHIER, 180040, 4203, 2,
+         u"La rubrique <A> n'appartient pas au fichier <B>.",
+         u"Item <A> does not belong to file <B>."},
+        {ERREUR_RPL_CHEMIN_LONG, 180041, 4209, 2, u"Le chemin <A> est trop long.",
+         u"Path <A> is too long."},
+        {ERREUR_RPL_CYCLE, 180042, 4230, 3, u"Les liaisons déclarées forment un cycle.",
+         u"The declared links form a cycle."},
+        {ERREUR_RPL_LISTE_FICHIERS, 180043, 4516, 2, u"La liste de fichiers <A> est invalide.",
+         u"The file list <A> is invalid."},
+        {ERREUR_RPL_FICHIER_HORS_CONTEXTE, 180044, 4541, 2,
+         u"Le fichier <A> est inconnu du contexte de base de données.",
+         u"File <A> is unknown to the database context."},
+        {ERREUR_RPL_AVERTISSEMENTS, 180045, 4717, 2,
+         u"La synchronisation a rencontré des problèmes (fichier <A>).",
+         u"The synchronisation met problems (file <A>)."},
+        {ERREUR_RPL_RECREE_MODE, 180046, 4812, 3,
+         u"Un abonné ne peut être recréé qu'en mode rplRéplicationHétérogène.",
+         u"A subscriber can be recreated only in mode rplReplicationHeterogeneous."},
+        {ERREUR_RPL_SANS_GENERATION, 180047, 4934, 2,
+         u"Le fichier de synchronisation <A> n'a pas de génération.",
+         u"Synchronisation file <A> has no generation."},
+        {ERREUR_RPL_DESCRIPTION_MAITRE, 180051, 5653, 3, u"Erreur de réplication universelle.",
+         u"Universal replication error."},
+        {ERREUR_RPL_DESCRIPTION_ABONNE, 180052, 5652, 3, u"Erreur de réplication universelle.",
+         u"Universal replication error."},
+        {ERREUR_RPL_LIAISON_UNIVERSELLE, 180053, 5654, 3, u"Erreur de réplication universelle.",
+         u"Universal replication error."},
+        {ERREUR_RPL_TRANSPORTABLE_UNIVERSEL, 180054, 5655, 3, u"Erreur de réplication universelle.",
+         u"Universal replication error."},
+        {ERREUR_RPL_SYNCHRO_UNIVERSELLE, 180055, 5656, 3, u"Erreur de réplication universelle.",
+         u"Universal replication error."},
+        {ERREUR_RPL_POSITION, 180320, 28005, 2, u"Le positionnement dans le fichier <A> a échoué.",
+         u"Seeking in file <A> failed."},
+        {ERREUR_RPL_LECTURE, 180321, 28003, 2, u"La lecture du fichier <A> a échoué.",
+         u"Reading file <A> failed."},
+        {ERREUR_RPL_ECRITURE, 180322, 28008, 2, u"L'écriture dans le fichier <A> a échoué.",
+         u"Writing to file <A> failed."},
+        {ERREUR_RPL_OUVERTURE, 180323, 28139, 2, u"Le fichier <A> n'a pas pu être ouvert.",
+         u"File <A> could not be opened."},
+        {ERREUR_RPL_CREATION, 180324, 28140, 2, u"Le fichier <A> n'a pas pu être créé.",
+         u"File <A> could not be created."},
+        {ERREUR_RPL_ECHANGE_CLAIR, 180057, 5708, 3,
+         u"Le fichier d'échange <A> a été fait sans mot de passe alors que la réplication en a un.",
+         u"Exchange file <A> was made without a password while replication has one."},
+        {ERREUR_RPL_PHRASE_DIFFERENTE, 180058, 5709, 3,
+         u"Le fichier d'échange <A> a été fait avec un autre mot de passe.",
+         u"Exchange file <A> was made with another password."},
+    };
+    for (const stCas& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.nNumero);
+        EXPECT_EQ(Cas.nConstante, Cas.nNumero);
+        EXPECT_EQ(CXError::nGetIdMessageErreur(Cas.nNumero), Cas.nMessage);
+        for (int32_t nLangue : {0, 1})
+        {
+            gstModule.nLangueModule = nLangue;
+            m_pComposante->SetErreur(Cas.nNumero, u"A", u"B");
+            EXPECT_EQ(Erreur().nGetIdErreur(), Cas.nNumero);
+            EXPECT_EQ(Erreur().nGetNiveau(), Cas.nNiveau);
+            EXPECT_EQ(std::u16string(Erreur().pszGetMessage()),
+                      nLangue == 0 ? Cas.pszFrancais : Cas.pszAnglais);
+        }
+    }
+    gstModule.nLangueModule = 0;
 }
 } // namespace

@@ -19,6 +19,7 @@
 #include <platform/Module.h>
 #include <platform/Testing.h>
 #include <platform/Text.h>
+#include <platform/Time.h>
 
 #include <chrono>
 #include <filesystem>
@@ -26,7 +27,6 @@
 #include <iterator>
 #include <memory>
 #include <set>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -81,6 +81,7 @@ protected:
     void TearDown() override
     {
         PlatformSommeilMax(INFINITE);
+        PlatformFixeHorloge(nullptr);
         for (CReplicaUniverselle* p : m_tabReplicas)
             p->Detruit();
         EXPECT_EQ(nUsagesBibliotheque(), 0);
@@ -148,6 +149,27 @@ protected:
             n += s.rfind(sProcedure + "(", 0) == 0 ? 1 : 0;
         return n;
     }
+    // The engine's stamps count in seconds: changes made after an exchange come a second later.
+    // Rather than waiting for it, the clocks of this process and of the server are fixed, and
+    // put forward a second each time.
+    void SecondeSuivante()
+    {
+        if (m_nHorloge == 0)
+        {
+            SYSTEMTIME Heure{};
+            GetSystemTime(&Heure);
+            FILETIME Fichier{};
+            ASSERT_TRUE(SystemTimeToFileTime(&Heure, &Fichier));
+            m_nHorloge = (uint64_t{Fichier.dwHighDateTime} << 32) | Fichier.dwLowDateTime;
+        }
+        m_nHorloge += 10'000'000;
+        const FILETIME Fichier{static_cast<DWORD>(m_nHorloge),
+                               static_cast<DWORD>(m_nHorloge >> 32)};
+        SYSTEMTIME Heure{};
+        ASSERT_TRUE(FileTimeToSystemTime(&Fichier, &Heure));
+        PlatformFixeHorloge(&Heure);
+        Serveur({"@horloge", std::to_string(m_nHorloge)});
+    }
     std::string sErreur() const
     {
         return PlatformVersUtf8(Erreur().pszGetMessage()) + " " +
@@ -164,13 +186,8 @@ protected:
     std::unique_ptr<CServeurRPL> m_pServeur;
     std::string m_sAdresse; // kept when the server goes
     std::vector<CReplicaUniverselle*> m_tabReplicas;
+    uint64_t m_nHorloge = 0; // file time the clocks are fixed at (0: not fixed)
 };
-
-// The engine's stamps count in seconds: changes made after an exchange come a second later.
-void SecondeSuivante()
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-}
 
 TEST_F(ReplicaServeurTest, SubscribesDownloadsWaitsAndUploadsUntilBothSidesHoldTheSameRows)
 {

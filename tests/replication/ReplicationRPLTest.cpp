@@ -416,45 +416,55 @@ TEST_F(ReplicationRPLTest, RefusedCallsAnswerFalseWithTheirErrors)
 {
     Client(m_M, u"c1", u"Dupont");
     Cree({&m_S1});
-    Ouvre(m_M);
+    // A subscriber that never received an exchange has nothing to build one from.
+    EXPECT_TRUE(Transportable(m_S1, m_M, u"s1").empty());
     struct stCas
     {
+        const char* pszCas;
+        const char16_t* pszFonction;
         std::vector<stValeurHote> tab;
         uint32_t nErreur;
+        bool bModeUn = false; // HSetReplication(1) first, which stays: the last row
     };
     const stCas tabCas[] = {
-        {{Texte(m_M.sDescription.c_str()), Texte(u"\\x.rpa"), Entier(VERS_MAITRE)}, 180021},
-        {{Texte(m_M.sDescription.c_str()), Texte(u"\\x.RPA"), Entier(3)}, 180008},
+        {"exchange file without .RPA",
+         u"HSynchronizeReplica",
+         {Texte(m_M.sDescription.c_str()), Texte(u"\\x.rpa"), Entier(VERS_MAITRE)},
+         180021},
+        {"direction neither 1 nor 2",
+         u"HSynchronizeReplica",
+         {Texte(m_M.sDescription.c_str()), Texte(u"\\x.RPA"), Entier(3)},
+         180008},
+        // A list that begins with an asterisk stands for every file, the span -1 for the
+        // default: the orders have no engine stamp, so every file cannot be described.
+        {"every file, one without stamp",
+         u"HCreateSubscriberReplica",
+         {Texte(m_M.sDescription.c_str()), Texte(sDevice(m_S2).c_str()), Texte(u"s2"), Entier(-1),
+          Texte(u"*tout")},
+         180039},
+        {"file list with an empty name",
+         u"HCreateSubscriberReplica",
+         {Texte(m_M.sDescription.c_str()), Texte(sDevice(m_S2).c_str()), Texte(u"s3"), Entier(-1),
+          Texte(u"Client\t\tx")},
+         180043},
+        {"outside mode 2",
+         u"HCreateSubscriberReplica",
+         {Texte(m_M.sDescription.c_str()), Texte(sDevice(m_S2).c_str()), Texte(u"s4"), Entier(-1),
+          Texte(LISTE)},
+         180038,
+         true},
     };
     for (const stCas& Cas : tabCas)
     {
-        EXPECT_EQ(Appel(u"HSynchronizeReplica", Cas.tab).nEntier, 0);
+        SCOPED_TRACE(Cas.pszCas);
+        Ouvre(m_M);
+        if (Cas.bModeUn)
+        {
+            ASSERT_EQ(Appel(u"HSetReplication", {Entier(1)}).nEntier, 0);
+        }
+        EXPECT_EQ(Appel(Cas.pszFonction, Cas.tab).nEntier, 0);
         EXPECT_EQ(nErreur(), Cas.nErreur);
     }
-    // A subscriber that never received an exchange has nothing to build one from.
-    const std::u16string sEchange = Transportable(m_S1, m_M, u"s1");
-    EXPECT_TRUE(sEchange.empty());
-    // A list that begins with an asterisk stands for every file; the span -1 for the default.
-    Ouvre(m_M);
-    const auto R = Appel(u"HCreateSubscriberReplica",
-                         {Texte(m_M.sDescription.c_str()), Texte(sDevice(m_S2).c_str()),
-                          Texte(u"s2"), Entier(-1), Texte(u"*tout")});
-    EXPECT_EQ(R.nEntier, 0); // the orders have no engine stamp: every file cannot be described
-    EXPECT_EQ(nErreur(), 180039u);
-    EXPECT_EQ(Appel(u"HCreateSubscriberReplica",
-                    {Texte(m_M.sDescription.c_str()), Texte(sDevice(m_S2).c_str()), Texte(u"s3"),
-                     Entier(-1), Texte(u"Client\t\tx")})
-                  .nEntier,
-              0);
-    EXPECT_EQ(nErreur(), 180043u);
-    // Outside mode 2 nothing is made.
-    ASSERT_EQ(Appel(u"HSetReplication", {Entier(1)}).nEntier, 0);
-    EXPECT_EQ(Appel(u"HCreateSubscriberReplica",
-                    {Texte(m_M.sDescription.c_str()), Texte(sDevice(m_S2).c_str()), Texte(u"s4"),
-                     Entier(-1), Texte(LISTE)})
-                  .nEntier,
-              0);
-    EXPECT_EQ(nErreur(), 180038u);
 }
 TEST_F(ReplicationRPLTest, AMoveableReplicaThatFailsLeavesNoFileOfItsOwn)
 {

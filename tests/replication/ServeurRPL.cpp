@@ -21,7 +21,9 @@
 
 #include <platform/DeviceRoot.h>
 #include <platform/Module.h>
+#include <platform/Testing.h>
 #include <platform/Text.h>
+#include <platform/Time.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -349,6 +351,22 @@ ChampsRPL Controle(const ChampsRPL& R)
     if (sNom == "@chemin" && R.size() >= 2)
     {
         g_Serveur.sCheminRPA = R[1];
+        return Ok();
+    }
+    if (sNom == "@horloge")
+    {
+        // The clock fixed at a file time (100-nanosecond units), or the machine's again.
+        if (R.size() < 2)
+        {
+            PlatformFixeHorloge(nullptr);
+            return Ok();
+        }
+        const uint64_t n = std::strtoull(R[1].c_str(), nullptr, 10);
+        const FILETIME Fichier{static_cast<DWORD>(n), static_cast<DWORD>(n >> 32)};
+        SYSTEMTIME Heure{};
+        if (!FileTimeToSystemTime(&Fichier, &Heure))
+            return Refus(REFUS_DEMANDE, "not a time: " + R[1]);
+        PlatformFixeHorloge(&Heure);
         return Ok();
     }
     if (sNom == "@journal")
