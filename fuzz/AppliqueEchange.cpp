@@ -25,7 +25,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 namespace
@@ -45,16 +44,23 @@ rubrique Numero 8
 rubrique Maj 8
 )";
 
-std::string Octets(const std::string& sChemin)
+// The file's bytes, read at once into a buffer kept from run to run: a character at a time, or a
+// fresh buffer of the database's size each run, cost more than the rest of the run.
+const std::string& Octets(const std::string& sChemin, std::string& s)
 {
-    std::ifstream f(sChemin, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    std::ifstream f(sChemin, std::ios::binary | std::ios::ate);
+    s.resize(f ? static_cast<size_t>(f.tellg()) : 0);
+    f.seekg(0);
+    f.read(s.data(), static_cast<std::streamsize>(s.size()));
+    return s;
 }
 
 struct stSetting
 {
     std::string sBase;
     CComposanteReplication* pComposante;
+    std::string sNeuve;         // the bytes of a database just made from the schema
+    std::string sAvant, sApres; // the database's bytes before and after an exchange
 };
 
 stSetting& Setting()
@@ -69,6 +75,13 @@ stSetting& Setting()
         stSetting r;
         r.sBase = (Dossier / "base.sqlite").string();
         r.pComposante = static_cast<CComposanteReplication*>(CComposanteReplication::pCree());
+        // The database is made once; each run starts from a copy of its bytes, which the host
+        // opens as it stands (its tables are there) without writing them again.
+        std::remove(r.sBase.c_str());
+        std::string sErreur;
+        Verifie(hote::CBaseHote::Instance().bOuvre(SCHEMA, r.sBase, sErreur));
+        hote::CBaseHote::Instance().Ferme();
+        Octets(r.sBase, r.sNeuve);
         return r;
     }();
     return s;
@@ -82,7 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
     stSetting& S = Setting();
     hote::CBaseHote& Base = hote::CBaseHote::Instance();
     Base.Ferme();
-    std::remove(S.sBase.c_str());
+    std::remove((S.sBase + "-wal").c_str());
+    {
+        std::ofstream f(S.sBase, std::ios::binary | std::ios::trunc);
+        f.write(S.sNeuve.data(), static_cast<std::streamsize>(S.sNeuve.size()));
+        Verifie(f.good());
+    }
     std::string sErreur;
     Verifie(Base.bOuvre(SCHEMA, S.sBase, sErreur));
     CComposanteReplication& C = *S.pComposante;
@@ -96,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
     pEchange->AjouteReference();
     auto* pSuivant = new CFichierSynchro(&C);
     pSuivant->AjouteReference();
-    const std::string sAvant = Octets(S.sBase);
+    Octets(S.sBase, S.sAvant);
     if (pEchange->bOuvreLecture(u"\\fz-applique\\x.RPA", u""))
     {
         CXTableauType<CDescriptionFichier*> tabEntrees{1, 30};
@@ -115,17 +133,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
             for (int32_t i = 0; bTables && i < pEchange->nGetNbEntrees(); ++i)
                 bTables = pEchange->bChoisitEntreeLecture(i);
             pEchange->bChoisitEntreeLecture(-1);
-            const std::string sAvantApplication = Octets(S.sBase);
+            Octets(S.sBase, S.sAvant);
             const bool bApplique = bAppliqueEchange(C, pContexte, *pSuivant, *pEchange);
             Verifie(bApplique || C.pGetErreur()->nGetNiveau() != NIVEAU_AUCUNE_ERREUR);
             Verifie(bTables || !bApplique);
             if (!bApplique)
-                Verifie(Octets(S.sBase) == sAvantApplication);
+                Verifie(Octets(S.sBase, S.sApres) == S.sAvant);
         }
         pEchange->bFermeLecture();
     }
     else
-        Verifie(Octets(S.sBase) == sAvant);
+        Verifie(Octets(S.sBase, S.sApres) == S.sAvant);
     pSuivant->LibereTout();
     pSuivant->Ferme();
     pSuivant->Libere();

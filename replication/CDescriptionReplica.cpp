@@ -235,7 +235,9 @@ CXChaineW CDescriptionReplica::sLit(const char16_t* pszSection, const char16_t* 
         bUnicodeVersMultiOctet(pszCle, -1, &pszCleA, &n, CP_1252))
     {
         CXChaineA sValeurA;
-        if (bLitValeurProfilA(pszSectionA, pszCleA, sValeurA, m_sChemin.pszGet()))
+        if (m_pProfil != nullptr
+                ? m_pProfil->bLitValeur(pszSectionA, pszCleA, sValeurA)
+                : bLitValeurProfilA(pszSectionA, pszCleA, sValeurA, m_sChemin.pszGet()))
             sValeur.AffecteMultiOctet(sValeurA.pszGet(), CP_1252);
     }
     LibereChaine(pszSectionA);
@@ -500,6 +502,17 @@ bool CDescriptionMaitre::bOuvre(const char16_t* pszChemin)
     VideEntrees();
     if (!bLocalise(pszChemin))
         return false;
+    // A file that cannot be read has no keys: its type then reads as 0.
+    CProfilCharge Profil;
+    Profil.bCharge(m_sChemin);
+    m_pProfil = &Profil;
+    const bool bLu = bLitEntrees();
+    m_pProfil = nullptr;
+    return bLu;
+}
+
+bool CDescriptionMaitre::bLitEntrees()
+{
     if (nLitEntier(MAIN, u"RPLType") != 1)
         return bEchec(u"RPM131", ERREUR_RPL_MAUVAIS_TYPE_DESCRIPTION, m_sChemin);
     m_nNumero = nLitEntier(MAIN, u"ID");
@@ -510,7 +523,12 @@ bool CDescriptionMaitre::bOuvre(const char16_t* pszChemin)
         m_nIDAutoMin = nMin;
         m_nIDAutoMax = nMax;
     }
-    const int32_t nNombre = nLitEntier(MAIN, u"RACount");
+    // The count is the file's word alone: a negative one is refused, and entries stop at the
+    // last of its sections present, so that a damaged count makes no empty entries without end.
+    const int32_t nCompte = nLitEntier(MAIN, u"RACount");
+    if (nCompte < 0)
+        return bEchec(u"RACount", ERREUR_RPL_MEMOIRE, m_sChemin);
+    const int32_t nNombre = m_pProfil->nDernierNumero("RA_", nCompte);
     for (int32_t i = 0; i < nNombre; ++i)
     {
         CEntreeAbonneRPM* p = new CEntreeAbonneRPM;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+class CProfilCharge;
 class CXError;
 class IXContexteTQ;
 
@@ -90,6 +91,8 @@ protected:
                    const char16_t* pszCleTemps, stMarqueSynchro& Marque) const;
 
     CXChaineW m_sChemin;
+    // While an opening reads many keys: the file as read once, which the readers use.
+    const CProfilCharge* m_pProfil = nullptr;
     int32_t m_nNumero = 0;
     CXChaineW m_sNom;
     IXContexteTQ* m_pContexte;
@@ -165,6 +168,7 @@ protected:
 
 private:
     void VideEntrees();
+    bool bLitEntrees();
     bool bLitEntree(CEntreeAbonneRPM& Entree);
     // The entry's keys, in the section of its position (or of the given position).
     bool bReecritEntree(const CEntreeAbonneRPM& Entree, int32_t nPositionSection);

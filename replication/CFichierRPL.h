@@ -30,6 +30,12 @@ public:
     virtual bool bEcritBloc(int32_t nTaille, CXTamponMemoire* pTampon);
     // A block read as bLitBloc does, straight into memory of at least size bytes.
     bool bLitBlocVers(uint64_t nPosition, int32_t nTaille, uint8_t* pPlace);
+    // The checks of bLitBlocVers alone, for a caller that takes the memory only for a block the
+    // file can hold: a size read from a damaged file costs no allocation.
+    bool bBlocLisible(uint64_t nPosition, int32_t nTaille)
+    {
+        return bPrepareLecture(nPosition, nTaille, true);
+    }
 
     // The directory, a separator when it lacks one, and the name; 180041 from 260 characters on.
     bool bSetChemin(const char16_t* pszRepertoire, const char16_t* pszNom);

@@ -263,6 +263,8 @@ bool CJournalFichier::bLitTables()
     {
         // One block holds the three tables, each after the previous one's entries: it is read
         // into the operation table, which keeps its own part.
+        if (!m_pEchange->bBlocLisible(m_nPositionTables, m_nTailleTables))
+            return false;
         uint8_t* p = m_Operations.pReserve(m_nTailleTables);
         if (p == nullptr)
         {

@@ -10,7 +10,9 @@
 #include <platform/CodePage.h>
 #include <platform/File.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -122,27 +124,34 @@ bool bAvecFinDeLigne(const char* psz)
     return psz != nullptr && std::strpbrk(psz, "\r\n") != nullptr;
 }
 
-// The value of the key in the section, as the reader finds it: leading blanks and case ignored.
-bool bChercheValeur(const CContenu& Contenu, const char* pszSection, const char* pszCle,
-                    const char*& pValeur, size_t& nValeur)
+// The line's bytes after its leading blanks.
+void SansBlancs(const stLigne& Ligne, const char*& q, size_t& n)
 {
-    const char* p = Contenu.pDebut();
-    const char* const pFin = Contenu.pFin();
+    q = Ligne.pDebut;
+    const char* const qFin = q + Ligne.nLongueur;
+    while (q < qFin && bBlanc(*q))
+        ++q;
+    n = static_cast<size_t>(qFin - q);
+}
+
+// A line that ends the section the reader is in: "[" and a "]" after it.
+bool bLigneSection(const char* q, size_t n)
+{
+    return n > 0 && q[0] == '[' && std::memchr(q, ']', n) != nullptr;
+}
+
+// The value of the key among the lines from p on, up to the next section line.
+bool bChercheCle(const char* p, const char* pFin, const char* pszCle, const char*& pValeur,
+                 size_t& nValeur)
+{
     stLigne Ligne{};
-    bool bDansSection = false;
     while (bLigneSuivante(p, pFin, Ligne))
     {
-        const char* q = Ligne.pDebut;
-        const char* const qFin = q + Ligne.nLongueur;
-        while (q < qFin && bBlanc(*q))
-            ++q;
-        const size_t n = static_cast<size_t>(qFin - q);
-        if (!bDansSection)
-        {
-            bDansSection = bEnteteSection(q, n, pszSection, true);
-            continue;
-        }
-        if (n > 0 && q[0] == '[' && std::memchr(q, ']', n) != nullptr)
+        const char* q = nullptr;
+        size_t n = 0;
+        SansBlancs(Ligne, q, n);
+        const char* const qFin = q + n;
+        if (bLigneSection(q, n))
             return false;
         if (n == 0 || q[0] == ';' || !bLigneDeCle(q, n, pszCle, true))
             continue;
@@ -156,6 +165,36 @@ bool bChercheValeur(const CContenu& Contenu, const char* pszSection, const char*
         return true;
     }
     return false;
+}
+
+// The value of the key in the section, as the reader finds it: leading blanks and case ignored,
+// the first section of the name only.
+bool bChercheValeur(const char* p, const char* pFin, const char* pszSection, const char* pszCle,
+                    const char*& pValeur, size_t& nValeur)
+{
+    stLigne Ligne{};
+    while (bLigneSuivante(p, pFin, Ligne))
+    {
+        const char* q = nullptr;
+        size_t n = 0;
+        SansBlancs(Ligne, q, n);
+        if (bEnteteSection(q, n, pszSection, true))
+            return bChercheCle(Ligne.pSuivante, pFin, pszCle, pValeur, nValeur);
+    }
+    return false;
+}
+
+// Orders section names as the reader matches them: bytes compared after ASCII lower-casing.
+int nCompareNoms(const char* p1, size_t n1, const char* p2, size_t n2)
+{
+    for (size_t i = 0; i < n1 && i < n2; ++i)
+    {
+        const auto c1 = static_cast<unsigned char>(cMinuscule(p1[i]));
+        const auto c2 = static_cast<unsigned char>(cMinuscule(p2[i]));
+        if (c1 != c2)
+            return c1 < c2 ? -1 : 1;
+    }
+    return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
 }
 
 int32_t nCopieBornee(const char* p, size_t n, char* pszTampon, int32_t nTaille)
@@ -225,7 +264,7 @@ int32_t nLitProfilA(const char* pszSection, const char* pszCle, const char* pszD
     size_t nValeur = 0;
     if (pszSection != nullptr && pszCle != nullptr && pszChemin != nullptr &&
         Contenu.bCharge(pszChemin, false) &&
-        bChercheValeur(Contenu, pszSection, pszCle, pValeur, nValeur))
+        bChercheValeur(Contenu.pDebut(), Contenu.pFin(), pszSection, pszCle, pValeur, nValeur))
         return nCopieBornee(pValeur, nValeur, pszTampon, nTaille);
     return pszDefaut != nullptr
                ? nCopieBornee(pszDefaut, std::strlen(pszDefaut), pszTampon, nTaille)
@@ -241,7 +280,7 @@ bool bLitValeurProfilA(const char* pszSection, const char* pszCle, CXChaineA& sV
     size_t nValeur = 0;
     if (pszSection == nullptr || pszCle == nullptr || pszChemin == nullptr ||
         !Contenu.bCharge(pszChemin, false) ||
-        !bChercheValeur(Contenu, pszSection, pszCle, pValeur, nValeur))
+        !bChercheValeur(Contenu.pDebut(), Contenu.pFin(), pszSection, pszCle, pValeur, nValeur))
         return false;
     sValeur.AffecteN(pValeur, nValeur);
     return true;
@@ -339,4 +378,104 @@ bool bEcritProfilW(const char16_t* pszSection, const char16_t* pszCle, const cha
     return bVers1252(pszSection, sSection, pszSectionA) && bVers1252(pszCle, sCle, pszCleA) &&
            bVers1252(pszValeur, sValeur, pszValeurA) &&
            bEcritProfilA(pszSectionA, pszCleA, pszValeurA, pszChemin);
+}
+
+// A section line of the loaded file: the name between "[" and the first "]", and where its
+// lines begin.
+struct stEnteteProfil
+{
+    const char* pNom;
+    size_t nNom;
+    const char* pCorps;
+};
+
+struct CProfilCharge::stDonnees
+{
+    CContenu Contenu;
+    std::vector<stEnteteProfil> tabEntetes; // by name, then in the file's order
+};
+
+CProfilCharge::CProfilCharge() = default;
+CProfilCharge::~CProfilCharge() = default;
+
+bool CProfilCharge::bCharge(const char16_t* pszChemin)
+{
+    m_pDonnees.reset();
+    auto pDonnees = std::make_unique<stDonnees>();
+    if (pszChemin == nullptr || !pDonnees->Contenu.bCharge(pszChemin, false))
+        return false;
+    const char* p = pDonnees->Contenu.pDebut();
+    const char* const pFin = pDonnees->Contenu.pFin();
+    stLigne Ligne{};
+    while (bLigneSuivante(p, pFin, Ligne))
+    {
+        const char* q = nullptr;
+        size_t n = 0;
+        SansBlancs(Ligne, q, n);
+        if (!bLigneSection(q, n))
+            continue;
+        const auto* pFerme = static_cast<const char*>(std::memchr(q, ']', n));
+        pDonnees->tabEntetes.push_back(
+            {q + 1, static_cast<size_t>(pFerme - q - 1), Ligne.pSuivante});
+    }
+    std::stable_sort(pDonnees->tabEntetes.begin(), pDonnees->tabEntetes.end(),
+                     [](const stEnteteProfil& a, const stEnteteProfil& b) {
+                         return nCompareNoms(a.pNom, a.nNom, b.pNom, b.nNom) < 0;
+                     });
+    m_pDonnees = std::move(pDonnees);
+    return true;
+}
+
+bool CProfilCharge::bLitValeur(const char* pszSection, const char* pszCle, CXChaineA& sValeur) const
+{
+    sValeur.Vide();
+    if (m_pDonnees == nullptr || pszSection == nullptr || pszCle == nullptr)
+        return false;
+    const char* const pFin = m_pDonnees->Contenu.pFin();
+    const char* pValeur = nullptr;
+    size_t nValeur = 0;
+    bool bTrouve = false;
+    if (std::strchr(pszSection, ']') != nullptr)
+    {
+        // A name the index cannot hold: the lines are walked as the file reader does.
+        bTrouve = bChercheValeur(m_pDonnees->Contenu.pDebut(), pFin, pszSection, pszCle, pValeur,
+                                 nValeur);
+    }
+    else
+    {
+        const size_t nSection = std::strlen(pszSection);
+        const std::vector<stEnteteProfil>& tab = m_pDonnees->tabEntetes;
+        const auto it = std::lower_bound(tab.begin(), tab.end(), pszSection,
+                                         [nSection](const stEnteteProfil& e, const char* psz) {
+                                             return nCompareNoms(e.pNom, e.nNom, psz, nSection) < 0;
+                                         });
+        bTrouve = it != tab.end() && nCompareNoms(it->pNom, it->nNom, pszSection, nSection) == 0 &&
+                  bChercheCle(it->pCorps, pFin, pszCle, pValeur, nValeur);
+    }
+    if (bTrouve)
+        sValeur.AffecteN(pValeur, nValeur);
+    return bTrouve;
+}
+
+int32_t CProfilCharge::nDernierNumero(const char* pszPrefixe, int32_t nMaximum) const
+{
+    int32_t nDernier = 0;
+    if (m_pDonnees == nullptr || pszPrefixe == nullptr)
+        return 0;
+    const size_t nPrefixe = std::strlen(pszPrefixe);
+    for (const stEnteteProfil& e : m_pDonnees->tabEntetes)
+    {
+        // Only the digits "%d" writes: no sign, no leading zero, at most ten of them.
+        const size_t nChiffres = e.nNom - std::min(e.nNom, nPrefixe);
+        if (e.nNom <= nPrefixe || nChiffres > 10 ||
+            !bCommencePar(e.pNom, e.nNom, pszPrefixe, true) || e.pNom[nPrefixe] == '0')
+            continue;
+        int64_t n = 0;
+        size_t i = nPrefixe;
+        for (; i < e.nNom && e.pNom[i] >= '0' && e.pNom[i] <= '9'; ++i)
+            n = n * 10 + (e.pNom[i] - '0');
+        if (i == e.nNom && n <= nMaximum && n > nDernier)
+            nDernier = static_cast<int32_t>(n);
+    }
+    return nDernier;
 }

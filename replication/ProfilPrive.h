@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class CXChaineA;
 
@@ -25,3 +26,27 @@ int32_t nLitProfilW(const char16_t* pszSection, const char16_t* pszCle, const ch
                     char16_t* pszTampon, int32_t nTaille, const char16_t* pszChemin);
 bool bEcritProfilW(const char16_t* pszSection, const char16_t* pszCle, const char16_t* pszValeur,
                    const char16_t* pszChemin);
+
+// A profile file read once for a reader of many keys: each value as bLitValeurProfilA finds it,
+// each section through an index of the file's section lines made at loading, so that a reader
+// of n sections does not read the file n times.
+class CProfilCharge
+{
+public:
+    CProfilCharge();
+    ~CProfilCharge();
+    CProfilCharge(const CProfilCharge&) = delete;
+    CProfilCharge& operator=(const CProfilCharge&) = delete;
+
+    // False, and nothing loaded, when the file is missing or cannot be read.
+    bool bCharge(const char16_t* pszChemin);
+    bool bLitValeur(const char* pszSection, const char* pszCle, CXChaineA& sValeur) const;
+    // The highest n of 1 to nMaximum for which a section named the prefix followed by n in
+    // decimal is present (as the reader finds sections: without regard to ASCII case); 0 when
+    // none is.
+    int32_t nDernierNumero(const char* pszPrefixe, int32_t nMaximum) const;
+
+private:
+    struct stDonnees;
+    std::unique_ptr<stDonnees> m_pDonnees;
+};

@@ -2,6 +2,7 @@
 #include "platform/DeviceRoot.h"
 #include "Interne.h"
 
+#include <dirent.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -27,6 +28,28 @@ fs::path CheminReel(const fs::path& chemin)
     fs::path reel = fs::weakly_canonical(absolu, ec);
     return ec ? absolu.lexically_normal() : reel;
 }
+// Whether a folder entry's name folds to the folded name; a name in ASCII, as most are, is
+// compared where it stands, without its conversion.
+bool bMemeNomPlie(std::string_view sEntree, const std::u16string& sPlie)
+{
+    if (std::all_of(sEntree.begin(), sEntree.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    {
+        if (sEntree.size() != sPlie.size())
+        {
+            return false;
+        }
+        for (size_t i = 0; i < sEntree.size(); ++i)
+        {
+            if (towlower16(static_cast<char16_t>(sEntree[i])) != sPlie[i])
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+    return PlatformPlie(PlatformDepuisUtf8(sEntree)) == sPlie;
+}
 } // namespace
 
 std::string PlatformTrouveDansDossier(const std::string& sDossier, std::u16string_view sNom)
@@ -37,16 +60,27 @@ std::string PlatformTrouveDansDossier(const std::string& sDossier, std::u16strin
     {
         return sExact;
     }
+    // The entries' names straight from the folder: a path object for each, with its parts, cost
+    // many times the comparison, and every resource lookup of a module without a resource file
+    // walks its whole folder.
     const std::u16string sPlie = PlatformPlie(sNom);
-    for (fs::directory_iterator it(sDossier, ec), fin; !ec && it != fin; it.increment(ec))
+    DIR* pDossier = opendir(sDossier.c_str());
+    if (pDossier == nullptr)
     {
-        std::string sEntree = it->path().filename().string();
-        if (PlatformPlie(PlatformDepuisUtf8(sEntree)) == sPlie)
+        return {};
+    }
+    std::string sTrouve;
+    while (const dirent* pEntree = readdir(pDossier))
+    {
+        const std::string_view sEntree = pEntree->d_name;
+        if (sEntree != "." && sEntree != ".." && bMemeNomPlie(sEntree, sPlie))
         {
-            return sEntree;
+            sTrouve = sEntree;
+            break;
         }
     }
-    return {};
+    closedir(pDossier);
+    return sTrouve;
 }
 
 std::string PlatformRacineDevice()

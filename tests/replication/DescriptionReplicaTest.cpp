@@ -6,6 +6,7 @@
 #include <ErreursRPL.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -151,13 +152,69 @@ TEST_F(DescriptionReplicaTest, RefusalsAndDamagedFiles)
     // The folder finds its master description.
     EXPECT_TRUE(M2.bOuvre(D().c_str()));
 
-    // A damaged count and keys: what is missing reads as 0 and nothing crashes.
+    // A damaged count and keys: what is missing reads as 0 and nothing crashes; the entries
+    // stop at the last section present.
     Ecrit("d.RPM", std::string("[MAIN]\r\nRPLType = 1\r\nRACount = 3\r\n[RA_2]\r\nID = zz\r\n") +
                        std::string(3000, 'x'));
     CDescriptionMaitre D3(nullptr, &Erreur());
     ASSERT_TRUE(D3.bOuvre(D("\\d.RPM").c_str()));
-    EXPECT_EQ(D3.nGetNombreEntrees(), 3);
+    EXPECT_EQ(D3.nGetNombreEntrees(), 2);
     EXPECT_EQ(D3.nGetNumeroIndex(1), 0);
     EXPECT_EQ(D3.nGetIDAutoMax(), 1000000000);
+}
+
+// The count a master file gives against the sections it holds: a huge count makes no entry
+// beyond the last section (each opening would otherwise take months), a gap keeps the entries
+// after it in place, and a negative count is refused.
+TEST_F(DescriptionReplicaTest, TheSubscriberCountIsBoundedByTheSectionsPresent)
+{
+    const std::string sMain = "[MAIN]\r\nRPLType = 1\r\nID = 1\r\n";
+    struct stCas
+    {
+        const char* pszCompte;
+        std::string sSections;
+        int32_t nEntrees;
+        std::vector<int32_t> tabNumeros;
+    };
+    const stCas tabCas[] = {
+        {"2000000000", "", 0, {}},
+        {"2000000000", "[RA_1]\r\nID = 5\r\n[RA_2]\r\nID = 6\r\n", 2, {5, 6}},
+        // A gap, sections found without regard to case, one beyond the count, and names that
+        // "RA_%d" never forms.
+        {"3", "[RA_1]\r\nID = 5\r\n[ra_3]\r\nID = 7\r\n[RA_4]\r\nID = 8\r\n", 3, {5, 0, 7}},
+        {"9", "[RA_1]\r\nID = 5\r\n[RA_02]\r\nID = 6\r\n[RA_+3]\r\n[RA_4x]\r\n", 1, {5}},
+        {"0", "[RA_1]\r\nID = 5\r\n", 0, {}},
+    };
+    for (const stCas& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.sSections);
+        Ecrit("c.RPM", sMain + "RACount = " + Cas.pszCompte + "\r\n" + Cas.sSections);
+        CDescriptionMaitre M(nullptr, &Erreur());
+        ASSERT_TRUE(M.bOuvre(D("\\c.RPM").c_str()));
+        EXPECT_EQ(M.nGetNombreEntrees(), Cas.nEntrees);
+        for (size_t i = 0; i < Cas.tabNumeros.size(); ++i)
+            EXPECT_EQ(M.nGetNumeroIndex(static_cast<int32_t>(i)), Cas.tabNumeros[i]);
+    }
+
+    // Many subscribers under a huge count: the file is read once, not once per key.
+    std::string sGrand = sMain + "RACount = 2000000000\r\n";
+    for (int i = 1; i <= 3000; ++i)
+        sGrand += "[RA_" + std::to_string(i) + "]\r\nID = " + std::to_string(i + 1) +
+                  "\r\nIDUser = u" + std::to_string(i) + "\r\nIDAUTOMax = 7\r\n";
+    Ecrit("c.RPM", sGrand);
+    CDescriptionMaitre G(nullptr, &Erreur());
+    ASSERT_TRUE(G.bOuvre(D("\\c.RPM").c_str()));
+    EXPECT_EQ(G.nGetNombreEntrees(), 3000);
+    EXPECT_EQ(G.nGetNumeroIndex(2999), 3001);
+    EXPECT_EQ(G.nChercheAbonne(u"u3000"), 2999);
+
+    for (const char* pszCompte : {"-1", "-2000000000", "4294967295"})
+    {
+        Ecrit("c.RPM", sMain + "RACount = " + pszCompte + "\r\n[RA_1]\r\nID = 5\r\n");
+        CDescriptionMaitre M(nullptr, &Erreur());
+        EXPECT_FALSE(M.bOuvre(D("\\c.RPM").c_str())) << pszCompte;
+        EXPECT_EQ(Erreur().nGetIdErreur(), ERREUR_RPL_MEMOIRE);
+        EXPECT_EQ(M.nGetNombreEntrees(), 0);
+    }
 }
 } // namespace

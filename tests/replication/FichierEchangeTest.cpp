@@ -350,6 +350,9 @@ TEST_F(FichierEchangeTest, DamagedFilesAreRefusedWithNothingKept)
          false},
         {"tables past the file", nChamps + 16, M64(sBon.size() - 10), ERREUR_RPL_POSITION, u"FLE41",
          true},
+        // Checked against the file before any memory is taken for them.
+        {"table bytes past the file", nChamps + 12, M32(0x7ffffff0), ERREUR_RPL_POSITION, u"FLE41",
+         true},
         {"operation shorter than its head", nTables + 5, M32(8), ERREUR_RPL_INCOHERENT, u"TE82",
          true},
         {"operation past the tables", nTables + 5, M32(1000), ERREUR_RPL_INCOHERENT, u"TE82", true},

@@ -52,6 +52,39 @@ TEST_F(ProfilPriveTest, ReaderSkipsBlanksCaseAndComments)
     EXPECT_FALSE(bLitValeurProfilA("main", "rien", sValeur, C().c_str()));
 }
 
+// A file read once answers every key as the file reader does, sections found through its index:
+// repeated sections (the first one counts), other cases, blanks, names holding "]", a section
+// line with text after it, a NUL byte, and a section that is a prefix of another.
+TEST_F(ProfilPriveTest, LoadedFileReadsAsTheFileReader)
+{
+    const std::string tabFichiers[] = {
+        "[A]\r\nk = 1\r\n[a]\r\nk = 2\r\nj = 3\r\n[B]x\r\nk = 4\r\n [RA_1]\r\nk = 5\r\n",
+        "[A]b]\r\nk = 6\r\n[A]\r\nk = 7\r\n[A\r\nk = 8\r\n[RA_10]\r\nk = 9\r\n[]\r\nk = 10",
+        std::string("[A]\r\nk = 1\0[B]\r\nk = 2\r\n[B]\r\nj = 3\r\n", 33),
+        "",
+    };
+    const char* const tabSections[] = {"A", "a", "B", "b", "RA_1", "RA_10", "A]b", "", "C"};
+    for (const std::string& sFichier : tabFichiers)
+    {
+        Ecrit("p.ini", sFichier);
+        CProfilCharge Profil;
+        ASSERT_TRUE(Profil.bCharge(C().c_str()));
+        for (const char* pszSection : tabSections)
+            for (const char* pszCle : {"k", "j", "K"})
+            {
+                CXChaineA sFichierLu, sCharge;
+                const bool bFichier =
+                    bLitValeurProfilA(pszSection, pszCle, sFichierLu, C().c_str());
+                EXPECT_EQ(Profil.bLitValeur(pszSection, pszCle, sCharge), bFichier)
+                    << sFichier << " [" << pszSection << "] " << pszCle;
+                EXPECT_STREQ(sCharge.pszGet(), sFichierLu.pszGet());
+            }
+    }
+    EXPECT_EQ(CProfilCharge().nDernierNumero("RA_", 100), 0);
+    CProfilCharge Absent;
+    EXPECT_FALSE(Absent.bCharge(D("\\absent.ini").c_str()));
+}
+
 TEST_F(ProfilPriveTest, MissingFileGivesTheDefault)
 {
     EXPECT_EQ(Cle("S", "K"), "def");
