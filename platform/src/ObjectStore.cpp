@@ -151,6 +151,17 @@ enum class eDepart
     FIN,
 };
 
+// Records a walk reads ahead at most.
+constexpr size_t LECTURE_AVANCE = 64;
+
+// A record read by a walk: its identifier and properties, or the failure met in its place.
+struct stLu
+{
+    CEOID oid = 0;
+    int nCode = SQLITE_ROW;
+    stProprietes Proprietes;
+};
+
 // A walk along the open order: one statement stepped record after record, kept while the
 // transaction it began in lasts, so that going on from the record it stands on costs one step
 // (and a walk of the whole order one pass) instead of a new search each time.
@@ -160,12 +171,20 @@ struct stCurseur
     uint64_t nTransaction = 0;
     bool bMonte = true;
     eDepart Depart = eDepart::COURANT;
-    // Records stepped since the start: from an end, the rank of the record it stands on, plus 1.
+    // Records answered since the start: from an end, the rank of the record it stands on, plus 1.
     uint64_t nPris = 0;
-    // The record it stands on, with its properties: the rows of a record come with it, and the
-    // statement stands on the first row of the next record (bSuivant) or has ended (bFini).
+    // The record it stands on; its properties are in slot nCourant of the ring.
     CEOID oid = 0;
-    stProprietes Proprietes;
+    size_t nCourant = 0;
+    // Records read ahead, with their properties, in a ring: the statement is stepped for a
+    // batch of records at a time (1, then twice as many at each batch along a walk, up to
+    // LECTURE_AVANCE), so that SQLite's work for them runs together, its pages and code still in
+    // the processor's caches, rather than between each caller's own work on every record.
+    std::vector<stLu> tabLus;
+    size_t nProchain = 0;
+    size_t nEnAttente = 0;
+    size_t nLot = 1;
+    // The statement stands on the first row of the next record (bSuivant) or has ended (bFini).
     bool bSuivant = false;
     bool bFini = false;
     // Where the walk stands along the order, by its own rows (key, then identifier), and the
@@ -453,7 +472,9 @@ bool bNouveauCurseur(stBaseOuverte& Base, eDepart Depart, bool bMonte)
     Curseur.Depart = Depart;
     Curseur.nPris = 0;
     Curseur.oid = 0;
-    Curseur.Proprietes.Vide();
+    Curseur.nProchain = 0;
+    Curseur.nEnAttente = 0;
+    Curseur.nLot = 1;
     Curseur.bSuivant = false;
     Curseur.bFini = false;
     Curseur.bPosition = Depart == eDepart::COURANT;
@@ -462,10 +483,11 @@ bool bNouveauCurseur(stBaseOuverte& Base, eDepart Depart, bool bMonte)
     return true;
 }
 
-// The cursor's next record, read with its properties: SQLITE_ROW, SQLITE_DONE past the last, or
-// SQLITE_CORRUPT when the file's order disagrees with its records (a record that does not come
-// strictly after the last one, an identifier out of range, a key its properties do not give).
-int nAvance(const stBaseOuverte& Base, stCurseur& Curseur)
+// The statement's next record, read with its properties into Lu: SQLITE_ROW, SQLITE_DONE past
+// the last, or SQLITE_CORRUPT when the file's order disagrees with its records (a record that
+// does not come strictly after the last one, an identifier out of range, a key its properties
+// do not give).
+int nLitUn(const stBaseOuverte& Base, stCurseur& Curseur, stLu& Lu)
 {
     if (Curseur.bFini)
         return SQLITE_DONE;
@@ -492,9 +514,9 @@ int nAvance(const stBaseOuverte& Base, stCurseur& Curseur)
         if ((Curseur.bMonte ? nOrdre : -nOrdre) <= 0 || oid == Curseur.oidDepart)
             return SQLITE_CORRUPT;
     }
-    Curseur.oid = oid;
-    ++Curseur.nPris;
-    Curseur.Proprietes.Vide();
+    Lu.oid = oid;
+    stProprietes& Proprietes = Lu.Proprietes;
+    Proprietes.Vide();
     bool bConforme = Base.nTri == 0;
     bool bCleVue = false;
     for (;;)
@@ -506,7 +528,7 @@ int nAvance(const stBaseOuverte& Base, stCurseur& Curseur)
                 bCleVue = true;
                 bConforme = bCleConforme(Base, Cle, p, 2, true);
             }
-            Curseur.Proprietes.Ajoute(p, 1);
+            Proprietes.Ajoute(p, 1);
         }
         const int nCode = sqlite3_step(p);
         if (nCode == SQLITE_DONE)
@@ -515,10 +537,7 @@ int nAvance(const stBaseOuverte& Base, stCurseur& Curseur)
             break;
         }
         if (nCode != SQLITE_ROW)
-        {
-            Curseur.oid = 0;
             return nCode;
-        }
         if (sqlite3_column_int64(p, 0) != nOid)
         {
             Curseur.bSuivant = true;
@@ -528,14 +547,48 @@ int nAvance(const stBaseOuverte& Base, stCurseur& Curseur)
     if (!bConforme && !bCleVue)
         bConforme = bCleConforme(Base, Cle, p, 2, false);
     if (!bConforme)
-    {
-        Curseur.oid = 0;
         return SQLITE_CORRUPT;
-    }
     std::swap(Curseur.Cle, Cle);
     Curseur.oidPosition = oid;
     Curseur.bPosition = true;
-    Curseur.Proprietes.Range();
+    Proprietes.Range();
+    return SQLITE_ROW;
+}
+
+// The cursor's next record: SQLITE_ROW, SQLITE_DONE past the last, or the failure met in its
+// place (the records before a failure are answered first).
+int nAvance(const stBaseOuverte& Base, stCurseur& Curseur)
+{
+    if (Curseur.nEnAttente == 0)
+    {
+        if (Curseur.tabLus.size() != LECTURE_AVANCE)
+            Curseur.tabLus.resize(LECTURE_AVANCE);
+        for (size_t i = 0; i < Curseur.nLot; ++i)
+        {
+            stLu& Lu = Curseur.tabLus[(Curseur.nProchain + Curseur.nEnAttente) % LECTURE_AVANCE];
+            Lu.nCode = nLitUn(Base, Curseur, Lu);
+            if (Lu.nCode == SQLITE_DONE)
+                break;
+            ++Curseur.nEnAttente;
+            if (Lu.nCode != SQLITE_ROW)
+                break;
+        }
+        Curseur.nLot = std::min(2 * Curseur.nLot, LECTURE_AVANCE);
+        if (Curseur.nEnAttente == 0)
+            return SQLITE_DONE;
+    }
+    const size_t n = Curseur.nProchain;
+    Curseur.nProchain = (n + 1) % LECTURE_AVANCE;
+    --Curseur.nEnAttente;
+    const stLu& Lu = Curseur.tabLus[n];
+    if (Lu.nCode != SQLITE_ROW)
+    {
+        Curseur.oid = 0;
+        return Lu.nCode;
+    }
+    Curseur.oid = Lu.oid;
+    Curseur.nCourant = n;
+    ++Curseur.nPris;
     return SQLITE_ROW;
 }
 
@@ -1005,10 +1058,14 @@ CEOID CeReadRecordProps(HANDLE hBase, DWORD nDrapeaux, LPWORD pnProps, CEPROPID*
     CLectureSql Lecture(Sql);
     // The record a walk just reached comes with its properties.
     const stCurseur& Curseur = Base.Curseur;
-    const stProprietes* pLues = &Curseur.Proprietes;
+    const stProprietes* pLues = nullptr;
     stProprietes Lues;
-    if (Curseur.oid == 0 || Curseur.oid != Base.oidCourant ||
-        Curseur.nTransaction != Sql.nTransaction())
+    if (Curseur.oid != 0 && Curseur.oid == Base.oidCourant &&
+        Curseur.nTransaction == Sql.nTransaction() && Curseur.nCourant < Curseur.tabLus.size())
+    {
+        pLues = &Curseur.tabLus[Curseur.nCourant].Proprietes;
+    }
+    else
     {
         const bool bTrouve =
             Base.oidTrouve == Base.oidCourant && Base.nTransactionTrouve == Sql.nTransaction();
