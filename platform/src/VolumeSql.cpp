@@ -1,6 +1,7 @@
-// Volume files on SQLite. A file from outside may be anything: it is used only after an integrity
-// check and a comparison of its whole schema with ours, so that no trigger, view or foreign
-// definition of the file ever runs, and every statement the store runs is one of its own.
+// Volume files on SQLite. A file from outside may be anything: it is used only after a comparison
+// of its whole schema with ours, so that no trigger, view or foreign definition of the file ever
+// runs, and every statement the store runs is one of its own; a file the store has not made or
+// checked, or one left with its log, is also read whole by SQLite's integrity check.
 #include "VolumeSql.h"
 
 #include "Interne.h"

@@ -102,6 +102,7 @@ private:
     }
     // Makes a new file a volume, or checks an existing one: ERROR_SUCCESS or the failure.
     DWORD nPrepare(DWORD nDisposition, bool bLogLaisse);
+    // The file in write-ahead-log mode, waiting for a peer switching it at the same time.
     static bool bJournalWal(sqlite3* pBase);
     // Tables of the file, -1 when it cannot be read.
     int64_t nNombreTables();
