@@ -370,8 +370,10 @@ bool bTriTexteSansCasse(const stBaseOuverte& Base)
 }
 
 // Whether a record's key is the one its properties give: the sort order's property as written
-// (folded for an order ignoring case; column n of the statement's row), or null without it.
-bool bCleConforme(const stBaseOuverte& Base, const stCle& Cle, sqlite3_stmt* p, int n, bool bVue)
+// (column n of the statement's row; folded for an order ignoring case, compared with the key in
+// column nCle as SQLite hands texts back), or null without it.
+bool bCleConforme(const stBaseOuverte& Base, const stCle& Cle, sqlite3_stmt* p, int n, int nCle,
+                  bool bVue)
 {
     if (!bVue)
         return Cle.nType == SQLITE_NULL;
@@ -387,10 +389,13 @@ bool bCleConforme(const stBaseOuverte& Base, const stCle& Cle, sqlite3_stmt* p, 
     case SQLITE_TEXT:
         if (bTriTexteSansCasse(Base))
         {
-            const auto* psz = static_cast<const char16_t*>(sqlite3_column_text16(p, n));
-            const size_t nTexte =
-                psz != nullptr ? static_cast<size_t>(sqlite3_column_bytes16(p, n)) / 2 : 0;
-            return PlatformVersUtf8(PlatformPlie(std::u16string_view(psz, nTexte))) == Cle.sOctets;
+            const auto Texte = [p](int k) {
+                const auto* psz = static_cast<const char16_t*>(sqlite3_column_text16(p, k));
+                return std::u16string_view(
+                    psz,
+                    psz != nullptr ? static_cast<size_t>(sqlite3_column_bytes16(p, k)) / 2 : 0);
+            };
+            return PlatformPlie(Texte(n)) == Texte(nCle);
         }
         [[fallthrough]];
     case SQLITE_BLOB:
@@ -431,7 +436,7 @@ bool bNouveauCurseur(stBaseOuverte& Base, eDepart Depart, bool bMonte)
         if (Cle.nPas() != SQLITE_ROW)
             return Echec(ERROR_SEEK, false);
         Curseur.Cle.Lit(*Cle, 0);
-        if (!bCleConforme(Base, Curseur.Cle, *Cle, 1, Cle.nColonne(2) != 0))
+        if (!bCleConforme(Base, Curseur.Cle, *Cle, 1, 0, Cle.nColonne(2) != 0))
             return Echec(ERROR_INVALID_DATA, false);
     }
     if (Depart == eDepart::COURANT)
@@ -526,7 +531,7 @@ int nLitUn(const stBaseOuverte& Base, stCurseur& Curseur, stLu& Lu)
             if (!bConforme && static_cast<CEPROPID>(sqlite3_column_int64(p, 1)) == Base.propTri)
             {
                 bCleVue = true;
-                bConforme = bCleConforme(Base, Cle, p, 2, true);
+                bConforme = bCleConforme(Base, Cle, p, 2, 4, true);
             }
             Proprietes.Ajoute(p, 1);
         }
@@ -545,7 +550,7 @@ int nLitUn(const stBaseOuverte& Base, stCurseur& Curseur, stLu& Lu)
         }
     }
     if (!bConforme && !bCleVue)
-        bConforme = bCleConforme(Base, Cle, p, 2, false);
+        bConforme = bCleConforme(Base, Cle, p, 2, 4, false);
     if (!bConforme)
         return SQLITE_CORRUPT;
     std::swap(Curseur.Cle, Cle);
