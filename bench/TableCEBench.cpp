@@ -1,7 +1,8 @@
 // A scan of 10^5 records of a mounted volume reading one column by name: through the device
 // component as the host calls it (entry points, argument records, the result through the host's
 // slot), against the same scan on the object store directly, in the same run; and, for scale,
-// the same texts read in one statement from the volume file under the store.
+// the same texts read in one statement from the volume file under the store. Then the mount of
+// that volume against the mount of an empty one: a mount must not cost more with the volume.
 #include <ConstructeurVolume.h>
 
 #include <host/HoteComposante.h>
@@ -33,6 +34,7 @@ constexpr CEPROPID PROP_NOM = (1 << 16) | CEVT_LPWSTR;
 constexpr CEPROPID PROP_AGE = (2 << 16) | CEVT_I4;
 constexpr CEPROPID PROP_VILLE = (3 << 16) | CEVT_LPWSTR;
 constexpr const char16_t* VOLUME = u"\\banc.cdb";
+constexpr const char16_t* VOLUME_VIDE = u"\\vide.cdb";
 
 stValeurHote T(std::u16string s)
 {
@@ -72,7 +74,7 @@ bool bConstruit()
                                             ValeurEntier(PROP_AGE, i % 90),
                                             ValeurTexte(PROP_NOM, tabNoms[i].c_str())});
     }
-    return bConstruitVolume(VOLUME, {Table});
+    return bConstruitVolume(VOLUME, {Table}) && bConstruitVolume(VOLUME_VIDE, {});
 }
 
 // Every record read once, and the texts kept from the optimiser.
@@ -80,6 +82,15 @@ void FinScan(benchmark::State& Etat, int nLus, size_t nCaracteres)
 {
     if (nLus != NOMBRE)
         Etat.SkipWithError("the scan did not read every record");
+    benchmark::DoNotOptimize(nCaracteres);
+}
+
+// One scan before the timed ones: every scan is measured with the volume's pages in the
+// connection's cache, as after any first walk (a mount reads no more than its ends).
+template <typename F> void Prechauffe(const F& Parcours)
+{
+    size_t nCaracteres = 0;
+    Parcours(nCaracteres);
     benchmark::DoNotOptimize(nCaracteres);
 }
 
@@ -105,9 +116,7 @@ void ParLeComposant(benchmark::State& Etat)
         Etat.SkipWithError("the volume does not open");
         return;
     }
-    for (auto _ : Etat)
-    {
-        size_t nCaracteres = 0;
+    const auto Parcours = [&](size_t& nCaracteres) {
         int nLus = 0;
         bool bLu = Composante.bAppelle(Premier, tabTable, Resultat, sErreur) && Resultat.nEntier;
         while (bLu)
@@ -117,6 +126,13 @@ void ParLeComposant(benchmark::State& Etat)
             ++nLus;
             bLu = Composante.bAppelle(Suivant, tabTable, Resultat, sErreur) && Resultat.nEntier;
         }
+        return nLus;
+    };
+    Prechauffe(Parcours);
+    for (auto _ : Etat)
+    {
+        size_t nCaracteres = 0;
+        const int nLus = Parcours(nCaracteres);
         FinScan(Etat, nLus, nCaracteres);
     }
     Composante.Decharge();
@@ -141,9 +157,7 @@ void SurLeMagasin(benchmark::State& Etat)
     }
     BYTE* pBuffer = nullptr;
     DWORD nTaille = 0;
-    for (auto _ : Etat)
-    {
-        size_t nCaracteres = 0;
+    const auto Parcours = [&](size_t& nCaracteres) {
         int nLus = 0;
         std::u16string sNom;
         for (bool bLu = CeSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, nullptr) != 0; bLu;
@@ -161,6 +175,13 @@ void SurLeMagasin(benchmark::State& Etat)
             nCaracteres += sNom.size();
             ++nLus;
         }
+        return nLus;
+    };
+    Prechauffe(Parcours);
+    for (auto _ : Etat)
+    {
+        size_t nCaracteres = 0;
+        const int nLus = Parcours(nCaracteres);
         FinScan(Etat, nLus, nCaracteres);
     }
     LocalFree(pBuffer);
@@ -187,9 +208,7 @@ void SurLeFichier(benchmark::State& Etat)
         return;
     }
     sqlite3_bind_int64(pRequete, 2, PROP_NOM);
-    for (auto _ : Etat)
-    {
-        size_t nCaracteres = 0;
+    const auto Parcours = [&](size_t& nCaracteres) {
         int nLus = 0;
         std::u16string sNom;
         sqlite3_reset(pRequete);
@@ -200,15 +219,49 @@ void SurLeFichier(benchmark::State& Etat)
             nCaracteres += sNom.size();
             ++nLus;
         }
+        return nLus;
+    };
+    Prechauffe(Parcours);
+    for (auto _ : Etat)
+    {
+        size_t nCaracteres = 0;
+        const int nLus = Parcours(nCaracteres);
         FinScan(Etat, nLus, nCaracteres);
     }
     sqlite3_finalize(pRequete);
     sqlite3_close(pBase);
 }
 
+// A mount and its unmount, as the device component makes at each cdbOpen and cdbClose.
+void Monte(benchmark::State& Etat, const char16_t* pszVolume)
+{
+    for (auto _ : Etat)
+    {
+        CEGUID Guid;
+        if (!CeMountDBVol(&Guid, const_cast<LPWSTR>(pszVolume), OPEN_EXISTING))
+        {
+            Etat.SkipWithError("the volume does not mount");
+            return;
+        }
+        CeUnmountDBVol(&Guid);
+    }
+}
+
+void MontePlein(benchmark::State& Etat)
+{
+    Monte(Etat, VOLUME);
+}
+
+void MonteVide(benchmark::State& Etat)
+{
+    Monte(Etat, VOLUME_VIDE);
+}
+
 BENCHMARK(SurLeFichier)->Unit(benchmark::kMillisecond);
 BENCHMARK(SurLeMagasin)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(ParLeComposant)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(MonteVide)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MontePlein)->Unit(benchmark::kMicrosecond);
 
 // Keeps each scan's times for the ratios printed after the table.
 class CRapporteurScan : public benchmark::ConsoleReporter
@@ -239,6 +292,9 @@ public:
         // counts the waits for a processor.
         std::printf("component / bare SQLite scan: %.2f\n",
                     nRapport("ParLeComposant", "SurLeFichier", 0));
+        // The aim: at most a small factor, whatever the volume holds.
+        std::printf("mount 10^5 records / mount empty: %.2f\n",
+                    nRapport("MontePlein", "MonteVide", 0));
     }
 
 private:

@@ -73,12 +73,93 @@ struct stProprietes
     const stPropLue& operator[](size_t i) const { return tab[tabOrdre[i]]; }
 };
 
+// A sort key as a walk's row gives it, kept from one record to the next.
+struct stCle
+{
+    int nType = SQLITE_NULL;
+    int64_t nEntier = 0;
+    double nReel = 0;
+    std::string sOctets;
+
+    void Lit(sqlite3_stmt* p, int n)
+    {
+        nType = sqlite3_column_type(p, n);
+        if (nType == SQLITE_INTEGER)
+            nEntier = sqlite3_column_int64(p, n);
+        else if (nType == SQLITE_FLOAT)
+            nReel = sqlite3_column_double(p, n);
+        else if (nType == SQLITE_TEXT || nType == SQLITE_BLOB)
+        {
+            const auto* pOctets = static_cast<const char*>(
+                nType == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(p, n))
+                                     : sqlite3_column_blob(p, n));
+            sOctets.assign(pOctets != nullptr ? pOctets : "",
+                           static_cast<size_t>(sqlite3_column_bytes(p, n)));
+        }
+    }
+    bool bLie(sqlite3_stmt* p, int n) const
+    {
+        switch (nType)
+        {
+        case SQLITE_INTEGER:
+            return sqlite3_bind_int64(p, n, nEntier) == SQLITE_OK;
+        case SQLITE_FLOAT:
+            return sqlite3_bind_double(p, n, nReel) == SQLITE_OK;
+        case SQLITE_TEXT:
+            return sqlite3_bind_text(p, n, sOctets.data(), static_cast<int>(sOctets.size()),
+                                     SQLITE_TRANSIENT) == SQLITE_OK;
+        case SQLITE_BLOB:
+            return sqlite3_bind_blob(p, n, sOctets.data(), static_cast<int>(sOctets.size()),
+                                     SQLITE_TRANSIENT) == SQLITE_OK;
+        default:
+            return sqlite3_bind_null(p, n) == SQLITE_OK;
+        }
+    }
+    // SQLite's order of values (binary texts): null, numbers, texts, bytes.
+    int nCompare(const stCle& Autre) const
+    {
+        const auto Rang = [](int nType) {
+            return nType == SQLITE_NULL   ? 0
+                   : nType == SQLITE_TEXT ? 2
+                   : nType == SQLITE_BLOB ? 3
+                                          : 1;
+        };
+        const int nRang = Rang(nType);
+        if (nRang != Rang(Autre.nType))
+            return nRang < Rang(Autre.nType) ? -1 : 1;
+        if (nRang == 0)
+            return 0;
+        if (nRang == 1)
+        {
+            if (nType == SQLITE_INTEGER && Autre.nType == SQLITE_INTEGER)
+                return nEntier < Autre.nEntier ? -1 : nEntier > Autre.nEntier ? 1 : 0;
+            const auto a = nType == SQLITE_INTEGER ? static_cast<long double>(nEntier) : nReel;
+            const auto b = Autre.nType == SQLITE_INTEGER ? static_cast<long double>(Autre.nEntier)
+                                                         : Autre.nReel;
+            return a < b ? -1 : b < a ? 1 : 0;
+        }
+        const int n = sOctets.compare(Autre.sOctets);
+        return n < 0 ? -1 : n > 0 ? 1 : 0;
+    }
+};
+
 // Where a walk along the open order starts: the current record, or either end.
 enum class eDepart
 {
     COURANT,
     DEBUT,
     FIN,
+};
+
+// Records a walk reads ahead at most.
+constexpr size_t LECTURE_AVANCE = 64;
+
+// A record read by a walk: its identifier and properties, or the failure met in its place.
+struct stLu
+{
+    CEOID oid = 0;
+    int nCode = SQLITE_ROW;
+    stProprietes Proprietes;
 };
 
 // A walk along the open order: one statement stepped record after record, kept while the
@@ -90,14 +171,31 @@ struct stCurseur
     uint64_t nTransaction = 0;
     bool bMonte = true;
     eDepart Depart = eDepart::COURANT;
-    // Records stepped since the start: from an end, the rank of the record it stands on, plus 1.
+    // Records answered since the start: from an end, the rank of the record it stands on, plus 1.
     uint64_t nPris = 0;
-    // The record it stands on, with its properties: the rows of a record come with it, and the
-    // statement stands on the first row of the next record (bSuivant) or has ended (bFini).
+    // The record it stands on; its properties are in slot nCourant of the ring.
     CEOID oid = 0;
-    stProprietes Proprietes;
+    size_t nCourant = 0;
+    // Records read ahead, with their properties, in a ring: the statement is stepped for a
+    // batch of records at a time (1, then twice as many at each batch along a walk, up to
+    // LECTURE_AVANCE), so that SQLite's work for them runs together, its pages and code still in
+    // the processor's caches, rather than between each caller's own work on every record.
+    std::vector<stLu> tabLus;
+    size_t nProchain = 0;
+    size_t nEnAttente = 0;
+    size_t nLot = 1;
+    // The statement stands on the first row of the next record (bSuivant) or has ended (bFini).
     bool bSuivant = false;
     bool bFini = false;
+    // Where the walk stands along the order, by its own rows (key, then identifier), and the
+    // record it started after: every record it answers must come strictly further, so that
+    // it never answers one twice nor goes round, whatever an index of the file says.
+    bool bPosition = false;
+    stCle Cle;
+    CEOID oidPosition = 0;
+    CEOID oidDepart = 0;
+    // The key of the row just stepped, before it is compared.
+    stCle CleLue;
 };
 
 // The handles the store gives out are kernel handles: CloseHandle ends them.
@@ -271,71 +369,130 @@ bool bTriTexteSansCasse(const stBaseOuverte& Base)
            TypeFromPropID(Base.propTri) == CEVT_LPWSTR;
 }
 
+// Whether a record's key is the one its properties give: the sort order's property as written
+// (column n of the statement's row; folded for an order ignoring case, compared with the key in
+// column nCle as SQLite hands texts back), or null without it.
+bool bCleConforme(const stBaseOuverte& Base, const stCle& Cle, sqlite3_stmt* p, int n, int nCle,
+                  bool bVue)
+{
+    if (!bVue)
+        return Cle.nType == SQLITE_NULL;
+    const int nType = sqlite3_column_type(p, n);
+    if (nType != Cle.nType)
+        return false;
+    switch (nType)
+    {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(p, n) == Cle.nEntier;
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(p, n) == Cle.nReel;
+    case SQLITE_TEXT:
+        if (bTriTexteSansCasse(Base))
+        {
+            const auto Texte = [p](int k) {
+                const auto* psz = static_cast<const char16_t*>(sqlite3_column_text16(p, k));
+                return std::u16string_view(
+                    psz,
+                    psz != nullptr ? static_cast<size_t>(sqlite3_column_bytes16(p, k)) / 2 : 0);
+            };
+            return PlatformPlie(Texte(n)) == Texte(nCle);
+        }
+        [[fallthrough]];
+    case SQLITE_BLOB:
+    {
+        const void* pOctets = nType == SQLITE_TEXT
+                                  ? static_cast<const void*>(sqlite3_column_text(p, n))
+                                  : sqlite3_column_blob(p, n);
+        const auto nOctets = static_cast<size_t>(sqlite3_column_bytes(p, n));
+        return nOctets == Cle.sOctets.size() &&
+               (nOctets == 0 || std::memcmp(pOctets, Cle.sOctets.data(), nOctets) == 0);
+    }
+    default:
+        return true;
+    }
+}
+
 // A new walk of the handle's cursor from Depart (after the current record for COURANT).
 bool bNouveauCurseur(stBaseOuverte& Base, eDepart Depart, bool bMonte)
 {
     CVolumeSql& Sql = *Base.pVolume->pSql;
     stCurseur& Curseur = Base.Curseur;
     Curseur.pRequete.reset();
-    const char* pszCle = gtabCles[Base.nTri];
+    const std::string k = gtabCles[Base.nTri];
     const char* pszSens = bMonte ? "ASC" : "DESC";
-    // Each record with its properties, as one pass of the index and the properties' key.
-    std::string sSql = "SELECT oid, propid, valeur, rang FROM objets LEFT JOIN proprietes ON "
-                       "enreg = oid WHERE base = ?1";
+    // Each record with its properties, as one pass of the index and the properties' key; the
+    // record's key as the index gives it.
+    std::string sSql = "SELECT oid, propid, valeur, rang, " + k +
+                       " FROM objets LEFT JOIN proprietes ON enreg = oid WHERE base = ?1";
+    // A walk from the current record starts after the record's key in its row, which must be
+    // the one its properties give.
+    Curseur.Cle = stCle{};
+    if (Depart == eDepart::COURANT && Base.nTri != 0)
+    {
+        CRequeteSql Cle(Sql, "SELECT " + k +
+                                 ", p.valeur, p.enreg IS NOT NULL FROM objets LEFT JOIN proprietes "
+                                 "p ON p.enreg = oid AND p.propid = ?2 WHERE oid = ?1");
+        Cle.Entier(1, Base.oidCourant).Entier(2, Base.propTri);
+        if (Cle.nPas() != SQLITE_ROW)
+            return Echec(ERROR_SEEK, false);
+        Curseur.Cle.Lit(*Cle, 0);
+        if (!bCleConforme(Base, Curseur.Cle, *Cle, 1, 0, Cle.nColonne(2) != 0))
+            return Echec(ERROR_INVALID_DATA, false);
+    }
     if (Depart == eDepart::COURANT)
     {
         const char* pszCmp = bMonte ? ">" : "<";
         if (Base.nTri == 0)
-        {
             sSql += std::string(" AND oid ") + pszCmp + " ?2";
-        }
+        // The records after the current one in the walk's direction; records without a key come
+        // first in ascending order.
+        else if (Curseur.Cle.nType == SQLITE_NULL)
+            sSql += bMonte ? " AND ((" + k + " IS NULL AND oid > ?2) OR " + k + " IS NOT NULL)"
+                           : " AND " + k + " IS NULL AND oid < ?2";
         else
-        {
-            // The current record's key, then the records after it in the walk's direction;
-            // records without a key come first in ascending order.
-            CRequeteSql Cle(Sql, (std::string("SELECT ") + pszCle +
-                                  " IS NULL FROM objets "
-                                  "WHERE oid = ?1"));
-            Cle.Entier(1, Base.oidCourant);
-            if (Cle.nPas() != SQLITE_ROW)
-                return Echec(ERROR_SEEK, false);
-            const std::string k = pszCle;
-            const std::string sCle = "(SELECT " + k + " FROM objets WHERE oid = ?2)";
-            if (Cle.nColonne(0) != 0)
-                sSql += bMonte ? " AND ((" + k + " IS NULL AND oid > ?2) OR " + k + " IS NOT NULL)"
-                               : " AND " + k + " IS NULL AND oid < ?2";
-            else
-                sSql += " AND ((" + k + " = " + sCle + " AND oid " + pszCmp + " ?2) OR " + k + " " +
-                        pszCmp + " " + sCle + (bMonte ? ")" : " OR " + k + " IS NULL)");
-        }
+            sSql += " AND ((" + k + " = ?3 AND oid " + pszCmp + " ?2) OR " + k + " " + pszCmp +
+                    " ?3" + (bMonte ? ")" : " OR " + k + " IS NULL)");
     }
     if (Base.nTri == 0)
         sSql += std::string(" ORDER BY oid ") + pszSens;
     else
-        sSql += std::string(" ORDER BY ") + pszCle + " " + pszSens + ", oid " + pszSens;
+        sSql += " ORDER BY " + k + " " + pszSens + ", oid " + pszSens;
     Curseur.pRequete.reset(new (std::nothrow) CRequeteSql(Sql, sSql));
     if (!Curseur.pRequete || !Curseur.pRequete->bPrete())
     {
         Curseur.pRequete.reset();
+        Curseur.bPosition = false;
         return Echec(Sql.nErreur() != ERROR_SUCCESS ? Sql.nErreur() : ERROR_NOT_ENOUGH_MEMORY,
                      false);
     }
     Curseur.pRequete->Entier(1, Base.oidBase);
     if (Depart == eDepart::COURANT)
+    {
         Curseur.pRequete->Entier(2, Base.oidCourant);
+        if (Base.nTri != 0 && Curseur.Cle.nType != SQLITE_NULL)
+            Curseur.Cle.bLie(**Curseur.pRequete, 3);
+    }
     Curseur.nTransaction = Sql.nTransaction();
     Curseur.bMonte = bMonte;
     Curseur.Depart = Depart;
     Curseur.nPris = 0;
     Curseur.oid = 0;
-    Curseur.Proprietes.Vide();
+    Curseur.nProchain = 0;
+    Curseur.nEnAttente = 0;
+    Curseur.nLot = 1;
     Curseur.bSuivant = false;
     Curseur.bFini = false;
+    Curseur.bPosition = Depart == eDepart::COURANT;
+    Curseur.oidPosition = Depart == eDepart::COURANT ? Base.oidCourant : 0;
+    Curseur.oidDepart = Curseur.oidPosition;
     return true;
 }
 
-// The cursor's next record, read with its properties: SQLITE_ROW, or SQLITE_DONE past the last.
-int nAvance(stCurseur& Curseur)
+// The statement's next record, read with its properties into Lu: SQLITE_ROW, SQLITE_DONE past
+// the last, or SQLITE_CORRUPT when the file's order disagrees with its records (a record that
+// does not come strictly after the last one, an identifier out of range, a key its properties
+// do not give).
+int nLitUn(const stBaseOuverte& Base, stCurseur& Curseur, stLu& Lu)
 {
     if (Curseur.bFini)
         return SQLITE_DONE;
@@ -347,14 +504,37 @@ int nAvance(stCurseur& Curseur)
             return nCode;
     }
     Curseur.bSuivant = false;
-    const CEOID oid = static_cast<CEOID>(sqlite3_column_int64(p, 0));
-    Curseur.oid = oid;
-    ++Curseur.nPris;
-    Curseur.Proprietes.Vide();
+    const sqlite3_int64 nOid = sqlite3_column_int64(p, 0);
+    if (nOid < 1 || nOid > UINT32_MAX)
+        return SQLITE_CORRUPT;
+    const auto oid = static_cast<CEOID>(nOid);
+    stCle& Cle = Curseur.CleLue;
+    if (Base.nTri != 0)
+        Cle.Lit(p, 4);
+    if (Curseur.bPosition)
+    {
+        int nOrdre = Base.nTri != 0 ? Cle.nCompare(Curseur.Cle) : 0;
+        if (nOrdre == 0)
+            nOrdre = oid < Curseur.oidPosition ? -1 : oid > Curseur.oidPosition ? 1 : 0;
+        if ((Curseur.bMonte ? nOrdre : -nOrdre) <= 0 || oid == Curseur.oidDepart)
+            return SQLITE_CORRUPT;
+    }
+    Lu.oid = oid;
+    stProprietes& Proprietes = Lu.Proprietes;
+    Proprietes.Vide();
+    bool bConforme = Base.nTri == 0;
+    bool bCleVue = false;
     for (;;)
     {
         if (sqlite3_column_type(p, 1) != SQLITE_NULL)
-            Curseur.Proprietes.Ajoute(p, 1);
+        {
+            if (!bConforme && static_cast<CEPROPID>(sqlite3_column_int64(p, 1)) == Base.propTri)
+            {
+                bCleVue = true;
+                bConforme = bCleConforme(Base, Cle, p, 2, 4, true);
+            }
+            Proprietes.Ajoute(p, 1);
+        }
         const int nCode = sqlite3_step(p);
         if (nCode == SQLITE_DONE)
         {
@@ -362,17 +542,58 @@ int nAvance(stCurseur& Curseur)
             break;
         }
         if (nCode != SQLITE_ROW)
-        {
-            Curseur.oid = 0;
             return nCode;
-        }
-        if (static_cast<CEOID>(sqlite3_column_int64(p, 0)) != oid)
+        if (sqlite3_column_int64(p, 0) != nOid)
         {
             Curseur.bSuivant = true;
             break;
         }
     }
-    Curseur.Proprietes.Range();
+    if (!bConforme && !bCleVue)
+        bConforme = bCleConforme(Base, Cle, p, 2, 4, false);
+    if (!bConforme)
+        return SQLITE_CORRUPT;
+    std::swap(Curseur.Cle, Cle);
+    Curseur.oidPosition = oid;
+    Curseur.bPosition = true;
+    Proprietes.Range();
+    return SQLITE_ROW;
+}
+
+// The cursor's next record: SQLITE_ROW, SQLITE_DONE past the last, or the failure met in its
+// place (the records before a failure are answered first).
+int nAvance(const stBaseOuverte& Base, stCurseur& Curseur)
+{
+    if (Curseur.nEnAttente == 0)
+    {
+        if (Curseur.tabLus.size() != LECTURE_AVANCE)
+            Curseur.tabLus.resize(LECTURE_AVANCE);
+        for (size_t i = 0; i < Curseur.nLot; ++i)
+        {
+            stLu& Lu = Curseur.tabLus[(Curseur.nProchain + Curseur.nEnAttente) % LECTURE_AVANCE];
+            Lu.nCode = nLitUn(Base, Curseur, Lu);
+            if (Lu.nCode == SQLITE_DONE)
+                break;
+            ++Curseur.nEnAttente;
+            if (Lu.nCode != SQLITE_ROW)
+                break;
+        }
+        Curseur.nLot = std::min(2 * Curseur.nLot, LECTURE_AVANCE);
+        if (Curseur.nEnAttente == 0)
+            return SQLITE_DONE;
+    }
+    const size_t n = Curseur.nProchain;
+    Curseur.nProchain = (n + 1) % LECTURE_AVANCE;
+    --Curseur.nEnAttente;
+    const stLu& Lu = Curseur.tabLus[n];
+    if (Lu.nCode != SQLITE_ROW)
+    {
+        Curseur.oid = 0;
+        return Lu.nCode;
+    }
+    Curseur.oid = Lu.oid;
+    Curseur.nCourant = n;
+    ++Curseur.nPris;
     return SQLITE_ROW;
 }
 
@@ -413,7 +634,7 @@ CEOID nCherche(stBaseOuverte& Base, eDepart Depart, int64_t nDecalage)
         return 0;
     for (; nPas > 0; --nPas)
     {
-        const int nCode = nAvance(Curseur);
+        const int nCode = nAvance(Base, Curseur);
         if (nCode != SQLITE_ROW)
         {
             Curseur.pRequete.reset();
@@ -842,10 +1063,14 @@ CEOID CeReadRecordProps(HANDLE hBase, DWORD nDrapeaux, LPWORD pnProps, CEPROPID*
     CLectureSql Lecture(Sql);
     // The record a walk just reached comes with its properties.
     const stCurseur& Curseur = Base.Curseur;
-    const stProprietes* pLues = &Curseur.Proprietes;
+    const stProprietes* pLues = nullptr;
     stProprietes Lues;
-    if (Curseur.oid == 0 || Curseur.oid != Base.oidCourant ||
-        Curseur.nTransaction != Sql.nTransaction())
+    if (Curseur.oid != 0 && Curseur.oid == Base.oidCourant &&
+        Curseur.nTransaction == Sql.nTransaction() && Curseur.nCourant < Curseur.tabLus.size())
+    {
+        pLues = &Curseur.tabLus[Curseur.nCourant].Proprietes;
+    }
+    else
     {
         const bool bTrouve =
             Base.oidTrouve == Base.oidCourant && Base.nTransactionTrouve == Sql.nTransaction();

@@ -1,6 +1,7 @@
-// Volume files on SQLite. A file from outside may be anything: it is used only after an integrity
-// check and a comparison of its whole schema with ours, so that no trigger, view or foreign
-// definition of the file ever runs, and every statement the store runs is one of its own.
+// Volume files on SQLite. A file from outside may be anything: it is used only after a comparison
+// of its whole schema with ours, so that no trigger, view or foreign definition of the file ever
+// runs, and every statement the store runs is one of its own; a file the store has not made or
+// checked, or one left with its log, is also read whole by SQLite's integrity check.
 #include "VolumeSql.h"
 
 #include "Interne.h"
@@ -23,6 +24,8 @@ namespace
 {
 // Format marker kept in the volume table.
 constexpr const char* FORMAT_VOLUME = "qz-objectstore 1";
+// Key of the volume table's row telling that the file was made or checked whole by this store.
+constexpr const char* CLE_VERIFIE = "verifie";
 // Largest text or byte value the store reads or writes.
 constexpr int TAILLE_VALEUR_MAX = 16 * 1024 * 1024;
 // Statements a volume keeps prepared.
@@ -185,16 +188,16 @@ int CAttenteSql::nAttente(void* pAttente, int nEssais)
     return 1;
 }
 
-bool bSchemaSqlConforme(sqlite3* pBase, const char* const* tabSchema, size_t nSchema)
+bool bIntegriteSql(sqlite3* pBase)
 {
-    // The full check, which also compares every index with its table: an index that gives a
-    // record another key than its row would send a walk round in circles. Its cost grows with the
+    // The full check, which also compares every index with its table. Its cost grows with the
     // file's size (times the depth of the indexes).
-    {
-        CRequeteSql Controle(pBase, "PRAGMA integrity_check(1)");
-        if (Controle.nPas() != SQLITE_ROW || sTexteColonne(*Controle, 0) != "ok")
-            return false;
-    }
+    CRequeteSql Controle(pBase, "PRAGMA integrity_check(1)");
+    return Controle.nPas() == SQLITE_ROW && sTexteColonne(*Controle, 0) == "ok";
+}
+
+bool bSchemaSqlIdentique(sqlite3* pBase, const char* const* tabSchema, size_t nSchema)
+{
     std::vector<SchemaLigne> tabSchemaFichier;
     if (!bLitSchema(pBase, tabSchemaFichier))
         return false;
@@ -210,6 +213,11 @@ bool bSchemaSqlConforme(sqlite3* pBase, const char* const* tabSchema, size_t nSc
         return std::tie(std::get<1>(a), std::get<0>(a)) < std::tie(std::get<1>(b), std::get<0>(b));
     });
     return tabSchemaFichier == tabAttendu;
+}
+
+bool bSchemaSqlConforme(sqlite3* pBase, const char* const* tabSchema, size_t nSchema)
+{
+    return bIntegriteSql(pBase) && bSchemaSqlIdentique(pBase, tabSchema, nSchema);
 }
 
 DWORD nErreurSql(int nCode)
@@ -338,16 +346,18 @@ CVolumeSql* CVolumeSql::pOuvre(const std::string& sChemin, DWORD nDisposition)
     default:
         return Echec<CVolumeSql*>(ERROR_INVALID_PARAMETER, nullptr);
     }
-    // An empty file is made a volume only when the caller may create one.
-    const bool bNouveau = !fs::exists(chemin, ec) ||
-                          (nDisposition != OPEN_EXISTING && fs::file_size(chemin, ec) == 0);
+    // A log beside the file: its last writer did not close it, being killed or still at work.
+    const auto nLog = fs::file_size(sChemin + "-wal", ec);
+    const bool bLogLaisse = !ec && nLog > 0;
 
     // No mutex of SQLite's own: the store's lock already serialises every use of a connection.
+    // Only a disposition that may create a file lets SQLite create one.
     sqlite3* pBase = nullptr;
-    const int nCode = sqlite3_open_v2(sChemin.c_str(), &pBase,
-                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                          SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
-                                      nullptr);
+    const int nCode =
+        sqlite3_open_v2(sChemin.c_str(), &pBase,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW |
+                            (nDisposition != OPEN_EXISTING ? SQLITE_OPEN_CREATE : 0),
+                        nullptr);
     if (nCode != SQLITE_OK)
     {
         sqlite3_close_v2(pBase);
@@ -360,25 +370,80 @@ CVolumeSql* CVolumeSql::pOuvre(const std::string& sChemin, DWORD nDisposition)
         return Echec<CVolumeSql*>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     }
     pVolume->m_Attente.Pose(pBase);
-    const bool bReglages =
-        bReglagesDefensifsSql(pBase) && bExecute(pBase, "PRAGMA cache_size = -32768");
+    DWORD nErreur = ERROR_BAD_FORMAT;
+    if (bReglagesDefensifsSql(pBase) && bExecute(pBase, "PRAGMA cache_size = -32768"))
+        nErreur = pVolume->nPrepare(nDisposition, bLogLaisse);
     // The write-ahead log only once the file passed its checks, so that a refused file is left
     // as it was: with it, readers and the writer do not hold each other back.
-    const bool bPret = bReglages && (bNouveau ? pVolume->bCreeSchema() : pVolume->bVerifie()) &&
-                       bJournalWalSql(pBase);
-    if (!bPret)
+    if (nErreur == ERROR_SUCCESS && !bJournalWal(pBase))
+        nErreur = ERROR_BAD_FORMAT;
+    if (nErreur != ERROR_SUCCESS)
     {
         delete pVolume;
-        return Echec<CVolumeSql*>(ERROR_BAD_FORMAT, nullptr);
+        return Echec<CVolumeSql*>(nErreur, nullptr);
     }
     return pVolume;
 }
 
+DWORD CVolumeSql::nPrepare(DWORD nDisposition, bool bLogLaisse)
+{
+    // A file with tables is a volume made already (a schema is never taken away again); one
+    // without any is new. Whether it is new is decided again under the file's write lock, since
+    // a peer mounting it at the same time may have made the schema in between: its volume is then
+    // an existing one. An empty file met by OPEN_EXISTING is made a volume too, for it is most
+    // likely the one a peer is making; it holds nothing that could be lost.
+    int64_t nTables = nNombreTables();
+    if (nTables == 0)
+    {
+        // Small pages: device volumes hold few records. Only a file still empty takes the size.
+        if (!bExecute(m_pBase, "PRAGMA page_size = 1024") || !bDebut())
+            return nErreurPreparation();
+        nTables = nNombreTables();
+        if (nTables == 0)
+            return bCreeSchema() ? ERROR_SUCCESS : nErreurPreparation();
+        Annule();
+    }
+    if (nTables < 0)
+        return nErreurPreparation();
+    // Another process created the file this one was asked to create.
+    if (nDisposition == CREATE_NEW)
+        return ERROR_FILE_EXISTS;
+    return bVerifie(bLogLaisse) ? ERROR_SUCCESS : ERROR_BAD_FORMAT;
+}
+
+bool CVolumeSql::bJournalWal(sqlite3* pBase)
+{
+    // Two processes putting a new volume in the mode at once each meet the other's lock, and
+    // SQLite then answers at once rather than wait (either would wait for the other): the
+    // change is tried again, as a write waits.
+    const int64_t nDebut = nMillisecondes();
+    for (int nEssai = 0;; ++nEssai)
+    {
+        if (bJournalWalSql(pBase))
+            return true;
+        if ((sqlite3_errcode(pBase) & 0xFF) != SQLITE_BUSY ||
+            nMillisecondes() - nDebut >= ATTENTE_ECRITURE_MS)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(nEssai < 50 ? 200 : 2000));
+    }
+}
+
+int64_t CVolumeSql::nNombreTables()
+{
+    CRequeteSql Tables(m_pBase, "SELECT count(*) FROM sqlite_schema");
+    return Tables.nPas() == SQLITE_ROW ? Tables.nColonne(0) : -1;
+}
+
+DWORD CVolumeSql::nErreurPreparation() const
+{
+    // A file still locked after the wait, or memory refused, is no damage of the file.
+    const DWORD nCode = nErreur();
+    return nCode == ERROR_SHARING_VIOLATION || nCode == ERROR_NOT_ENOUGH_MEMORY ? nCode
+                                                                                : ERROR_BAD_FORMAT;
+}
+
 bool CVolumeSql::bCreeSchema()
 {
-    // Small pages: device volumes hold few records.
-    if (!bExecute(m_pBase, "PRAGMA page_size = 1024") || !bDebut())
-        return false;
     for (const char* pszSql : gtabSchema)
     {
         if (!bExecute(m_pBase, pszSql))
@@ -387,8 +452,10 @@ bool CVolumeSql::bCreeSchema()
             return false;
         }
     }
-    CRequeteSql Marque(m_pBase, "INSERT INTO volume(cle, valeur) VALUES('format', ?)");
+    // A file this store made needs no check of its whole content at its next mount.
+    CRequeteSql Marque(m_pBase, "INSERT INTO volume(cle, valeur) VALUES('format', ?1), (?2, 1)");
     sqlite3_bind_text(*Marque, 1, FORMAT_VOLUME, -1, SQLITE_STATIC);
+    sqlite3_bind_text(*Marque, 2, CLE_VERIFIE, -1, SQLITE_STATIC);
     if (!Marque.bExecute())
     {
         Annule();
@@ -397,17 +464,48 @@ bool CVolumeSql::bCreeSchema()
     return bValide();
 }
 
-bool CVolumeSql::bVerifie()
+bool CVolumeSql::bVerifie(bool bLogLaisse)
 {
-    if (!bSchemaSqlConforme(m_pBase, gtabSchema, std::size(gtabSchema)))
+    // What every mount reads costs the same whatever the volume holds: the schema, the volume
+    // table and the ends of two indexes. The walks of the store then guard themselves against
+    // an index that disagrees with its table (they never answer a record twice and end with an
+    // error), so that no check of the whole file is needed for them.
+    if (!bSchemaSqlIdentique(m_pBase, gtabSchema, std::size(gtabSchema)))
         return false;
-    CRequeteSql Marque(m_pBase, "SELECT valeur FROM volume WHERE cle = 'format'");
+    CRequeteSql Marque(m_pBase,
+                       "SELECT (SELECT valeur FROM volume WHERE cle = 'format'), EXISTS(SELECT 1 "
+                       "FROM volume WHERE cle = ?1)");
+    sqlite3_bind_text(*Marque, 1, CLE_VERIFIE, -1, SQLITE_STATIC);
     if (Marque.nPas() != SQLITE_ROW || sTexteColonne(*Marque, 0) != FORMAT_VOLUME)
         return false;
+    const bool bMarque = Marque.nColonne(1) != 0;
     // Identifiers are 32-bit on the device; a file holding others is not one of its volumes.
-    CRequeteSql Bornes(m_pBase, "SELECT count(*) FROM objets WHERE oid < 1 OR oid > 4294967295 "
-                                "OR base < 0 OR base > 4294967295");
-    return Bornes.nPas() == SQLITE_ROW && Bornes.nColonne(0) == 0;
+    // One extreme per subquery, so that each is read at an end of its index.
+    CRequeteSql Bornes(m_pBase, "SELECT coalesce((SELECT min(oid) FROM objets), 1) >= 1 AND "
+                                "coalesce((SELECT max(oid) FROM objets), 1) <= 4294967295 AND "
+                                "coalesce((SELECT min(base) FROM objets), 0) >= 0 AND "
+                                "coalesce((SELECT max(base) FROM objets), 0) <= 4294967295");
+    if (Bornes.nPas() != SQLITE_ROW || Bornes.nColonne(0) != 1)
+        return false;
+    // The whole file is read only when it may hold what no write of this store left: a file
+    // the store never checked (made elsewhere, or by an older version), or one whose last writer
+    // left its log behind (killed in the middle, or writing still). A file that passes is
+    // marked, so that it is read whole once.
+    if (bMarque && !bLogLaisse)
+        return true;
+    if (!bIntegriteSql(m_pBase))
+        return false;
+    if (!bMarque && bDebut())
+    {
+        CRequeteSql Verifie(m_pBase, "INSERT OR REPLACE INTO volume(cle, valeur) VALUES(?1, 1)");
+        sqlite3_bind_text(*Verifie, 1, CLE_VERIFIE, -1, SQLITE_STATIC);
+        // Without the mark the next mount checks the file again: nothing is lost.
+        if (Verifie.bExecute())
+            bValide();
+        else
+            Annule();
+    }
+    return true;
 }
 
 void CVolumeSql::Lecture()

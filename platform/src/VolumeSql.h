@@ -100,8 +100,16 @@ private:
     CVolumeSql(sqlite3* pBase, std::string sChemin) : m_pBase(pBase), m_sChemin(std::move(sChemin))
     {
     }
+    // Makes a new file a volume, or checks an existing one: ERROR_SUCCESS or the failure.
+    DWORD nPrepare(DWORD nDisposition, bool bLogLaisse);
+    // The file in write-ahead-log mode, waiting for a peer switching it at the same time.
+    static bool bJournalWal(sqlite3* pBase);
+    // Tables of the file, -1 when it cannot be read.
+    int64_t nNombreTables();
+    DWORD nErreurPreparation() const;
+    // In the write transaction begun: the schema and the marks of a new volume, committed.
     bool bCreeSchema();
-    bool bVerifie();
+    bool bVerifie(bool bLogLaisse);
 
     struct stGardee
     {
@@ -139,7 +147,11 @@ bool bReglagesDefensifsSql(sqlite3* pBase);
 // Puts a checked file in write-ahead-log mode (kept by the file): readers and the writer do not
 // hold each other back, and a commit writes only the log.
 bool bJournalWalSql(sqlite3* pBase);
-// Whether a file passes the integrity check and holds exactly the schema these statements make.
+// Whether a file passes SQLite's full integrity check (every page, every index against its table).
+bool bIntegriteSql(sqlite3* pBase);
+// Whether a file holds exactly the schema these statements make (it reads only the schema).
+bool bSchemaSqlIdentique(sqlite3* pBase, const char* const* tabSchema, size_t nSchema);
+// Both: a file passes the integrity check and holds exactly that schema.
 bool bSchemaSqlConforme(sqlite3* pBase, const char* const* tabSchema, size_t nSchema);
 
 // The SQLite code as a device error code.

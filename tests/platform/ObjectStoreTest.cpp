@@ -388,47 +388,13 @@ TEST_F(ObjectStoreTest, MountRefusesWhatIsNotAVolume)
         f.seekp(1000);
         f << std::string(3000, 'Z');
     }
-    // A sound file whose sort index gives a record another key than its row holds.
-    Monte(u"\\index.vol");
-    {
-        HANDLE h = Ouvre(Cree(u"Clients", {{PROP_NOM, 0}}));
-        for (const char16_t* pszNom : {u"Dubois", u"Martin", u"Durand"})
-        {
-            CEPROPVAL v = Texte(PROP_NOM, pszNom);
-            ASSERT_NE(CeWriteRecordProps(h, 0, 1, &v), 0u);
-        }
-        CloseHandle(h);
-        m_tabHandles.clear();
-    }
-    CeUnmountDBVol(&m_Guid);
-    {
-        sqlite3* pBase = nullptr;
-        ASSERT_EQ(sqlite3_open((m_Racine / "index.vol").c_str(), &pBase), SQLITE_OK);
-        sqlite3_stmt* pRacine = nullptr;
-        sqlite3_prepare_v2(pBase, "SELECT rootpage FROM sqlite_schema WHERE name = 'objets_tri1'",
-                           -1, &pRacine, nullptr);
-        ASSERT_EQ(sqlite3_step(pRacine), SQLITE_ROW);
-        const auto nPage = sqlite3_column_int64(pRacine, 0);
-        sqlite3_finalize(pRacine);
-        sqlite3_close(pBase);
-        std::fstream f(m_Racine / "index.vol", std::ios::in | std::ios::out | std::ios::binary);
-        std::string sPage(1024, '\0');
-        f.seekg((nPage - 1) * 1024);
-        f.read(sPage.data(), 1024);
-        const size_t n = sPage.find("Martin");
-        ASSERT_NE(n, std::string::npos);
-        f.seekp((nPage - 1) * 1024 + static_cast<std::streamoff>(n));
-        f << "Aartin";
-    }
     const struct
     {
         const char16_t* pszVolume;
         DWORD nDisposition;
         DWORD nErreur;
     } tabCas[] = {
-        {u"\\index.vol", OPEN_EXISTING, ERROR_BAD_FORMAT},
         {u"\\texte.vol", OPEN_EXISTING, ERROR_BAD_FORMAT},
-        {u"\\vide.vol", OPEN_EXISTING, ERROR_BAD_FORMAT},
         {u"\\autre.vol", OPEN_EXISTING, ERROR_BAD_FORMAT},
         {u"\\etranger.vol", OPEN_EXISTING, ERROR_BAD_FORMAT},
         {u"\\absent.vol", OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
@@ -447,6 +413,103 @@ TEST_F(ObjectStoreTest, MountRefusesWhatIsNotAVolume)
     EXPECT_FALSE(fs::exists(m_Racine.parent_path() / "dehors.vol"));
     // The refused file is left as it was.
     EXPECT_EQ(fs::file_size(m_Racine / "texte.vol"), 24u);
+    // An empty file holds nothing to lose: it is made a volume, as a peer creating it would.
+    Monte(u"\\vide.vol", OPEN_EXISTING);
+    EXPECT_NE(Cree(u"Clients"), 0u);
+}
+
+// A sort index giving a record another key than its properties. A file the store made and
+// closed mounts without being read whole, and a walk along that order, going on from a new
+// statement or not, ends with a clear error at the record without answering any twice. A file the
+// store never checked, or one whose last writer left its log, is read whole and refused.
+TEST_F(ObjectStoreTest, AnIndexThatDisagreesWithItsRecordsEndsWalksOrIsRefused)
+{
+    const auto Abime = [&](const char16_t* pszVolume, const char* pszFichier, bool bMarque,
+                           bool bLog) {
+        Monte(pszVolume);
+        const CEOID oidBase = Cree(u"Clients", {{PROP_NOM, 0}});
+        ASSERT_NE(Cree(u"Autre"), 0u);
+        HANDLE h = Ouvre(oidBase);
+        for (const char16_t* pszNom : {u"Dubois", u"Martin", u"Durand"})
+        {
+            CEPROPVAL v = Texte(PROP_NOM, pszNom);
+            ASSERT_NE(CeWriteRecordProps(h, 0, 1, &v), 0u);
+        }
+        CloseHandle(h);
+        m_tabHandles.clear();
+        CeUnmountDBVol(&m_Guid);
+        m_bMonte = false;
+        sqlite3* pBase = nullptr;
+        ASSERT_EQ(sqlite3_open((m_Racine / pszFichier).c_str(), &pBase), SQLITE_OK);
+        if (!bMarque)
+        {
+            ASSERT_EQ(sqlite3_exec(pBase, "DELETE FROM volume WHERE cle <> 'format'", nullptr,
+                                   nullptr, nullptr),
+                      SQLITE_OK);
+        }
+        sqlite3_stmt* pRacine = nullptr;
+        sqlite3_prepare_v2(pBase, "SELECT rootpage FROM sqlite_schema WHERE name = 'objets_tri1'",
+                           -1, &pRacine, nullptr);
+        ASSERT_EQ(sqlite3_step(pRacine), SQLITE_ROW);
+        const auto nPage = sqlite3_column_int64(pRacine, 0);
+        sqlite3_finalize(pRacine);
+        sqlite3_close(pBase);
+        // Martin's index entry says Zartin: still in order, last.
+        std::fstream f(m_Racine / pszFichier, std::ios::in | std::ios::out | std::ios::binary);
+        std::string sPage(1024, '\0');
+        f.seekg((nPage - 1) * 1024);
+        f.read(sPage.data(), 1024);
+        const size_t n = sPage.find("Martin");
+        ASSERT_NE(n, std::string::npos);
+        f.seekp((nPage - 1) * 1024 + static_cast<std::streamoff>(n));
+        f << "Zartin";
+        if (bLog)
+            std::ofstream(m_Racine / (std::string(pszFichier) + "-wal")) << "journal laisse";
+    };
+    Abime(u"\\jamais.vol", "jamais.vol", false, false);
+    Abime(u"\\laisse.vol", "laisse.vol", true, true);
+    for (const char16_t* pszVolume : {u"\\jamais.vol", u"\\laisse.vol"})
+    {
+        CEGUID Guid{};
+        EXPECT_FALSE(CeMountDBVol(&Guid, const_cast<LPWSTR>(pszVolume), OPEN_EXISTING));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FORMAT));
+    }
+
+    Abime(u"\\index.vol", "index.vol", true, false);
+    Monte(u"\\index.vol", OPEN_EXISTING);
+    CEOID oidBase = 0;
+    HANDLE h = CeOpenDatabaseEx(&m_Guid, &oidBase, const_cast<LPWSTR>(u"Clients"), 0, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    m_tabHandles.push_back(h);
+    CEOID oidAutre = 0;
+    HANDLE hAutre =
+        CeOpenDatabaseEx(&m_Guid, &oidAutre, const_cast<LPWSTR>(u"Autre"), 0, 0, nullptr);
+    ASSERT_NE(hAutre, INVALID_HANDLE_VALUE);
+    m_tabHandles.push_back(hAutre);
+    // A write between two steps makes each step a new statement from the current record.
+    for (const bool bEcritEntre : {false, true})
+    {
+        SCOPED_TRACE(bEcritEntre);
+        std::vector<std::u16string> tabNoms;
+        CEOID oid = CeSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, nullptr);
+        for (int nReste = 10; oid != 0 && nReste > 0; --nReste)
+        {
+            for (const CEPROPVAL& v : Lit(h))
+                tabNoms.push_back(v.val.lpwstr);
+            if (bEcritEntre)
+            {
+                CEPROPVAL v = Entier(PROP_AGE, 1);
+                ASSERT_NE(CeWriteRecordProps(hAutre, 0, 1, &v), 0u);
+            }
+            oid = CeSeekDatabase(h, CEDB_SEEK_CURRENT, 1, nullptr);
+        }
+        EXPECT_EQ(oid, 0u);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+        EXPECT_EQ(tabNoms, (std::vector<std::u16string>{u"Dubois", u"Durand"}));
+    }
+    // From the end the disagreement comes first.
+    EXPECT_EQ(CeSeekDatabase(h, CEDB_SEEK_END, 0, nullptr), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
 }
 
 TEST_F(ObjectStoreTest, VolumesAndTheSystemStoreListTheirDatabases)
@@ -526,6 +589,79 @@ TEST_F(ObjectStoreTest, VolumesAndTheSystemStoreListTheirDatabases)
     // Mounted again, everything is still there.
     Monte(u"\\ESSAI.VOL", OPEN_EXISTING);
     EXPECT_TRUE(CeOidGetInfoEx(&m_Guid, oidEnr, &Info));
+}
+
+// Two processes mount one volume at the same moment, each with a disposition that may make it:
+// whichever makes it, the other finds it made (never a damaged file), and both write in it.
+TEST_F(ObjectStoreTest, TwoProcessesMountingAVolumeBeingMadeBothGetIt)
+{
+    const struct
+    {
+        DWORD tabDispositions[2];
+        bool bFichierVide;
+    } tabCas[] = {
+        {{OPEN_ALWAYS, OPEN_ALWAYS}, false},
+        {{OPEN_ALWAYS, OPEN_ALWAYS}, true},
+        {{OPEN_ALWAYS, OPEN_EXISTING}, true},
+    };
+    int nCourse = 0;
+    for (int nTour = 0; nTour < 2; ++nTour)
+    {
+        for (const auto& Cas : tabCas)
+        {
+            const std::u16string sVolume =
+                u"\\course" + PlatformDepuisUtf8(std::to_string(nCourse)) + u".vol";
+            const fs::path Fichier = m_Racine / ("course" + std::to_string(nCourse++) + ".vol");
+            SCOPED_TRACE(Fichier.string());
+            if (Cas.bFichierVide)
+                std::ofstream{Fichier};
+            int tabDepart[2];
+            ASSERT_EQ(pipe(tabDepart), 0);
+            std::vector<pid_t> tabFils;
+            for (int nFils = 0; nFils < 2; ++nFils)
+            {
+                const pid_t pid = fork();
+                ASSERT_GE(pid, 0);
+                if (pid == 0)
+                {
+                    // Both start when the parent closes the pipe.
+                    close(tabDepart[1]);
+                    char c;
+                    while (read(tabDepart[0], &c, 1) > 0)
+                    {
+                    }
+                    CEGUID Guid;
+                    if (!CeMountDBVol(&Guid, const_cast<LPWSTR>(sVolume.c_str()),
+                                      Cas.tabDispositions[nFils]))
+                        _exit(10 + static_cast<int>(GetLastError() % 100));
+                    CEDBASEINFO Info{};
+                    Info.dwFlags = CEDB_VALIDNAME;
+                    Info.szDbaseName[0] = static_cast<WCHAR>(u'A' + nFils);
+                    _exit(CeCreateDatabaseEx(&Guid, &Info) != 0 ? 0 : 3);
+                }
+                tabFils.push_back(pid);
+            }
+            close(tabDepart[0]);
+            close(tabDepart[1]);
+            for (pid_t pid : tabFils)
+            {
+                int nStatut = 0;
+                waitpid(pid, &nStatut, 0);
+                EXPECT_TRUE(WIFEXITED(nStatut) && WEXITSTATUS(nStatut) == 0) << nStatut;
+            }
+            // One volume holding both databases.
+            Monte(sVolume.c_str(), OPEN_EXISTING);
+            HANDLE hListe = CeFindFirstDatabaseEx(&m_Guid, 0);
+            ASSERT_NE(hListe, INVALID_HANDLE_VALUE);
+            int nBases = 0;
+            while (CeFindNextDatabaseEx(hListe, &m_Guid) != 0)
+                ++nBases;
+            CloseHandle(hListe);
+            EXPECT_EQ(nBases, 2);
+            CeUnmountDBVol(&m_Guid);
+            m_bMonte = false;
+        }
+    }
 }
 
 // A child writes records of ten properties, each write reported on a pipe once it returned; the

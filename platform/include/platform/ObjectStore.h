@@ -140,10 +140,10 @@ struct CENOTIFYREQUEST;
 
 extern "C"
 {
-// Mounts a volume file (device path) and fills its GUID. Fails with ERROR_PATH_NOT_FOUND for a
-// path that is not a device path or whose folder is missing, ERROR_FILE_NOT_FOUND /
-// ERROR_FILE_EXISTS per disposition, ERROR_BAD_FORMAT for a damaged file or one that is not a
-// volume.
+// Mounts a volume file (device path) and fills its GUID; a file without any table (an empty
+// one) is made a volume, whatever the disposition. Fails with ERROR_PATH_NOT_FOUND for a path
+// that is not a device path or whose folder is missing, ERROR_FILE_NOT_FOUND / ERROR_FILE_EXISTS
+// per disposition, ERROR_BAD_FORMAT for a damaged file or one that is not a volume.
 PLATFORM_API BOOL CeMountDBVol(PCEGUID pGuid, LPWSTR pszVolume, DWORD nDisposition);
 // Unmounts; the volume's open handles fail from then on (ERROR_INVALID_HANDLE).
 PLATFORM_API BOOL CeUnmountDBVol(PCEGUID pGuid);
