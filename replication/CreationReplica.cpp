@@ -142,9 +142,11 @@ int32_t CComposanteReplication::nCreeReplicaAbonne(const char16_t* pszMaitre,
     }
     CSauvegardeFichier AncienSynchro;
     CDescriptionAbonne Abonne(pContexte, m_pErreur);
+    bool bMaitreEcrit = false;
     const auto Annule = [&] {
         AncienSynchro.bRestaure();
-        AncienMaitre.bRestaure();
+        if (bMaitreEcrit)
+            AncienMaitre.bRestaure();
         Abonne.SupprimeCreation();
         return 0;
     };
@@ -154,7 +156,10 @@ int32_t CComposanteReplication::nCreeReplicaAbonne(const char16_t* pszMaitre,
     const int32_t nNumero =
         Abonne.nCreeDepuisMaitre(Maitre, pszLieu, pszNom, static_cast<uint32_t>(nPorteeU),
                                  static_cast<uint32_t>(nPorteeU >> 32), false);
-    if (nNumero == 0 || !Maitre.bAjouteAbonne(Abonne))
+    if (nNumero == 0)
+        return Annule();
+    bMaitreEcrit = true;
+    if (!Maitre.bAjouteAbonne(Abonne))
         return Annule();
     CListeFichiersRPL Liste;
     if (!Liste.bAnalyse(sFichiers.pszGet()))
