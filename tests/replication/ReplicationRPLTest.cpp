@@ -532,13 +532,17 @@ TEST_F(ReplicationRPLTest, ARefusedSubscriberLeavesNoFileBehindAndItsNameCanBeTa
                       .nEntier > 0;
     };
     const auto Apres = [&] {
+        const std::vector<std::string> tabApres = Fichiers();
         if (!bReussi)
         {
-            EXPECT_EQ(Fichiers(), tabAvant) << sErreur();
+            EXPECT_EQ(tabApres, tabAvant) << sErreur();
         }
-        fs::remove_all(Reel(m_S2) / "neuf");
-        fs::remove_all(Reel(m_M));
-        fs::copy(Copie, Reel(m_M), fs::copy_options::recursive);
+        if (tabApres != tabAvant)
+        {
+            fs::remove_all(Reel(m_S2) / "neuf");
+            fs::remove_all(Reel(m_M));
+            fs::copy(Copie, Reel(m_M), fs::copy_options::recursive);
+        }
         hote::VideErreurHote(static_cast<void**>(m_Composante.pGetComposante())[2]);
         hote::VideErreurHote(Base().pDerniereErreur());
         hote::VideCachesHote();
