@@ -173,8 +173,9 @@ bool CDescriptionReplica::bCreeFichierMain(const char16_t* pszChemin)
     if (pSeparateur != nullptr && pSeparateur != sDossier.pszGet())
     {
         sDossier.Tronque(static_cast<size_t>(pSeparateur - sDossier.pszGet()));
-        if (GetFileAttributesW(sDossier.pszGet()) == INVALID_FILE_ATTRIBUTES)
-            bCreeRepertoire(sDossier.pszGet(), nullptr);
+        if (GetFileAttributesW(sDossier.pszGet()) == INVALID_FILE_ATTRIBUTES &&
+            bCreeRepertoire(sDossier.pszGet(), nullptr))
+            m_sDossierCree = sDossier;
     }
     {
         CXStream Flux;
@@ -184,6 +185,7 @@ bool CDescriptionReplica::bCreeFichierMain(const char16_t* pszChemin)
                           static_cast<int32_t>(GetLastError()));
     }
     m_sChemin = pszChemin;
+    m_sFichierCree = pszChemin;
     if (!bEcrit(MAIN, u"Description",
                 u"Description de replica Orvane / Orvane replica description"))
     {
@@ -193,6 +195,16 @@ bool CDescriptionReplica::bCreeFichierMain(const char16_t* pszChemin)
     }
     return bEcritEntier(MAIN, u"Version", 7000) && bEcritEntier(MAIN, u"RPLType", nGetType()) &&
            bEcritEntier(MAIN, u"ID", m_nNumero) && bEcritEntier(MAIN, u"SYNCHROHETEROGENE", 1);
+}
+
+void CDescriptionReplica::SupprimeCreation()
+{
+    if (!m_sFichierCree.bEstVide())
+        DeleteFileW(m_sFichierCree.pszGet());
+    m_sFichierCree.Vide();
+    if (!m_sDossierCree.bEstVide())
+        RemoveDirectoryW(m_sDossierCree.pszGet());
+    m_sDossierCree.Vide();
 }
 
 bool CDescriptionReplica::bEcrit(const char16_t* pszSection, const char16_t* pszCle,

@@ -66,6 +66,9 @@ public:
     bool bFormeChemin(const char16_t* pszDonne, CXChaineW& sChemin, const char16_t* pszNomDefaut);
     // A new file with its [MAIN] section; refused when a file is there.
     bool bCreeFichierMain(const char16_t* pszChemin);
+    // The file bCreeFichierMain made, and the folder it made for it when left empty, removed:
+    // for a creation that is given up. Neither changes the error.
+    void SupprimeCreation();
 
 protected:
     virtual const char16_t* pszExtension() const = 0;
@@ -91,6 +94,9 @@ protected:
                    const char16_t* pszCleTemps, stMarqueSynchro& Marque) const;
 
     CXChaineW m_sChemin;
+    // What bCreeFichierMain made: its file, and the file's folder when it was missing.
+    CXChaineW m_sFichierCree;
+    CXChaineW m_sDossierCree;
     // While an opening reads many keys: the file as read once, which the readers use.
     const CProfilCharge* m_pProfil = nullptr;
     int32_t m_nNumero = 0;

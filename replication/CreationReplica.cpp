@@ -10,6 +10,7 @@
 #include "ContexteTQ.h"
 #include "ErreursRPL.h"
 #include "ListeFichiersRPL.h"
+#include "ProfilPrive.h"
 
 #include <runtime/errors/CXError.h>
 #include <runtime/files/Fichiers.h>
@@ -70,10 +71,12 @@ bool CComposanteReplication::bCreeReplicaMaitre(const char16_t* pszChemin)
 // description per listed file carrying the subscriber's identifier range, one generation of
 // empty sets. Building the descriptions gives the master's files the master's own range, so that
 // its additions never take an identifier of a subscriber's range once that subscriber's records
-// have reached it. Its name is handed back.
+// have reached it. Its name is handed back. A file of that name is written over: it is kept
+// aside first, to be put back when the creation is given up.
 static bool bCreeSynchroInitiale(CComposanteReplication& Composante, const char16_t* pszRepertoire,
                                  CDescriptionMaitre& Maitre, const CDescriptionAbonne& Abonne,
-                                 const CListeFichiersRPL& Liste, CXChaineW& sNom)
+                                 const CListeFichiersRPL& Liste, CXChaineW& sNom,
+                                 CSauvegardeFichier& Ancien)
 {
     auto* pSynchro = new CFichierSynchro(&Composante);
     if (pSynchro == nullptr)
@@ -82,6 +85,12 @@ static bool bCreeSynchroInitiale(CComposanteReplication& Composante, const char1
         return false;
     }
     pSynchro->AjouteReference();
+    CXChaineW sPrevu;
+    if (pSynchro->bNomme(sPrevu, COTE_MAITRE, 0))
+    {
+        sPrevu.Prefixe(pszRepertoire);
+        Ancien.bPrend(sPrevu.pszGet());
+    }
     auto& A = const_cast<CDescriptionAbonne&>(Abonne);
     bool bFait =
         pSynchro->bCreeNouveau(pszRepertoire, sNom, A.nGetNumero(), COTE_MAITRE, Liste.pGetPaires(),
@@ -123,40 +132,57 @@ int32_t CComposanteReplication::nCreeReplicaAbonne(const char16_t* pszMaitre,
         Echec(u"CRPL201", ERREUR_RPL_MODE);
         return 0;
     }
+    // A refused creation leaves the files as it found them: the master's description gets its
+    // bytes back, and what the creation made goes, so that the name can be taken again.
+    CSauvegardeFichier AncienMaitre;
+    if (!AncienMaitre.bPrend(Maitre.sGetChemin().pszGet()))
+    {
+        Echec(u"CRPL205", ERREUR_RPL_LECTURE, Maitre.sGetChemin().pszGet());
+        return 0;
+    }
+    CSauvegardeFichier AncienSynchro;
+    CDescriptionAbonne Abonne(pContexte, m_pErreur);
+    bool bMaitreEcrit = false;
+    const auto Annule = [&] {
+        AncienSynchro.bRestaure();
+        if (bMaitreEcrit)
+            AncienMaitre.bRestaure();
+        Abonne.SupprimeCreation();
+        return 0;
+    };
     if (nPortee == -1)
         nPortee = PORTEE_DEFAUT;
-    CDescriptionAbonne Abonne(pContexte, m_pErreur);
     const auto nPorteeU = static_cast<uint64_t>(nPortee);
     const int32_t nNumero =
         Abonne.nCreeDepuisMaitre(Maitre, pszLieu, pszNom, static_cast<uint32_t>(nPorteeU),
                                  static_cast<uint32_t>(nPorteeU >> 32), false);
-    if (nNumero == 0 || !Maitre.bAjouteAbonne(Abonne))
-        return 0;
+    if (nNumero == 0)
+        return Annule();
+    bMaitreEcrit = true;
+    if (!Maitre.bAjouteAbonne(Abonne))
+        return Annule();
     CListeFichiersRPL Liste;
     if (!Liste.bAnalyse(sFichiers.pszGet()))
     {
         Echec(u"CRPL359", ERREUR_RPL_LISTE_FICHIERS);
-        return 0;
+        return Annule();
     }
     const CXChaineW sRepertoire = sRepertoireDescription(Maitre.sGetChemin().pszGet());
     CXChaineW sSynchro;
     bool bSynchro = bSetNomReplica(Abonne.pGetNom());
     if (!bSynchro)
         Echec(u"CRPL380", ERREUR_RPL_MEMOIRE);
-    bSynchro = bSynchro &&
-               bCreeSynchroInitiale(*this, sRepertoire.pszGet(), Maitre, Abonne, Liste, sSynchro);
+    bSynchro = bSynchro && bCreeSynchroInitiale(*this, sRepertoire.pszGet(), Maitre, Abonne, Liste,
+                                                sSynchro, AncienSynchro);
     VideNomReplica();
-    // The descriptions are written whatever became of the synchronisation file.
-    bool bEcrit =
-        Abonne.SetFichiers(sFichiers.pszGet()) && Maitre.bSelectionneNom(Abonne.pGetNom());
-    if (bEcrit && bSynchro)
-    {
-        CXChaineW sChemin(sRepertoire);
-        sChemin.Ajoute(sSynchro.pszGet());
-        bEcrit = Maitre.SetFichiersSynchro(sChemin.pszGet());
-    }
-    bEcrit = bEcrit && Maitre.SetFichiers(sFichiers.pszGet());
-    return bSynchro && bEcrit ? nNumero : 0;
+    if (!bSynchro)
+        return Annule();
+    CXChaineW sChemin(sRepertoire);
+    sChemin.Ajoute(sSynchro.pszGet());
+    if (!Abonne.SetFichiers(sFichiers.pszGet()) || !Maitre.bSelectionneNom(Abonne.pGetNom()) ||
+        !Maitre.SetFichiersSynchro(sChemin.pszGet()) || !Maitre.SetFichiers(sFichiers.pszGet()))
+        return Annule();
+    return nNumero;
 }
 
 int32_t CComposanteReplication::nRecreeReplicaAbonne(const char16_t* pszMaitre,

@@ -479,3 +479,39 @@ int32_t CProfilCharge::nDernierNumero(const char* pszPrefixe, int32_t nMaximum) 
     }
     return nDernier;
 }
+
+struct CSauvegardeFichier::stDonnees
+{
+    CXChaineW sChemin;
+    bool bExiste = false;
+    CContenu Contenu;
+};
+
+CSauvegardeFichier::CSauvegardeFichier() = default;
+CSauvegardeFichier::~CSauvegardeFichier() = default;
+
+bool CSauvegardeFichier::bPrend(const char16_t* pszChemin)
+{
+    m_pDonnees.reset();
+    if (pszChemin == nullptr)
+        return false;
+    auto pDonnees = std::make_unique<stDonnees>();
+    pDonnees->sChemin = pszChemin;
+    pDonnees->bExiste = GetFileAttributesW(pszChemin) != INVALID_FILE_ATTRIBUTES;
+    if (pDonnees->bExiste && !pDonnees->Contenu.bCharge(pszChemin, false))
+        return false;
+    m_pDonnees = std::move(pDonnees);
+    return true;
+}
+
+bool CSauvegardeFichier::bRestaure() const
+{
+    if (m_pDonnees == nullptr)
+        return false;
+    const char16_t* pszChemin = m_pDonnees->sChemin.pszGet();
+    if (!m_pDonnees->bExiste)
+        return DeleteFileW(pszChemin) || GetFileAttributesW(pszChemin) == INVALID_FILE_ATTRIBUTES;
+    const char* const pMorceau = m_pDonnees->Contenu.pDebut();
+    const size_t nTaille = m_pDonnees->Contenu.nTaille();
+    return bRemplaceContenu(pszChemin, &pMorceau, &nTaille, 1);
+}

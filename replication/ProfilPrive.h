@@ -50,3 +50,23 @@ private:
     struct stDonnees;
     std::unique_ptr<stDonnees> m_pDonnees;
 };
+
+// A file's bytes kept aside before a change, to put it back as it was when the change is given
+// up: its bytes again (written beside it, then one rename), or no file when there was none.
+class CSauvegardeFichier
+{
+public:
+    CSauvegardeFichier();
+    ~CSauvegardeFichier();
+    CSauvegardeFichier(const CSauvegardeFichier&) = delete;
+    CSauvegardeFichier& operator=(const CSauvegardeFichier&) = delete;
+
+    // False when the file is there but cannot be read: nothing is then kept.
+    bool bPrend(const char16_t* pszChemin);
+    // False when nothing was kept or the file could not be put back.
+    bool bRestaure() const;
+
+private:
+    struct stDonnees;
+    std::unique_ptr<stDonnees> m_pDonnees;
+};

@@ -466,6 +466,122 @@ TEST_F(ReplicationRPLTest, RefusedCallsAnswerFalseWithTheirErrors)
         EXPECT_EQ(nErreur(), Cas.nErreur);
     }
 }
+
+TEST_F(ReplicationRPLTest, ARefusedSubscriberLeavesNoFileBehindAndItsNameCanBeTakenAgain)
+{
+    Cree({&m_S1});
+    // The new subscriber's description goes into a folder of its own that is not there yet.
+    const std::u16string sLieu = sDevice(m_S2, "neuf");
+    const auto Fichiers = [&] {
+        std::vector<std::string> tab;
+        for (const stSite* p : {&m_M, &m_S2})
+            for (const auto& e : fs::recursive_directory_iterator(Reel(*p)))
+                tab.push_back(e.path().string() + " " +
+                              (e.is_directory() ? std::string("/") : Lit(e.path())));
+        std::sort(tab.begin(), tab.end());
+        return tab;
+    };
+    // A file of the name the first synchronisation file takes, which no entry names: a refusal
+    // puts it back as it was.
+    {
+        std::ofstream f(Reel(m_M) / "s2_M_000.syn", std::ios::binary);
+        f << "ancien";
+    }
+    const std::vector<std::string> tabAvant = Fichiers();
+    // Each is refused after the subscriber's description, its entry in the master's and the
+    // first synchronisation file may have been written.
+    struct stCas
+    {
+        const char* pszCas;
+        const char16_t* pszListe;
+        uint32_t nErreur;
+        const char* pszTexte; // in the error's text (the list's error has none)
+    };
+    const stCas tabCas[] = {
+        {"a file without stamp", u"Client\r\nCommande", 180039, "Commande"},
+        {"every file, one without stamp", u"*", 180039, "Commande"},
+        {"a file without stamp after a good one", u"Commande\tMaj\r\nLigne", 180039, "Ligne"},
+        {"an empty file name", u"Client\r\n\tMaj", 180043, nullptr},
+        {"a third field", u"Client\r\nCommande\tMaj\tx", 180043, nullptr},
+    };
+    for (const stCas& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.pszCas);
+        Ouvre(m_M);
+        EXPECT_EQ(Appel(u"HCreateSubscriberReplica",
+                        {Texte(m_M.sDescription.c_str()), Texte(sLieu.c_str()), Texte(u"s2"),
+                         Entier(-1), Texte(Cas.pszListe)})
+                      .nEntier,
+                  0);
+        EXPECT_EQ(nErreur(), Cas.nErreur);
+        if (Cas.pszTexte != nullptr)
+        {
+            EXPECT_NE(sDerniereErreur().find(Cas.pszTexte), std::string::npos) << sErreur();
+        }
+        EXPECT_EQ(Fichiers(), tabAvant);
+    }
+    // Each write failing in turn: a creation that fails leaves the same.
+    const fs::path Copie(m_sChemin + ".M.dossier");
+    fs::remove_all(Copie);
+    fs::copy(Reel(m_M), Copie, fs::copy_options::recursive);
+    bool bReussi = false;
+    const auto Essai = [&] {
+        bReussi = AppelleFonction(m_Composante, u"HCreateSubscriberReplica",
+                                  {Texte(m_M.sDescription.c_str()), Texte(sLieu.c_str()),
+                                   Texte(u"s2"), Entier(-1), Texte(LISTE)})
+                      .nEntier > 0;
+    };
+    const auto Apres = [&] {
+        const std::vector<std::string> tabApres = Fichiers();
+        if (!bReussi)
+        {
+            EXPECT_EQ(tabApres, tabAvant) << sErreur();
+        }
+        if (tabApres != tabAvant)
+        {
+            fs::remove_all(Reel(m_S2) / "neuf");
+            fs::remove_all(Reel(m_M));
+            fs::copy(Copie, Reel(m_M), fs::copy_options::recursive);
+        }
+        hote::VideErreurHote(static_cast<void**>(m_Composante.pGetComposante())[2]);
+        hote::VideErreurHote(Base().pDerniereErreur());
+        hote::VideCachesHote();
+    };
+    // Once only: a device that writes nothing more cannot have its master description put back.
+    Essai();
+    EXPECT_TRUE(bReussi) << sErreur();
+    Apres();
+    int nEchecs = 0;
+    for (long nEtape = 1; nEtape < 1000; ++nEtape)
+    {
+        SCOPED_TRACE("write " + std::to_string(nEtape));
+        CGardePanne Garde(PANNE_ECRITURE, nEtape, PANNE_UNE_FOIS);
+        Essai();
+        const unsigned long nInjectees = Garde.nDesarme();
+        Apres();
+        if (nInjectees == 0)
+        {
+            EXPECT_TRUE(bReussi) << sErreur();
+            break;
+        }
+        nEchecs += bReussi ? 0 : 1;
+    }
+    EXPECT_GT(nEchecs, 0);
+    fs::remove_all(Copie);
+    // The name is free: the subscriber is made under it and synchronises.
+    Client(m_M, u"c1", u"Dupont");
+    Ouvre(m_M);
+    ASSERT_GT(
+        Appel(u"HCreateSubscriberReplica", {Texte(m_M.sDescription.c_str()), Texte(sLieu.c_str()),
+                                            Texte(u"s2"), Entier(-1), Texte(LISTE)})
+            .nEntier,
+        0)
+        << sErreur();
+    fs::rename(Reel(m_S2) / "neuf" / "Replica_s2.RPL", Reel(m_S2) / "Replica_s2.RPL");
+    Echange(m_M, m_S2);
+    EXPECT_EQ(sDonnees(m_S2), sDonnees(m_M));
+}
+
 TEST_F(ReplicationRPLTest, AMoveableReplicaThatFailsLeavesNoFileOfItsOwn)
 {
     Client(m_M, u"c1", u"Dupont");
