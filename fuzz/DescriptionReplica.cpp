@@ -2,6 +2,7 @@
 // master's and as a subscriber's, and read by a universal replica for its two dates and its
 // user. Whatever the file holds, each open ends with an answer or an error, the master's entries
 // answer for their own sections, and the dates a universal replica keeps are real dates.
+#include "DeviceEnMemoire.h"
 #include "FichierDevice.h"
 #include "ReplicationEssai.h"
 

@@ -97,9 +97,20 @@ inline ULONG nIdNomme(const MAPINAMEID& Nom)
     return 0;
 }
 
+struct CDossierElements;
+
+// An item of the folder: it reads its values where the folder keeps them (a copy on each open
+// cost more than the readers, with a text of 64 Ki characters), and holds the folder meanwhile.
 struct CElement : CCompte<IMessage>
 {
-    std::vector<stValeurLarge> tabValeurs;
+    CElement(CDossierElements* pDossier, size_t nIndice);
+    ~CElement() override;
+    CElement(const CElement&) = delete;
+    CElement& operator=(const CElement&) = delete;
+    const std::vector<stValeurLarge>& Valeurs() const;
+
+    CDossierElements* m_pDossier;
+    size_t m_nIndice;
 
     HRESULT SaveChanges(ULONG) override { return S_OK; }
     HRESULT GetProps(LPSPropTagArray pTags, ULONG, ULONG* pn, LPSPropValue* pp) override
@@ -115,7 +126,7 @@ struct CElement : CCompte<IMessage>
         for (ULONG i = 0; i < pTags->cValues; ++i)
         {
             const stValeurLarge* pTrouve = nullptr;
-            for (const stValeurLarge& v : tabValeurs)
+            for (const stValeurLarge& v : Valeurs())
             {
                 if (PROP_ID(v.nTag) == PROP_ID(pTags->aulPropTag[i]))
                     pTrouve = &v;
@@ -196,8 +207,7 @@ struct CDossierElements : CProprietes<IMAPIFolder>
         *pp = nullptr;
         if (cb != 1 || p == nullptr || reinterpret_cast<uint8_t*>(p)[0] >= tabElements.size())
             return MAPI_E_INVALID_ENTRYID;
-        auto* pElement = new CElement;
-        pElement->tabValeurs = tabElements[reinterpret_cast<uint8_t*>(p)[0]];
+        auto* pElement = new CElement(this, reinterpret_cast<uint8_t*>(p)[0]);
         *pnType = MAPI_MESSAGE;
         *pp = pElement;
         return S_OK;
@@ -225,6 +235,20 @@ struct CDossierElements : CProprietes<IMAPIFolder>
         return MAPI_E_NO_SUPPORT;
     }
 };
+
+inline CElement::CElement(CDossierElements* pDossier, size_t nIndice)
+    : m_pDossier(pDossier), m_nIndice(nIndice)
+{
+    m_pDossier->AddRef();
+}
+inline CElement::~CElement()
+{
+    m_pDossier->Release();
+}
+inline const std::vector<stValeurLarge>& CElement::Valeurs() const
+{
+    return m_pDossier->tabElements[m_nIndice];
+}
 
 // A session made without a logon; its list cursor reads the given folder.
 class CSessionFactice

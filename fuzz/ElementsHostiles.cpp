@@ -12,6 +12,7 @@
 #include <runtime/errors/CXError.h>
 
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -42,13 +43,17 @@ std::vector<factice::stValeurLarge> Valeurs(factice::CLecteur& L)
         v.nNombre = uint64_t{nRemplissage} * 0x0123456789ABCDEFull ^ nTaille;
         for (size_t i = 0; i < (nValeurs > 0 ? nValeurs : 1); ++i)
         {
-            std::u16string s(nUnites, static_cast<char16_t>(nRemplissage % 3 == 0 ? u'\r' : u'a'));
+            // Cut from texts filled once: a fill a unit at a time, instrumented, cost more than
+            // the readers.
+            static const std::u16string s_sRetours(size_t{255} << 8, u'\r');
+            static const std::u16string s_sLettres(size_t{255} << 8, u'a');
+            std::u16string s = (nRemplissage % 3 == 0 ? s_sRetours : s_sLettres).substr(0, nUnites);
             if (nRemplissage % 3 == 1 && s.size() > 1)
                 s[1] = u'\n';
-            v.tabTextes.push_back(s);
+            v.tabTextes.push_back(std::move(s));
             v.tabOctets.emplace_back(nUnites % 48, nRemplissage);
         }
-        tab.push_back(v);
+        tab.push_back(std::move(v));
     }
     return tab;
 }

@@ -3,6 +3,7 @@
 // which go into the folder's database of the object store; the folder's items are then read back
 // by every property name, and sorted. Whatever the records hold, each read answers a value or an
 // error and reads nothing outside what the record holds.
+#include "DeviceEnMemoire.h"
 #include "Verifie.h"
 
 #include "platform/ObjectStore.h"

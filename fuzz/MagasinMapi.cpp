@@ -2,6 +2,7 @@
 // device, then a logon that lists the stores, and every store, folder, message, recipient and
 // attachment it lets open read with all of their properties. A file that is not a store is
 // skipped or refused; nothing reads outside what the file holds.
+#include "DeviceEnMemoire.h"
 #include "FichierDevice.h"
 
 #include "platform/DeviceRoot.h"

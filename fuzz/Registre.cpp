@@ -2,6 +2,7 @@
 // registry, then keys opened under two roots, their values listed and read into buffers too
 // small and large enough, one value written and read back, and a key deleted. Whatever the file
 // holds, every call answers a code and reads nothing outside what it was given.
+#include "DeviceEnMemoire.h"
 #include "FichierDevice.h"
 
 #include "platform/DeviceRoot.h"

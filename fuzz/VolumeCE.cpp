@@ -2,6 +2,7 @@
 // as cdbOpen opens it (mounted, its catalogs of tables and columns loaded), its tables listed and
 // opened, and every column of every record read with its type, identifier and name. Whatever the
 // file and its catalogs hold, each step answers or fails with an error and reads nothing outside.
+#include "DeviceEnMemoire.h"
 #include "FichierDevice.h"
 
 #include <CListeVolumesCE.h>

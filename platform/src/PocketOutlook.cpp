@@ -115,10 +115,15 @@ constexpr stGenrePOOM gtabGenres[] = {
 
 const stProprietePOOM* pPropriete(const stGenrePOOM& Genre, std::u16string_view sNom)
 {
+    // The table's names folded a unit at a time where they stand: a folded copy of each, on every
+    // lookup, cost more than the rest of a property read.
     const std::u16string sPlie = PlatformPlie(sNom);
     for (size_t i = 0; i < Genre.nProprietes; ++i)
     {
-        if (PlatformPlie(Genre.pProprietes[i].pszNom) == sPlie)
+        const std::u16string_view sCandidat = Genre.pProprietes[i].pszNom;
+        if (sCandidat.size() == sPlie.size() &&
+            std::equal(sCandidat.begin(), sCandidat.end(), sPlie.begin(),
+                       [](char16_t a, char16_t b) { return towlower16(a) == b; }))
             return &Genre.pProprietes[i];
     }
     return nullptr;
