@@ -12,6 +12,7 @@
 #include <host/Slots.h>
 #include <host/ValeurHote.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -105,8 +106,10 @@ protected:
     void SetUp() override
     {
         CEssaiChainesHote::SetUp();
-        m_sChemin = std::string(QZ_BIN_DIR) + "/base-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".sqlite";
+        // A parameterised test's name holds a slash: each of its tests has a file of its own.
+        std::string sNom = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(sNom.begin(), sNom.end(), '/', '_');
+        m_sChemin = std::string(QZ_BIN_DIR) + "/base-" + sNom + ".sqlite";
         RetireFichiers();
         std::string sErreur;
         ASSERT_TRUE(Base().bOuvre(SCHEMA_ESSAI, m_sChemin, sErreur)) << sErreur;

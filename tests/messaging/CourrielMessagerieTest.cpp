@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <tuple>
 
 namespace
 {
@@ -749,7 +750,9 @@ TEST_F(CCourrielMessagerieTest, AStoreWithoutCreationFolderFailsTheSendClearly)
 // Sending, send and receive, reading, saving an attachment and deleting, with one kind of
 // failure injected at each step in turn: every failing slot answers 0 with its error, nothing
 // leaks, and an attachment reported saved is whole while a failed save leaves the file as it was.
-class CPannesCourrielTest : public CEssaiMessagerie, public ::testing::WithParamInterface<ePanne>
+// Each kind's walk runs as four tests (TranchePannes), each from the same start.
+class CPannesCourrielTest : public CEssaiMessagerie,
+                            public ::testing::WithParamInterface<std::tuple<ePanne, int>>
 {
 protected:
     void SetUp() override
@@ -838,15 +841,20 @@ TEST_P(CPannesCourrielTest, EachFailureInTurnIsReportedLeaksNothingAndSavesNothi
             }
         }
     };
-    EXPECT_GT(ParcoursPannesPuis(
-                  GetParam(), [this] { return bSequence(); }, Laisse),
+    const ePanne nGenre = std::get<0>(GetParam());
+    EXPECT_GT(ParcoursTranchePannesPuis(
+                  nGenre, TranchePannes(std::get<1>(GetParam()), nGenre == PANNE_MAPI ? 43 : 2),
+                  [this] { return bSequence(); }, Laisse),
               0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Genres, CPannesCourrielTest,
-                         ::testing::Values(PANNE_MAPI, PANNE_LECTURE, PANNE_ECRITURE),
+                         ::testing::Combine(::testing::Values(PANNE_MAPI, PANNE_LECTURE,
+                                                              PANNE_ECRITURE),
+                                            ::testing::Range(0, 4)),
                          [](const auto& Info) {
-                             return std::string(PlatformNomPanne(Info.param));
+                             return std::string(PlatformNomPanne(std::get<0>(Info.param))) + "_" +
+                                    NomTranchePannes(std::get<1>(Info.param));
                          });
 
 // Memory refused at each step of a send in turn, in a session opened before: 0 with the error in

@@ -127,7 +127,8 @@ TEST_F(CDossiersTest, StoresAndTheirStandardFoldersAreNotDeleted)
 // Each call of a session's life fails in turn: the slot answers 0 with an error, and nothing the
 // messaging library handed out is kept. A run that writes and succeeds leaves the store as it
 // found it; the reading runs walk a folder made beforehand, so that failed runs change nothing.
-class CPannesMessagerieTest : public CEssaiMessagerie
+// Each walk runs as four tests (TranchePannes), each from the same start.
+class CPannesMessagerieTest : public CEssaiMessagerie, public ::testing::WithParamInterface<int>
 {
 protected:
     static constexpr const char16_t* FIXE = u"Boîte locale\\Fixe\\B";
@@ -227,14 +228,23 @@ private:
     int m_nEssai = 0;
 };
 
-TEST_F(CPannesMessagerieTest, EveryMessagingCallFailingInTurnIsReportedAndLeaksNothing)
+TEST_P(CPannesMessagerieTest, EveryMessagingCallFailingInTurnIsReportedAndLeaksNothing)
 {
     for (bool bEcrit : {true, false})
-        EXPECT_GT(ParcoursPannes(PANNE_MAPI, [this, bEcrit] { return bSequence(bEcrit); }), 0);
+        EXPECT_GT(ParcoursTranchePannesPuis(
+                      PANNE_MAPI, TranchePannes(GetParam(), bEcrit ? 34 : 24),
+                      [this, bEcrit] { return bSequence(bEcrit); }, [] {}),
+                  0);
 }
 
-TEST_F(CPannesMessagerieTest, EveryAllocationFailingInTurnIsReportedAndLeaksNothing)
+TEST_P(CPannesMessagerieTest, EveryAllocationFailingInTurnIsReportedAndLeaksNothing)
 {
-    EXPECT_GT(ParcoursPannes(PANNE_MEMOIRE, [this] { return bSequence(false); }), 0);
+    EXPECT_GT(ParcoursTranchePannesPuis(
+                  PANNE_MEMOIRE, TranchePannes(GetParam(), 132),
+                  [this] { return bSequence(false); }, [] {}),
+              0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Parties, CPannesMessagerieTest, ::testing::Range(0, 4),
+                         [](const auto& Info) { return NomTranchePannes(Info.param); });
 } // namespace

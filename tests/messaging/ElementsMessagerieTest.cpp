@@ -924,7 +924,8 @@ TEST_F(CElementsTest, TaskReminderDefaultsToTheStartDate)
 
 // --- Failures ------------------------------------------------------------------------------------
 
-class CPannesElementsTest : public CEssaiMessagerie
+// Each walk runs as four tests (TranchePannes), each from the same start.
+class CPannesElementsTest : public CEssaiMessagerie, public ::testing::WithParamInterface<int>
 {
 protected:
     // Adds a contact, a list naming it, an appointment and a task, then walks and modifies
@@ -1005,15 +1006,16 @@ private:
     int m_nEtapes = 0; // the steps of the last run that succeeded
 };
 
-TEST_F(CPannesElementsTest, EveryMessagingCallFailingInTurnIsReportedAndLeaksNothing)
+TEST_P(CPannesElementsTest, EveryMessagingCallFailingInTurnIsReportedAndLeaksNothing)
 {
-    EXPECT_GT(ParcoursPannesPuis(
-                  PANNE_MAPI, [this] { return bSequence(); }, [this] { Laisse(); }),
+    EXPECT_GT(ParcoursTranchePannesPuis(
+                  PANNE_MAPI, TranchePannes(GetParam(), 90), [this] { return bSequence(); },
+                  [this] { Laisse(); }),
               0);
 }
 
 // Reading every kind with each allocation failing in turn, over items written once.
-TEST_F(CPannesElementsTest, EveryAllocationFailingInTurnWhileReadingIsReportedAndLeaksNothing)
+TEST_P(CPannesElementsTest, EveryAllocationFailingInTurnWhileReadingIsReportedAndLeaksNothing)
 {
     void* pService = pServiceTenu();
     const int32_t nId = nOuvre(pService, u"", nullptr);
@@ -1075,6 +1077,11 @@ TEST_F(CPannesElementsTest, EveryAllocationFailingInTurnWhileReadingIsReportedAn
         Relache(pService);
         return bReussi;
     };
-    EXPECT_GT(ParcoursPannes(PANNE_MEMOIRE, bLectures), 0);
+    EXPECT_GT(
+        ParcoursTranchePannesPuis(PANNE_MEMOIRE, TranchePannes(GetParam(), 85), bLectures, [] {}),
+        0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Parties, CPannesElementsTest, ::testing::Range(0, 4),
+                         [](const auto& Info) { return NomTranchePannes(Info.param); });
 } // namespace

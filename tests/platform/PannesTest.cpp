@@ -142,7 +142,8 @@ TEST(Pannes, WalkSeesEveryStepInBothModesAndCatchesALeak)
         return p1 != nullptr && p2 != nullptr;
     });
     EXPECT_EQ(nEchecs, 4);
-    EXPECT_EQ(tabPas, (std::vector<std::string>{"++", "-+", "+-", "++", "--", "+-", "++"}));
+    // Each mode starts with a run with nothing armed.
+    EXPECT_EQ(tabPas, (std::vector<std::string>{"++", "-+", "+-", "++", "++", "--", "+-", "++"}));
 
     ::testing::TestPartResultArray tabResultats;
     {

@@ -643,7 +643,13 @@ TEST_F(ReplicationRPLTest, AMoveableReplicaThatFailsLeavesNoFileOfItsOwn)
     fs::remove_all(Copie);
 }
 
-TEST_F(ReplicationRPLTest, AFailureAtAnyStepLosesNothingAndTheNextSynchronisationRecovers)
+// The walk runs as five tests, each from the same start: memory failing in four parts
+// (TranchePannes), then reading and writing failing and the database context failing.
+class CPannesRPLTest : public ReplicationRPLTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(CPannesRPLTest, AFailureAtAnyStepLosesNothingAndTheNextSynchronisationRecovers)
 {
     Client(m_M, u"c1", u"Dupont");
     Client(m_M, u"c2", u"Martin");
@@ -689,47 +695,60 @@ TEST_F(ReplicationRPLTest, AFailureAtAnyStepLosesNothingAndTheNextSynchronisatio
             EXPECT_NE(sDescription.find("s1_A_002.syn"), std::string::npos) << sDescription;
     };
     Ouvre(m_S1);
-    for (ePanne nGenre : {PANNE_MEMOIRE, PANNE_LECTURE, PANNE_ECRITURE})
+    const auto Essai = [&] {
+        RestaureDossier();
+        const bool bReussi = bSynchronise(m_S1, sEchange);
+        Verifie(bReussi);
+        // The failure's texts stay in both error objects until cleared: they are no blocks
+        // the engine lost.
+        // The component object's third word is its error object.
+        hote::VideErreurHote(static_cast<void**>(m_Composante.pGetComposante())[2]);
+        hote::VideErreurHote(Base().pDerniereErreur());
+        hote::VideCachesHote();
+        return bReussi;
+    };
+    const bool bMemoire = GetParam() < 4;
+    for (ePanne nGenre : bMemoire ? std::vector<ePanne>{PANNE_MEMOIRE}
+                                  : std::vector<ePanne>{PANNE_LECTURE, PANNE_ECRITURE})
     {
-        ParcoursPannes(nGenre, [&] {
-            RestaureDossier();
-            const bool bReussi = bSynchronise(m_S1, sEchange);
-            Verifie(bReussi);
-            // The failure's texts stay in both error objects until cleared: they are no blocks
-            // the engine lost.
-            // The component object's third word is its error object.
-            hote::VideErreurHote(static_cast<void**>(m_Composante.pGetComposante())[2]);
-            hote::VideErreurHote(Base().pDerniereErreur());
-            hote::VideCachesHote();
-            return bReussi;
-        });
+        if (bMemoire)
+            ParcoursTranchePannesPuis(nGenre, TranchePannes(GetParam(), 330), Essai, [] {});
+        else
+            ParcoursPannes(nGenre, Essai);
         RestaureDossier();
         ASSERT_TRUE(bSynchronise(m_S1, sEchange)) << sErreur();
         EXPECT_EQ(sDonnees(m_S1), sAttendu);
     }
-    // The database context failing at each call of a slot, once, from the state before.
-    for (int nSlot : {12, 13, 16, 30, 34, 41, 45, 97, 110, 128, 130, 250, 260, 261, 292, 403})
+    if (!bMemoire)
     {
-        for (long nEtape = 1; nEtape <= 3; ++nEtape)
+        // The database context failing at each call of a slot, once, from the state before.
+        for (int nSlot : {12, 13, 16, 30, 34, 41, 45, 97, 110, 128, 130, 250, 260, 261, 292, 403})
         {
-            SCOPED_TRACE("slot " + std::to_string(nSlot) + " step " + std::to_string(nEtape));
-            Restaure(m_S1, Copie, true);
-            Ouvre(m_S1);
-            Base().ArmePanne(nSlot, nEtape, false);
-            const bool bReussi = bSynchronise(m_S1, sEchange);
-            Base().DesarmePannes();
-            Verifie(bReussi);
-            if (!bReussi)
+            for (long nEtape = 1; nEtape <= 3; ++nEtape)
             {
-                RestaureDossier();
-                ASSERT_TRUE(bSynchronise(m_S1, sEchange)) << sErreur();
+                SCOPED_TRACE("slot " + std::to_string(nSlot) + " step " + std::to_string(nEtape));
+                Restaure(m_S1, Copie, true);
+                Ouvre(m_S1);
+                Base().ArmePanne(nSlot, nEtape, false);
+                const bool bReussi = bSynchronise(m_S1, sEchange);
+                Base().DesarmePannes();
+                Verifie(bReussi);
+                if (!bReussi)
+                {
+                    RestaureDossier();
+                    ASSERT_TRUE(bSynchronise(m_S1, sEchange)) << sErreur();
+                }
+                EXPECT_EQ(sDonnees(m_S1), sAttendu);
             }
-            EXPECT_EQ(sDonnees(m_S1), sAttendu);
         }
     }
     fs::remove_all(Copie.Dossier);
     fs::remove(Copie.Base);
 }
+
+INSTANTIATE_TEST_SUITE_P(Parties, CPannesRPLTest, ::testing::Range(0, 5), [](const auto& Info) {
+    return Info.param < 4 ? "memory_" + NomTranchePannes(Info.param) : std::string("others");
+});
 
 TEST_F(ReplicationRPLTest, ADamagedExchangeOrSynchronisationFileChangesNothingOrIsAppliedWhole)
 {
