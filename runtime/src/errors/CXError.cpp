@@ -373,6 +373,16 @@ CXError* CXError::pGetErreurImbriquee(int32_t nIndex) const
 
 void CXError::Efface()
 {
+    // Every call of a component begins by clearing its error, which is nearly always clear
+    // already: nothing to free then.
+    if (m_nNiveau == NIVEAU_AUCUNE_ERREUR && m_nIdErreur == 0 && m_pszMessage == nullptr &&
+        m_pszDebug == nullptr && m_pszTexteSupp == nullptr && m_pszNomComposante == nullptr &&
+        m_pszVersion == nullptr && m_pszTexteSysteme == nullptr && m_pszTexteA == nullptr &&
+        m_pszTexteB == nullptr && m_tabIdMessages.nGetCapacite() == 0 &&
+        m_tabEIT.nGetCapacite() == 0 && m_ptabErreursImbriquees == nullptr &&
+        m_nCodeSecondaire == 0 && m_nErreurSysteme == 0 && m_nOctetSupp == 0 && m_nNombreA == 0 &&
+        m_nNombreB == 0 && m_nMotSupp == 0)
+        return;
     __LibereTexte(&m_pszMessage);
     __LibereTexte(&m_pszDebug);
     __LibereTexte(&m_pszTexteSupp);

@@ -466,6 +466,38 @@ TEST(CXError, OtherFields)
     EXPECT_EQ(Resume(*e), Resume(*Nouvelle()));
 }
 
+// Clearing an error that is clear already is skipped: whichever single field is set, with the
+// level left at none, clearing must still empty it.
+TEST(CXError, EffaceEmptiesAnyFieldSetAlone)
+{
+    const std::vector<void (*)(CXError&)> tabChamps = {
+        [](CXError& e) { e.SetIdErreur(12); },
+        [](CXError& e) { e.SetCodeSecondaire(13); },
+        [](CXError& e) { e.SetMotSupp(14); },
+        [](CXError& e) { e.SetErreurSysteme(ERROR_ACCESS_DENIED); },
+        [](CXError& e) { e.SetTexteSupp(u"supp", 7); },
+        [](CXError& e) { e.SetTextesAB(u"A", u"B", 1, 2); },
+        [](CXError& e) { e.SetNomComposante(u"Composante"); },
+        [](CXError& e) { e.SetVersion(u"1.0"); },
+        [](CXError& e) { e.AjouteInfoDebug(u"debug"); },
+        [](CXError& e) { e.AjouteMessage(MESSAGE_REFUS); },
+        [](CXError& e) { e.AjouteEIT(EIT_SRCFILE, u"a.txt"); },
+        [](CXError& e) {
+            PErreur p(new CXError(ERREUR_DOUBLE));
+            e.AjouteErreurImbriquee(p.get());
+        },
+    };
+    const std::u16string sVide = Resume(*Nouvelle());
+    for (size_t i = 0; i < tabChamps.size(); ++i)
+    {
+        PErreur e = Nouvelle();
+        tabChamps[i](*e);
+        EXPECT_NE(Resume(*e), sVide) << "field " << i;
+        e->Efface();
+        EXPECT_EQ(Resume(*e), sVide) << "field " << i;
+    }
+}
+
 TEST(CXError, TextSlots)
 {
     PErreur e = Nouvelle();
