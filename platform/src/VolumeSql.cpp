@@ -5,6 +5,7 @@
 #include "VolumeSql.h"
 
 #include "Interne.h"
+#include "platform/Time.h"
 
 #include <algorithm>
 #include <chrono>
@@ -515,7 +516,7 @@ void CVolumeSql::Lecture()
         if (!m_bLecture)
             return;
         if (m_nEcrituresVues == gnEcritures &&
-            nMillisecondes() - m_nDebutLecture < LECTURE_GARDEE_MS)
+            static_cast<DWORD>(GetTickCount() - m_nDebutLecture) < LECTURE_GARDEE_MS)
             return;
     }
     FinLecture();
@@ -523,7 +524,7 @@ void CVolumeSql::Lecture()
         return;
     m_bLecture = true;
     ++m_nTransaction;
-    m_nDebutLecture = nMillisecondes();
+    m_nDebutLecture = GetTickCount();
     m_nEcrituresVues = gnEcritures;
 }
 

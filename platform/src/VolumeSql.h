@@ -122,7 +122,8 @@ private:
     uint64_t m_nTransaction = 0;
     // The kept read transaction: when it began, and the process's write count then.
     bool m_bLecture = false;
-    int64_t m_nDebutLecture = 0;
+    // The tick count, so that a test can make the age bound pass (PlatformAvanceTicks).
+    DWORD m_nDebutLecture = 0;
     uint64_t m_nEcrituresVues = 0;
     CAttenteSql m_Attente;
     // A record read or a step of a scan runs the same few statements every time: preparing them

@@ -773,7 +773,7 @@ TEST_F(ObjectStoreTest, TwoWritingProcessesWaitForEachOtherAndLoseNothing)
 
 // A handle in the middle of a scan keeps its read transaction between calls, which holds no
 // writer back: another process writes at once, and the scan's calls see what it wrote once the
-// kept transaction has reached its age bound (100 ms).
+// kept transaction has reached its age bound (100 ms, made to pass on the tick count).
 TEST_F(ObjectStoreTest, AScanSeesAnotherProcessWritesAndDoesNotHoldItBack)
 {
     Monte(u"\\partage.vol");
@@ -801,7 +801,7 @@ TEST_F(ObjectStoreTest, AScanSeesAnotherProcessWritesAndDoesNotHoldItBack)
     int nStatut = 0;
     waitpid(pid, &nStatut, 0);
     ASSERT_TRUE(WIFEXITED(nStatut) && WEXITSTATUS(nStatut) == 0) << nStatut;
-    usleep(150 * 1000);
+    PlatformAvanceTicks(100);
 
     const std::vector<CEPROPVAL> tab = Lit(h);
     ASSERT_EQ(tab.size(), 1u);
