@@ -215,6 +215,17 @@ void SynchroniseDossier(const std::string& sNatif)
     }
 }
 
+// Closes a file handle, if open, keeping the error of the call that failed before.
+void FermeGardantErreur(HANDLE& hFichier)
+{
+    if (hFichier == INVALID_HANDLE_VALUE)
+        return;
+    const DWORD nErreur = GetLastError();
+    CloseHandle(hFichier);
+    SetLastError(nErreur);
+    hFichier = INVALID_HANDLE_VALUE;
+}
+
 // The lock on an installation's folder, held from the recovery to the end: the kernel drops it
 // with a process that dies.
 class CXVerrouDossier
@@ -271,15 +282,7 @@ public:
                    POSITION_ETAT &&
                bEcritTout(&ETAT_POSE, 1) && FlushFileBuffers(m_hFichier);
     }
-    void Ferme()
-    {
-        if (m_hFichier == INVALID_HANDLE_VALUE)
-            return;
-        const DWORD nErreur = GetLastError();
-        CloseHandle(m_hFichier);
-        SetLastError(nErreur);
-        m_hFichier = INVALID_HANDLE_VALUE;
-    }
+    void Ferme() { FermeGardantErreur(m_hFichier); }
 
 private:
     bool bEcritTout(const char* p, size_t n)
@@ -327,15 +330,7 @@ public:
     }
 
 private:
-    void Ferme()
-    {
-        if (m_hFichier == INVALID_HANDLE_VALUE)
-            return;
-        const DWORD nErreur = GetLastError();
-        CloseHandle(m_hFichier);
-        SetLastError(nErreur);
-        m_hFichier = INVALID_HANDLE_VALUE;
-    }
+    void Ferme() { FermeGardantErreur(m_hFichier); }
     const std::vector<stPlace>& m_places;
     size_t m_nPlace = 0;
     bool m_bSignature = false;
