@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,6 +115,25 @@ inline tabMembres MembresSignes(const tabMembres& membres, const CCleEssai& cle)
     tabMembres signes = membres;
     signes.emplace_back("SIGNATURE.ED25519", cle.Signe(membres));
     return signes;
+}
+
+// Bytes that do not compress, the same for one size: members whose cabinet keeps them whole.
+inline std::vector<uint8_t> Aleatoire(size_t n)
+{
+    std::mt19937 generateur(static_cast<unsigned>(n));
+    std::vector<uint8_t> octets(n);
+    for (uint8_t& b : octets)
+        b = static_cast<uint8_t>(generateur());
+    return octets;
+}
+
+// Writes a file, its folders made first.
+inline void Ecrit(const std::string& sChemin, const std::vector<uint8_t>& octets)
+{
+    std::filesystem::create_directories(std::filesystem::path(sChemin).parent_path());
+    std::ofstream(sChemin, std::ios::binary)
+        .write(reinterpret_cast<const char*>(octets.data()),
+               static_cast<std::streamsize>(octets.size()));
 }
 
 // A file's bytes (none when it cannot be read), in one read: a character at a time, the runtime's

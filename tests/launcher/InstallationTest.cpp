@@ -22,30 +22,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace
 {
-std::vector<uint8_t> Aleatoire(size_t n)
-{
-    std::mt19937 generateur(static_cast<unsigned>(n));
-    std::vector<uint8_t> octets(n);
-    for (uint8_t& b : octets)
-        b = static_cast<uint8_t>(generateur());
-    return octets;
-}
-
-void Ecrit(const std::string& sChemin, const std::vector<uint8_t>& octets)
-{
-    fs::create_directories(fs::path(sChemin).parent_path());
-    std::ofstream(sChemin, std::ios::binary)
-        .write(reinterpret_cast<const char*>(octets.data()),
-               static_cast<std::streamsize>(octets.size()));
-}
-
 // Runs f in a child process (a fork: the test program has no other thread): its wait status,
 // and the line it wrote to the pipe it is given.
 int nEnfant(const std::function<int(int nSortie)>& f, std::string* pLigne = nullptr)

@@ -24,30 +24,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <thread>
 
 namespace fs = std::filesystem;
 
 namespace
 {
-std::vector<uint8_t> Aleatoire(size_t n)
-{
-    std::mt19937 generateur(static_cast<unsigned>(n));
-    std::vector<uint8_t> octets(n);
-    for (uint8_t& b : octets)
-        b = static_cast<uint8_t>(generateur());
-    return octets;
-}
-
-void Ecrit(const std::string& sChemin, const std::vector<uint8_t>& octets)
-{
-    fs::create_directories(fs::path(sChemin).parent_path());
-    std::ofstream(sChemin, std::ios::binary)
-        .write(reinterpret_cast<const char*>(octets.data()),
-               static_cast<std::streamsize>(octets.size()));
-}
-
 class TelechargementTest : public ::testing::Test
 {
 protected:
