@@ -4,6 +4,7 @@
 // naming one place are refused; an unsigned cabinet is refused before anything is unpacked, and a
 // large one is checked without holding it in memory.
 #include <common/Cabinets.h>
+#include <common/RacineEssai.h>
 
 #include <platform/Cabinet.h>
 #include <platform/DeviceRoot.h>
@@ -161,20 +162,14 @@ std::vector<uint8_t> CabinetDeZeros(uint32_t nBlocs,
     return c;
 }
 
-class InstallationTest : public ::testing::Test
+class InstallationTest : public FixtureRacineEssai
 {
 protected:
     void SetUp() override
     {
-        static const std::string gsRacineProgramme = PlatformRacineDevice();
-        m_sRacine = gsRacineProgramme + "/" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(m_sRacine);
+        FixtureRacineEssai::SetUp();
         fs::create_directories(m_sRacine + "/.cabinets");
-        setenv("QZ_DEVICE_ROOT", m_sRacine.c_str(), 1);
     }
-
-    std::string m_sRacine;
 };
 
 // Each step of the installation in turn: the journal, each member staged, each rename, the mark

@@ -2,6 +2,7 @@
 // cabinet signature check and the shell's installation, and the renaming after an installation.
 #include <common/Cabinets.h>
 #include <common/Pannes.h>
+#include <common/RacineEssai.h>
 #include <common/ServeurFtp.h>
 
 #include "launcher/ClientFTP.h"
@@ -30,24 +31,18 @@ namespace fs = std::filesystem;
 
 namespace
 {
-class TelechargementTest : public ::testing::Test
+class TelechargementTest : public FixtureRacineEssai
 {
 protected:
     void SetUp() override
     {
-        static const std::string gsRacineProgramme = PlatformRacineDevice();
-        m_sRacine = gsRacineProgramme + "/" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(m_sRacine);
-        fs::create_directories(m_sRacine);
-        setenv("QZ_DEVICE_ROOT", m_sRacine.c_str(), 1);
+        FixtureRacineEssai::SetUp();
         m_sServeur = m_sRacine + "/.serveur";
         Ecrit(m_sServeur + "/DLL/14.0/fichier.bin", m_Fichier);
         Ecrit(m_sServeur + "/DLL/14.0/vide.bin", {});
     }
     void TearDown() override { CClientFTP().bFerme(); }
 
-    std::string m_sRacine;
     std::string m_sServeur;
     const std::vector<uint8_t> m_Fichier = Aleatoire(300000);
 };
