@@ -1,7 +1,8 @@
 // Fuzz target of the replica description readers: the input is a description file, opened as a
 // master's and as a subscriber's, and read by a universal replica for its two dates and its
-// user. Whatever the file holds, each open ends with an answer or an error, the master's entries
-// answer for their own sections, and the dates a universal replica keeps are real dates.
+// user. Whatever the file holds, each open ends with an answer or an error, the master holds no
+// more entries than the file has bytes and its entries answer for their own sections, and the
+// dates a universal replica keeps are real dates.
 #include "DeviceEnMemoire.h"
 #include "FichierDevice.h"
 #include "ReplicationEssai.h"
@@ -32,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
         CDescriptionMaitre Maitre(pContexte, pErreur);
         if (Maitre.bOuvre(CHEMIN))
         {
+            Verifie(static_cast<size_t>(Maitre.nGetNombreEntrees()) <= nTaille);
             for (int32_t i = 0; i < Maitre.nGetNombreEntrees(); ++i)
             {
                 const CEntreeAbonneRPM* p = Maitre.pGetEntree(i);

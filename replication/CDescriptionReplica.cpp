@@ -18,6 +18,7 @@
 #include <platform/File.h>
 #include <platform/Process.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -536,24 +537,49 @@ bool CDescriptionMaitre::bLitEntrees()
         m_nIDAutoMax = nMax;
     }
     // The count is the file's word alone: a negative one is refused, and entries stop at the
-    // last of its sections present, so that a damaged count makes no empty entries without end.
+    // last of its sections present. A section missing below that one keeps an empty entry in
+    // its place (an addition writes the section after the last entry); more missing sections
+    // than present ones is a damaged file, refused rather than read into an entry per number.
     const int32_t nCompte = nLitEntier(MAIN, u"RACount");
     if (nCompte < 0)
         return bEchec(u"RACount", ERREUR_RPL_MEMOIRE, m_sChemin);
-    const int32_t nNombre = m_pProfil->nDernierNumero("RA_", nCompte);
+    int32_t nPresents = 0;
+    const int32_t nNombre = m_pProfil->nDernierNumero("RA_", nCompte, &nPresents);
+    if (nNombre - nPresents > nPresents)
+        return bEchec(u"RACount", ERREUR_RPL_MEMOIRE, m_sChemin);
     for (int32_t i = 0; i < nNombre; ++i)
     {
-        CEntreeAbonneRPM* p = new CEntreeAbonneRPM;
-        if (p == nullptr || m_tabEntrees.nAjoute(&p) < 0)
+        CEntreeAbonneRPM* p = pNouvelleEntree(i);
+        if (p == nullptr)
         {
-            delete p;
             VideEntrees();
-            return bEchec(nullptr, ERREUR_RPL_MEMOIRE, m_sChemin);
+            return false;
         }
-        p->nPosition = i;
         bLitEntree(*p);
     }
     return true;
+}
+
+CEntreeAbonneRPM* CDescriptionMaitre::pNouvelleEntree(int32_t nPosition)
+{
+    // The array doubles when full: n entries cost O(n) copies, not O(n^2).
+    const int32_t nCapacite = m_tabEntrees.nGetCapacite();
+    const int64_t nDouble = std::max<int64_t>(8, 2 * static_cast<int64_t>(nCapacite));
+    if (m_tabEntrees.nGetNombre() == nCapacite &&
+        !m_tabEntrees.ReserveJusqua(static_cast<int32_t>(std::min<int64_t>(nDouble, INT32_MAX))))
+    {
+        bEchec(nullptr, ERREUR_RPL_MEMOIRE, m_sChemin);
+        return nullptr;
+    }
+    CEntreeAbonneRPM* p = new CEntreeAbonneRPM;
+    if (p == nullptr || m_tabEntrees.nAjoute(&p) <= 0)
+    {
+        delete p;
+        bEchec(nullptr, ERREUR_RPL_MEMOIRE, m_sChemin);
+        return nullptr;
+    }
+    p->nPosition = nPosition;
+    return p;
 }
 
 bool CDescriptionMaitre::bAjouteAbonne(const CDescriptionAbonne& Abonne)
@@ -567,14 +593,8 @@ bool CDescriptionMaitre::bAjouteAbonne(const CDescriptionAbonne& Abonne)
         !bEcritFichiers(s, FICHIERSYNCHRO, A.pGetFichiersSynchro()) ||
         !bEcritFichiers(s, FICHIERS, A.pGetFichiers()))
         return false;
-    CEntreeAbonneRPM* p = new CEntreeAbonneRPM;
-    if (p == nullptr || m_tabEntrees.nAjoute(&p) < 0)
-    {
-        delete p;
-        return bEchec(nullptr, ERREUR_RPL_MEMOIRE, m_sChemin);
-    }
-    p->nPosition = c;
-    return bLitEntree(*p);
+    CEntreeAbonneRPM* p = pNouvelleEntree(c);
+    return p != nullptr && bLitEntree(*p);
 }
 
 int32_t CDescriptionMaitre::nNouveauNumeroAbonne(const char16_t* pszNom)

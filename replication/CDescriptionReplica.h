@@ -176,6 +176,8 @@ private:
     void VideEntrees();
     bool bLitEntrees();
     bool bLitEntree(CEntreeAbonneRPM& Entree);
+    // A new entry at the end of the array, for that section position; null with 180004.
+    CEntreeAbonneRPM* pNouvelleEntree(int32_t nPosition);
     // The entry's keys, in the section of its position (or of the given position).
     bool bReecritEntree(const CEntreeAbonneRPM& Entree, int32_t nPositionSection);
     bool bEcritMarques(const CEntreeAbonneRPM& Entree);

@@ -457,12 +457,16 @@ bool CProfilCharge::bLitValeur(const char* pszSection, const char* pszCle, CXCha
     return bTrouve;
 }
 
-int32_t CProfilCharge::nDernierNumero(const char* pszPrefixe, int32_t nMaximum) const
+int32_t CProfilCharge::nDernierNumero(const char* pszPrefixe, int32_t nMaximum,
+                                      int32_t* pnPresents) const
 {
-    int32_t nDernier = 0;
+    if (pnPresents != nullptr)
+        *pnPresents = 0;
     if (m_pDonnees == nullptr || pszPrefixe == nullptr)
         return 0;
     const size_t nPrefixe = std::strlen(pszPrefixe);
+    // A number may head several sections: each counts once.
+    std::vector<int32_t> tabNumeros;
     for (const stEnteteProfil& e : m_pDonnees->tabEntetes)
     {
         // Only the digits "%d" writes: no sign, no leading zero, at most ten of them.
@@ -474,10 +478,14 @@ int32_t CProfilCharge::nDernierNumero(const char* pszPrefixe, int32_t nMaximum) 
         size_t i = nPrefixe;
         for (; i < e.nNom && e.pNom[i] >= '0' && e.pNom[i] <= '9'; ++i)
             n = n * 10 + (e.pNom[i] - '0');
-        if (i == e.nNom && n <= nMaximum && n > nDernier)
-            nDernier = static_cast<int32_t>(n);
+        if (i == e.nNom && n <= nMaximum)
+            tabNumeros.push_back(static_cast<int32_t>(n));
     }
-    return nDernier;
+    std::sort(tabNumeros.begin(), tabNumeros.end());
+    tabNumeros.erase(std::unique(tabNumeros.begin(), tabNumeros.end()), tabNumeros.end());
+    if (pnPresents != nullptr)
+        *pnPresents = static_cast<int32_t>(tabNumeros.size());
+    return tabNumeros.empty() ? 0 : tabNumeros.back();
 }
 
 struct CSauvegardeFichier::stDonnees

@@ -43,8 +43,9 @@ public:
     bool bLitValeur(const char* pszSection, const char* pszCle, CXChaineA& sValeur) const;
     // The highest n of 1 to nMaximum for which a section named the prefix followed by n in
     // decimal is present (as the reader finds sections: without regard to ASCII case); 0 when
-    // none is.
-    int32_t nDernierNumero(const char* pszPrefixe, int32_t nMaximum) const;
+    // none is. pnPresents: how many distinct numbers of 1 to nMaximum have such a section.
+    int32_t nDernierNumero(const char* pszPrefixe, int32_t nMaximum,
+                           int32_t* pnPresents = nullptr) const;
 
 private:
     struct stDonnees;

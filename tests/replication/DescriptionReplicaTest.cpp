@@ -165,7 +165,8 @@ TEST_F(DescriptionReplicaTest, RefusalsAndDamagedFiles)
 
 // The count a master file gives against the sections it holds: a huge count makes no entry
 // beyond the last section (each opening would otherwise take months), a gap keeps the entries
-// after it in place, and a negative count is refused.
+// after it in place, and a negative count or a numbering that runs far past the sections held
+// is refused as damaged (nEntrees -1).
 TEST_F(DescriptionReplicaTest, TheSubscriberCountIsBoundedByTheSectionsPresent)
 {
     const std::string sMain = "[MAIN]\r\nRPLType = 1\r\nID = 1\r\n";
@@ -184,14 +185,25 @@ TEST_F(DescriptionReplicaTest, TheSubscriberCountIsBoundedByTheSectionsPresent)
         {"3", "[RA_1]\r\nID = 5\r\n[ra_3]\r\nID = 7\r\n[RA_4]\r\nID = 8\r\n", 3, {5, 0, 7}},
         {"9", "[RA_1]\r\nID = 5\r\n[RA_02]\r\nID = 6\r\n[RA_+3]\r\n[RA_4x]\r\n", 1, {5}},
         {"0", "[RA_1]\r\nID = 5\r\n", 0, {}},
+        // As many missing sections as present ones, a section given twice counted once.
+        {"4", "[RA_2]\r\nID = 6\r\n[RA_4]\r\nID = 8\r\n", 4, {0, 6, 0, 8}},
+        {"4", "[RA_3]\r\nID = 7\r\n[RA_3]\r\nID = 9\r\n", -1, {}},
+        {"2000000000", "[RA_2000000000]", -1, {}},
+        {"9", "[RA_1]\r\n[RA_2]\r\n[RA_9]\r\n", -1, {}},
+        {"-1", "[RA_1]\r\nID = 5\r\n", -1, {}},
+        {"-2000000000", "[RA_1]\r\nID = 5\r\n", -1, {}},
+        {"4294967295", "[RA_1]\r\nID = 5\r\n", -1, {}},
     };
     for (const stCas& Cas : tabCas)
     {
-        SCOPED_TRACE(Cas.sSections);
+        SCOPED_TRACE(std::string(Cas.pszCompte) + " " + Cas.sSections);
         Ecrit("c.RPM", sMain + "RACount = " + Cas.pszCompte + "\r\n" + Cas.sSections);
         CDescriptionMaitre M(nullptr, &Erreur());
-        ASSERT_TRUE(M.bOuvre(D("\\c.RPM").c_str()));
-        EXPECT_EQ(M.nGetNombreEntrees(), Cas.nEntrees);
+        Erreur().Efface();
+        EXPECT_EQ(M.bOuvre(D("\\c.RPM").c_str()), Cas.nEntrees >= 0);
+        if (Cas.nEntrees < 0)
+            VerifieErreur(ERREUR_RPL_MEMOIRE, u"RACount");
+        EXPECT_EQ(M.nGetNombreEntrees(), std::max(Cas.nEntrees, 0));
         for (size_t i = 0; i < Cas.tabNumeros.size(); ++i)
             EXPECT_EQ(M.nGetNumeroIndex(static_cast<int32_t>(i)), Cas.tabNumeros[i]);
     }
@@ -207,14 +219,5 @@ TEST_F(DescriptionReplicaTest, TheSubscriberCountIsBoundedByTheSectionsPresent)
     EXPECT_EQ(G.nGetNombreEntrees(), 3000);
     EXPECT_EQ(G.nGetNumeroIndex(2999), 3001);
     EXPECT_EQ(G.nChercheAbonne(u"u3000"), 2999);
-
-    for (const char* pszCompte : {"-1", "-2000000000", "4294967295"})
-    {
-        Ecrit("c.RPM", sMain + "RACount = " + pszCompte + "\r\n[RA_1]\r\nID = 5\r\n");
-        CDescriptionMaitre M(nullptr, &Erreur());
-        EXPECT_FALSE(M.bOuvre(D("\\c.RPM").c_str())) << pszCompte;
-        EXPECT_EQ(Erreur().nGetIdErreur(), ERREUR_RPL_MEMOIRE);
-        EXPECT_EQ(M.nGetNombreEntrees(), 0);
-    }
 }
 } // namespace
