@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -161,18 +162,27 @@ bool bEnvoieTrameRPL(int nSocket, const ChampsRPL& tabChamps, int nDelaiMs)
     return true;
 }
 
-bool bRecoitTrameRPL(int nSocket, ChampsRPL& tabChamps, int nDelaiMs)
+bool bRecoitTrameRPL(int nSocket, ChampsRPL& tabChamps, int nDelaiMs, int nDelaiTeteMs)
 {
-    const auto Fin = Horloge::now() + std::chrono::milliseconds(nDelaiMs);
+    const auto Debut = Horloge::now();
+    const auto Fin = Debut + std::chrono::milliseconds(nDelaiMs);
+    const auto FinTete = std::min(Fin, Debut + std::chrono::milliseconds(nDelaiTeteMs));
     uint8_t tabTete[RPL_TETE];
     uint32_t nCorps = 0;
     uint32_t nChamps = 0;
-    if (!bLitTout(nSocket, tabTete, sizeof(tabTete), Fin) ||
+    if (!bLitTout(nSocket, tabTete, sizeof(tabTete), FinTete) ||
         !bLitTeteRPL(tabTete, sizeof(tabTete), nCorps, nChamps))
         return false;
-    std::vector<uint8_t> tabCorps(nCorps);
-    return bLitTout(nSocket, tabCorps.data(), nCorps, Fin) &&
-           bLitCorpsRPL(tabCorps.data(), nCorps, nChamps, tabChamps);
+    std::vector<uint8_t> tabCorps;
+    uint8_t tabMorceau[65536];
+    while (tabCorps.size() < nCorps)
+    {
+        const size_t n = std::min(sizeof(tabMorceau), nCorps - tabCorps.size());
+        if (!bLitTout(nSocket, tabMorceau, n, Fin))
+            return false;
+        tabCorps.insert(tabCorps.end(), tabMorceau, tabMorceau + n);
+    }
+    return bLitCorpsRPL(tabCorps.data(), nCorps, nChamps, tabChamps);
 }
 
 bool bRequeteRPL(const std::string& sAdresse, const ChampsRPL& Requete, ChampsRPL& Reponse,

@@ -39,6 +39,7 @@ public:
 
     // 0 when the server did not start.
     uint16_t nPort() const { return m_nPort; }
+    pid_t nPid() const { return m_nPid; }
 
 protected:
     // The program (the first argument, its path) started with its output read for the port.

@@ -8,7 +8,8 @@
 // ServeurRPL [--essai] <folder> <schema file> <file list> <user> <password> [<user> <password>
 // ...]: the folder becomes its device root; it prints its port on its first line and serves until
 // it is stopped. Each connection has a thread of its own; the requests themselves run one at a
-// time on the main thread, which alone touches the database and the component.
+// time on the main thread, which alone touches the database and the component. Who owns each
+// subscriber is kept beside it (\Abonnes\<name>.titulaire) and read back at start.
 #include <host/BaseHote.h>
 #include <host/ConversionHote.h>
 #include <host/EchangeRPL.h>
@@ -32,7 +33,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -49,6 +49,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -65,8 +66,9 @@ constexpr int REFUS_DEMANDE = 21;
 constexpr int REFUS_ABONNE = 22;
 constexpr int REFUS_MOTEUR = 30;
 
-// Connections served at once; more are closed at once.
-constexpr int CONNEXIONS_MAX = 32;
+// Connections served at once. A newcomer beyond them takes the place of the one that has waited
+// longest for its request, so that strangers holding connections open lock nobody out.
+constexpr size_t CONNEXIONS_MAX = 32;
 
 constexpr const char16_t* MAITRE = u"\\Maitre";
 
@@ -103,7 +105,7 @@ struct stServeur
     std::map<std::string, stRefus> tabRefus;
     std::map<std::string, int> tabDelais; // ms before answering
     std::string sCheminRPA;               // the path sGetRPA names instead of a file name
-    std::vector<std::string> tabJournal;
+    std::vector<std::string> tabJournal;  // test mode only
 } g_Serveur;
 
 std::u16string U(const std::string& s)
@@ -308,6 +310,53 @@ std::string sAbonne(const stSession& Session, const std::string& s)
                : std::string();
 }
 
+// The file beside a subscriber's folder that names the user it belongs to and its number, one a
+// line: the server's memory of them does not survive a restart.
+fs::path CheminTitulaire(const std::string& sAbonne)
+{
+    return Reel(u"\\Abonnes\\" + U(sAbonne) + u".titulaire");
+}
+
+bool bEcritTitulaire(const std::string& sAbonne, const std::string& sUtilisateur,
+                     const std::string& sNumero)
+{
+    const fs::path Chemin = CheminTitulaire(sAbonne);
+    fs::path Temporaire = Chemin;
+    Temporaire += "~";
+    {
+        std::ofstream f(Temporaire, std::ios::binary | std::ios::trunc);
+        if (!(f << sUtilisateur << "\n" << sNumero << "\n") || !f.flush())
+            return false;
+    }
+    std::error_code e;
+    fs::rename(Temporaire, Chemin, e);
+    if (e)
+        fs::remove(Temporaire, e);
+    return !e;
+}
+
+// The owners kept beside the subscribers; a file that does not read as one is left out, and its
+// subscriber refused as before (its name stays taken by its folder).
+void LitTitulaires()
+{
+    std::error_code e;
+    for (const auto& f : fs::directory_iterator(Reel(u"\\Abonnes"), e))
+    {
+        const std::string sAbonne = f.path().stem().string();
+        if (f.path().extension() != ".titulaire" || !bNomSimple(sAbonne))
+            continue;
+        std::ifstream Fichier(f.path(), std::ios::binary);
+        std::string sUtilisateur;
+        std::string sNumero;
+        if (!std::getline(Fichier, sUtilisateur) || !std::getline(Fichier, sNumero) ||
+            sUtilisateur.empty() || sNumero.empty() || sNumero.size() > 10 ||
+            sNumero.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        g_Serveur.tabNumeros[sNumero] = sAbonne;
+        g_Serveur.tabTitulaires[sAbonne] = sUtilisateur;
+    }
+}
+
 // The subscriber name a new subscription takes: the replica's name, or when a device subscribed
 // under it already, the name followed by "-2", "-3", ... Each device is a subscriber of its own,
 // with its own description, exchange files and synchronisation state.
@@ -386,13 +435,16 @@ ChampsRPL Controle(const ChampsRPL& R)
 ChampsRPL Procedure(const ChampsRPL& R)
 {
     const std::string& sNom = R[0];
-    std::string sLigne = sNom + "(";
-    // The session, the password and the bytes of a file stay out of the journal.
-    const size_t nDebut = sNom == "bInit" ? 1 : 2;
-    const size_t nFin = sNom == "bInit" ? 2 : sNom == "UploadRPA" ? 4 : R.size();
-    for (size_t i = nDebut; i < std::min(nFin, R.size()); ++i)
-        sLigne += (i > nDebut ? "|" : "") + R[i];
-    g_Serveur.tabJournal.push_back(sLigne + ")");
+    if (g_Serveur.bEssai)
+    {
+        // The session, the password and the bytes of a file stay out of the journal.
+        std::string sLigne = sNom + "(";
+        const size_t nDebut = sNom == "bInit" ? 1 : 2;
+        const size_t nFin = sNom == "bInit" ? 2 : sNom == "UploadRPA" ? 4 : R.size();
+        for (size_t i = nDebut; i < std::min(nFin, R.size()); ++i)
+            sLigne += (i > nDebut ? "|" : "") + R[i];
+        g_Serveur.tabJournal.push_back(sLigne + ")");
+    }
 
     if (auto it = g_Serveur.tabRefus.find(sNom);
         it != g_Serveur.tabRefus.end() && it->second.nFois != 0)
@@ -433,6 +485,9 @@ ChampsRPL Procedure(const ChampsRPL& R)
                        hote::ValeurTexte(g_Serveur.sFichiers)},
                       n, sErreur))
             return Refus(REFUS_MOTEUR, sErreur);
+        // Unkept, the owner would be lost at the next restart: the subscriber then stays unused.
+        if (!bEcritTitulaire(sAbonneNouveau, pS->sUtilisateur, std::to_string(n)))
+            return Refus(REFUS_DEMANDE, "the owner of " + sAbonneNouveau + " could not be kept");
         g_Serveur.tabNumeros[std::to_string(n)] = sAbonneNouveau;
         g_Serveur.tabTitulaires[sAbonneNouveau] = pS->sUtilisateur;
         return Ok(std::to_string(n));
@@ -511,7 +566,12 @@ ChampsRPL Procedure(const ChampsRPL& R)
             u"HSynchronizeReplica",
             {hote::ValeurTexte(g_Serveur.sMaitre), hote::ValeurTexte(sRecu), hote::ValeurEntier(1)},
             n, sErreur))
+    {
+        // Only what the master took stays among the received files.
+        std::error_code e;
+        fs::remove(Reel(sRecu), e);
         return Refus(REFUS_MOTEUR, sErreur);
+    }
     return Ok("1");
 }
 
@@ -544,16 +604,36 @@ std::pair<ChampsRPL, int> Traite(const ChampsRPL& R)
 std::mutex g_Verrou;
 std::condition_variable g_Arrivee;
 std::deque<std::shared_ptr<stTravail>> g_File;
-std::atomic<int> g_nConnexions{0};
+
+// The connections served, by their number of arrival: their socket, and whether their request
+// is read (only one still waiting for it may be let go for a newcomer). A connection leaves the
+// table before its socket is closed, so that a socket in the table is always its own.
+struct stConnexion
+{
+    int nSocket = -1;
+    bool bLue = false;
+};
+std::mutex g_VerrouConnexions;
+std::map<uint64_t, stConnexion> g_Connexions;
 
 // One connection on a thread of its own: a slow or silent client holds only this thread, and
-// only for the time a whole frame may take.
-void Sert(int nConnexion)
+// only for the time a frame's head or a whole frame may take.
+void Sert(uint64_t nNumero, int nConnexion)
 {
     // Shared with the main thread, which may still be leaving set_value when the answer is read.
     const auto pTravail = std::make_shared<stTravail>();
-    if (hote::bRecoitTrameRPL(nConnexion, pTravail->Requete, hote::RPL_DELAI_MS) &&
-        !pTravail->Requete.empty())
+    const bool bRecue = hote::bRecoitTrameRPL(nConnexion, pTravail->Requete, hote::RPL_DELAI_MS,
+                                              hote::RPL_DELAI_TETE_MS) &&
+                        !pTravail->Requete.empty();
+    bool bGardee = false;
+    {
+        const std::lock_guard<std::mutex> Garde(g_VerrouConnexions);
+        const auto it = g_Connexions.find(nNumero);
+        bGardee = it != g_Connexions.end();
+        if (bGardee)
+            it->second.bLue = true;
+    }
+    if (bRecue && bGardee)
     {
         auto Futur = pTravail->Reponse.get_future();
         {
@@ -565,13 +645,34 @@ void Sert(int nConnexion)
         std::this_thread::sleep_for(std::chrono::milliseconds(nDelai));
         hote::bEnvoieTrameRPL(nConnexion, Reponse, hote::RPL_DELAI_MS);
     }
+    {
+        const std::lock_guard<std::mutex> Garde(g_VerrouConnexions);
+        g_Connexions.erase(nNumero);
+    }
     close(nConnexion);
-    --g_nConnexions;
+}
+
+// Room for one more connection: false when every connection has its request read already.
+bool bPlaceConnexion()
+{
+    if (g_Connexions.size() < CONNEXIONS_MAX)
+        return true;
+    // The oldest waiting is the first in the order of arrival.
+    for (auto it = g_Connexions.begin(); it != g_Connexions.end(); ++it)
+    {
+        if (!it->second.bLue)
+        {
+            shutdown(it->second.nSocket, SHUT_RDWR);
+            g_Connexions.erase(it);
+            return true;
+        }
+    }
+    return false;
 }
 
 void Accepte(int nEcoute)
 {
-    for (;;)
+    for (uint64_t nNumero = 1;; ++nNumero)
     {
         const int nConnexion = accept4(nEcoute, nullptr, nullptr, SOCK_CLOEXEC);
         if (nConnexion < 0)
@@ -580,13 +681,22 @@ void Accepte(int nEcoute)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
-        if (g_nConnexions >= CONNEXIONS_MAX)
+        const std::lock_guard<std::mutex> Garde(g_VerrouConnexions);
+        if (!bPlaceConnexion())
         {
             close(nConnexion);
             continue;
         }
-        ++g_nConnexions;
-        std::thread(Sert, nConnexion).detach();
+        g_Connexions[nNumero] = {nConnexion, false};
+        try
+        {
+            std::thread(Sert, nNumero, nConnexion).detach();
+        }
+        catch (const std::system_error&)
+        {
+            g_Connexions.erase(nNumero);
+            close(nConnexion);
+        }
     }
 }
 
@@ -639,6 +749,7 @@ int main(int argc, char** argv)
     if (tabRPM.size() != 1)
         return Echec("no master description");
     g_Serveur.sMaitre = std::u16string(MAITRE) + u"\\" + U(tabRPM[0].filename().string());
+    LitTitulaires();
 
     const int nEcoute = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in Adresse{};
@@ -646,7 +757,7 @@ int main(int argc, char** argv)
     Adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t nLongueur = sizeof(Adresse);
     if (nEcoute < 0 || bind(nEcoute, reinterpret_cast<sockaddr*>(&Adresse), sizeof(Adresse)) != 0 ||
-        listen(nEcoute, 16) != 0 ||
+        listen(nEcoute, 64) != 0 ||
         getsockname(nEcoute, reinterpret_cast<sockaddr*>(&Adresse), &nLongueur) != 0)
         return Echec("cannot listen");
     std::printf("%u\n", ntohs(Adresse.sin_port));

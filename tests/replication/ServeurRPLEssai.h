@@ -15,14 +15,16 @@
 class CServeurRPL : public CProcessusServeur
 {
 public:
-    // The folder is emptied first; the schema is the master database's. tabAutresComptes: more
-    // users and passwords, in pairs.
+    // The folder is emptied first unless bReprend (a server started again over what an earlier
+    // one left); the schema is the master database's. tabAutresComptes: more users and
+    // passwords, in pairs.
     CServeurRPL(const std::filesystem::path& Dossier, const std::string& sSchema,
                 const std::string& sFichiers, const std::string& sUtilisateur,
                 const std::string& sMotDePasse, bool bEssai = true,
-                const std::vector<std::string>& tabAutresComptes = {})
+                const std::vector<std::string>& tabAutresComptes = {}, bool bReprend = false)
     {
-        std::filesystem::remove_all(Dossier);
+        if (!bReprend)
+            std::filesystem::remove_all(Dossier);
         std::filesystem::create_directories(Dossier);
         std::ofstream(Dossier / "schema.txt") << sSchema;
         std::vector<std::string> arguments = {QZ_BIN_DIR "/ServeurRPL"};

@@ -12,7 +12,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,16 +28,31 @@ namespace
 class ServeurRPLTest : public ::testing::Test
 {
 protected:
-    // The server with jean's account and, when asked, paul's.
-    void Demarre(bool bEssai = true, std::vector<std::string> tabAutres = {})
+    // The server with jean's account and, when asked, paul's; bReprend: over the folder the
+    // server stopped before left.
+    void Demarre(bool bEssai = true, std::vector<std::string> tabAutres = {}, bool bReprend = false)
     {
         m_Dossier = fs::path(QZ_BIN_DIR) /
                     ("serveur-R-" +
                      std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         m_pServeur = std::make_unique<CServeurRPL>(
             m_Dossier, "fichier Client 51\nrubrique Code 18 taille 10 unique\n", "Client", "jean",
-            "pw", bEssai, tabAutres);
+            "pw", bEssai, tabAutres, bReprend);
         ASSERT_FALSE(m_pServeur->sAdresse().empty());
+    }
+    // A connection of our own to the server; -1 when refused.
+    int nConnecte() const
+    {
+        const int n = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in Adresse{};
+        Adresse.sin_family = AF_INET;
+        Adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        Adresse.sin_port = htons(m_pServeur->nPort());
+        if (n >= 0 && connect(n, reinterpret_cast<const sockaddr*>(&Adresse), sizeof(Adresse)) == 0)
+            return n;
+        if (n >= 0)
+            close(n);
+        return -1;
     }
     void TearDown() override
     {
@@ -235,23 +252,52 @@ TEST_F(ServeurRPLTest, AnUploadCarriesOnlyTheNamedSubscribersChanges)
         EXPECT_EQ(R.at(0), Cas.pszCode) << Cas.pszCas << ": " << R.at(1);
     }
     EXPECT_FALSE(fs::exists(m_Dossier / "Recus")) << "a refused upload left a file";
-    // The subscriber's own header reaches the engine, also after a longer record header.
+    // The subscriber's own header reaches the engine, also after a longer record header; what
+    // the engine refuses is not kept either.
     for (const std::string& sOctets : {sClients, sPose(sEntete(nClients, 16), 16, nStock)})
         EXPECT_EQ(Demande({"UploadRPA", sJean, "Clients", "From_Clients_000.RPA", sOctets}).at(0),
                   "30");
+    EXPECT_TRUE(fs::is_empty(m_Dossier / "Recus"));
+}
+
+// Who owns which subscriber is kept beside it: after a restart each user reaches its own
+// subscribers again, by number and by name, and nobody else's; their names stay taken. A kept
+// owner that does not read as one leaves its subscriber refused and the others served.
+TEST_F(ServeurRPLTest, SubscribersKeepTheirOwnersAcrossARestart)
+{
+    Demarre(true, {"paul", "pp"});
+    std::string sJean = sSession("jean", "pw");
+    const std::string sNumero = Demande({"nAbonne", sJean, "Clients"}).at(1);
+    const std::string sStock = Demande({"nAbonne", sJean, "Stock"}).at(1);
+    const std::string sDescription = Demande({"GetRPL", sJean, sNumero}).at(2);
+    m_pServeur.reset();
+    std::ofstream(m_Dossier / "Abonnes" / "Stock.titulaire") << "jean\n12x\n";
+    Demarre(true, {"paul", "pp"}, true);
+
+    sJean = sSession("jean", "pw");
+    const std::string sPaul = sSession("paul", "pp");
+    for (const std::string& sQui : {sNumero, std::string("Clients")})
+    {
+        const ChampsRPL R = Demande({"GetRPL", sJean, sQui});
+        ASSERT_EQ(R.at(0), "0") << sQui << ": " << R.at(1);
+        EXPECT_EQ(R.at(2), sDescription);
+        EXPECT_EQ(Demande({"GetRPL", sPaul, sQui}).at(0), "22") << sQui;
+    }
+    EXPECT_EQ(Demande({"GenererRPA", sJean, "Clients"}).at(0), "0");
+    EXPECT_EQ(Demande({"sGetRPA", sJean, sNumero}).at(0), "0");
+    for (const std::string& sQui : {sStock, std::string("Stock")})
+        EXPECT_EQ(Demande({"GetRPL", sJean, sQui}).at(0), "22") << sQui;
+    const std::string sAutre = Demande({"nAbonne", sPaul, "Clients"}).at(1);
+    EXPECT_NE(Demande({"GetRPL", sPaul, sAutre}).at(2).find("IDUser = Clients-2\r\n"),
+              std::string::npos);
 }
 
 // A client sending a byte now and then holds its own connection only.
 TEST_F(ServeurRPLTest, ASlowClientDoesNotHoldTheOthers)
 {
     Demarre();
-    const int nLent = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int nLent = nConnecte();
     ASSERT_GE(nLent, 0);
-    sockaddr_in Adresse{};
-    Adresse.sin_family = AF_INET;
-    Adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    Adresse.sin_port = htons(m_pServeur->nPort());
-    ASSERT_EQ(connect(nLent, reinterpret_cast<const sockaddr*>(&Adresse), sizeof(Adresse)), 0);
     std::atomic<bool> bFin{false};
     std::thread Goutte([&] {
         const std::string sTrame = hote::sTrameRPL({"bInit", "jean", "pw"});
@@ -268,5 +314,49 @@ TEST_F(ServeurRPLTest, ASlowClientDoesNotHoldTheOthers)
     bFin = true;
     Goutte.join();
     close(nLent);
+}
+
+// Strangers holding connections open or announcing the largest bodies without sending them lock
+// nobody out and cost the server no memory they did not send (announced, 2 GiB). The server's
+// peak is measured against its size before they came: the sanitizers' own memory alone is some
+// 90 MB.
+TEST_F(ServeurRPLTest, StrangersNeitherHoldTheServerNorFillItsMemory)
+{
+    Demarre();
+    const auto nMemoireKo = [this](const char* pszCle) {
+        std::ifstream Statut("/proc/" + std::to_string(m_pServeur->nPid()) + "/status");
+        for (std::string sLigne; std::getline(Statut, sLigne);)
+        {
+            if (sLigne.rfind(pszCle, 0) == 0)
+                return std::stol(sLigne.substr(std::strlen(pszCle)));
+        }
+        return -1L;
+    };
+    const long nAvantKo = nMemoireKo("VmRSS:");
+    ASSERT_GT(nAvantKo, 0);
+    std::vector<int> tabConnexions;
+    for (int i = 0; i < 40; ++i)
+        tabConnexions.push_back(nConnecte());
+    const std::string sTete = "QRS1" + sMot(hote::RPL_TAILLE_MAX) + sMot(1);
+    for (int i = 0; i < 32; ++i)
+    {
+        const int n = nConnecte();
+        tabConnexions.push_back(n);
+        EXPECT_EQ(send(n, sTete.data(), sTete.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(sTete.size()));
+    }
+    for (const int n : tabConnexions)
+        EXPECT_GE(n, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    const auto Debut = std::chrono::steady_clock::now();
+    EXPECT_FALSE(sSession("jean", "pw").empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - Debut, std::chrono::seconds(2));
+    EXPECT_LT(nMemoireKo("VmHWM:") - nAvantKo, 100 * 1024);
+    for (const int n : tabConnexions)
+    {
+        if (n >= 0)
+            close(n);
+    }
 }
 } // namespace

@@ -20,6 +20,9 @@ constexpr uint32_t RPL_TAILLE_MAX = 64u << 20;
 constexpr uint32_t RPL_CHAMPS_MAX = 256;
 // How long a peer may take over a whole request or answer.
 constexpr int RPL_DELAI_MS = 20000;
+// How long the server waits for a request's head once connected: a connection that sends
+// nothing is let go soon.
+constexpr int RPL_DELAI_TETE_MS = 2000;
 
 std::string sTrameRPL(const ChampsRPL& tabChamps);
 // The size of the body the head announces; false when the head is not one of ours.
@@ -31,9 +34,12 @@ bool bLitCorpsRPL(const uint8_t* p, size_t nTaille, uint32_t nChamps, ChampsRPL&
 // engine takes no other): no separator, no "..", no character a device file name cannot hold.
 bool bNomEchangeRPL(const std::string& sNom);
 
-// One frame written to or read from a connected socket, whole within nDelaiMs.
+// One frame written to or read from a connected socket, whole within nDelaiMs (and its head
+// within nDelaiTeteMs when that is shorter). The body read grows as its bytes arrive: a head
+// announcing 64 MiB costs nothing until they come.
 bool bEnvoieTrameRPL(int nSocket, const ChampsRPL& tabChamps, int nDelaiMs);
-bool bRecoitTrameRPL(int nSocket, ChampsRPL& tabChamps, int nDelaiMs);
+bool bRecoitTrameRPL(int nSocket, ChampsRPL& tabChamps, int nDelaiMs,
+                     int nDelaiTeteMs = RPL_DELAI_MS);
 
 // One request to the server at "address:port" (an IPv4 address or "localhost") and its answer;
 // false with the reason when the server cannot be reached or answers no frame.
