@@ -138,6 +138,17 @@ void DeclareProcedureQZL(const std::u16string& sNom, PFN_PROCEDURE pfn)
     Interface().tabProcedures.push_back({sNom, std::move(pfn)});
 }
 
+PFN_PROCEDURE ProcedureQZL(const std::u16string& sNom)
+{
+    PFN_PROCEDURE pfn;
+    for (const stProcedureQZL& P : Interface().tabProcedures)
+    {
+        if (bMemeNom(P.sNom, sNom))
+            pfn = P.pfn;
+    }
+    return pfn;
+}
+
 void FixeReponseInitQKE(int32_t nReponse)
 {
     Interface().nReponseInit = nReponse;
@@ -239,12 +250,7 @@ int32_t nQKEAppelle(void* pContexte, int32_t, int32_t, int32_t, int32_t nNombre)
     if (tabValeurs[0].nGenre != stValeurHote::TEXTE || tabValeurs[1].nEntier != 10)
         return nErreur(pContexte, APPEL_MAL_FORME, u"a call starts with a name and 10");
     const std::u16string sNom = tabValeurs[0].sTexte;
-    PFN_PROCEDURE pfn;
-    for (const stProcedureQZL& P : I.tabProcedures)
-    {
-        if (bMemeNom(P.sNom, sNom))
-            pfn = P.pfn;
-    }
+    const PFN_PROCEDURE pfn = ProcedureQZL(sNom);
     if (!pfn)
         return nErreur(pContexte, PROCEDURE_INCONNUE, u"unknown procedure " + sNom);
     tabValeurs.erase(tabValeurs.begin(), tabValeurs.begin() + 2);

@@ -21,11 +21,15 @@
 #include <platform/Text.h>
 #include <platform/Time.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -316,6 +320,59 @@ TEST_F(ReplicaServeurTest, TheLibraryWritesOnlyAPlainExchangeFileNameInTheReplic
     EXPECT_EQ(sLignes(), sLignesMaitre());
     for (const std::string& sNom : Noms(Reel("Dernier")))
         EXPECT_NE(sNom.rfind(".rpl-", 0), 0u) << sNom;
+}
+
+// The library writes a file whole or not at all: when its bytes or its name are refused, the
+// call fails with the library's own error and its temporary file goes too.
+TEST_F(ReplicaServeurTest, AFileTheLibraryCannotWriteLeavesNoTemporaryFile)
+{
+    const auto Appelle = [](const char16_t* pszNom, const std::vector<hote::stValeurHote>& tab) {
+        std::optional<hote::stValeurHote> Retour;
+        std::u16string sErreur;
+        EXPECT_TRUE(hote::ProcedureQZL(pszNom)(tab, Retour, sErreur)) << PlatformVersUtf8(sErreur);
+        return Retour.value_or(hote::ValeurEntier(0));
+    };
+    const hote::stValeurHote Instance = Appelle(u"nNew", {});
+    ASSERT_EQ(Appelle(u"bInit", {Instance, hote::ValeurTexte(PlatformDepuisUtf8(m_sAdresse)),
+                                 hote::ValeurTexte(u"jean"), hote::ValeurTexte(u"pw")})
+                  .nEntier,
+              1);
+    const hote::stValeurHote Abonne = hote::ValeurTexte(PlatformDepuisUtf8(
+        std::to_string(Appelle(u"nAbonne", {Instance, hote::ValeurTexte(u"Clients")}).nEntier)));
+    ASSERT_EQ(Appelle(u"GenererRPA", {Instance, Abonne}).nEntier, 1);
+    Serveur({"@chemin", "Bloque.RPA"});
+    fs::create_directories(Reel("Octets"));
+    fs::create_directories(Reel("Nom/Bloque.RPA"));
+    const struct
+    {
+        const char16_t* pszProcedure;
+        const char* pszDossier;
+        bool bOctetsRefuses;           // else the name is a folder's
+        std::set<std::string> tabNoms; // what the folder holds after the call
+    } tabCas[] = {
+        {u"GetRPL", "Octets", true, {}},
+        {u"sGetRPA", "Nom", false, {"Bloque.RPA"}},
+    };
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(PlatformVersUtf8(Cas.pszProcedure));
+        // Files of this process limited to 16 bytes for the call alone, a write past them
+        // failing rather than ending the process.
+        rlimit Avant{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &Avant), 0);
+        const auto pfnAvant = signal(SIGXFSZ, SIG_IGN);
+        rlimit Limite = Avant;
+        Limite.rlim_cur = Cas.bOctetsRefuses ? 16 : Avant.rlim_cur;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Limite), 0);
+        const hote::stValeurHote Resultat =
+            Appelle(Cas.pszProcedure, {Instance, Abonne, hote::ValeurTexte(sDevice(Cas.pszDossier)),
+                                       hote::ValeurTexte(u"Clients")});
+        setrlimit(RLIMIT_FSIZE, &Avant);
+        signal(SIGXFSZ, pfnAvant);
+        EXPECT_TRUE(Resultat.nEntier == 0 && Resultat.sTexte.empty());
+        EXPECT_EQ(Appelle(u"nGetCodeErreur", {Instance}).nEntier, 1002);
+        EXPECT_EQ(Noms(Reel(Cas.pszDossier)), Cas.tabNoms);
+    }
 }
 
 // Should the library answer one of the replica's own files, the replica takes it for no

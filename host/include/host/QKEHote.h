@@ -13,6 +13,8 @@ namespace hote
 
 // A procedure of the opened libraries; names compare without regard to case.
 void DeclareProcedureQZL(const std::u16string& sNom, PFN_PROCEDURE pfn);
+// The declared procedure of that name, as a call through the library finds it; empty when none.
+PFN_PROCEDURE ProcedureQZL(const std::u16string& sNom);
 // The replication library's twelve procedures, talking to the replication server that bInit
 // names (docs/platform.md); its instances start anew.
 void DeclareBibliothequeRPL();
