@@ -1022,6 +1022,42 @@ TEST_F(CAutomationTest, NestedSafeArraysConvertWholeOrFailInBoundedTime)
     EXPECT_EQ(n, 0xFFFFFFFFu);
 }
 
+TEST_F(CAutomationTest, AnArrayOfAnyTypeHandedOverAsAnyOtherIsReadAsItIsOrRefused)
+{
+    // What arrays are made of, and what a VARIANT may say they hold.
+    constexpr VARTYPE tabFaits[] = {VT_I2,      VT_I4,      VT_R4,       VT_R8,    VT_CY,
+                                    VT_DATE,    VT_BSTR,    VT_DISPATCH, VT_ERROR, VT_BOOL,
+                                    VT_VARIANT, VT_UNKNOWN, VT_I1,       VT_UI1,   VT_UI2,
+                                    VT_UI4,     VT_I8,      VT_UI8,      VT_INT,   VT_UINT};
+    constexpr VARTYPE tabDits[] = {VT_I2,       VT_I4,   VT_R4,      VT_R8,  VT_DATE, VT_BSTR,
+                                   VT_DISPATCH, VT_BOOL, VT_VARIANT, VT_I1,  VT_UI1,  VT_UI2,
+                                   VT_UI4,      VT_I8,   VT_UI8,     VT_INT, VT_UINT};
+    CPileHote Pile;
+    for (VARTYPE vtFait : tabFaits)
+    {
+        for (VARTYPE vtDit : tabDits)
+        {
+            for (auto nChemin : {CTableauxEssai::PAR_VALEUR, CTableauxEssai::PAR_REFERENCE,
+                                 CTableauxEssai::DANS_UN_ELEMENT})
+            {
+                SCOPED_TRACE(testing::Message() << vtFait << " as " << vtDit << " by " << nChemin);
+                CTableauxEssai Tableaux;
+                SAFEARRAY* p = Tableaux.pCree(vtFait, {{2, 0}});
+                // Numbers hold bytes that are no pointer; pointers are null, as they may be.
+                if (vtFait != VT_BSTR && vtFait != VT_DISPATCH && vtFait != VT_UNKNOWN &&
+                    vtFait != VT_VARIANT)
+                    std::memset(p->pvData, 0xA5, 2 * p->cbElements);
+                VARIANT v = Tableaux.Variant(vtDit, p, nChemin);
+                VideErreurHote(m_pErreur);
+                const bool bOk = bDepuisVariant(Pile.pEmpile(), v);
+                EXPECT_TRUE(bOk || Erreur().nId == 130003u);
+                // An array read as what it is always converts.
+                EXPECT_TRUE(bOk || vtFait != vtDit) << PlatformVersUtf8(Erreur().sDebug);
+            }
+        }
+    }
+}
+
 TEST_F(CAutomationTest, IndexedPropertiesPassTheirIndexesInComOrder)
 {
     void* pObjet = pServeur();
