@@ -61,8 +61,10 @@ private:
     bool bTableauVersSafeArray(void* pTableau, VARIANT& Variant, bool bParReference);
     bool bSafeArrayVersTableau(CXValeur& Valeur, const VARIANT& Variant);
     bool bSafeArrayVersTableauNiveau(CXValeur& Valeur, const VARIANT& Variant);
-    // Stops the conversion of nested arrays: error 130003 with the debug text.
-    bool bInterromps(const char16_t* pszDebug, int32_t nMot);
+    // Stops the conversion of an array, nested or not: error 130003 with nMot, the debug text
+    // with its arguments.
+    template <typename... T>
+    bool bInterromps(int32_t nMot, const char16_t* pszDebug, const T&... tabArguments);
     bool bCopieElements(void* pTableau, SAFEARRAY* pSafeArray, int32_t nDimensions,
                         const int32_t* tabTailles, bool bVersSafeArray, uint16_t nTypeElement,
                         VARTYPE vt);

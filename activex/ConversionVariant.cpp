@@ -160,6 +160,37 @@ size_t nTailleVt(VARTYPE vt)
     }
 }
 
+// Bytes of an element of the SAFEARRAY types table V reads, as a SAFEARRAY of that type holds it.
+size_t nTailleElementVt(VARTYPE vt)
+{
+    switch (vt)
+    {
+    case VT_BSTR:
+    case VT_DISPATCH:
+        return sizeof(void*);
+    case VT_VARIANT:
+        return sizeof(VARIANT);
+    default:
+        return nTailleVt(vt);
+    }
+}
+
+// Elements that hold a pointer: read as another type, they would be followed or freed as what
+// they are not.
+bool bTypePointeur(VARTYPE vt)
+{
+    return vt == VT_BSTR || vt == VT_VARIANT || vt == VT_UNKNOWN || vt == VT_DISPATCH ||
+           vt == VT_RECORD;
+}
+
+// The element type an array carries (its own, or the one its features name); VT_EMPTY when it
+// carries none.
+VARTYPE vtPropre(SAFEARRAY* pSafeArray)
+{
+    VARTYPE vt = VT_EMPTY;
+    return SUCCEEDED(SafeArrayGetVartype(pSafeArray, &vt)) ? vt : VARTYPE{VT_EMPTY};
+}
+
 // A language element into a SAFEARRAY element (table L's conversions); nTaille: the language
 // element's bytes.
 bool bElementVersSafeArray(uint16_t nType, const void* pLangue, size_t nTaille, void* pSA,
@@ -906,6 +937,17 @@ bool COperationAutomation::bPoseElementVariant(CXValeur& Element, const VARIANT&
     }
 }
 
+template <typename... T>
+bool COperationAutomation::bInterromps(int32_t nMot, const char16_t* pszDebug,
+                                       const T&... tabArguments)
+{
+    m_bInterrompu = true;
+    Erreur(ERREUR_SANS_VALEUR, nMot);
+    if (m_Contexte.pErreur != nullptr)
+        m_Contexte.pErreur->AjouteInfoDebug(pszDebug, tabArguments...);
+    return false;
+}
+
 bool COperationAutomation::bSafeArrayVersTableau(CXValeur& Valeur, const VARIANT& Variant)
 {
     // Arrays held in VARIANT elements of arrays: a bounded depth, no array inside itself and a
@@ -917,25 +959,17 @@ bool COperationAutomation::bSafeArrayVersTableau(CXValeur& Valeur, const VARIANT
     }
     SAFEARRAY* pSafeArray = pSafeArrayDe(Variant);
     if (m_nProfondeur >= PROFONDEUR_MAX)
-        return bInterromps(u"Tableaux imbriqu\u00e9s sur plus de %1!d! niveaux", PROFONDEUR_MAX);
+        return bInterromps(PROFONDEUR_MAX, u"Tableaux imbriqu\u00e9s sur plus de %1!d! niveaux",
+                           PROFONDEUR_MAX);
     for (int i = 0; i < m_nProfondeur && pSafeArray != nullptr; ++i)
     {
         if (m_tabChemin[i] == pSafeArray)
-            return bInterromps(u"Tableau contenu dans lui-m\u00eame au niveau %1!d!", i + 1);
+            return bInterromps(i + 1, u"Tableau contenu dans lui-m\u00eame au niveau %1!d!", i + 1);
     }
     m_tabChemin[m_nProfondeur++] = pSafeArray;
     const bool bOk = bSafeArrayVersTableauNiveau(Valeur, Variant);
     --m_nProfondeur;
     return bOk;
-}
-
-bool COperationAutomation::bInterromps(const char16_t* pszDebug, int32_t nMot)
-{
-    m_bInterrompu = true;
-    Erreur(ERREUR_SANS_VALEUR, nMot);
-    if (m_Contexte.pErreur != nullptr)
-        m_Contexte.pErreur->AjouteInfoDebug(pszDebug, nMot);
-    return false;
 }
 
 bool COperationAutomation::bSafeArrayVersTableauNiveau(CXValeur& Valeur, const VARIANT& Variant)
@@ -952,12 +986,11 @@ bool COperationAutomation::bSafeArrayVersTableauNiveau(CXValeur& Valeur, const V
     }
     SAFEARRAY* pSafeArray = pSafeArrayDe(Variant);
     const UINT nDimensions = pSafeArray != nullptr ? SafeArrayGetDim(pSafeArray) : 0;
+    // What the array cannot be read as fails the whole conversion, nested or not: an element
+    // emptied in its place would pass for what the server sent.
     auto trop = [this, nDimensions] {
-        Erreur(ERREUR_SANS_VALEUR, static_cast<int32_t>(nDimensions));
-        if (m_Contexte.pErreur != nullptr)
-            m_Contexte.pErreur->AjouteInfoDebug(u"Tableau avec trop de dimensions : %1!d!",
-                                                static_cast<int32_t>(nDimensions));
-        return false;
+        const auto n = static_cast<int32_t>(nDimensions);
+        return bInterromps(n, u"Tableau avec trop de dimensions : %1!d!", n);
     };
     if (nDimensions == 0)
     {
@@ -968,6 +1001,16 @@ bool COperationAutomation::bSafeArrayVersTableauNiveau(CXValeur& Valeur, const V
     }
     if (nDimensions > static_cast<UINT>(NB_DIMENSIONS_MAX))
         return trop();
+    // The elements are read as the VARIANT's type says and stepped by the array's own size: the
+    // two must agree on the size, and on the type itself where either holds pointers.
+    const size_t nTailleSA = SafeArrayGetElemsize(pSafeArray);
+    const VARTYPE vtTableau = vtPropre(pSafeArray);
+    if (nTailleSA != nTailleElementVt(vt) || (vtTableau != VT_EMPTY && vtTableau != vt &&
+                                              (bTypePointeur(vtTableau) || bTypePointeur(vt))))
+        return bInterromps(Variant.vt,
+                           u"Tableau d'\u00e9l\u00e9ments %1!x! de %2!d! octets lu comme %3!x!",
+                           static_cast<uint32_t>(vtTableau), static_cast<int32_t>(nTailleSA),
+                           static_cast<uint32_t>(vt));
     int32_t tabTailles[NB_DIMENSIONS_MAX];
     for (UINT i = 0; i < nDimensions; ++i)
     {
@@ -975,12 +1018,14 @@ bool COperationAutomation::bSafeArrayVersTableauNiveau(CXValeur& Valeur, const V
         LONG nHaut = 0;
         SafeArrayGetLBound(pSafeArray, i + 1, &nBas);
         SafeArrayGetUBound(pSafeArray, i + 1, &nHaut);
-        if (nBas == 0 && nHaut < INT32_MAX)
-            tabTailles[i] = nHaut + 1;
-        else if (nBas == 1)
-            tabTailles[i] = nHaut;
-        else
+        if (nBas != 0 && nBas != 1)
             return trop();
+        // 2^31 elements or more make an upper bound past 32 bits: no language size holds them.
+        if (nHaut < nBas - 1 || (nBas == 0 && nHaut == INT32_MAX))
+            return bInterromps(static_cast<int32_t>(i + 1),
+                               u"Tableau de 2^31 \u00e9l\u00e9ments ou plus en dimension %1!d!",
+                               static_cast<int32_t>(i + 1));
+        tabTailles[i] = nHaut - nBas + 1;
     }
     if (m_nProfondeur > 1)
     {
@@ -991,7 +1036,8 @@ bool COperationAutomation::bSafeArrayVersTableauNiveau(CXValeur& Valeur, const V
                                  ELEMENTS_IMBRIQUES_MAX + 1);
         m_nElementsImbriques += nElements;
         if (m_nElementsImbriques > ELEMENTS_IMBRIQUES_MAX)
-            return bInterromps(u"Tableaux imbriqu\u00e9s de plus de %1!d! \u00e9l\u00e9ments",
+            return bInterromps(static_cast<int32_t>(ELEMENTS_IMBRIQUES_MAX),
+                               u"Tableaux imbriqu\u00e9s de plus de %1!d! \u00e9l\u00e9ments",
                                static_cast<int32_t>(ELEMENTS_IMBRIQUES_MAX));
     }
     if (m_Contexte.pValeurs == nullptr)

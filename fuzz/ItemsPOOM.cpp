@@ -4,17 +4,15 @@
 // by every property name, and sorted. Whatever the records hold, each read answers a value or an
 // error and reads nothing outside what the record holds.
 #include "DeviceEnMemoire.h"
-#include "Verifie.h"
+#include "RecordsPOOM.h"
 
 #include "platform/ObjectStore.h"
 #include "platform/PocketOutlook.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <deque>
 #include <string>
-#include <vector>
+
+using namespace fuzz_poom;
 
 namespace
 {
@@ -55,33 +53,6 @@ struct stDossier
 constexpr stDossier gtabDossiers[] = {{olFolderCalendar, u"Appointments Database"},
                                       {olFolderContacts, u"Contacts Database"},
                                       {olFolderTasks, u"Tasks Database"}};
-
-// Reads the input from the front; past its end, zeros.
-class CLecteur
-{
-public:
-    CLecteur(const uint8_t* p, size_t n) : m_p(p), m_pFin(p + n) {}
-    bool bFin() const { return m_p >= m_pFin; }
-    void Lit(void* pDestination, size_t n)
-    {
-        if (n == 0)
-            return;
-        std::memset(pDestination, 0, n);
-        const size_t nPris = std::min(n, static_cast<size_t>(m_pFin - m_p));
-        std::memcpy(pDestination, m_p, nPris);
-        m_p += nPris;
-    }
-    template <typename T> T Lit()
-    {
-        T v;
-        Lit(&v, sizeof(v));
-        return v;
-    }
-
-private:
-    const uint8_t* m_p;
-    const uint8_t* m_pFin;
-};
 
 IPOutlookApp* pApplication()
 {
@@ -138,51 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
     // The folder makes its database when the store has none.
     Verifie(pApplication()->GetDefaultFolder(Dossier.nDossier, &pDossier) == S_OK);
 
-    CEGUID Guid;
-    CREATE_SYSTEMGUID(&Guid);
-    CEOID oidBase = 0;
-    HANDLE h =
-        CeOpenDatabaseEx(&Guid, &oidBase, const_cast<LPWSTR>(Dossier.pszBase), 0, 0, nullptr);
-    Verifie(h != INVALID_HANDLE_VALUE);
-    // Only this input's records.
-    for (CEOID oid; (oid = CeSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, nullptr)) != 0;)
-        Verifie(CeDeleteRecord(h, oid));
-    // Records of at most 16 properties, each: identifier and type, flags, then its value.
-    // Deques: the values stay where the properties point while more are added.
-    std::deque<std::u16string> tabTextes;
-    std::deque<std::vector<BYTE>> tabOctets;
-    for (int nRecord = 0; nRecord < 4 && !Lecteur.bFin(); ++nRecord)
-    {
-        std::vector<CEPROPVAL> tabProps(Lecteur.Lit<uint8_t>() % 17);
-        for (CEPROPVAL& Prop : tabProps)
-        {
-            Prop.propid = Lecteur.Lit<uint32_t>();
-            Prop.wFlags = Lecteur.Lit<uint16_t>() & CEDB_PROPNOTFOUND;
-            switch (TypeFromPropID(Prop.propid))
-            {
-            case CEVT_LPWSTR:
-            {
-                std::u16string& s = tabTextes.emplace_back(Lecteur.Lit<uint8_t>(), u' ');
-                Lecteur.Lit(s.data(), s.size() * sizeof(char16_t));
-                Prop.val.lpwstr = s.data();
-                break;
-            }
-            case CEVT_BLOB:
-            {
-                std::vector<BYTE>& o = tabOctets.emplace_back(Lecteur.Lit<uint8_t>());
-                Lecteur.Lit(o.data(), o.size());
-                Prop.val.blob.dwCount = static_cast<DWORD>(o.size());
-                Prop.val.blob.lpb = o.data();
-                break;
-            }
-            default:
-                Lecteur.Lit(&Prop.val, 8);
-                break;
-            }
-        }
-        CeWriteRecordProps(h, 0, static_cast<WORD>(tabProps.size()), tabProps.data());
-    }
-    CloseHandle(h);
+    EcritRecords(Lecteur, Dossier.pszBase, [](CLecteur& L) { return L.Lit<uint32_t>(); });
 
     IPOutlookItemCollection* pItems = nullptr;
     if (pDossier->get_Items(&pItems) == S_OK)

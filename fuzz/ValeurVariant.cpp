@@ -1,12 +1,13 @@
 // Fuzz target of language values made into VARIANTs: a method call with values (slot 16 of an
 // automation object) on a server of our own that answers, fails or writes through by-reference
-// arguments as the input says, then each value again through the service's slot 12. Values are
-// scalars with any payload bytes (dates without digits or terminators), strings, objects,
-// VARIANTs, arrays of 1 to 3 dimensions of every element type (value records inside), and
-// variables by reference of every kind. Calls work or fail cleanly, and leave no BSTR,
-// SAFEARRAY, host object or server reference behind.
+// arguments as the input says (arrays of the argument's type or of another), then each value again
+// through the service's slot 12. Values are scalars with any payload bytes (dates without digits or
+// terminators), strings, objects, VARIANTs, arrays of 1 to 3 dimensions of every element type
+// (value records inside), and variables by reference of every kind. Calls work or fail cleanly, and
+// leave no BSTR, SAFEARRAY, host object or server reference behind.
 #include "AutomationOLE.h"
 
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -81,9 +82,12 @@ private:
         {
             SafeArrayDestroy(*v.pparray);
             SAFEARRAYBOUND Borne{m_L.nOctet() % 3u, static_cast<LONG>(m_L.nOctet() % 3)};
-            *v.pparray = m_L.nOctet() % 2 == 0
-                             ? nullptr
-                             : SafeArrayCreate(static_cast<VARTYPE>(vt & ~VT_ARRAY), 1, &Borne);
+            // Now and then an array of another type than the argument's.
+            constexpr VARTYPE tabAutres[] = {VT_I1, VT_I4, VT_I8, VT_BSTR, VT_VARIANT, VT_UNKNOWN};
+            const uint8_t nAutre = m_L.nOctet();
+            const VARTYPE vtFait = nAutre % 4 == 0 ? tabAutres[(nAutre / 4) % std::size(tabAutres)]
+                                                   : static_cast<VARTYPE>(vt & ~VT_ARRAY);
+            *v.pparray = m_L.nOctet() % 2 == 0 ? nullptr : SafeArrayCreate(vtFait, 1, &Borne);
             return;
         }
         switch (vt)

@@ -1,12 +1,14 @@
 // Fuzz target of VARIANTs a server hands back, made into language values by the automation
 // service's slot 13: scalars of every type, by-reference VARIANTs (to nothing, to themselves, to
-// other references), SAFEARRAYs of any element type, 0 to 12 dimensions and any bounds, with
-// VARIANT elements holding further arrays, deeper than the conversion goes, and arrays already
-// made again: shared by several elements or held inside themselves. Each conversion works or
-// fails cleanly and in bounded time, and the value made and the VARIANT given leave no BSTR,
-// SAFEARRAY, host object or reference behind.
+// other references), SAFEARRAYs of any element type, 0 to 12 dimensions and any bounds (2^31
+// elements or more beside an empty dimension), handed over as arrays of their own type or of
+// another, with VARIANT elements holding further arrays, deeper than the conversion goes, and
+// arrays already made again: shared by several elements or held inside themselves. Each conversion
+// works or fails cleanly and in bounded time, and the value made and the VARIANT given leave no
+// BSTR, SAFEARRAY, host object or reference behind.
 #include "AutomationOLE.h"
 
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -63,12 +65,14 @@ SAFEARRAY* pTableau(CLecteur& L, VARTYPE vt, int nProfondeur, stConstruction& C)
 {
     const UINT nDimensions = L.nOctet() % 13;
     SAFEARRAYBOUND tabBornes[12];
-    size_t nElements = 1;
+    uint64_t nElements = 1;
     for (UINT i = 0; i < nDimensions; ++i)
     {
-        tabBornes[i].cElements = L.nOctet() % 4;
+        // Now and then about 2^31 elements, which only an empty dimension lets be made.
+        const uint8_t n = L.nOctet();
+        tabBornes[i].cElements = n >= 0xF0 ? 0x7FFFFFF8u + (n & 0x0F) : n % 4u;
         tabBornes[i].lLbound = static_cast<LONG>(L.nOctet() % 4) - 1;
-        nElements *= tabBornes[i].cElements;
+        nElements = std::min<uint64_t>(nElements * tabBornes[i].cElements, 65);
     }
     if (nDimensions == 0 || nElements > 64)
         return nullptr;
@@ -158,17 +162,21 @@ void Construit(CLecteur& L, VARIANT& v, int nProfondeur, stConstruction& C)
     {
         const VARTYPE vt = gtabElements[L.nOctet() % std::size(gtabElements)];
         SAFEARRAY* p = pTableau(L, vt, nProfondeur, C);
+        // Mostly handed over as what it is; now and then as an array of another type.
+        const uint8_t nAutre = L.nOctet();
+        const VARTYPE vtDit =
+            nAutre % 4 == 0 ? gtabElements[(nAutre / 4) % std::size(gtabElements)] : vt;
         if (L.nOctet() % 3 == 0)
         {
             C.tabTableaux.push_back(p);
             C.tabCellules.push_back(0);
             std::memcpy(&C.tabCellules.back(), &p, sizeof(p));
-            v.vt = static_cast<VARTYPE>(VT_BYREF | VT_ARRAY | vt);
+            v.vt = static_cast<VARTYPE>(VT_BYREF | VT_ARRAY | vtDit);
             v.byref = &C.tabCellules.back();
         }
         else
         {
-            v.vt = static_cast<VARTYPE>(VT_ARRAY | vt);
+            v.vt = static_cast<VARTYPE>(VT_ARRAY | vtDit);
             v.parray = p;
         }
         return;

@@ -272,7 +272,25 @@ HRESULT SafeArrayGetVartype(SAFEARRAY* pTableau, VARTYPE* pvt)
 {
     if (pTableau == nullptr || pvt == nullptr)
         return E_INVALIDARG;
-    *pvt = TypeDe(pTableau);
+    // A descriptor made elsewhere keeps nothing in front of it unless its features say so.
+    const uint16_t nTraits = pTableau->fFeatures;
+    if (nTraits & FADF_HAVEVARTYPE)
+        *pvt = TypeDe(pTableau);
+    else if (nTraits & FADF_RECORD)
+        *pvt = VT_RECORD;
+    else if (nTraits & FADF_BSTR)
+        *pvt = VT_BSTR;
+    else if (nTraits & FADF_UNKNOWN)
+        *pvt = VT_UNKNOWN;
+    else if (nTraits & FADF_DISPATCH)
+        *pvt = VT_DISPATCH;
+    else if (nTraits & FADF_VARIANT)
+        *pvt = VT_VARIANT;
+    else
+    {
+        *pvt = VT_EMPTY;
+        return E_INVALIDARG;
+    }
     return S_OK;
 }
 

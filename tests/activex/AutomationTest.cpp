@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 
 using namespace hote;
 
@@ -128,6 +129,22 @@ public:
             (*ppElement)->Release();
         *ppElement = m_pRemplacant;
         m_pRemplacant->AddRef();
+        return S_OK;
+    }
+};
+
+// A server whose indexed property, when assigned, writes a real no 8-byte integer holds into its
+// index passed by reference.
+class CServeurIndiceEcrit final : public CDispatchEssai
+{
+public:
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD nDrapeaux, DISPPARAMS* pParametres, VARIANT*,
+                   EXCEPINFO*, UINT*) override
+    {
+        if (nDrapeaux != DISPATCH_PROPERTYPUT || pParametres->cArgs != 2 ||
+            pParametres->rgvarg[1].vt != (VT_BYREF | VT_R8))
+            return DISP_E_TYPEMISMATCH;
+        *pParametres->rgvarg[1].pdblVal = 1e30;
         return S_OK;
     }
 };
@@ -514,6 +531,23 @@ TEST_F(CAutomationTest, RefusedArgumentsAndLostWriteBacksCarryTheirErrors)
     EXPECT_NE(Erreur().sMessage.find(u"Double"), std::u16string::npos)
         << PlatformVersUtf8(Erreur().sMessage);
     EXPECT_EQ(sValeur(pValeurReferenceHote(pEntier8)), "9:9000000000000000000");
+
+    // The same after a property put, through an index passed by reference: the value was
+    // assigned, the index did not come back.
+    CServeurIndiceEcrit Indice;
+    void* pIndice = Slot<void*>(m_pService, 10, 3u, static_cast<IDispatch*>(&Indice));
+    ASSERT_NE(pIndice, nullptr);
+    CPileHote Affectation;
+    pPose(Affectation, E(1), 8);
+    Affectation.pEmpile();
+    PoseReference(Affectation.pEmpile(), pEntier8);
+    VideErreurHote(m_pErreur);
+    EXPECT_FALSE(Slot<int32_t>(pIndice, 15, u"Element", Affectation.pSommet(), 1, &m_Contexte));
+    EXPECT_EQ(Erreur().nId, 130001u);
+    EXPECT_NE(Erreur().sMessage.find(u"Element"), std::u16string::npos)
+        << PlatformVersUtf8(Erreur().sMessage);
+    EXPECT_EQ(sValeur(pValeurReferenceHote(pEntier8)), "9:9000000000000000000");
+    Slot<int32_t>(pIndice, 6);
     DetruitReferenceHote(pEntier8);
     Slot<int32_t>(pObjet, 6);
 }
@@ -767,30 +801,67 @@ TEST_F(CAutomationTest, ArraysOfValueRecordsCarryEachElementsOwnRow)
     VariantClear(&v);
 }
 
-// SAFEARRAYs of VARIANTs whose elements hold other arrays, made and let go by the test: each
-// element of a level holds the next level's array (or the first one's again), the last level
-// holds integers. Elements are not cleared with the arrays, since they share what they hold.
-class CTableauxImbriques
+// SAFEARRAYs made and let go by the test, and the VARIANTs that hand them over. Elements are not
+// cleared with the arrays, since arrays of VARIANTs share what they hold.
+class CTableauxEssai
 {
 public:
-    // nNiveaux arrays of nElements; bBoucle: the last level holds the first array again.
-    CTableauxImbriques(int nNiveaux, ULONG nElements, bool bBoucle)
+    enum eChemin
     {
-        for (int i = 0; i < nNiveaux; ++i)
+        PAR_VALEUR,
+        PAR_REFERENCE,
+        DANS_UN_ELEMENT, // the VARIANT element of an array of one VARIANT
+    };
+
+    ~CTableauxEssai()
+    {
+        for (SAFEARRAY* p : m_tab)
         {
-            SAFEARRAYBOUND Borne{nElements, 0};
-            m_tab.push_back(SafeArrayCreate(VT_VARIANT, 1, &Borne));
+            size_t nOctets = p->cbElements;
+            for (UINT i = 0; i < p->cDims; ++i)
+                nOctets *= p->rgsabound[i].cElements;
+            if (p->pvData != nullptr)
+                std::memset(p->pvData, 0, nOctets);
+            SafeArrayDestroy(p);
         }
+    }
+    SAFEARRAY* pCree(VARTYPE vt, std::initializer_list<SAFEARRAYBOUND> tabBornes)
+    {
+        SAFEARRAY* p = SafeArrayCreate(vt, static_cast<UINT>(tabBornes.size()), tabBornes.begin());
+        EXPECT_NE(p, nullptr);
+        if (p != nullptr)
+            m_tab.push_back(p);
+        return p;
+    }
+    // A descriptor as another maker lays it out: no type kept in front, only its features, and
+    // exactly the bytes of its elements.
+    SAFEARRAY* pSansType(uint16_t nTraits, ULONG nTailleElement, ULONG nElements)
+    {
+        auto& Descripteur = m_tabDescripteurs.emplace_back();
+        Descripteur.cDims = 1;
+        Descripteur.fFeatures = nTraits;
+        Descripteur.cbElements = nTailleElement;
+        Descripteur.rgsabound[0] = {nElements, 0};
+        Descripteur.pvData = m_tabDonnees.emplace_back(nTailleElement * nElements).data();
+        return &Descripteur;
+    }
+    // nNiveaux arrays of nElements VARIANTs, each element holding the next level's array; the
+    // last level holds integers, or with bBoucle the first array again.
+    VARIANT Imbriques(int nNiveaux, ULONG nElements, bool bBoucle)
+    {
+        std::vector<SAFEARRAY*> tabNiveaux;
+        for (int i = 0; i < nNiveaux; ++i)
+            tabNiveaux.push_back(pCree(VT_VARIANT, {{nElements, 0}}));
         for (int i = 0; i < nNiveaux; ++i)
         {
             for (LONG n = 0; n < static_cast<LONG>(nElements); ++n)
             {
                 VARIANT* p = nullptr;
-                SafeArrayPtrOfIndex(m_tab[i], &n, reinterpret_cast<void**>(&p));
+                SafeArrayPtrOfIndex(tabNiveaux[i], &n, reinterpret_cast<void**>(&p));
                 if (i + 1 < nNiveaux || bBoucle)
                 {
                     p->vt = VT_ARRAY | VT_VARIANT;
-                    p->parray = m_tab[(i + 1) % nNiveaux];
+                    p->parray = tabNiveaux[(i + 1) % nNiveaux];
                 }
                 else
                 {
@@ -799,29 +870,34 @@ public:
                 }
             }
         }
+        return Variant(VT_VARIANT, tabNiveaux.front(), PAR_VALEUR);
     }
-    ~CTableauxImbriques()
-    {
-        for (SAFEARRAY* p : m_tab)
-        {
-            VARIANT* pElements = nullptr;
-            SafeArrayAccessData(p, reinterpret_cast<void**>(&pElements));
-            std::memset(pElements, 0, p->rgsabound[0].cElements * sizeof(VARIANT));
-            SafeArrayUnaccessData(p);
-            SafeArrayDestroy(p);
-        }
-    }
-    VARIANT Variant() const
+    // The array handed over as an array of vt.
+    VARIANT Variant(VARTYPE vt, SAFEARRAY* pTableau, eChemin nChemin)
     {
         VARIANT v;
         VariantInit(&v);
-        v.vt = VT_ARRAY | VT_VARIANT;
-        v.parray = m_tab.front();
+        v.vt = static_cast<VARTYPE>(VT_ARRAY | vt);
+        v.parray = pTableau;
+        if (nChemin == PAR_REFERENCE)
+        {
+            v.vt |= VT_BYREF;
+            v.pparray = &m_tabCellules.emplace_back(pTableau);
+        }
+        else if (nChemin == DANS_UN_ELEMENT)
+        {
+            SAFEARRAY* pExterieur = pCree(VT_VARIANT, {{1, 0}});
+            *static_cast<VARIANT*>(pExterieur->pvData) = v;
+            return Variant(VT_VARIANT, pExterieur, PAR_VALEUR);
+        }
         return v;
     }
 
 private:
     std::vector<SAFEARRAY*> m_tab;
+    std::deque<SAFEARRAY> m_tabDescripteurs;
+    std::deque<std::vector<uint8_t>> m_tabDonnees;
+    std::deque<SAFEARRAY*> m_tabCellules;
 };
 
 TEST_F(CAutomationTest, NestedSafeArraysConvertWholeOrFailInBoundedTime)
@@ -829,41 +905,156 @@ TEST_F(CAutomationTest, NestedSafeArraysConvertWholeOrFailInBoundedTime)
     CPileHote Pile;
     // Eight levels convert whole: the innermost integers are there.
     {
-        CTableauxImbriques Tableaux(8, 1, false);
-        VARIANT v = Tableaux.Variant();
+        CTableauxEssai Tableaux;
+        VARIANT v = Tableaux.Imbriques(8, 1, false);
         void* pValeur = Pile.pEmpile();
         ASSERT_TRUE(bDepuisVariant(pValeur, v)) << PlatformVersUtf8(Erreur().sDebug);
         for (int i = 0; i < 7; ++i)
             pValeur = pElementHote(pMotValeur(pValeur), {1});
         EXPECT_EQ(sValeur(pElementHote(pMotValeur(pValeur), {1})), "8:1000");
     }
+    using C = CTableauxEssai;
     const struct
     {
         const char* pszCas;
-        int nNiveaux;
-        ULONG nElements;
-        bool bBoucle;
+        VARIANT (*pfnVariant)(C&);
         const char16_t* pszDebug;
     } tabCas[] = {
         // The innermost data would be lost: the conversion fails rather than cut it.
-        {"nine levels", 9, 1, false, u"sur plus de 8 niveaux"},
+        {"nine levels", [](C& T) { return T.Imbriques(9, 1, false); }, u"sur plus de 8 niveaux"},
         // Elements holding their own array: each level would convert it again.
-        {"an array inside itself", 1, 4, true, u"contenu dans lui-m\u00eame au niveau 1"},
-        {"a loop of two arrays", 2, 3, true, u"contenu dans lui-m\u00eame au niveau 1"},
+        {"an array inside itself", [](C& T) { return T.Imbriques(1, 4, true); },
+         u"contenu dans lui-m\u00eame au niveau 1"},
+        {"a loop of two arrays", [](C& T) { return T.Imbriques(2, 3, true); },
+         u"contenu dans lui-m\u00eame au niveau 1"},
         // An array shared by all elements of the level above: 6 + 6^2 + ... + 6^7 elements.
-        {"shared levels", 8, 6, false, u"de plus de 262144 \u00e9l\u00e9ments"},
+        {"shared levels", [](C& T) { return T.Imbriques(8, 6, false); },
+         u"de plus de 262144 \u00e9l\u00e9ments"},
+        // The first level inside an element counts.
+        {"one level inside an element one element past the bound",
+         [](C& T) {
+             return T.Variant(VT_I4, T.pCree(VT_I4, {{262145, 0}}), C::DANS_UN_ELEMENT);
+         },
+         u"de plus de 262144 \u00e9l\u00e9ments"},
+        // Arrays of one type handed over as another: read as they are said to be, their elements
+        // would be read past the array's end or followed as pointers.
+        {"integers as VARIANTs",
+         [](C& T) {
+             return T.Variant(VT_VARIANT, T.pCree(VT_I4, {{3, 0}}), C::PAR_VALEUR);
+         },
+         u"3 de 4 octets lu comme c"},
+        {"integers as texts, by reference",
+         [](C& T) {
+             return T.Variant(VT_BSTR, T.pCree(VT_I4, {{3, 0}}), C::PAR_REFERENCE);
+         },
+         u"3 de 4 octets lu comme 8"},
+        {"8-byte integers as texts of the same size, in an element",
+         [](C& T) {
+             return T.Variant(VT_BSTR, T.pCree(VT_I8, {{3, 0}}), C::DANS_UN_ELEMENT);
+         },
+         u"14 de 8 octets lu comme 8"},
+        {"texts as 8-byte integers",
+         [](C& T) {
+             return T.Variant(VT_I8, T.pCree(VT_BSTR, {{3, 0}}), C::PAR_VALEUR);
+         },
+         u"8 de 8 octets lu comme 14"},
+        {"unknown interfaces as objects, by reference",
+         [](C& T) {
+             return T.Variant(VT_DISPATCH, T.pCree(VT_UNKNOWN, {{3, 0}}), C::PAR_REFERENCE);
+         },
+         u"d de 8 octets lu comme 9"},
+        {"VARIANTs as reals",
+         [](C& T) {
+             return T.Variant(VT_R8, T.pCree(VT_VARIANT, {{3, 0}}), C::DANS_UN_ELEMENT);
+         },
+         u"c de 16 octets lu comme 5"},
+        {"an array carrying no type, of 2-byte elements, as integers",
+         [](C& T) { return T.Variant(VT_I4, T.pSansType(0, 2, 3), C::PAR_VALEUR); },
+         u"0 de 2 octets lu comme 3"},
+        {"an array of texts by its features alone, as reals",
+         [](C& T) { return T.Variant(VT_R8, T.pSansType(FADF_BSTR, 8, 3), C::PAR_REFERENCE); },
+         u"8 de 8 octets lu comme 5"},
+        // 2^31 elements or more (beside an empty dimension, so that nothing is allocated) have no
+        // language size: refused, never an empty element in their place.
+        {"2^31 + 1 elements from 0",
+         [](C& T) {
+             return T.Variant(VT_I4, T.pCree(VT_I4, {{0, 0}, {0x80000001, 0}}), C::PAR_VALEUR);
+         },
+         u"ou plus en dimension 2"},
+        {"2^31 elements from 0, in an element",
+         [](C& T) {
+             return T.Variant(VT_I4, T.pCree(VT_I4, {{0, 0}, {0x80000000, 0}}), C::DANS_UN_ELEMENT);
+         },
+         u"ou plus en dimension 2"},
+        {"2^31 elements from 1, in an element",
+         [](C& T) {
+             return T.Variant(VT_I4, T.pCree(VT_I4, {{0, 0}, {0x80000000, 1}}), C::DANS_UN_ELEMENT);
+         },
+         u"ou plus en dimension 2"},
+        {"a lower bound of 2, in an element",
+         [](C& T) {
+             return T.Variant(VT_I4, T.pCree(VT_I4, {{2, 2}}), C::DANS_UN_ELEMENT);
+         },
+         u"trop de dimensions : 1"},
     };
     for (const auto& Cas : tabCas)
     {
         SCOPED_TRACE(Cas.pszCas);
-        CTableauxImbriques Tableaux(Cas.nNiveaux, Cas.nElements, Cas.bBoucle);
-        VARIANT v = Tableaux.Variant();
+        CTableauxEssai Tableaux;
+        VARIANT v = Cas.pfnVariant(Tableaux);
         VideErreurHote(m_pErreur);
         void* pValeur = Pile.pEmpile();
         EXPECT_FALSE(bDepuisVariant(pValeur, v));
         EXPECT_EQ(Erreur().nId, 130003u);
         EXPECT_NE(Erreur().sDebug.find(Cas.pszDebug), std::u16string::npos)
             << PlatformVersUtf8(Erreur().sDebug);
+    }
+    // Numbers of one size read as other numbers of that size are what the VARIANT says.
+    CTableauxEssai Tableaux;
+    SAFEARRAY* pEntiers = Tableaux.pCree(VT_I4, {{1, 0}});
+    *static_cast<LONG*>(pEntiers->pvData) = -1;
+    VARIANT v = Tableaux.Variant(VT_UI4, pEntiers, CTableauxEssai::PAR_REFERENCE);
+    void* pValeur = Pile.pEmpile();
+    ASSERT_TRUE(bDepuisVariant(pValeur, v)) << PlatformVersUtf8(Erreur().sDebug);
+    EXPECT_EQ(nTypeElementHote(pMotValeur(pValeur)), 4);
+    uint32_t n = 0;
+    std::memcpy(&n, pElementHote(pMotValeur(pValeur), {1}), sizeof(n));
+    EXPECT_EQ(n, 0xFFFFFFFFu);
+}
+
+TEST_F(CAutomationTest, AnArrayOfAnyTypeHandedOverAsAnyOtherIsReadAsItIsOrRefused)
+{
+    // What arrays are made of, and what a VARIANT may say they hold.
+    constexpr VARTYPE tabFaits[] = {VT_I2,      VT_I4,      VT_R4,       VT_R8,    VT_CY,
+                                    VT_DATE,    VT_BSTR,    VT_DISPATCH, VT_ERROR, VT_BOOL,
+                                    VT_VARIANT, VT_UNKNOWN, VT_I1,       VT_UI1,   VT_UI2,
+                                    VT_UI4,     VT_I8,      VT_UI8,      VT_INT,   VT_UINT};
+    constexpr VARTYPE tabDits[] = {VT_I2,       VT_I4,   VT_R4,      VT_R8,  VT_DATE, VT_BSTR,
+                                   VT_DISPATCH, VT_BOOL, VT_VARIANT, VT_I1,  VT_UI1,  VT_UI2,
+                                   VT_UI4,      VT_I8,   VT_UI8,     VT_INT, VT_UINT};
+    CPileHote Pile;
+    for (VARTYPE vtFait : tabFaits)
+    {
+        for (VARTYPE vtDit : tabDits)
+        {
+            for (auto nChemin : {CTableauxEssai::PAR_VALEUR, CTableauxEssai::PAR_REFERENCE,
+                                 CTableauxEssai::DANS_UN_ELEMENT})
+            {
+                SCOPED_TRACE(testing::Message() << vtFait << " as " << vtDit << " by " << nChemin);
+                CTableauxEssai Tableaux;
+                SAFEARRAY* p = Tableaux.pCree(vtFait, {{2, 0}});
+                // Numbers hold bytes that are no pointer; pointers are null, as they may be.
+                if (vtFait != VT_BSTR && vtFait != VT_DISPATCH && vtFait != VT_UNKNOWN &&
+                    vtFait != VT_VARIANT)
+                    std::memset(p->pvData, 0xA5, 2 * p->cbElements);
+                VARIANT v = Tableaux.Variant(vtDit, p, nChemin);
+                VideErreurHote(m_pErreur);
+                const bool bOk = bDepuisVariant(Pile.pEmpile(), v);
+                EXPECT_TRUE(bOk || Erreur().nId == 130003u);
+                // An array read as what it is always converts.
+                EXPECT_TRUE(bOk || vtFait != vtDit) << PlatformVersUtf8(Erreur().sDebug);
+            }
+        }
     }
 }
 

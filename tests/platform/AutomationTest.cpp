@@ -380,6 +380,34 @@ TEST_F(SafeArrayTest, ArraysOfVariantsAndInterfacesReleaseTheirElements)
     EXPECT_EQ(objet.nReferences, 1u);
 }
 
+TEST_F(SafeArrayTest, ADescriptorMadeElsewhereGivesTheTypeItsFeaturesName)
+{
+    // Nothing is kept in front of such a descriptor: its type comes from its features alone.
+    const struct
+    {
+        uint16_t nTraits;
+        HRESULT hr;
+        VARTYPE vt;
+    } tabCas[] = {
+        {0, E_INVALIDARG, VT_EMPTY},
+        {FADF_BSTR, S_OK, VT_BSTR},
+        {FADF_HAVEIID | FADF_UNKNOWN, S_OK, VT_UNKNOWN},
+        {FADF_DISPATCH, S_OK, VT_DISPATCH},
+        {FADF_VARIANT, S_OK, VT_VARIANT},
+        {FADF_RECORD, S_OK, VT_RECORD},
+    };
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.nTraits);
+        SAFEARRAY Descripteur{};
+        Descripteur.cDims = 1;
+        Descripteur.fFeatures = Cas.nTraits;
+        VARTYPE vt = 99;
+        EXPECT_EQ(SafeArrayGetVartype(&Descripteur, &vt), Cas.hr);
+        EXPECT_EQ(vt, Cas.vt);
+    }
+}
+
 // The error information, filled, handed to the thread and taken back once; one thread's is not
 // another's, and goes with its thread.
 TEST(InfoErreurTest, EachThreadKeepsItsErrorInformationUntilItIsTaken)

@@ -1166,23 +1166,69 @@ TEST_F(MapiTest, StreamWritesReachTheirPropertyBlockByBlock)
     }
 }
 
-// A value of the largest size a property takes (16 MiB) is saved and read back whole.
+// A value of the largest size a property takes (16 MiB) is saved and read back whole, and so are
+// multi-valued binaries past the 64 KiB a row reads in place, in one value or over several.
 TEST_F(MapiTest, AValueOfTheLargestSizeIsSavedAndReadBack)
 {
-    constexpr ULONG PR_DONNEES = PROP_TAG(PT_BINARY, 0x6100);
     CMapi<IMsgStore> pMagasin;
     ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
     CMapi<IMAPIFolder> pInbox;
     ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
-    Octets Donnees(16 * 1024 * 1024, 0x33);
-    Donnees.back() = 0x44;
-    const Octets Entree = Message(pInbox.get(), u"grand", {Binaire(PR_DONNEES, Donnees)});
-    CMapi<IMessage> pMessage;
-    ASSERT_EQ(pInbox->OpenEntry(static_cast<ULONG>(Entree.size()),
-                                reinterpret_cast<LPENTRYID>(const_cast<BYTE*>(Entree.data())),
-                                nullptr, 0, nullptr, pMessage.pp()),
-              S_OK);
-    EXPECT_TRUE(Lit(pMessage.get(), PR_DONNEES).o == Donnees);
+    const struct
+    {
+        const char* pszCas;
+        ULONG nTag;
+        std::vector<size_t> tabTailles;
+    } tabCas[] = {
+        {"a binary of 16 MiB", PROP_TAG(PT_BINARY, 0x6100), {16 * 1024 * 1024}},
+        {"one binary of 64 KiB + 1 among several",
+         PROP_TAG(PT_MV_BINARY, 0x6101),
+         {3, 65537, 0, 9}},
+        {"binaries of 70,000 bytes in all", PROP_TAG(PT_MV_BINARY, 0x6102), {30000, 30000, 10000}},
+    };
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.pszCas);
+        std::vector<Octets> tabValeurs;
+        for (size_t nTaille : Cas.tabTailles)
+        {
+            Octets& o =
+                tabValeurs.emplace_back(nTaille, static_cast<BYTE>(0x30 + tabValeurs.size()));
+            if (!o.empty())
+                o.back() = 0x44;
+        }
+        std::vector<SBinary> tabBin;
+        for (Octets& o : tabValeurs)
+            tabBin.push_back({static_cast<ULONG>(o.size()), o.data()});
+        SPropValue Valeur{};
+        Valeur.ulPropTag = Cas.nTag;
+        if (PROP_TYPE(Cas.nTag) == PT_BINARY)
+            Valeur.Value.bin = tabBin.front();
+        else
+            Valeur.Value.MVbin = {static_cast<ULONG>(tabBin.size()), tabBin.data()};
+        const Octets Entree = Message(pInbox.get(), u"grand", {Valeur});
+        CMapi<IMessage> pMessage;
+        ASSERT_EQ(pInbox->OpenEntry(static_cast<ULONG>(Entree.size()),
+                                    reinterpret_cast<LPENTRYID>(const_cast<BYTE*>(Entree.data())),
+                                    nullptr, 0, nullptr, pMessage.pp()),
+                  S_OK);
+        SizedSPropTagArray(1, Tags) = {1, {Cas.nTag}};
+        ULONG n = 0;
+        CBlocMapi<SPropValue> p;
+        ASSERT_EQ(
+            pMessage->GetProps(reinterpret_cast<LPSPropTagArray>(&Tags), MAPI_UNICODE, &n, &p),
+            S_OK);
+        ASSERT_EQ(p[0].ulPropTag, Cas.nTag);
+        std::vector<Octets> tabLus;
+        if (PROP_TYPE(Cas.nTag) == PT_BINARY)
+            tabLus.emplace_back(p[0].Value.bin.lpb, p[0].Value.bin.lpb + p[0].Value.bin.cb);
+        for (ULONG i = 0; PROP_TYPE(Cas.nTag) != PT_BINARY && i < p[0].Value.MVbin.cValues; ++i)
+        {
+            const SBinary& Bin = p[0].Value.MVbin.lpbin[i];
+            tabLus.emplace_back(Bin.lpb, Bin.lpb + Bin.cb);
+        }
+        EXPECT_TRUE(tabLus == tabValeurs);
+    }
 }
 
 // The stores table's names and default flags, read through a logon of its own.

@@ -355,6 +355,8 @@ struct SAFEARRAY
     SAFEARRAYBOUND rgsabound[1];
 };
 
+#define FADF_RECORD 0x0020
+#define FADF_HAVEIID 0x0040
 #define FADF_HAVEVARTYPE 0x0080
 #define FADF_BSTR 0x0100
 #define FADF_UNKNOWN 0x0200
@@ -472,6 +474,9 @@ PLATFORM_API HRESULT SafeArrayPtrOfIndex(SAFEARRAY* pTableau, const LONG* tabInd
                                          void** ppElement);
 PLATFORM_API UINT SafeArrayGetDim(SAFEARRAY* pTableau);
 PLATFORM_API UINT SafeArrayGetElemsize(SAFEARRAY* pTableau);
+// The element type: the one kept at creation when FADF_HAVEVARTYPE is set, else the one its
+// features name (FADF_RECORD, FADF_BSTR, FADF_UNKNOWN, FADF_DISPATCH, FADF_VARIANT); E_INVALIDARG
+// for an array that carries none.
 PLATFORM_API HRESULT SafeArrayGetVartype(SAFEARRAY* pTableau, VARTYPE* pvt);
 // nDimension from 1; DISP_E_BADINDEX outside.
 PLATFORM_API HRESULT SafeArrayGetLBound(SAFEARRAY* pTableau, UINT nDimension, LONG* pnBorne);

@@ -138,6 +138,7 @@ using DISPID = LONG;
 #define VT_UINT 23
 #define VT_VOID 24
 #define VT_HRESULT 25
+#define VT_RECORD 36
 #define VT_ARRAY 0x2000
 #define VT_BYREF 0x4000
 #define VT_TYPEMASK 0x0FFF
