@@ -543,9 +543,9 @@ TEST_F(LanceurTest, CancellingTheDownloadStopsTheWorker)
     EXPECT_FALSE(fs::exists(m_sRacine + "/Windows/KESTRAL"));
     EXPECT_TRUE(Telecharges().empty());
 }
-// Servers that send for ever, more than their listing said, or a byte at a time: each download
-// ends well within the limits the settings give, the cause in the journal, nothing left behind,
-// and the old runtime is as it was.
+// Servers that send for ever, more or less than their listing said, a byte at a time, or list a
+// file larger than allowed: each download ends well within the limits the settings give, the
+// cause in the journal, nothing left behind, and the old runtime is as it was.
 TEST_F(LanceurTest, HostileServersEndTheDownloadWithinItsLimits)
 {
     m_bJournalLanceur = true;
@@ -565,6 +565,9 @@ TEST_F(LanceurTest, HostileServersEndTheDownloadWithinItsLimits)
         {"lying-size", 2200000, "brought more than announced or allowed"},
         {"trickle-list", 0, "download too slow", "10"},
         {"trickle-retr", 5000000, "download too slow", "10"},
+        // Cut short of its listed size, or listed larger than TAILLE_MAX (not asked for).
+        {"short", 500000, "failed (error 12030)"},
+        {"short", 2000000, "brought more than announced or allowed"},
     };
     const std::string sLanceur =
         Emballe("Essai", "TestAdd(2, 3)\n", {"--required", "###06F140022a"});
