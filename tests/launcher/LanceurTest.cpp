@@ -564,7 +564,7 @@ TEST_F(LanceurTest, HostileServersEndTheDownloadWithinItsLimits)
         {"endless", 0, "brought more than announced or allowed"},
         {"lying-size", 2200000, "brought more than announced or allowed"},
         {"trickle-list", 0, "download too slow", "10"},
-        {"trickle-retr", 5000000, "download too slow", "10"},
+        {"trickle-retr", 500000, "download too slow", "10"},
         // Cut short of its listed size, or listed larger than TAILLE_MAX (not asked for).
         {"short", 500000, "failed (error 12030)"},
         {"short", 2000000, "brought more than announced or allowed"},
@@ -662,6 +662,85 @@ TEST_F(LanceurTest, AServerRuntimeStillTooOldIsFetchedOnce)
         EXPECT_EQ(Lanceur.nAttend(), 0);
         EXPECT_EQ(Messages().size(), 1u);
         EXPECT_TRUE(Telecharges().empty());
+    }
+}
+
+// In the runtime directory a download that ends without an installation (its cabinet refused,
+// its login failed, its launcher killed) leaves the version to be offered at the next start, and
+// that start removes what the killed one left; a "no" is recorded: the start after it runs the
+// old runtime without a word.
+TEST_F(LanceurTest, ADownloadEndingWithoutAnInstallationIsOfferedAgain)
+{
+    InstalleRuntime();
+    const auto avant = Arbre(m_sRacine + "/Windows");
+    const CCleEssai cle;
+    struct stCas
+    {
+        const char* pszNom;
+        const CCleEssai* pSigne;
+        std::u16string sMotDePasse;
+        bool bTue = false;
+    };
+    const stCas cas[] = {
+        {"cabinet refused", nullptr, u"zivazavad"},
+        {"login failed", &cle, u"autre"},
+        {"launcher killed", &cle, u"zivazavad", true},
+    };
+    const std::string sLanceur =
+        Emballe("Essai", "TestAdd(2, 3)\n", {"--required", "###06F140022a"});
+    const std::string sQuestion = "Ce programme a été réalisé avec une version du runtime";
+    for (const stCas& c : cas)
+    {
+        SCOPED_TRACE(c.pszNom);
+        RegDeleteKeyW(HKEY_CURRENT_USER, u"SOFTWARE\\KESTRAL\\Orvane Mobile\\14.0\\APPLI\\Essai");
+        fs::remove_all(m_sRacine + "/.platform/messagebox");
+        PublieRuntime(c.pSigne, c.bTue ? 4 << 20 : 0, "Windows\\KESTRAL\\QZ14.0\\",
+                      "DLL/14.0/InstallFramework_ARM.cab", {}, true);
+        CServeurFtp serveur(m_sRacine + "/.serveur", "zivazavad", "zivazavad",
+                            {"--rate", "200000"});
+        ASSERT_NE(serveur.nPort(), 0);
+        Reglages(serveur.nPort(), cle.Publique(), c.sMotDePasse);
+        {
+            CXProcessus Lanceur({sLanceur}, Env("", "6"));
+            if (c.bTue)
+            {
+                // Killed once bytes arrive: its file stays behind.
+                bool bRecoit = false;
+                for (int i = 0; i < 2000 && !bRecoit; ++i)
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    for (const std::string& sNom : Telecharges())
+                    {
+                        std::error_code ec;
+                        bRecoit = bRecoit ||
+                                  fs::file_size(m_sRacine + "/KESTRAL/Telechargement/" + sNom, ec) >
+                                      100000;
+                    }
+                }
+                ASSERT_TRUE(bRecoit);
+            }
+            else
+            {
+                EXPECT_EQ(Lanceur.Tout(), "");
+                EXPECT_EQ(Lanceur.nAttend(), 255);
+            }
+        }
+        EXPECT_EQ(c.bTue, !Telecharges().empty());
+        // Offered again, declined: the stale file is gone, the old runtime untouched.
+        CXProcessus Encore({sLanceur}, Env("", "7"));
+        EXPECT_EQ(Encore.Tout(), "");
+        EXPECT_EQ(Encore.nAttend(), 255);
+        const std::vector<std::string> messages = Messages();
+        ASSERT_GE(messages.size(), 2u);
+        EXPECT_EQ(messages[messages.size() - 2].rfind(sQuestion, 0), 0u);
+        EXPECT_TRUE(Telecharges().empty());
+        EXPECT_TRUE(Arbre(m_sRacine + "/Windows") == avant);
+        // Declined, then used as it is.
+        fs::remove_all(m_sRacine + "/.platform/messagebox");
+        CXProcessus Apres({sLanceur}, Env());
+        EXPECT_EQ(Apres.Tout(), "TestAdd(2, 3) = 5\n");
+        EXPECT_EQ(Apres.nAttend(), 0);
+        EXPECT_TRUE(Messages().empty());
     }
 }
 

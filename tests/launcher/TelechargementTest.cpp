@@ -257,7 +257,7 @@ TEST_F(TelechargementTest, ATransferBringsTheListedSizeWithinTheCeiling)
     {
         uint64_t nListee; // the server sends 1000 bytes
         uint32_t nPlafond;
-        DWORD nErreur;    // ERROR_SUCCESS: received whole
+        DWORD nErreur; // ERROR_SUCCESS: received whole
     };
     const stCas cas[] = {
         {1000, 1000, ERROR_SUCCESS},
@@ -290,10 +290,8 @@ TEST_F(TelechargementTest, ATransferBringsTheListedSizeWithinTheCeiling)
 TEST_F(TelechargementTest, DureeMaxIsTakenWithinItsRange)
 {
     const std::pair<DWORD, uint32_t> cas[] = {
-        {0, DUREE_MAX_TELECHARGEMENT},
-        {1, 1},
-        {DUREE_MAX_PERMISE, DUREE_MAX_PERMISE},
-        {DUREE_MAX_PERMISE + 1, DUREE_MAX_TELECHARGEMENT},
+        {0, DUREE_MAX_TELECHARGEMENT},          {1, 1},
+        {DUREE_MAX_PERMISE, DUREE_MAX_PERMISE}, {DUREE_MAX_PERMISE + 1, DUREE_MAX_TELECHARGEMENT},
         {0xFFFFFFFF, DUREE_MAX_TELECHARGEMENT},
     };
     for (const auto& [nValeur, nAttendu] : cas)
