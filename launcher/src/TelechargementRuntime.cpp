@@ -19,7 +19,6 @@
 #include <platform/MessageBox.h>
 #include <platform/Module.h>
 #include <platform/Registry.h>
-#include <platform/Shell.h>
 #include <platform/Text.h>
 #include <platform/Thread.h>
 #include <platform/Time.h>
@@ -646,22 +645,17 @@ HMODULE bInstalleRuntime(const char16_t* pszLocal, const char16_t* pszNom,
         DeleteFileW(sCabinet);
         return nullptr;
     }
-    if (!VerifieSignatureCabinet(sCabinet, Reglages.abCle, sizeof(Reglages.abCle)))
+    // Checked and installed from one open file: what else writes the folder meanwhile is never
+    // installed.
+    BOOL bSigne = FALSE;
+    if (!InstalleCabinetSigne(sCabinet, DOSSIER_INSTALLATION, Reglages.abCle,
+                              sizeof(Reglages.abCle), &bSigne))
     {
-        JournalLanceur(u"cabinet refused: its signature does not verify (error 0x%08X)",
-                       GetLastError());
-        DeleteFileW(sCabinet);
-        return nullptr;
-    }
-    SHELLEXECUTEINFO Execution{};
-    Execution.cbSize = sizeof(Execution);
-    Execution.lpVerb = u"open";
-    Execution.lpFile = sCabinet;
-    Execution.lpDirectory = DOSSIER_INSTALLATION;
-    Execution.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteEx(&Execution))
-    {
-        JournalLanceur(u"installation failed (error %u)", GetLastError());
+        if (!bSigne)
+            JournalLanceur(u"cabinet refused: its signature does not verify (error 0x%08X)",
+                           GetLastError());
+        else
+            JournalLanceur(u"installation failed (error %u)", GetLastError());
         DeleteFileW(sCabinet);
         return nullptr;
     }
@@ -781,6 +775,12 @@ HMODULE hTelechargeRuntime(const char16_t* pszNom)
 
 void SupprimeTelechargementsAbandonnes()
 {
-    // At the start, a launcher sweeping the folder just now does the same.
+    // The folder's lock only when there is something to sweep; a launcher sweeping the folder
+    // just now does the same.
+    WIN32_FIND_DATAW Donnees{};
+    HANDLE hRecherche = FindFirstFileW(sJoint(DOSSIER_TELECHARGEMENT, u"FWK*"), &Donnees);
+    if (hRecherche == INVALID_HANDLE_VALUE)
+        return;
+    FindClose(hRecherche);
     const CXVerrouTelechargements Dossier(0);
 }

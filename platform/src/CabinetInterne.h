@@ -90,8 +90,14 @@ private:
 bool PlatformNomMembreSur(const std::string& sNom);
 
 // The shell's installation of a cabinet (a native file) below a folder (a device path; null or
-// empty: ""), all or nothing, whatever stops it (InstallationCabinet.cpp).
-bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier);
+// empty: ""), all or nothing, whatever stops it (InstallationCabinet.cpp). With a key, the
+// cabinet's signature is verified on the file the installation opened, and bSigne tells whether
+// it was.
+bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier,
+                             const BYTE* pCle = nullptr, bool* pbSigne = nullptr);
+
+// The signature check of an open cabinet (VerifieSignatureCabinet); the error set when false.
+bool PlatformSignatureCabinet(CXCabinet& cabinet, const BYTE* pCle, DWORD nCle);
 
 // A member's name as a place: '/' made '\' and case folded, as the path layer compares names.
 std::u16string PlatformPlaceMembre(const std::string& sNom);

@@ -471,14 +471,25 @@ std::u16string sDossierInstallation(LPCWSTR pszDossier)
 }
 } // namespace
 
-bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier)
+bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier, const BYTE* pCle,
+                             bool* pbSigne)
 {
     const std::u16string sDossier = sDossierInstallation(pszDossier);
     CXVerrouDossier verrou;
     CXCabinet cabinet;
     stJournal journal;
+    // The signature is checked on the open file the members are then unpacked from: what
+    // replaces the file's name meanwhile is never read.
     if (!verrou.bPrend(sDossier) || !bReprend(sDossier) || !cabinet.bOuvreFichier(sCabinet) ||
-        !bPrepare(sDossier, cabinet, journal) || !bNettoieRestes(journal))
+        (pCle != nullptr && !PlatformSignatureCabinet(cabinet, pCle, TAILLE_CLE_CABINET)))
+        return false;
+    if (pCle != nullptr)
+    {
+        if (pbSigne != nullptr)
+            *pbSigne = true;
+        Etape();
+    }
+    if (!bPrepare(sDossier, cabinet, journal) || !bNettoieRestes(journal))
         return false;
     const std::string sTexte = TexteJournal(journal);
     if (sTexte.size() > TAILLE_MAX_JOURNAL)
@@ -512,6 +523,30 @@ bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier)
     // Every member is in: a failure to tidy up is the next recovery's to finish.
     bAcheve(sDossier, journal);
     return true;
+}
+
+BOOL InstalleCabinetSigne(LPCWSTR pszCabinet, LPCWSTR pszDossier, const BYTE* pCle, DWORD nCle,
+                          BOOL* pbSigne)
+{
+    if (pbSigne != nullptr)
+        *pbSigne = FALSE;
+    if (pszCabinet == nullptr || pCle == nullptr || nCle != TAILLE_CLE_CABINET)
+        return Echec(ERROR_INVALID_PARAMETER, FALSE);
+    try
+    {
+        const std::string sChemin = PlatformCheminNatif(pszCabinet);
+        if (sChemin.empty())
+            return Echec(ERROR_FILE_NOT_FOUND, FALSE);
+        bool bSigne = false;
+        const bool bInstalle = PlatformInstalleCabinet(sChemin, pszDossier, pCle, &bSigne);
+        if (pbSigne != nullptr)
+            *pbSigne = bSigne ? TRUE : FALSE;
+        return bInstalle ? TRUE : FALSE;
+    }
+    catch (...)
+    {
+        return Echec(ERROR_NOT_ENOUGH_MEMORY, FALSE);
+    }
 }
 
 BOOL RepriseInstallationCabinet(LPCWSTR pszDossier)

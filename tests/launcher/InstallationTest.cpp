@@ -249,6 +249,46 @@ TEST_F(InstallationTest, AKillAfterAnyStepLeavesTheOldRuntimeOrTheNewOneWhole)
     EXPECT_TRUE(Arbre(sRuntime) == apres);
 }
 
+// Another cabinet renamed onto the checked one once the check is over (the installation's first
+// step): the members installed are the checked ones, and nothing of the other comes in.
+std::string gsRemplacant;
+std::string gsVerifie;
+
+void RemplaceCabinet()
+{
+    if (!gsRemplacant.empty())
+        fs::rename(gsRemplacant, gsVerifie);
+    gsRemplacant.clear();
+}
+
+TEST_F(InstallationTest, TheBytesCheckedAreTheBytesInstalled)
+{
+    const CCleEssai cle;
+    const std::vector<uint8_t> clePublique = cle.Publique();
+    const tabMembres membres = {{"Runtime\\A.DLL", Aleatoire(40000)}};
+    gsVerifie = m_sRacine + "/.cabinets/recu.cab";
+    gsRemplacant = m_sRacine + "/.cabinets/autre.cab";
+    ASSERT_TRUE(bEcritCabinet(gsVerifie, MembresSignes(membres, cle)));
+    ASSERT_TRUE(
+        bEcritCabinet(gsRemplacant, {{"Runtime\\A.DLL", {'x'}}, {"Runtime\\B.DLL", {'x'}}}));
+    PlatformInstallationEtape(RemplaceCabinet);
+    BOOL bSigne = FALSE;
+    const BOOL bInstalle = InstalleCabinetSigne(u"\\.cabinets\\recu.cab", u"\\", clePublique.data(),
+                                                TAILLE_CLE_CABINET, &bSigne);
+    PlatformInstallationEtape(nullptr);
+    EXPECT_TRUE(bInstalle);
+    EXPECT_TRUE(bSigne);
+    EXPECT_TRUE(gsRemplacant.empty()) << "the step hook never ran";
+    EXPECT_EQ(Contenu(m_sRacine + "/Runtime/A.DLL"), membres[0].second);
+    EXPECT_FALSE(fs::exists(m_sRacine + "/Runtime/B.DLL"));
+    // The cabinet under that name now is the other one, and is refused as unsigned.
+    EXPECT_FALSE(InstalleCabinetSigne(u"\\.cabinets\\recu.cab", u"\\", cle.Publique().data(),
+                                      TAILLE_CLE_CABINET, &bSigne));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(TRUST_E_NOSIGNATURE));
+    EXPECT_FALSE(bSigne);
+    EXPECT_FALSE(fs::exists(m_sRacine + "/Runtime/B.DLL"));
+}
+
 // What an installation without a journal left: a file set aside whose place stayed empty comes
 // back, staging files go, in every folder the next installation writes to; a journal cut short
 // was written before anything else and is dropped.

@@ -18,4 +18,11 @@ extern "C"
 // unpacked or an unsafe member name: ERROR_BAD_FORMAT; no signature member:
 // TRUST_E_NOSIGNATURE; a signature that does not verify: TRUST_E_BAD_DIGEST.
 PLATFORM_API BOOL VerifieSignatureCabinet(LPCWSTR pszCabinet, const BYTE* pCle, DWORD nCle);
+// The installer with its code-signature check: the cabinet file is opened once, its signature
+// verified as above, then that same open file installed below the folder as ShellExecuteEx
+// installs a cabinet; renaming another file onto its name meanwhile changes nothing. *pbSigne
+// (when given) tells whether the signature verified, so a FALSE answer is a refusal (the
+// check's error) or a failed installation (the installation's).
+PLATFORM_API BOOL InstalleCabinetSigne(LPCWSTR pszCabinet, LPCWSTR pszDossier, const BYTE* pCle,
+                                       DWORD nCle, BOOL* pbSigne);
 }
