@@ -168,7 +168,13 @@ bool CApplicationExe::bDemarre(int32_t* pnCodeSortie)
     // A runtime installation a stop interrupted is finished or undone before anything of the
     // runtime is used. One that cannot be put right may have left the runtime torn: it is neither
     // run nor downloaded over, and the start ends with its message.
-    const bool bRuntimeEntier = RepriseInstallationCabinet(DOSSIER_INSTALLATION) != FALSE;
+    // Only where a runtime is installed: its directory, and the launcher's own folder.
+    CXChaineW sRepertoire;
+    if (!bRepertoireRuntime(sRepertoire, sNomVM))
+        sRepertoire = gstEnvironnementExe.sDossierExe;
+    const LPCWSTR apszRacines[] = {sRepertoire, gstEnvironnementExe.sDossierExe};
+    const bool bRuntimeEntier =
+        RepriseInstallationCabinet(DOSSIER_INSTALLATION, apszRacines, 2) != FALSE;
     if (!bRuntimeEntier)
         JournalLanceur(u"an interrupted runtime installation could not be put right (error %u)",
                        GetLastError());

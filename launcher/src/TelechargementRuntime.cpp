@@ -648,7 +648,8 @@ HMODULE bInstalleRuntime(const char16_t* pszLocal, const char16_t* pszNom,
     // Checked and installed from one open file: what else writes the folder meanwhile is never
     // installed.
     BOOL bSigne = FALSE;
-    if (!InstalleCabinetSigne(sCabinet, DOSSIER_INSTALLATION, Reglages.abCle,
+    if (!InstalleCabinetSigne(sCabinet, DOSSIER_INSTALLATION,
+                              gstEnvironnementExe.sRepertoireRuntime, Reglages.abCle,
                               sizeof(Reglages.abCle), &bSigne))
     {
         if (!bSigne)

@@ -90,11 +90,13 @@ private:
 bool PlatformNomMembreSur(const std::string& sNom);
 
 // The shell's installation of a cabinet (a native file) below a folder (a device path; null or
-// empty: ""), all or nothing, whatever stops it (InstallationCabinet.cpp). With a key, the
-// cabinet's signature is verified on the file the installation opened, and bSigne tells whether
-// it was.
+// empty: ""), all or nothing, whatever stops it (InstallationCabinet.cpp). With a root (a device
+// path), a member whose place is not below it is refused before anything is written. With a key,
+// the cabinet's signature is verified on the file the installation opened, and bSigne tells
+// whether it was.
 bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier,
-                             const BYTE* pCle = nullptr, bool* pbSigne = nullptr);
+                             LPCWSTR pszRacine = nullptr, const BYTE* pCle = nullptr,
+                             bool* pbSigne = nullptr);
 
 // The signature check of an open cabinet (VerifieSignatureCabinet); the error set when false.
 bool PlatformSignatureCabinet(CXCabinet& cabinet, const BYTE* pCle, DWORD nCle);

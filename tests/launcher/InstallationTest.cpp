@@ -15,10 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -226,7 +228,7 @@ TEST_F(InstallationTest, AKillAfterAnyStepLeavesTheOldRuntimeOrTheNewOneWhole)
         ASSERT_TRUE(WIFSIGNALED(nStatut) && WTERMSIG(nStatut) == SIGKILL);
         if (nEtape % 2 == 1)
         {
-            EXPECT_TRUE(RepriseInstallationCabinet(u"\\"));
+            EXPECT_TRUE(RepriseInstallationCabinet(u"\\", nullptr, 0));
         }
         else
         {
@@ -245,7 +247,7 @@ TEST_F(InstallationTest, AKillAfterAnyStepLeavesTheOldRuntimeOrTheNewOneWhole)
     EXPECT_EQ(nAnciens, 6);
     EXPECT_EQ(nNouveaux, 2);
     // Nothing left to do: a second recovery changes nothing.
-    EXPECT_TRUE(RepriseInstallationCabinet(u"\\"));
+    EXPECT_TRUE(RepriseInstallationCabinet(u"\\", nullptr, 0));
     EXPECT_TRUE(Arbre(sRuntime) == apres);
 }
 
@@ -273,8 +275,8 @@ TEST_F(InstallationTest, TheBytesCheckedAreTheBytesInstalled)
         bEcritCabinet(gsRemplacant, {{"Runtime\\A.DLL", {'x'}}, {"Runtime\\B.DLL", {'x'}}}));
     PlatformInstallationEtape(RemplaceCabinet);
     BOOL bSigne = FALSE;
-    const BOOL bInstalle = InstalleCabinetSigne(u"\\.cabinets\\recu.cab", u"\\", clePublique.data(),
-                                                TAILLE_CLE_CABINET, &bSigne);
+    const BOOL bInstalle = InstalleCabinetSigne(u"\\.cabinets\\recu.cab", u"\\", u"\\Runtime",
+                                                clePublique.data(), TAILLE_CLE_CABINET, &bSigne);
     PlatformInstallationEtape(nullptr);
     EXPECT_TRUE(bInstalle);
     EXPECT_TRUE(bSigne);
@@ -282,11 +284,139 @@ TEST_F(InstallationTest, TheBytesCheckedAreTheBytesInstalled)
     EXPECT_EQ(Contenu(m_sRacine + "/Runtime/A.DLL"), membres[0].second);
     EXPECT_FALSE(fs::exists(m_sRacine + "/Runtime/B.DLL"));
     // The cabinet under that name now is the other one, and is refused as unsigned.
-    EXPECT_FALSE(InstalleCabinetSigne(u"\\.cabinets\\recu.cab", u"\\", cle.Publique().data(),
-                                      TAILLE_CLE_CABINET, &bSigne));
+    EXPECT_FALSE(InstalleCabinetSigne(u"\\.cabinets\\recu.cab", u"\\", u"\\Runtime",
+                                      cle.Publique().data(), TAILLE_CLE_CABINET, &bSigne));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(TRUST_E_NOSIGNATURE));
     EXPECT_FALSE(bSigne);
     EXPECT_FALSE(fs::exists(m_sRacine + "/Runtime/B.DLL"));
+}
+
+// Journals anyone may write: recovery acts only below the runtime's roots, never through a link,
+// reads only a regular file within the journal's bound, and keeps a journal whose undo fails.
+// Each is left alone or refused at once (the child's time and memory), the files around it as
+// they were; an installation whose member lies elsewhere is refused before its journal.
+TEST_F(InstallationTest, RecoveryTrustsNoJournal)
+{
+    const std::string sRuntime = m_sRacine + "/Windows/KESTRAL/QZ14.0";
+    const std::string sDehors = m_sRacine + "-dehors";
+    const std::string sJournal = m_sRacine + "/installation.~jnl";
+    const auto texte = [&](const std::string& s) {
+        return [&, s] { std::ofstream(sJournal, std::ios::binary) << s; };
+    };
+    const auto lien = [&](const std::string& sCible) {
+        return [&, sCible] { fs::create_symlink(sCible, sJournal); };
+    };
+    // A journal that would remove a runtime file, one line short of the bound (1 MiB) or past it.
+    const auto borne = [&](size_t nEnPlus) {
+        return [&, nEnPlus] {
+            const std::string sLigne = "F 0 Windows\\KESTRAL\\QZ14.0\\QZEssai.so\n";
+            std::string s = "QZINSTALL 1 A\n";
+            size_t n = 0;
+            for (; s.size() + sLigne.size() + 16 <= (1u << 20); ++n)
+                s += sLigne;
+            s += "FIN " + std::to_string(n) + "\n";
+            s += std::string(nEnPlus, '\n');
+            std::ofstream(sJournal, std::ios::binary) << s;
+        };
+    };
+    struct stCas
+    {
+        const char* pszNom;
+        std::function<void()> prepare;
+        bool bReprise = true;
+        bool bJournalGarde = false;
+    };
+    const stCas cas[] = {
+        {"a user's file", texte("QZINSTALL 1 A\nF 0 My Documents\\notes.txt\nFIN 1\n")},
+        {"a user's file set aside", texte("QZINSTALL 1 P\nF 1 My Documents\\notes.txt\nFIN 1\n")},
+        {"a user's empty folder", texte("QZINSTALL 1 A\nD My Documents\\Vide\nFIN 1\n")},
+        {"a place through a link",
+         texte("QZINSTALL 1 A\nF 0 Windows\\KESTRAL\\QZ14.0\\Lien\\victime.txt\nFIN 1\n")},
+        {"a journal that is a link", lien(sDehors + "/journal.txt")},
+        {"a device", lien("/dev/zero")},
+        {"a FIFO", [&] { mkfifo(sJournal.c_str(), 0600); }},
+        {"just over the bound", borne(1 << 10)},
+        {"an undo that fails",
+         [&] {
+             fs::rename(sRuntime + "/ZN140VM.so", sRuntime + "/ZN140VM.so.~old");
+             fs::create_directory(sRuntime + "/ZN140VM.so");
+             std::ofstream(sJournal) << "QZINSTALL 1 A\nF 1 Windows\\KESTRAL\\QZ14.0\\ZN140VM.so\n"
+                                        "FIN 1\n";
+         },
+         false, true},
+    };
+    for (const stCas& c : cas)
+    {
+        SCOPED_TRACE(c.pszNom);
+        fs::remove_all(m_sRacine);
+        fs::remove_all(sDehors);
+        Ecrit(sRuntime + "/ZN140VM.so", {'v', 'm'});
+        Ecrit(sRuntime + "/QZEssai.so", {'e'});
+        Ecrit(m_sRacine + "/My Documents/notes.txt", {'n'});
+        Ecrit(m_sRacine + "/My Documents/notes.txt.~old", {'o'});
+        fs::create_directories(m_sRacine + "/My Documents/Vide");
+        Ecrit(sDehors + "/victime.txt", {'v'});
+        std::ofstream(sDehors + "/journal.txt")
+            << "QZINSTALL 1 A\nF 0 Windows\\KESTRAL\\QZ14.0\\QZEssai.so\nFIN 1\n";
+        fs::create_directory_symlink(sDehors, sRuntime + "/Lien");
+        c.prepare();
+        const auto avant =
+            std::make_pair(Arbre(m_sRacine + "/Windows"), Arbre(m_sRacine + "/My Documents"));
+        const auto dehors = Arbre(sDehors);
+        std::string sSortie;
+        const int nStatut = nEnfant(
+            [](int nSortie) {
+                alarm(20);
+                std::ofstream("/proc/self/clear_refs") << "5";
+                const long nAvant = nMemoire("VmHWM:");
+                const auto debut = std::chrono::steady_clock::now();
+                const LPCWSTR apszRacines[] = {u"\\Windows\\KESTRAL\\QZ14.0",
+                                               u"\\Program Files\\Essai"};
+                const BOOL bReprise = RepriseInstallationCabinet(u"\\", apszRacines, 2);
+                const auto nMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - debut)
+                                     .count();
+                const std::string sLigne = std::to_string(bReprise) + " " + std::to_string(nMs) +
+                                           " " + std::to_string(nMemoire("VmHWM:") - nAvant) + "\n";
+                return write(nSortie, sLigne.data(), sLigne.size()) > 0 ? 0 : 1;
+            },
+            &sSortie);
+        ASSERT_TRUE(WIFEXITED(nStatut) && WEXITSTATUS(nStatut) == 0);
+        std::istringstream lecture(sSortie);
+        int nReprise = -1;
+        long nMs = -1;
+        long nCroissance = -1;
+        lecture >> nReprise >> nMs >> nCroissance;
+        EXPECT_EQ(nReprise, c.bReprise ? 1 : 0);
+        EXPECT_LT(nMs, 1000);
+        EXPECT_LT(nCroissance, 8 * 1024) << "KiB";
+        EXPECT_EQ(fs::exists(fs::symlink_status(sJournal)), c.bJournalGarde);
+        EXPECT_TRUE(std::make_pair(Arbre(m_sRacine + "/Windows"),
+                                   Arbre(m_sRacine + "/My Documents")) == avant);
+        EXPECT_TRUE(Arbre(sDehors) == dehors);
+    }
+    fs::remove_all(sDehors);
+
+    // An installation with a member elsewhere writes nothing, not even its journal.
+    fs::remove_all(m_sRacine + "/Windows");
+    fs::create_directories(m_sRacine + "/.cabinets");
+    gnEtapes = 0;
+    PlatformInstallationEtape([] { ++gnEtapes; });
+    const CCleEssai cle;
+    ASSERT_TRUE(bEcritCabinet(m_sRacine + "/.cabinets/ailleurs.cab",
+                              MembresSignes({{"Windows\\KESTRAL\\QZ14.0\\A.DLL", {'a'}},
+                                             {"My Documents\\notes.txt", {'x'}}},
+                                            cle)));
+    BOOL bSigne = FALSE;
+    EXPECT_FALSE(InstalleCabinetSigne(u"\\.cabinets\\ailleurs.cab", u"\\",
+                                      u"\\Windows\\KESTRAL\\QZ14.0", cle.Publique().data(),
+                                      TAILLE_CLE_CABINET, &bSigne));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    PlatformInstallationEtape(nullptr);
+    EXPECT_EQ(gnEtapes, 1) << "the step after the check only";
+    EXPECT_FALSE(fs::exists(sJournal));
+    EXPECT_FALSE(fs::exists(m_sRacine + "/Windows"));
+    EXPECT_EQ(Contenu(m_sRacine + "/My Documents/notes.txt"), std::vector<uint8_t>{'n'});
 }
 
 // What an installation without a journal left: a file set aside whose place stayed empty comes
@@ -298,7 +428,7 @@ TEST_F(InstallationTest, LeftoversWithoutAJournalArePutRightByTheNextInstallatio
     Ecrit(m_sRacine + "/Runtime/C.txt.~cab", {'h', 'a', 'l', 'f'});
     Ecrit(m_sRacine + "/Runtime/C.txt", {'o', 'l', 'd'});
     std::ofstream(m_sRacine + "/installation.~jnl") << "QZINSTALL 1 A\nF 0 Runtime\\C.t";
-    ASSERT_TRUE(RepriseInstallationCabinet(u"\\"));
+    ASSERT_TRUE(RepriseInstallationCabinet(u"\\", nullptr, 0));
     EXPECT_EQ(Contenu(m_sRacine + "/Runtime/C.txt"), (std::vector<uint8_t>{'o', 'l', 'd'}));
     EXPECT_FALSE(fs::exists(m_sRacine + "/installation.~jnl"));
 

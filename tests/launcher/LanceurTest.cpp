@@ -165,8 +165,13 @@ protected:
     std::vector<std::string> Env(const std::string& sPause = "",
                                  const std::string& sReponses = "") const
     {
+        // The leak checker's tracer reads the thread-local blocks it saw handed out; one of a
+        // library unloaded before the exit (the image library, the old runtime) may be gone by
+        // then, and the tracer crashes on some systems depending on what reused its memory: it
+        // is told not to follow those hand-outs.
         std::vector<std::string> env = {"QZ_DEVICE_ROOT=" + m_sRacine,
-                                        "QZ_HOST_JOURNAL=" + m_sJournal};
+                                        "QZ_HOST_JOURNAL=" + m_sJournal,
+                                        "ASAN_OPTIONS=intercept_tls_get_addr=0"};
         if (m_bJournalLanceur)
             env.push_back("QZ_DEBUG_OUTPUT=" + m_sJournal);
         if (!sPause.empty())
@@ -359,7 +364,8 @@ TEST_F(LanceurTest, MissingOrOldRuntimeEndsWithTheMessage)
 }
 
 // An installation killed once the library was set aside and its new version staged: the start
-// undoes it first, so the old runtime is found whole and nothing of the installation stays.
+// undoes it first, so the old runtime is found whole and nothing of the installation stays; one
+// it cannot undo ends the start.
 TEST_F(LanceurTest, AStartUndoesAnInstallationAKillInterrupted)
 {
     InstalleRuntime();
@@ -376,6 +382,21 @@ TEST_F(LanceurTest, AStartUndoesAnInstallationAKillInterrupted)
     for (const char* pszReste : {"ZN140VM.so.~old", "ZN140VM.so.~cab"})
         EXPECT_FALSE(fs::exists(sRuntime + pszReste)) << pszReste;
     EXPECT_FALSE(fs::exists(m_sRacine + "/installation.~jnl"));
+
+    // An undo that fails (a folder where the library goes back): the runtime may be torn, so the
+    // start neither runs it nor downloads another, and ends with its message.
+    fs::rename(sRuntime + "ZN140VM.so", sRuntime + "ZN140VM.so.~old");
+    fs::create_directory(sRuntime + "ZN140VM.so");
+    std::ofstream(m_sRacine + "/installation.~jnl")
+        << "QZINSTALL 1 A\nF 1 Windows\\KESTRAL\\QZ14.0\\ZN140VM.so\nFIN 1\n";
+    const auto avant = Arbre(m_sRacine + "/Windows");
+    CXProcessus Bloque({sLanceur}, Env("", "6"));
+    EXPECT_EQ(Bloque.Tout(), "");
+    EXPECT_EQ(Bloque.nAttend(), 255);
+    EXPECT_EQ(Messages(), std::vector<std::string>{gpszVMAbsente});
+    EXPECT_TRUE(Arbre(m_sRacine + "/Windows") == avant);
+    EXPECT_TRUE(fs::exists(m_sRacine + "/installation.~jnl"));
+    EXPECT_TRUE(Telecharges().empty());
 }
 
 TEST_F(LanceurTest, MalformedSettingsGiveTheInvalidProgramMessage)
@@ -596,13 +617,9 @@ TEST_F(LanceurTest, HostileServersEndTheDownloadWithinItsLimits)
         EXPECT_TRUE(Telecharges().empty());
         EXPECT_TRUE(Arbre(m_sRacine + "/Windows") == avant);
     }
-    // The old runtime still runs what does not ask for more. Leaks of that run are checked by
-    // RuntimeFoundRunsTheApplicationThroughEveryCallInOrder: here, on some kernels, the leak
-    // checker's own tracer crashes at the exit of this process, so it is not asked to look.
+    // The old runtime still runs what does not ask for more.
     const std::string sSansExigence = Emballe("Autre", "TestAdd(2, 3)\n");
-    std::vector<std::string> env = Env();
-    env.push_back("ASAN_OPTIONS=detect_leaks=0");
-    CXProcessus Autre({sSansExigence}, env);
+    CXProcessus Autre({sSansExigence}, Env());
     EXPECT_EQ(Autre.Tout(), "TestAdd(2, 3) = 5\n");
     EXPECT_EQ(Autre.nAttend(), 0);
 }
