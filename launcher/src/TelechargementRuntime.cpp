@@ -645,8 +645,8 @@ HMODULE bInstalleRuntime(const char16_t* pszLocal, const char16_t* pszNom,
         DeleteFileW(sCabinet);
         return nullptr;
     }
-    // Checked and installed from one open file: what else writes the folder meanwhile is never
-    // installed.
+    // Checked and installed from one open file, checked again as it is staged: what else writes
+    // the folder meanwhile is never installed.
     BOOL bSigne = FALSE;
     if (!InstalleCabinetSigne(sCabinet, DOSSIER_INSTALLATION,
                               gstEnvironnementExe.sRepertoireRuntime, Reglages.abCle,

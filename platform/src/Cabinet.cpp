@@ -445,7 +445,35 @@ bool CXCabinet::bDepaquette(IXReceveurMembres& receveur)
     return true;
 }
 
-bool PlatformSignatureCabinet(CXCabinet& cabinet, const BYTE* pCle, DWORD nCle)
+namespace
+{
+// The members, as they are unpacked, to the digest and to another receiver.
+class CXDouble : public IXReceveurMembres
+{
+public:
+    CXDouble(CXEmpreinte& empreinte, IXReceveurMembres* pAutre)
+        : m_empreinte(empreinte), m_pAutre(pAutre)
+    {
+    }
+    bool bDebut(const stMembreCabinet& membre) override
+    {
+        return m_empreinte.bDebut(membre) && (m_pAutre == nullptr || m_pAutre->bDebut(membre));
+    }
+    bool bOctets(const uint8_t* pOctets, size_t nOctets) override
+    {
+        return m_empreinte.bOctets(pOctets, nOctets) &&
+               (m_pAutre == nullptr || m_pAutre->bOctets(pOctets, nOctets));
+    }
+    bool bFin() override { return m_empreinte.bFin() && (m_pAutre == nullptr || m_pAutre->bFin()); }
+
+private:
+    CXEmpreinte& m_empreinte;
+    IXReceveurMembres* m_pAutre;
+};
+} // namespace
+
+bool PlatformDepaquetteSigne(CXCabinet& cabinet, IXReceveurMembres* pReceveur, const BYTE* pCle,
+                             DWORD nCle)
 {
     // An unsigned cabinet is refused before anything of it is unpacked.
     const auto& membres = cabinet.Membres();
@@ -458,8 +486,9 @@ bool PlatformSignatureCabinet(CXCabinet& cabinet, const BYTE* pCle, DWORD nCle)
     if (itSignature->nTaille != 64)
         return Echec(static_cast<DWORD>(TRUST_E_BAD_DIGEST), false);
     CXEmpreinte empreinte;
+    CXDouble receveur(empreinte, pReceveur);
     uint8_t abEmpreinte[64];
-    if (!cabinet.bDepaquette(empreinte))
+    if (!cabinet.bDepaquette(receveur))
         return false;
     if (!empreinte.bTermine(abEmpreinte))
         return Echec(static_cast<DWORD>(TRUST_E_BAD_DIGEST), false);
@@ -486,7 +515,8 @@ BOOL VerifieSignatureCabinet(LPCWSTR pszCabinet, const BYTE* pCle, DWORD nCle)
         CXCabinet cabinet;
         if (sChemin.empty())
             return Echec(ERROR_FILE_NOT_FOUND, FALSE);
-        return cabinet.bOuvreFichier(sChemin) && PlatformSignatureCabinet(cabinet, pCle, nCle)
+        return cabinet.bOuvreFichier(sChemin) &&
+                       PlatformDepaquetteSigne(cabinet, nullptr, pCle, nCle)
                    ? TRUE
                    : FALSE;
     }

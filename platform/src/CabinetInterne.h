@@ -98,8 +98,12 @@ bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier,
                              LPCWSTR pszRacine = nullptr, const BYTE* pCle = nullptr,
                              bool* pbSigne = nullptr);
 
-// The signature check of an open cabinet (VerifieSignatureCabinet); the error set when false.
-bool PlatformSignatureCabinet(CXCabinet& cabinet, const BYTE* pCle, DWORD nCle);
+// The signature check of an open cabinet (VerifieSignatureCabinet), its members unpacked to the
+// receiver too (when not null) as they are checked; the error set when false. A receiver that
+// keeps what it took only once this answers true gets the bytes the signature covers, whatever
+// writes the file meanwhile.
+bool PlatformDepaquetteSigne(CXCabinet& cabinet, IXReceveurMembres* pReceveur, const BYTE* pCle,
+                             DWORD nCle);
 
 // A member's name as a place: '/' made '\' and case folded, as the path layer compares names.
 std::u16string PlatformPlaceMembre(const std::string& sNom);

@@ -640,10 +640,11 @@ bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier, LP
     CXCabinet cabinet;
     stJournal journal;
     // The signature is checked on the open file the members are then unpacked from: what
-    // replaces the file's name meanwhile is never read.
+    // replaces the file's name meanwhile is never read. The check comes before anything is
+    // written.
     if (!verrou.bPrend(sDossier) || !bReprend(sDossier, perimetre) ||
         !cabinet.bOuvreFichier(sCabinet) ||
-        (pCle != nullptr && !PlatformSignatureCabinet(cabinet, pCle, TAILLE_CLE_CABINET)))
+        (pCle != nullptr && !PlatformDepaquetteSigne(cabinet, nullptr, pCle, TAILLE_CLE_CABINET)))
         return false;
     if (pCle != nullptr)
     {
@@ -678,7 +679,11 @@ bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier, LP
         bOk =
             CreateDirectoryW((sDossier + PlatformDepuisUtf8(journal.dossiers[i])).c_str(), nullptr);
     CXMiseEnAttente attente(journal.places);
-    bOk = bOk && cabinet.bDepaquette(attente) && bPose(journal) && fichier.bMarquePose();
+    // Checked again as staged: bytes written into the file since the check are never moved in.
+    bOk = bOk &&
+          (pCle != nullptr ? PlatformDepaquetteSigne(cabinet, &attente, pCle, TAILLE_CLE_CABINET)
+                           : cabinet.bDepaquette(attente)) &&
+          bPose(journal) && fichier.bMarquePose();
     fichier.Ferme();
     if (!bOk)
     {

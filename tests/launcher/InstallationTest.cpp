@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -251,16 +252,16 @@ TEST_F(InstallationTest, AKillAfterAnyStepLeavesTheOldRuntimeOrTheNewOneWhole)
     EXPECT_TRUE(Arbre(sRuntime) == apres);
 }
 
-// Another cabinet renamed onto the checked one once the check is over (the installation's first
-// step): the members installed are the checked ones, and nothing of the other comes in.
-std::string gsRemplacant;
-std::string gsVerifie;
+// What else writes the download folder, once the check is over (the installation's first step):
+// another cabinet renamed onto the checked one, or bytes written into it where it lies. Only the
+// checked bytes are installed, or nothing.
+std::function<void()> gApresVerification;
 
-void RemplaceCabinet()
+void ApresVerification()
 {
-    if (!gsRemplacant.empty())
-        fs::rename(gsRemplacant, gsVerifie);
-    gsRemplacant.clear();
+    if (gApresVerification)
+        gApresVerification();
+    gApresVerification = nullptr;
 }
 
 TEST_F(InstallationTest, TheBytesCheckedAreTheBytesInstalled)
@@ -268,27 +269,52 @@ TEST_F(InstallationTest, TheBytesCheckedAreTheBytesInstalled)
     const CCleEssai cle;
     const std::vector<uint8_t> clePublique = cle.Publique();
     const tabMembres membres = {{"Runtime\\A.DLL", Aleatoire(40000)}};
-    gsVerifie = m_sRacine + "/.cabinets/recu.cab";
-    gsRemplacant = m_sRacine + "/.cabinets/autre.cab";
-    ASSERT_TRUE(bEcritCabinet(gsVerifie, MembresSignes(membres, cle)));
-    ASSERT_TRUE(
-        bEcritCabinet(gsRemplacant, {{"Runtime\\A.DLL", {'x'}}, {"Runtime\\B.DLL", {'x'}}}));
-    PlatformInstallationEtape(RemplaceCabinet);
+    const std::string sVerifie = m_sRacine + "/.cabinets/recu.cab";
+    const std::string sAutre = m_sRacine + "/.cabinets/autre.cab";
+    const auto installe = [&](BOOL& bSigne) {
+        PlatformInstallationEtape(ApresVerification);
+        const BOOL bInstalle =
+            InstalleCabinetSigne(u"\\.cabinets\\recu.cab", u"\\", u"\\Runtime", clePublique.data(),
+                                 TAILLE_CLE_CABINET, &bSigne);
+        PlatformInstallationEtape(nullptr);
+        EXPECT_FALSE(gApresVerification) << "the step hook never ran";
+        return bInstalle;
+    };
+
+    // Renamed onto it: the open file is the checked one.
+    ASSERT_TRUE(bEcritCabinet(sVerifie, MembresSignes(membres, cle)));
+    ASSERT_TRUE(bEcritCabinet(sAutre, {{"Runtime\\A.DLL", {'x'}}, {"Runtime\\B.DLL", {'x'}}}));
+    gApresVerification = [&] { fs::rename(sAutre, sVerifie); };
     BOOL bSigne = FALSE;
-    const BOOL bInstalle = InstalleCabinetSigne(u"\\.cabinets\\recu.cab", u"\\", u"\\Runtime",
-                                                clePublique.data(), TAILLE_CLE_CABINET, &bSigne);
-    PlatformInstallationEtape(nullptr);
-    EXPECT_TRUE(bInstalle);
+    EXPECT_TRUE(installe(bSigne));
     EXPECT_TRUE(bSigne);
-    EXPECT_TRUE(gsRemplacant.empty()) << "the step hook never ran";
     EXPECT_EQ(Contenu(m_sRacine + "/Runtime/A.DLL"), membres[0].second);
     EXPECT_FALSE(fs::exists(m_sRacine + "/Runtime/B.DLL"));
     // The cabinet under that name now is the other one, and is refused as unsigned.
-    EXPECT_FALSE(InstalleCabinetSigne(u"\\.cabinets\\recu.cab", u"\\", u"\\Runtime",
-                                      cle.Publique().data(), TAILLE_CLE_CABINET, &bSigne));
+    EXPECT_FALSE(installe(bSigne));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(TRUST_E_NOSIGNATURE));
     EXPECT_FALSE(bSigne);
     EXPECT_FALSE(fs::exists(m_sRacine + "/Runtime/B.DLL"));
+
+    // Written into where it lies (members stored, so the change unpacks; past what the check's
+    // reads keep at hand): the staged bytes are checked again before they are moved in, and the
+    // runtime stays as it was.
+    const tabMembres nouveaux = {{"Runtime\\A.DLL", Aleatoire(200000)}};
+    ASSERT_TRUE(bEcritCabinet(sVerifie, MembresSignes(nouveaux, cle), GCAB_COMPRESSION_NONE));
+    gApresVerification = [&] {
+        const std::vector<uint8_t> octets = Contenu(sVerifie);
+        const auto it = std::search(octets.begin(), octets.end(), nouveaux[0].second.begin(),
+                                    nouveaux[0].second.begin() + 16);
+        ASSERT_NE(it, octets.end());
+        std::fstream f(sVerifie, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(it - octets.begin() + 150000);
+        f.put(static_cast<char>(~nouveaux[0].second[150000]));
+    };
+    EXPECT_FALSE(installe(bSigne));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(TRUST_E_BAD_DIGEST));
+    EXPECT_TRUE(bSigne);
+    EXPECT_EQ(Contenu(m_sRacine + "/Runtime/A.DLL"), membres[0].second);
+    EXPECT_EQ(Restes(m_sRacine), std::vector<std::string>{});
 }
 
 // Journals anyone may write: recovery acts only below the runtime's roots, never through a link,
