@@ -166,10 +166,20 @@ bool CApplicationExe::bDemarre(int32_t* pnCodeSortie)
                                                  : u"any number of instances");
 
     // A runtime installation a stop interrupted is finished or undone before anything of the
-    // runtime is used.
-    if (!RepriseInstallationCabinet(DOSSIER_INSTALLATION))
+    // runtime is used. One that cannot be put right may have left the runtime torn: it is neither
+    // run nor downloaded over, and the start ends with its message.
+    // Only where a runtime is installed: its directory, and the launcher's own folder.
+    CXChaineW sRepertoire;
+    if (!bRepertoireRuntime(sRepertoire, sNomVM))
+        sRepertoire = gstEnvironnementExe.sDossierExe;
+    const LPCWSTR apszRacines[] = {sRepertoire, gstEnvironnementExe.sDossierExe};
+    const bool bRuntimeEntier =
+        RepriseInstallationCabinet(DOSSIER_INSTALLATION, apszRacines, 2) != FALSE;
+    if (!bRuntimeEntier)
         JournalLanceur(u"an interrupted runtime installation could not be put right (error %u)",
                        GetLastError());
+    // What a launcher killed during its download left there.
+    SupprimeTelechargementsAbandonnes();
 
     // An update accepted by the user replaces this start.
     if (bVerifieMiseAJour(*this))
@@ -198,7 +208,7 @@ bool CApplicationExe::bDemarre(int32_t* pnCodeSortie)
     if (nTailleFin > 0 && !bLitFichierExe(m_InfoExe.nLit64(INFOEXE_DECALAGE_FIN), nTailleFin, Fin))
         return Echec(gpszErreurBibliotheques, true);
 
-    m_hModuleVM = hChargeVM(sNomVM);
+    m_hModuleVM = bRuntimeEntier ? hChargeVM(sNomVM) : nullptr;
     if (m_hModuleVM == nullptr)
     {
         JournalLanceur(u"no usable runtime: start ends");

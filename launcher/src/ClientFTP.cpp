@@ -390,6 +390,7 @@ bool CClientFTP::bRecupereFichier(int32_t nConnexion, const char16_t* pszNom,
     m_nTaille = 0;
     // The size the listing gave bounds a binary transfer (an ASCII one may change its line ends).
     uint32_t nLimite = m_nPlafond;
+    bool bTailleListee = false;
     if (bChercheFichier(nConnexion, pszNom))
     {
         // A folder has no size to hold its transfer to: what a server sends for it is refused.
@@ -400,8 +401,18 @@ bool CClientFTP::bRecupereFichier(int32_t nConnexion, const char16_t* pszNom,
             return false;
         }
         m_nTaille = m_Donnees.nFileSizeHigh != 0 ? 0xFFFFFFFF : m_Donnees.nFileSizeLow;
-        if (nType != 1 && m_Donnees.nFileSizeHigh == 0)
-            nLimite = std::min(nLimite, m_nTaille);
+        if (nType != 1)
+        {
+            // A file announced larger than this client may bring is not asked for.
+            if (m_Donnees.nFileSizeHigh != 0 || m_nTaille > m_nPlafond)
+            {
+                LocalFree(pTampon);
+                SetLastError(ERROR_FILE_TOO_LARGE);
+                return false;
+            }
+            nLimite = m_nTaille;
+            bTailleListee = true;
+        }
     }
     const HINTERNET h = hConnexion(nConnexion);
     HINTERNET hFichier =
@@ -431,7 +442,15 @@ bool CClientFTP::bRecupereFichier(int32_t nConnexion, const char16_t* pszNom,
             break;
         }
         if (nLus == 0)
+        {
+            // The end came before the size the listing gave: the file was cut short.
+            if (bTailleListee && m_nRecus != nLimite)
+            {
+                SetLastError(ERROR_INTERNET_CONNECTION_ABORTED);
+                bSucces = false;
+            }
             break;
+        }
         if (nLus > nLimite - m_nRecus)
         {
             SetLastError(ERROR_FILE_TOO_LARGE);

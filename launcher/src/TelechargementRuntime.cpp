@@ -19,7 +19,6 @@
 #include <platform/MessageBox.h>
 #include <platform/Module.h>
 #include <platform/Registry.h>
-#include <platform/Shell.h>
 #include <platform/Text.h>
 #include <platform/Thread.h>
 #include <platform/Time.h>
@@ -185,16 +184,41 @@ void SupprimeRestes()
     FindClose(hRecherche);
 }
 
+// The download folder's lock, taken for a sweep (and what follows it) when it comes within the
+// wait: another launcher holds it only for its own sweep.
+class CXVerrouTelechargements
+{
+public:
+    explicit CXVerrouTelechargements(DWORD nAttenteMs)
+        : m_hDossier(CreateMutexW(nullptr, FALSE, VERROU_DOSSIER_TELECHARGEMENT))
+    {
+        const DWORD nAttente =
+            m_hDossier != nullptr ? WaitForSingleObject(m_hDossier, nAttenteMs) : WAIT_FAILED;
+        m_bPris = nAttente == WAIT_OBJECT_0 || nAttente == WAIT_ABANDONED;
+        if (m_bPris)
+            SupprimeRestes();
+    }
+    ~CXVerrouTelechargements()
+    {
+        if (m_bPris)
+            ReleaseMutex(m_hDossier);
+        if (m_hDossier != nullptr)
+            CloseHandle(m_hDossier);
+    }
+    CXVerrouTelechargements(const CXVerrouTelechargements&) = delete;
+    CXVerrouTelechargements& operator=(const CXVerrouTelechargements&) = delete;
+
+private:
+    HANDLE m_hDossier;
+    bool m_bPris = false;
+};
+
 // The download's file, made under the folder's lock after the sweep, with its own lock; false
 // when no name can be had.
 bool bNouveauFichier(CXChaineW& sLocal, HANDLE& hVerrou)
 {
-    HANDLE hDossier = CreateMutexW(nullptr, FALSE, VERROU_DOSSIER_TELECHARGEMENT);
-    // Another launcher holds the folder only for its sweep: after a while, no sweep this time.
-    const DWORD nAttente = hDossier != nullptr ? WaitForSingleObject(hDossier, 10000) : WAIT_FAILED;
-    const bool bDossier = nAttente == WAIT_OBJECT_0 || nAttente == WAIT_ABANDONED;
-    if (bDossier)
-        SupprimeRestes();
+    // After a while, no sweep this time.
+    const CXVerrouTelechargements Dossier(10000);
     char16_t acLocal[MAX_PATH + 1] = {};
     const bool bNom = GetTempFileNameW(DOSSIER_TELECHARGEMENT, u"FWK", 0, acLocal) != 0;
     if (bNom)
@@ -202,11 +226,36 @@ bool bNouveauFichier(CXChaineW& sLocal, HANDLE& hVerrou)
         sLocal = acLocal;
         hVerrou = CreateMutexW(nullptr, FALSE, sVerrouFichierTelechargement(pszNomDe(acLocal)));
     }
-    if (bDossier)
-        ReleaseMutex(hDossier);
-    if (hDossier != nullptr)
-        CloseHandle(hDossier);
     return bNom;
+}
+
+// The version the application requires, as the download offers it (the settings' text without
+// its trailing blanks and first three characters); empty when it requires none.
+CXChaineW sVersionProposee(const stInfoExe& Info)
+{
+    const std::string_view sChamp = Info.sTexte(INFOEXE_VERSION_REQUISE, TAILLE_VERSION_INFOEXE);
+    const std::string sTexte(sChamp.substr(0, nSansBlancsFinaux(sChamp.data(), sChamp.size())));
+    CXChaineW sVersion;
+    if (sTexte.size() > 3)
+        sVersion.AffecteMultiOctet(sTexte.c_str() + 3, 1252);
+    if (!sVersion.bEstVide() && (sVersion.pszGet()[0] == u'x' || sVersion.pszGet()[0] == u'X'))
+        sVersion.Vide();
+    return sVersion;
+}
+
+// LAST_FRAMEWORK: a runtime older than this version is used from now on, not offered again.
+void EnregistreVersionProposee(const CXChaineW& sVersion)
+{
+    CXChaineW sCle(u"SOFTWARE\\KESTRAL\\Orvane Mobile\\14.0\\APPLI\\");
+    sCle.Ajoute(sNomApplication());
+    HKEY hCle = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, sCle, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &hCle,
+                        nullptr) != ERROR_SUCCESS)
+        return;
+    RegSetValueExW(hCle, u"LAST_FRAMEWORK", 0, REG_SZ,
+                   reinterpret_cast<const BYTE*>(sVersion.pszGet()),
+                   static_cast<DWORD>(sVersion.nLongueur() * sizeof(char16_t)));
+    RegCloseKey(hCle);
 }
 
 // Why a download that was answered Yes did not bring a file.
@@ -596,22 +645,18 @@ HMODULE bInstalleRuntime(const char16_t* pszLocal, const char16_t* pszNom,
         DeleteFileW(sCabinet);
         return nullptr;
     }
-    if (!VerifieSignatureCabinet(sCabinet, Reglages.abCle, sizeof(Reglages.abCle)))
+    // Checked and installed from one open file, checked again as it is staged: what else writes
+    // the folder meanwhile is never installed.
+    BOOL bSigne = FALSE;
+    if (!InstalleCabinetSigne(sCabinet, DOSSIER_INSTALLATION,
+                              gstEnvironnementExe.sRepertoireRuntime, Reglages.abCle,
+                              sizeof(Reglages.abCle), &bSigne))
     {
-        JournalLanceur(u"cabinet refused: its signature does not verify (error 0x%08X)",
-                       GetLastError());
-        DeleteFileW(sCabinet);
-        return nullptr;
-    }
-    SHELLEXECUTEINFO Execution{};
-    Execution.cbSize = sizeof(Execution);
-    Execution.lpVerb = u"open";
-    Execution.lpFile = sCabinet;
-    Execution.lpDirectory = DOSSIER_INSTALLATION;
-    Execution.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteEx(&Execution))
-    {
-        JournalLanceur(u"installation failed (error %u)", GetLastError());
+        if (!bSigne)
+            JournalLanceur(u"cabinet refused: its signature does not verify (error 0x%08X)",
+                           GetLastError());
+        else
+            JournalLanceur(u"installation failed (error %u)", GetLastError());
         DeleteFileW(sCabinet);
         return nullptr;
     }
@@ -685,36 +730,17 @@ HMODULE hTelechargeRuntime(const char16_t* pszNom)
     Telechargement.nTailleMax = Reglages.nTailleMax;
     Telechargement.nDebitMin = Reglages.nDebitMin;
     Telechargement.nDureeMax = Reglages.nDureeMax;
-    // The version is recorded as offered in the runtime directory too: a server runtime still
-    // older than required is then not fetched again at every start.
+    // Beside the launcher the remote file carries the version, recorded as offered before the
+    // question. In the runtime directory it is recorded only once the user declined it or a
+    // runtime installed is still older: a download that failed, or a launcher killed during it,
+    // leaves it to be offered again.
+    Telechargement.sVersion = sVersionProposee(*pInfo);
+    const bool bACote = Env.nModeLocalisation == LOCALISATION_A_COTE;
+    if (!Telechargement.sVersion.bEstVide() && bACote)
     {
-        const std::string_view sChamp =
-            pInfo->sTexte(INFOEXE_VERSION_REQUISE, TAILLE_VERSION_INFOEXE);
-        const std::string sTexte(sChamp.substr(0, nSansBlancsFinaux(sChamp.data(), sChamp.size())));
-        CXChaineW sVersion;
-        if (sTexte.size() > 3)
-            sVersion.AffecteMultiOctet(sTexte.c_str() + 3, 1252);
-        if (!sVersion.bEstVide() && sVersion.pszGet()[0] != u'x' && sVersion.pszGet()[0] != u'X')
-        {
-            // Only beside the launcher does the remote file carry the version.
-            if (Env.nModeLocalisation == LOCALISATION_A_COTE)
-            {
-                Telechargement.sFichier.Ajoute(u"_");
-                Telechargement.sFichier.Ajoute(sVersion);
-            }
-            Telechargement.sVersion = sVersion;
-            CXChaineW sCle(u"SOFTWARE\\KESTRAL\\Orvane Mobile\\14.0\\APPLI\\");
-            sCle.Ajoute(sNomApplication());
-            HKEY hCle = nullptr;
-            if (RegCreateKeyExW(HKEY_CURRENT_USER, sCle, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                                &hCle, nullptr) == ERROR_SUCCESS)
-            {
-                RegSetValueExW(hCle, u"LAST_FRAMEWORK", 0, REG_SZ,
-                               reinterpret_cast<const BYTE*>(sVersion.pszGet()),
-                               static_cast<DWORD>(sVersion.nLongueur() * sizeof(char16_t)));
-                RegCloseKey(hCle);
-            }
-        }
+        Telechargement.sFichier.Ajoute(u"_");
+        Telechargement.sFichier.Ajoute(Telechargement.sVersion);
+        EnregistreVersionProposee(Telechargement.sVersion);
     }
     Telechargement.sFichier.Ajoute(u"_ARM.cab");
     if (static_cast<int32_t>(pInfo->nLit32(INFOEXE_LANGUE)) == 9)
@@ -729,12 +755,33 @@ HMODULE hTelechargeRuntime(const char16_t* pszNom)
         if (nFenetre < 0)
             JournalLanceur(u"download window could not be made (error 0x%08X)", nFenetre);
         else if (!Telechargement.bEnCours)
+        {
             JournalLanceur(u"download declined");
+            if (!Telechargement.sVersion.bEstVide() && !bACote)
+                EnregistreVersionProposee(Telechargement.sVersion);
+        }
         else
             JournalEchec(Telechargement);
         DeleteFileW(Telechargement.sLocal);
         return nullptr;
     }
     JournalLanceur(u"download received: %u bytes", static_cast<uint32_t>(Telechargement.nRecus));
-    return bInstalleRuntime(Telechargement.sLocal, pszNom, Reglages);
+    HMODULE hModule = bInstalleRuntime(Telechargement.sLocal, pszNom, Reglages);
+    // The server's runtime is still too old: it is not fetched again at every start.
+    if (hModule != nullptr && !Telechargement.sVersion.bEstVide() && !bACote &&
+        bRuntimeTropAncien(pszNom))
+        EnregistreVersionProposee(Telechargement.sVersion);
+    return hModule;
+}
+
+void SupprimeTelechargementsAbandonnes()
+{
+    // The folder's lock only when there is something to sweep; a launcher sweeping the folder
+    // just now does the same.
+    WIN32_FIND_DATAW Donnees{};
+    HANDLE hRecherche = FindFirstFileW(sJoint(DOSSIER_TELECHARGEMENT, u"FWK*"), &Donnees);
+    if (hRecherche == INVALID_HANDLE_VALUE)
+        return;
+    FindClose(hRecherche);
+    const CXVerrouTelechargements Dossier(0);
 }

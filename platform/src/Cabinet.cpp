@@ -445,6 +445,66 @@ bool CXCabinet::bDepaquette(IXReceveurMembres& receveur)
     return true;
 }
 
+namespace
+{
+// The members, as they are unpacked, to the digest and to another receiver.
+class CXDouble : public IXReceveurMembres
+{
+public:
+    CXDouble(CXEmpreinte& empreinte, IXReceveurMembres* pAutre)
+        : m_empreinte(empreinte), m_pAutre(pAutre)
+    {
+    }
+    bool bDebut(const stMembreCabinet& membre) override
+    {
+        return m_empreinte.bDebut(membre) && (m_pAutre == nullptr || m_pAutre->bDebut(membre));
+    }
+    bool bOctets(const uint8_t* pOctets, size_t nOctets) override
+    {
+        return m_empreinte.bOctets(pOctets, nOctets) &&
+               (m_pAutre == nullptr || m_pAutre->bOctets(pOctets, nOctets));
+    }
+    bool bFin() override { return m_empreinte.bFin() && (m_pAutre == nullptr || m_pAutre->bFin()); }
+
+private:
+    CXEmpreinte& m_empreinte;
+    IXReceveurMembres* m_pAutre;
+};
+} // namespace
+
+bool PlatformDepaquetteSigne(CXCabinet& cabinet, IXReceveurMembres* pReceveur, const BYTE* pCle,
+                             DWORD nCle)
+{
+    // An unsigned cabinet is refused before anything of it is unpacked.
+    const auto& membres = cabinet.Membres();
+    const auto itSignature =
+        std::find_if(membres.begin(), membres.end(), [](const stMembreCabinet& membre) {
+            return membre.sNom == MEMBRE_SIGNATURE_CABINET;
+        });
+    if (itSignature == membres.end())
+        return Echec(static_cast<DWORD>(TRUST_E_NOSIGNATURE), false);
+    if (itSignature->nTaille != 64)
+        return Echec(static_cast<DWORD>(TRUST_E_BAD_DIGEST), false);
+    CXEmpreinte empreinte;
+    CXDouble receveur(empreinte, pReceveur);
+    uint8_t abEmpreinte[64];
+    if (!cabinet.bDepaquette(receveur))
+        return false;
+    if (!empreinte.bTermine(abEmpreinte))
+        return Echec(static_cast<DWORD>(TRUST_E_BAD_DIGEST), false);
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pCleOuverte(
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, pCle, nCle), EVP_PKEY_free);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> pContexte(EVP_MD_CTX_new(),
+                                                                      EVP_MD_CTX_free);
+    const std::vector<uint8_t>& signature = empreinte.Signature();
+    const bool bValide =
+        pCleOuverte != nullptr && pContexte != nullptr &&
+        EVP_DigestVerifyInit(pContexte.get(), nullptr, nullptr, nullptr, pCleOuverte.get()) == 1 &&
+        EVP_DigestVerify(pContexte.get(), signature.data(), signature.size(), abEmpreinte,
+                         sizeof(abEmpreinte)) == 1;
+    return bValide || Echec(static_cast<DWORD>(TRUST_E_BAD_DIGEST), false);
+}
+
 BOOL VerifieSignatureCabinet(LPCWSTR pszCabinet, const BYTE* pCle, DWORD nCle)
 {
     if (pszCabinet == nullptr || pCle == nullptr || nCle != TAILLE_CLE_CABINET)
@@ -455,35 +515,10 @@ BOOL VerifieSignatureCabinet(LPCWSTR pszCabinet, const BYTE* pCle, DWORD nCle)
         CXCabinet cabinet;
         if (sChemin.empty())
             return Echec(ERROR_FILE_NOT_FOUND, FALSE);
-        if (!cabinet.bOuvreFichier(sChemin))
-            return FALSE;
-        // An unsigned cabinet is refused before anything of it is unpacked.
-        const auto& membres = cabinet.Membres();
-        const auto itSignature =
-            std::find_if(membres.begin(), membres.end(), [](const stMembreCabinet& membre) {
-                return membre.sNom == MEMBRE_SIGNATURE_CABINET;
-            });
-        if (itSignature == membres.end())
-            return Echec(static_cast<DWORD>(TRUST_E_NOSIGNATURE), FALSE);
-        if (itSignature->nTaille != 64)
-            return Echec(static_cast<DWORD>(TRUST_E_BAD_DIGEST), FALSE);
-        CXEmpreinte empreinte;
-        uint8_t abEmpreinte[64];
-        if (!cabinet.bDepaquette(empreinte))
-            return FALSE;
-        if (!empreinte.bTermine(abEmpreinte))
-            return Echec(static_cast<DWORD>(TRUST_E_BAD_DIGEST), FALSE);
-        std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pCleOuverte(
-            EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, pCle, nCle), EVP_PKEY_free);
-        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> pContexte(EVP_MD_CTX_new(),
-                                                                          EVP_MD_CTX_free);
-        const std::vector<uint8_t>& signature = empreinte.Signature();
-        const bool bValide = pCleOuverte != nullptr && pContexte != nullptr &&
-                             EVP_DigestVerifyInit(pContexte.get(), nullptr, nullptr, nullptr,
-                                                  pCleOuverte.get()) == 1 &&
-                             EVP_DigestVerify(pContexte.get(), signature.data(), signature.size(),
-                                              abEmpreinte, sizeof(abEmpreinte)) == 1;
-        return bValide ? TRUE : Echec(static_cast<DWORD>(TRUST_E_BAD_DIGEST), FALSE);
+        return cabinet.bOuvreFichier(sChemin) &&
+                       PlatformDepaquetteSigne(cabinet, nullptr, pCle, nCle)
+                   ? TRUE
+                   : FALSE;
     }
     catch (...)
     {

@@ -90,8 +90,20 @@ private:
 bool PlatformNomMembreSur(const std::string& sNom);
 
 // The shell's installation of a cabinet (a native file) below a folder (a device path; null or
-// empty: ""), all or nothing, whatever stops it (InstallationCabinet.cpp).
-bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier);
+// empty: ""), all or nothing, whatever stops it (InstallationCabinet.cpp). With a root (a device
+// path), a member whose place is not below it is refused before anything is written. With a key,
+// the cabinet's signature is verified on the file the installation opened, and bSigne tells
+// whether it was.
+bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier,
+                             LPCWSTR pszRacine = nullptr, const BYTE* pCle = nullptr,
+                             bool* pbSigne = nullptr);
+
+// The signature check of an open cabinet (VerifieSignatureCabinet), its members unpacked to the
+// receiver too (when not null) as they are checked; the error set when false. A receiver that
+// keeps what it took only once this answers true gets the bytes the signature covers, whatever
+// writes the file meanwhile.
+bool PlatformDepaquetteSigne(CXCabinet& cabinet, IXReceveurMembres* pReceveur, const BYTE* pCle,
+                             DWORD nCle);
 
 // A member's name as a place: '/' made '\' and case folded, as the path layer compares names.
 std::u16string PlatformPlaceMembre(const std::string& sNom);

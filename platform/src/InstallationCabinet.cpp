@@ -12,8 +12,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fstream>
@@ -27,8 +29,9 @@ constexpr size_t POSITION_ETAT = sizeof(ENTETE_JOURNAL) - 1;
 // Until every member is in its place a stopped installation is undone; from then on, finished.
 constexpr char ETAT_EN_COURS = 'A';
 constexpr char ETAT_POSE = 'P';
-// A journal never grows this large: a longer file is no journal of ours.
-constexpr uint64_t TAILLE_MAX_JOURNAL = 64u << 20;
+// A journal never grows this large (a thousand members of the longest names, folders included:
+// far beyond what a runtime cabinet holds): a longer file is no journal of ours, and is not read.
+constexpr uint64_t TAILLE_MAX_JOURNAL = 1u << 20;
 
 std::atomic<PFN_ETAPE_INSTALLATION> gpfnEtape{nullptr};
 
@@ -85,24 +88,39 @@ std::string TexteJournal(const stJournal& journal)
     return s;
 }
 
-// The folder's journal; false when it is missing or was not written whole (nothing of its
-// installation was begun then).
-bool bLitJournal(const std::u16string& sDossier, stJournal& journal)
+// What is found under the journal's name.
+enum eJournal
 {
-    std::ifstream fichier(PlatformCheminNatif(sJournal(sDossier).c_str()), std::ios::binary);
+    JOURNAL_ABSENT,
+    JOURNAL_LU,
+    // Not a journal of ours: a file cut short or of any other text, one over the bound, or no
+    // regular file (a link, a pipe, a device, which are never opened for reading).
+    JOURNAL_ETRANGER,
+};
+
+// The journal's lines, from its text.
+bool bAnalyseJournal(const std::string& sTexte, const std::u16string& sDossier, stJournal& journal)
+{
+    size_t nDebut = 0;
     std::string sLigne;
-    if (!fichier || !fichier.seekg(0, std::ios::end) ||
-        static_cast<uint64_t>(fichier.tellg()) > TAILLE_MAX_JOURNAL || !fichier.seekg(0) ||
-        !std::getline(fichier, sLigne) || sLigne.size() != POSITION_ETAT + 1 ||
+    const auto bLigne = [&] {
+        const size_t nFin = sTexte.find('\n', nDebut);
+        if (nFin == std::string::npos)
+            return false;
+        sLigne.assign(sTexte, nDebut, nFin - nDebut);
+        nDebut = nFin + 1;
+        return true;
+    };
+    if (!bLigne() || sLigne.size() != POSITION_ETAT + 1 ||
         sLigne.compare(0, POSITION_ETAT, ENTETE_JOURNAL) != 0 ||
         (sLigne[POSITION_ETAT] != ETAT_EN_COURS && sLigne[POSITION_ETAT] != ETAT_POSE))
         return false;
     journal.nEtat = sLigne[POSITION_ETAT];
-    while (std::getline(fichier, sLigne) && !fichier.eof())
+    while (bLigne())
     {
         const size_t nEntrees = journal.dossiers.size() + journal.places.size();
         if (sLigne == "FIN " + std::to_string(nEntrees))
-            return fichier.peek() == std::char_traits<char>::eof();
+            return nDebut == sTexte.size();
         if (sLigne.size() > 2 && sLigne.compare(0, 2, "D ") == 0 &&
             PlatformNomMembreSur(sLigne.substr(2)))
         {
@@ -122,6 +140,38 @@ bool bLitJournal(const std::u16string& sDossier, stJournal& journal)
     return false;
 }
 
+// The folder's journal, read only when it is a regular file within the bound: opening a pipe
+// does not wait, and a link is not followed.
+eJournal nLitJournal(const std::u16string& sDossier, stJournal& journal)
+{
+    const std::string sNatif = PlatformCheminNatif(sJournal(sDossier).c_str());
+    struct stat etat;
+    if (sNatif.empty() || lstat(sNatif.c_str(), &etat) != 0)
+        return JOURNAL_ABSENT;
+    if (!S_ISREG(etat.st_mode) || static_cast<uint64_t>(etat.st_size) > TAILLE_MAX_JOURNAL)
+        return JOURNAL_ETRANGER;
+    const int n = open(sNatif.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (n < 0)
+        return JOURNAL_ETRANGER;
+    std::string sTexte;
+    bool bLu = fstat(n, &etat) == 0 && S_ISREG(etat.st_mode) &&
+               static_cast<uint64_t>(etat.st_size) <= TAILLE_MAX_JOURNAL;
+    if (bLu)
+    {
+        // One byte past the bound tells a file that grew meanwhile.
+        sTexte.resize(static_cast<size_t>(TAILLE_MAX_JOURNAL) + 1);
+        size_t nLus = 0;
+        ssize_t nLu = 0;
+        while (nLus < sTexte.size() &&
+               (nLu = read(n, sTexte.data() + nLus, sTexte.size() - nLus)) > 0)
+            nLus += static_cast<size_t>(nLu);
+        bLu = nLu >= 0 && nLus <= TAILLE_MAX_JOURNAL;
+        sTexte.resize(nLus);
+    }
+    close(n);
+    return bLu && bAnalyseJournal(sTexte, sDossier, journal) ? JOURNAL_LU : JOURNAL_ETRANGER;
+}
+
 // The first failure's error, kept while the steps after it go on.
 class CXBilan
 {
@@ -137,9 +187,12 @@ private:
     DWORD m_nErreur = ERROR_SUCCESS;
 };
 
+// The journal's name goes, whatever it names (a link goes, not what it leads to).
 bool bSupprimeJournal(const std::u16string& sDossier)
 {
-    return DeleteFileW(sJournal(sDossier).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+    const std::string sNatif = PlatformCheminNatif(sJournal(sDossier).c_str());
+    return !sNatif.empty() &&
+           (unlink(sNatif.c_str()) == 0 || errno == ENOENT || Echec(ERROR_ACCESS_DENIED, false));
 }
 
 // Puts back what each place held, last place first, then removes the folders the installation
@@ -193,13 +246,120 @@ bool bAcheve(const std::u16string& sDossier, const stJournal& journal)
     return bilan.bOk() && bSupprimeJournal(sDossier);
 }
 
-// Finishes or undoes the installation a stop left in the folder, if any.
-bool bReprend(const std::u16string& sDossier)
+// Where an installation into a folder may act: places below the roots it is given (device
+// paths; none: the folder itself), reached through folders that are no links.
+class CXPerimetre
 {
-    if (!bFichier(sJournal(sDossier)))
+public:
+    CXPerimetre(const std::u16string& sDossier, const LPCWSTR* ppszRacines, size_t nRacines)
+        : m_sDossier(sDossier), m_sNatifDossier(PlatformCheminNatif(sDossier.c_str()))
+    {
+        while (!m_sNatifDossier.empty() && m_sNatifDossier.back() == '/')
+            m_sNatifDossier.pop_back();
+        for (size_t i = 0; i < nRacines; ++i)
+        {
+            if (ppszRacines[i] != nullptr)
+                m_racines.push_back(sForme(ppszRacines[i]));
+        }
+        if (nRacines == 0)
+            m_racines.push_back(sForme(sDossier));
+    }
+
+    // A member's place: strictly below a root, no link on its way or at it.
+    bool bPlace(const std::string& sNom) const
+    {
+        const std::u16string sPlace = sForme(m_sDossier + PlatformDepuisUtf8(sNom));
+        bool bDessous = false;
+        for (const std::u16string& sRacine : m_racines)
+            bDessous = bDessous || bSous(sPlace, sRacine);
+        return bDessous && bSansLien(sNom);
+    }
+    // A folder the installation makes: below a root, or a root or a folder on the way to one
+    // (made for it on an empty device).
+    bool bDossierFait(const std::string& sNom) const
+    {
+        const std::u16string sPlace = sForme(m_sDossier + PlatformDepuisUtf8(sNom));
+        bool bPermis = false;
+        for (const std::u16string& sRacine : m_racines)
+            bPermis =
+                bPermis || bSous(sPlace, sRacine) || sPlace == sRacine || bSous(sRacine, sPlace);
+        return bPermis && bSansLien(sNom);
+    }
+    bool bJournal(const stJournal& journal) const
+    {
+        for (const std::string& sDossier : journal.dossiers)
+        {
+            if (!bDossierFait(sDossier))
+                return false;
+        }
+        for (const stPlace& place : journal.places)
+        {
+            if (!bPlace(place.sNom))
+                return false;
+        }
         return true;
+    }
+
+private:
+    // Folded, '\' between parts, no trailing separator: "\" is the empty text.
+    static std::u16string sForme(std::u16string_view sChemin)
+    {
+        std::u16string s = PlatformPlie(sChemin);
+        std::replace(s.begin(), s.end(), u'/', u'\\');
+        while (!s.empty() && s.back() == u'\\')
+            s.pop_back();
+        return s;
+    }
+    static bool bSous(const std::u16string& sChemin, const std::u16string& sRacine)
+    {
+        return sChemin.size() > sRacine.size() + 1 && sChemin[sRacine.size()] == u'\\' &&
+               sChemin.compare(0, sRacine.size(), sRacine) == 0;
+    }
+    // No part of the name below the folder is a link, nor what the installation puts beside it.
+    bool bSansLien(const std::string& sNom) const
+    {
+        const std::string sNatif =
+            PlatformCheminNatif((m_sDossier + PlatformDepuisUtf8(sNom)).c_str());
+        if (sNatif.size() <= m_sNatifDossier.size() ||
+            sNatif.compare(0, m_sNatifDossier.size(), m_sNatifDossier) != 0)
+            return false;
+        struct stat etat;
+        for (size_t n = sNatif.find('/', m_sNatifDossier.size() + 1); n != std::string::npos;
+             n = sNatif.find('/', n + 1))
+        {
+            if (lstat(sNatif.substr(0, n).c_str(), &etat) != 0)
+                return true;
+            if (!S_ISDIR(etat.st_mode))
+                return false;
+        }
+        for (const char* pszSuffixe : {"", ".~cab", ".~old"})
+        {
+            if (lstat((sNatif + pszSuffixe).c_str(), &etat) == 0 && S_ISLNK(etat.st_mode))
+                return false;
+        }
+        return true;
+    }
+
+    std::u16string m_sDossier;
+    std::string m_sNatifDossier;
+    std::vector<std::u16string> m_racines;
+};
+
+// Finishes or undoes the installation a stop left in the folder, if any. A journal that is not
+// ours, or names a place outside the perimeter, goes without anything else touched.
+bool bReprend(const std::u16string& sDossier, const CXPerimetre& perimetre)
+{
     stJournal journal;
-    if (!bLitJournal(sDossier, journal))
+    switch (nLitJournal(sDossier, journal))
+    {
+    case JOURNAL_ABSENT:
+        return true;
+    case JOURNAL_ETRANGER:
+        return bSupprimeJournal(sDossier);
+    case JOURNAL_LU:
+        break;
+    }
+    if (!perimetre.bJournal(journal))
         return bSupprimeJournal(sDossier);
     return journal.nEtat == ETAT_POSE ? bAcheve(sDossier, journal) : bDefait(sDossier, journal);
 }
@@ -471,14 +631,33 @@ std::u16string sDossierInstallation(LPCWSTR pszDossier)
 }
 } // namespace
 
-bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier)
+bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier, LPCWSTR pszRacine,
+                             const BYTE* pCle, bool* pbSigne)
 {
     const std::u16string sDossier = sDossierInstallation(pszDossier);
+    const CXPerimetre perimetre(sDossier, &pszRacine, pszRacine != nullptr ? 1 : 0);
     CXVerrouDossier verrou;
     CXCabinet cabinet;
     stJournal journal;
-    if (!verrou.bPrend(sDossier) || !bReprend(sDossier) || !cabinet.bOuvreFichier(sCabinet) ||
-        !bPrepare(sDossier, cabinet, journal) || !bNettoieRestes(journal))
+    // The signature is checked on the open file the members are then unpacked from: what
+    // replaces the file's name meanwhile is never read. The check comes before anything is
+    // written.
+    if (!verrou.bPrend(sDossier) || !bReprend(sDossier, perimetre) ||
+        !cabinet.bOuvreFichier(sCabinet) ||
+        (pCle != nullptr && !PlatformDepaquetteSigne(cabinet, nullptr, pCle, TAILLE_CLE_CABINET)))
+        return false;
+    if (pCle != nullptr)
+    {
+        if (pbSigne != nullptr)
+            *pbSigne = true;
+        Etape();
+    }
+    if (!bPrepare(sDossier, cabinet, journal))
+        return false;
+    // A member elsewhere is refused before anything is written.
+    if (!perimetre.bJournal(journal))
+        return Echec(ERROR_ACCESS_DENIED, false);
+    if (!bNettoieRestes(journal))
         return false;
     const std::string sTexte = TexteJournal(journal);
     if (sTexte.size() > TAILLE_MAX_JOURNAL)
@@ -500,7 +679,11 @@ bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier)
         bOk =
             CreateDirectoryW((sDossier + PlatformDepuisUtf8(journal.dossiers[i])).c_str(), nullptr);
     CXMiseEnAttente attente(journal.places);
-    bOk = bOk && cabinet.bDepaquette(attente) && bPose(journal) && fichier.bMarquePose();
+    // Checked again as staged: bytes written into the file since the check are never moved in.
+    bOk = bOk &&
+          (pCle != nullptr ? PlatformDepaquetteSigne(cabinet, &attente, pCle, TAILLE_CLE_CABINET)
+                           : cabinet.bDepaquette(attente)) &&
+          bPose(journal) && fichier.bMarquePose();
     fichier.Ferme();
     if (!bOk)
     {
@@ -514,15 +697,43 @@ bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier)
     return true;
 }
 
-BOOL RepriseInstallationCabinet(LPCWSTR pszDossier)
+BOOL InstalleCabinetSigne(LPCWSTR pszCabinet, LPCWSTR pszDossier, LPCWSTR pszRacine,
+                          const BYTE* pCle, DWORD nCle, BOOL* pbSigne)
 {
+    if (pbSigne != nullptr)
+        *pbSigne = FALSE;
+    if (pszCabinet == nullptr || pCle == nullptr || nCle != TAILLE_CLE_CABINET)
+        return Echec(ERROR_INVALID_PARAMETER, FALSE);
+    try
+    {
+        const std::string sChemin = PlatformCheminNatif(pszCabinet);
+        if (sChemin.empty())
+            return Echec(ERROR_FILE_NOT_FOUND, FALSE);
+        bool bSigne = false;
+        const bool bInstalle =
+            PlatformInstalleCabinet(sChemin, pszDossier, pszRacine, pCle, &bSigne);
+        if (pbSigne != nullptr)
+            *pbSigne = bSigne ? TRUE : FALSE;
+        return bInstalle ? TRUE : FALSE;
+    }
+    catch (...)
+    {
+        return Echec(ERROR_NOT_ENOUGH_MEMORY, FALSE);
+    }
+}
+
+BOOL RepriseInstallationCabinet(LPCWSTR pszDossier, const LPCWSTR* ppszRacines, DWORD nRacines)
+{
+    if (nRacines > 0 && ppszRacines == nullptr)
+        return Echec(ERROR_INVALID_PARAMETER, FALSE);
     try
     {
         const std::u16string sDossier = sDossierInstallation(pszDossier);
         if (GetFileAttributesW(sDossier.c_str()) == INVALID_FILE_ATTRIBUTES)
             return TRUE;
+        const CXPerimetre perimetre(sDossier, ppszRacines, nRacines);
         CXVerrouDossier verrou;
-        return verrou.bPrend(sDossier) && bReprend(sDossier) ? TRUE : FALSE;
+        return verrou.bPrend(sDossier) && bReprend(sDossier, perimetre) ? TRUE : FALSE;
     }
     catch (...)
     {

@@ -15,10 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -226,7 +229,7 @@ TEST_F(InstallationTest, AKillAfterAnyStepLeavesTheOldRuntimeOrTheNewOneWhole)
         ASSERT_TRUE(WIFSIGNALED(nStatut) && WTERMSIG(nStatut) == SIGKILL);
         if (nEtape % 2 == 1)
         {
-            EXPECT_TRUE(RepriseInstallationCabinet(u"\\"));
+            EXPECT_TRUE(RepriseInstallationCabinet(u"\\", nullptr, 0));
         }
         else
         {
@@ -245,8 +248,201 @@ TEST_F(InstallationTest, AKillAfterAnyStepLeavesTheOldRuntimeOrTheNewOneWhole)
     EXPECT_EQ(nAnciens, 6);
     EXPECT_EQ(nNouveaux, 2);
     // Nothing left to do: a second recovery changes nothing.
-    EXPECT_TRUE(RepriseInstallationCabinet(u"\\"));
+    EXPECT_TRUE(RepriseInstallationCabinet(u"\\", nullptr, 0));
     EXPECT_TRUE(Arbre(sRuntime) == apres);
+}
+
+// What else writes the download folder, once the check is over (the installation's first step):
+// another cabinet renamed onto the checked one, or bytes written into it where it lies. Only the
+// checked bytes are installed, or nothing.
+std::function<void()> gApresVerification;
+
+void ApresVerification()
+{
+    if (gApresVerification)
+        gApresVerification();
+    gApresVerification = nullptr;
+}
+
+TEST_F(InstallationTest, TheBytesCheckedAreTheBytesInstalled)
+{
+    const CCleEssai cle;
+    const std::vector<uint8_t> clePublique = cle.Publique();
+    const tabMembres membres = {{"Runtime\\A.DLL", Aleatoire(40000)}};
+    const std::string sVerifie = m_sRacine + "/.cabinets/recu.cab";
+    const std::string sAutre = m_sRacine + "/.cabinets/autre.cab";
+    const auto installe = [&](BOOL& bSigne) {
+        PlatformInstallationEtape(ApresVerification);
+        const BOOL bInstalle =
+            InstalleCabinetSigne(u"\\.cabinets\\recu.cab", u"\\", u"\\Runtime", clePublique.data(),
+                                 TAILLE_CLE_CABINET, &bSigne);
+        PlatformInstallationEtape(nullptr);
+        EXPECT_FALSE(gApresVerification) << "the step hook never ran";
+        return bInstalle;
+    };
+
+    // Renamed onto it: the open file is the checked one.
+    ASSERT_TRUE(bEcritCabinet(sVerifie, MembresSignes(membres, cle)));
+    ASSERT_TRUE(bEcritCabinet(sAutre, {{"Runtime\\A.DLL", {'x'}}, {"Runtime\\B.DLL", {'x'}}}));
+    gApresVerification = [&] { fs::rename(sAutre, sVerifie); };
+    BOOL bSigne = FALSE;
+    EXPECT_TRUE(installe(bSigne));
+    EXPECT_TRUE(bSigne);
+    EXPECT_EQ(Contenu(m_sRacine + "/Runtime/A.DLL"), membres[0].second);
+    EXPECT_FALSE(fs::exists(m_sRacine + "/Runtime/B.DLL"));
+    // The cabinet under that name now is the other one, and is refused as unsigned.
+    EXPECT_FALSE(installe(bSigne));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(TRUST_E_NOSIGNATURE));
+    EXPECT_FALSE(bSigne);
+    EXPECT_FALSE(fs::exists(m_sRacine + "/Runtime/B.DLL"));
+
+    // Written into where it lies (members stored, so the change unpacks; past what the check's
+    // reads keep at hand): the staged bytes are checked again before they are moved in, and the
+    // runtime stays as it was.
+    const tabMembres nouveaux = {{"Runtime\\A.DLL", Aleatoire(200000)}};
+    ASSERT_TRUE(bEcritCabinet(sVerifie, MembresSignes(nouveaux, cle), GCAB_COMPRESSION_NONE));
+    gApresVerification = [&] {
+        const std::vector<uint8_t> octets = Contenu(sVerifie);
+        const auto it = std::search(octets.begin(), octets.end(), nouveaux[0].second.begin(),
+                                    nouveaux[0].second.begin() + 16);
+        ASSERT_NE(it, octets.end());
+        std::fstream f(sVerifie, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(it - octets.begin() + 150000);
+        f.put(static_cast<char>(~nouveaux[0].second[150000]));
+    };
+    EXPECT_FALSE(installe(bSigne));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(TRUST_E_BAD_DIGEST));
+    EXPECT_TRUE(bSigne);
+    EXPECT_EQ(Contenu(m_sRacine + "/Runtime/A.DLL"), membres[0].second);
+    EXPECT_EQ(Restes(m_sRacine), std::vector<std::string>{});
+}
+
+// Journals anyone may write: recovery acts only below the runtime's roots, never through a link,
+// reads only a regular file within the journal's bound, and keeps a journal whose undo fails.
+// Each is left alone or refused at once (the child's time and memory), the files around it as
+// they were; an installation whose member lies elsewhere is refused before its journal.
+TEST_F(InstallationTest, RecoveryTrustsNoJournal)
+{
+    const std::string sRuntime = m_sRacine + "/Windows/KESTRAL/QZ14.0";
+    const std::string sDehors = m_sRacine + "-dehors";
+    const std::string sJournal = m_sRacine + "/installation.~jnl";
+    const auto texte = [&](const std::string& s) {
+        return [&, s] { std::ofstream(sJournal, std::ios::binary) << s; };
+    };
+    const auto lien = [&](const std::string& sCible) {
+        return [&, sCible] { fs::create_symlink(sCible, sJournal); };
+    };
+    // A journal that would remove a runtime file, one line short of the bound (1 MiB) or past it.
+    const auto borne = [&](size_t nEnPlus) {
+        return [&, nEnPlus] {
+            const std::string sLigne = "F 0 Windows\\KESTRAL\\QZ14.0\\QZEssai.so\n";
+            std::string s = "QZINSTALL 1 A\n";
+            size_t n = 0;
+            for (; s.size() + sLigne.size() + 16 <= (1u << 20); ++n)
+                s += sLigne;
+            s += "FIN " + std::to_string(n) + "\n";
+            s += std::string(nEnPlus, '\n');
+            std::ofstream(sJournal, std::ios::binary) << s;
+        };
+    };
+    struct stCas
+    {
+        const char* pszNom;
+        std::function<void()> prepare;
+        bool bReprise = true;
+        bool bJournalGarde = false;
+    };
+    const stCas cas[] = {
+        {"a user's file", texte("QZINSTALL 1 A\nF 0 My Documents\\notes.txt\nFIN 1\n")},
+        {"a user's file set aside", texte("QZINSTALL 1 P\nF 1 My Documents\\notes.txt\nFIN 1\n")},
+        {"a user's empty folder", texte("QZINSTALL 1 A\nD My Documents\\Vide\nFIN 1\n")},
+        {"a place through a link",
+         texte("QZINSTALL 1 A\nF 0 Windows\\KESTRAL\\QZ14.0\\Lien\\victime.txt\nFIN 1\n")},
+        {"a journal that is a link", lien(sDehors + "/journal.txt")},
+        {"a device", lien("/dev/zero")},
+        {"a FIFO", [&] { mkfifo(sJournal.c_str(), 0600); }},
+        {"just over the bound", borne(1 << 10)},
+        {"an undo that fails",
+         [&] {
+             fs::rename(sRuntime + "/ZN140VM.so", sRuntime + "/ZN140VM.so.~old");
+             fs::create_directory(sRuntime + "/ZN140VM.so");
+             std::ofstream(sJournal) << "QZINSTALL 1 A\nF 1 Windows\\KESTRAL\\QZ14.0\\ZN140VM.so\n"
+                                        "FIN 1\n";
+         },
+         false, true},
+    };
+    for (const stCas& c : cas)
+    {
+        SCOPED_TRACE(c.pszNom);
+        fs::remove_all(m_sRacine);
+        fs::remove_all(sDehors);
+        Ecrit(sRuntime + "/ZN140VM.so", {'v', 'm'});
+        Ecrit(sRuntime + "/QZEssai.so", {'e'});
+        Ecrit(m_sRacine + "/My Documents/notes.txt", {'n'});
+        Ecrit(m_sRacine + "/My Documents/notes.txt.~old", {'o'});
+        fs::create_directories(m_sRacine + "/My Documents/Vide");
+        Ecrit(sDehors + "/victime.txt", {'v'});
+        std::ofstream(sDehors + "/journal.txt")
+            << "QZINSTALL 1 A\nF 0 Windows\\KESTRAL\\QZ14.0\\QZEssai.so\nFIN 1\n";
+        fs::create_directory_symlink(sDehors, sRuntime + "/Lien");
+        c.prepare();
+        const auto avant =
+            std::make_pair(Arbre(m_sRacine + "/Windows"), Arbre(m_sRacine + "/My Documents"));
+        const auto dehors = Arbre(sDehors);
+        std::string sSortie;
+        const int nStatut = nEnfant(
+            [](int nSortie) {
+                alarm(20);
+                std::ofstream("/proc/self/clear_refs") << "5";
+                const long nAvant = nMemoire("VmHWM:");
+                const auto debut = std::chrono::steady_clock::now();
+                const LPCWSTR apszRacines[] = {u"\\Windows\\KESTRAL\\QZ14.0",
+                                               u"\\Program Files\\Essai"};
+                const BOOL bReprise = RepriseInstallationCabinet(u"\\", apszRacines, 2);
+                const auto nMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - debut)
+                                     .count();
+                const std::string sLigne = std::to_string(bReprise) + " " + std::to_string(nMs) +
+                                           " " + std::to_string(nMemoire("VmHWM:") - nAvant) + "\n";
+                return write(nSortie, sLigne.data(), sLigne.size()) > 0 ? 0 : 1;
+            },
+            &sSortie);
+        ASSERT_TRUE(WIFEXITED(nStatut) && WEXITSTATUS(nStatut) == 0);
+        std::istringstream lecture(sSortie);
+        int nReprise = -1;
+        long nMs = -1;
+        long nCroissance = -1;
+        lecture >> nReprise >> nMs >> nCroissance;
+        EXPECT_EQ(nReprise, c.bReprise ? 1 : 0);
+        EXPECT_LT(nMs, 1000);
+        EXPECT_LT(nCroissance, 8 * 1024) << "KiB";
+        EXPECT_EQ(fs::exists(fs::symlink_status(sJournal)), c.bJournalGarde);
+        EXPECT_TRUE(std::make_pair(Arbre(m_sRacine + "/Windows"),
+                                   Arbre(m_sRacine + "/My Documents")) == avant);
+        EXPECT_TRUE(Arbre(sDehors) == dehors);
+    }
+    fs::remove_all(sDehors);
+
+    // An installation with a member elsewhere writes nothing, not even its journal.
+    fs::remove_all(m_sRacine + "/Windows");
+    fs::create_directories(m_sRacine + "/.cabinets");
+    gnEtapes = 0;
+    PlatformInstallationEtape([] { ++gnEtapes; });
+    const CCleEssai cle;
+    ASSERT_TRUE(bEcritCabinet(m_sRacine + "/.cabinets/ailleurs.cab",
+                              MembresSignes({{"Windows\\KESTRAL\\QZ14.0\\A.DLL", {'a'}},
+                                             {"My Documents\\notes.txt", {'x'}}},
+                                            cle)));
+    BOOL bSigne = FALSE;
+    EXPECT_FALSE(InstalleCabinetSigne(u"\\.cabinets\\ailleurs.cab", u"\\",
+                                      u"\\Windows\\KESTRAL\\QZ14.0", cle.Publique().data(),
+                                      TAILLE_CLE_CABINET, &bSigne));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    PlatformInstallationEtape(nullptr);
+    EXPECT_EQ(gnEtapes, 1) << "the step after the check only";
+    EXPECT_FALSE(fs::exists(sJournal));
+    EXPECT_FALSE(fs::exists(m_sRacine + "/Windows"));
+    EXPECT_EQ(Contenu(m_sRacine + "/My Documents/notes.txt"), std::vector<uint8_t>{'n'});
 }
 
 // What an installation without a journal left: a file set aside whose place stayed empty comes
@@ -258,7 +454,7 @@ TEST_F(InstallationTest, LeftoversWithoutAJournalArePutRightByTheNextInstallatio
     Ecrit(m_sRacine + "/Runtime/C.txt.~cab", {'h', 'a', 'l', 'f'});
     Ecrit(m_sRacine + "/Runtime/C.txt", {'o', 'l', 'd'});
     std::ofstream(m_sRacine + "/installation.~jnl") << "QZINSTALL 1 A\nF 0 Runtime\\C.t";
-    ASSERT_TRUE(RepriseInstallationCabinet(u"\\"));
+    ASSERT_TRUE(RepriseInstallationCabinet(u"\\", nullptr, 0));
     EXPECT_EQ(Contenu(m_sRacine + "/Runtime/C.txt"), (std::vector<uint8_t>{'o', 'l', 'd'}));
     EXPECT_FALSE(fs::exists(m_sRacine + "/installation.~jnl"));
 

@@ -165,8 +165,13 @@ protected:
     std::vector<std::string> Env(const std::string& sPause = "",
                                  const std::string& sReponses = "") const
     {
+        // The leak checker's tracer reads the thread-local blocks it saw handed out; one of a
+        // library unloaded before the exit (the image library, the old runtime) may be gone by
+        // then, and the tracer crashes on some systems depending on what reused its memory: it
+        // is told not to follow those hand-outs.
         std::vector<std::string> env = {"QZ_DEVICE_ROOT=" + m_sRacine,
-                                        "QZ_HOST_JOURNAL=" + m_sJournal};
+                                        "QZ_HOST_JOURNAL=" + m_sJournal,
+                                        "ASAN_OPTIONS=intercept_tls_get_addr=0"};
         if (m_bJournalLanceur)
             env.push_back("QZ_DEBUG_OUTPUT=" + m_sJournal);
         if (!sPause.empty())
@@ -359,7 +364,8 @@ TEST_F(LanceurTest, MissingOrOldRuntimeEndsWithTheMessage)
 }
 
 // An installation killed once the library was set aside and its new version staged: the start
-// undoes it first, so the old runtime is found whole and nothing of the installation stays.
+// undoes it first, so the old runtime is found whole and nothing of the installation stays; one
+// it cannot undo ends the start.
 TEST_F(LanceurTest, AStartUndoesAnInstallationAKillInterrupted)
 {
     InstalleRuntime();
@@ -376,6 +382,21 @@ TEST_F(LanceurTest, AStartUndoesAnInstallationAKillInterrupted)
     for (const char* pszReste : {"ZN140VM.so.~old", "ZN140VM.so.~cab"})
         EXPECT_FALSE(fs::exists(sRuntime + pszReste)) << pszReste;
     EXPECT_FALSE(fs::exists(m_sRacine + "/installation.~jnl"));
+
+    // An undo that fails (a folder where the library goes back): the runtime may be torn, so the
+    // start neither runs it nor downloads another, and ends with its message.
+    fs::rename(sRuntime + "ZN140VM.so", sRuntime + "ZN140VM.so.~old");
+    fs::create_directory(sRuntime + "ZN140VM.so");
+    std::ofstream(m_sRacine + "/installation.~jnl")
+        << "QZINSTALL 1 A\nF 1 Windows\\KESTRAL\\QZ14.0\\ZN140VM.so\nFIN 1\n";
+    const auto avant = Arbre(m_sRacine + "/Windows");
+    CXProcessus Bloque({sLanceur}, Env("", "6"));
+    EXPECT_EQ(Bloque.Tout(), "");
+    EXPECT_EQ(Bloque.nAttend(), 255);
+    EXPECT_EQ(Messages(), std::vector<std::string>{gpszVMAbsente});
+    EXPECT_TRUE(Arbre(m_sRacine + "/Windows") == avant);
+    EXPECT_TRUE(fs::exists(m_sRacine + "/installation.~jnl"));
+    EXPECT_TRUE(Telecharges().empty());
 }
 
 TEST_F(LanceurTest, MalformedSettingsGiveTheInvalidProgramMessage)
@@ -543,9 +564,9 @@ TEST_F(LanceurTest, CancellingTheDownloadStopsTheWorker)
     EXPECT_FALSE(fs::exists(m_sRacine + "/Windows/KESTRAL"));
     EXPECT_TRUE(Telecharges().empty());
 }
-// Servers that send for ever, more than their listing said, or a byte at a time: each download
-// ends well within the limits the settings give, the cause in the journal, nothing left behind,
-// and the old runtime is as it was.
+// Servers that send for ever, more or less than their listing said, a byte at a time, or list a
+// file larger than allowed: each download ends well within the limits the settings give, the
+// cause in the journal, nothing left behind, and the old runtime is as it was.
 TEST_F(LanceurTest, HostileServersEndTheDownloadWithinItsLimits)
 {
     m_bJournalLanceur = true;
@@ -564,7 +585,10 @@ TEST_F(LanceurTest, HostileServersEndTheDownloadWithinItsLimits)
         {"endless", 0, "brought more than announced or allowed"},
         {"lying-size", 2200000, "brought more than announced or allowed"},
         {"trickle-list", 0, "download too slow", "10"},
-        {"trickle-retr", 5000000, "download too slow", "10"},
+        {"trickle-retr", 500000, "download too slow", "10"},
+        // Cut short of its listed size, or listed larger than TAILLE_MAX (not asked for).
+        {"short", 500000, "failed (error 12030)"},
+        {"short", 2000000, "brought more than announced or allowed"},
     };
     const std::string sLanceur =
         Emballe("Essai", "TestAdd(2, 3)\n", {"--required", "###06F140022a"});
@@ -593,13 +617,9 @@ TEST_F(LanceurTest, HostileServersEndTheDownloadWithinItsLimits)
         EXPECT_TRUE(Telecharges().empty());
         EXPECT_TRUE(Arbre(m_sRacine + "/Windows") == avant);
     }
-    // The old runtime still runs what does not ask for more. Leaks of that run are checked by
-    // RuntimeFoundRunsTheApplicationThroughEveryCallInOrder: here, on some kernels, the leak
-    // checker's own tracer crashes at the exit of this process, so it is not asked to look.
+    // The old runtime still runs what does not ask for more.
     const std::string sSansExigence = Emballe("Autre", "TestAdd(2, 3)\n");
-    std::vector<std::string> env = Env();
-    env.push_back("ASAN_OPTIONS=detect_leaks=0");
-    CXProcessus Autre({sSansExigence}, env);
+    CXProcessus Autre({sSansExigence}, Env());
     EXPECT_EQ(Autre.Tout(), "TestAdd(2, 3) = 5\n");
     EXPECT_EQ(Autre.nAttend(), 0);
 }
@@ -659,6 +679,85 @@ TEST_F(LanceurTest, AServerRuntimeStillTooOldIsFetchedOnce)
         EXPECT_EQ(Lanceur.nAttend(), 0);
         EXPECT_EQ(Messages().size(), 1u);
         EXPECT_TRUE(Telecharges().empty());
+    }
+}
+
+// In the runtime directory a download that ends without an installation (its cabinet refused,
+// its login failed, its launcher killed) leaves the version to be offered at the next start, and
+// that start removes what the killed one left; a "no" is recorded: the start after it runs the
+// old runtime without a word.
+TEST_F(LanceurTest, ADownloadEndingWithoutAnInstallationIsOfferedAgain)
+{
+    InstalleRuntime();
+    const auto avant = Arbre(m_sRacine + "/Windows");
+    const CCleEssai cle;
+    struct stCas
+    {
+        const char* pszNom;
+        const CCleEssai* pSigne;
+        std::u16string sMotDePasse;
+        bool bTue = false;
+    };
+    const stCas cas[] = {
+        {"cabinet refused", nullptr, u"zivazavad"},
+        {"login failed", &cle, u"autre"},
+        {"launcher killed", &cle, u"zivazavad", true},
+    };
+    const std::string sLanceur =
+        Emballe("Essai", "TestAdd(2, 3)\n", {"--required", "###06F140022a"});
+    const std::string sQuestion = "Ce programme a été réalisé avec une version du runtime";
+    for (const stCas& c : cas)
+    {
+        SCOPED_TRACE(c.pszNom);
+        RegDeleteKeyW(HKEY_CURRENT_USER, u"SOFTWARE\\KESTRAL\\Orvane Mobile\\14.0\\APPLI\\Essai");
+        fs::remove_all(m_sRacine + "/.platform/messagebox");
+        PublieRuntime(c.pSigne, c.bTue ? 4 << 20 : 0, "Windows\\KESTRAL\\QZ14.0\\",
+                      "DLL/14.0/InstallFramework_ARM.cab", {}, true);
+        CServeurFtp serveur(m_sRacine + "/.serveur", "zivazavad", "zivazavad",
+                            {"--rate", "200000"});
+        ASSERT_NE(serveur.nPort(), 0);
+        Reglages(serveur.nPort(), cle.Publique(), c.sMotDePasse);
+        {
+            CXProcessus Lanceur({sLanceur}, Env("", "6"));
+            if (c.bTue)
+            {
+                // Killed once bytes arrive: its file stays behind.
+                bool bRecoit = false;
+                for (int i = 0; i < 2000 && !bRecoit; ++i)
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    for (const std::string& sNom : Telecharges())
+                    {
+                        std::error_code ec;
+                        bRecoit = bRecoit ||
+                                  fs::file_size(m_sRacine + "/KESTRAL/Telechargement/" + sNom, ec) >
+                                      100000;
+                    }
+                }
+                ASSERT_TRUE(bRecoit);
+            }
+            else
+            {
+                EXPECT_EQ(Lanceur.Tout(), "");
+                EXPECT_EQ(Lanceur.nAttend(), 255);
+            }
+        }
+        EXPECT_EQ(c.bTue, !Telecharges().empty());
+        // Offered again, declined: the stale file is gone, the old runtime untouched.
+        CXProcessus Encore({sLanceur}, Env("", "7"));
+        EXPECT_EQ(Encore.Tout(), "");
+        EXPECT_EQ(Encore.nAttend(), 255);
+        const std::vector<std::string> messages = Messages();
+        ASSERT_GE(messages.size(), 2u);
+        EXPECT_EQ(messages[messages.size() - 2].rfind(sQuestion, 0), 0u);
+        EXPECT_TRUE(Telecharges().empty());
+        EXPECT_TRUE(Arbre(m_sRacine + "/Windows") == avant);
+        // Declined, then used as it is.
+        fs::remove_all(m_sRacine + "/.platform/messagebox");
+        CXProcessus Apres({sLanceur}, Env());
+        EXPECT_EQ(Apres.Tout(), "TestAdd(2, 3) = 5\n");
+        EXPECT_EQ(Apres.nAttend(), 0);
+        EXPECT_TRUE(Messages().empty());
     }
 }
 

@@ -7,6 +7,7 @@ InstallFramework_ARM.cab in any folder and serves it under any name:
   lying-size    its listing says 1000 bytes and its transfer sends <size>
   lying-size-cwd    the same, and it accepts CWD into any name, the file's too
   lying-size-pwd    the same, and its PWD reply names a folder of 300 characters
+  short         its listing says <size> and its transfer sends 1000 bytes
   trickle-list  its listing comes one byte at a time, for ever
   trickle-retr  its listing says <size>, then its transfer comes one byte at a time
 Each byte of a trickle comes well within a second. The server stops by itself once the process
@@ -70,6 +71,8 @@ class Session(threading.Thread):
                     connexion.sendall(bloc)
             elif self.mode == "trickle-retr":
                 self.goutte(connexion)
+            elif self.mode == "short":
+                connexion.sendall(os.urandom(1000))
             else:
                 connexion.sendall(os.urandom(self.taille))
             connexion.close()

@@ -14,6 +14,7 @@
 #include <platform/Error.h>
 #include <platform/Gdi.h>
 #include <platform/MessageBox.h>
+#include <platform/Registry.h>
 #include <platform/Shell.h>
 #include <platform/Testing.h>
 #include <platform/Thread.h>
@@ -246,6 +247,65 @@ TEST_F(TelechargementTest, ATransferStopsWhereItPassesItsSizeOrTheCeiling)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_TOO_LARGE));
     EXPECT_LE(borne.nRecus(), 200000u);
     EXPECT_FALSE(fs::exists(m_sRacine + "/infini.bin"));
+}
+
+// A transfer is what the listing promised: one that ends short of the listed size fails, and a
+// file listed larger than the ceiling, or at 4 GiB and more, is not asked for.
+TEST_F(TelechargementTest, ATransferBringsTheListedSizeWithinTheCeiling)
+{
+    struct stCas
+    {
+        uint64_t nListee; // the server sends 1000 bytes
+        uint32_t nPlafond;
+        DWORD nErreur; // ERROR_SUCCESS: received whole
+    };
+    const stCas cas[] = {
+        {1000, 1000, ERROR_SUCCESS},
+        {2000, 0xFFFFFFFF, ERROR_INTERNET_CONNECTION_ABORTED},
+        {1001, 1000, ERROR_FILE_TOO_LARGE},
+        {uint64_t{1} << 32, 0xFFFFFFFF, ERROR_FILE_TOO_LARGE},
+        {(uint64_t{1} << 32) + 1000, 0xFFFFFFFF, ERROR_FILE_TOO_LARGE},
+    };
+    for (const stCas& c : cas)
+    {
+        SCOPED_TRACE(std::to_string(c.nListee) + " listed, ceiling " + std::to_string(c.nPlafond));
+        CServeurFtp serveur(CServeurFtp::stHostile{"short", c.nListee});
+        ASSERT_NE(serveur.nPort(), 0);
+        CClientFTP client;
+        client.DefinitPlafond(c.nPlafond);
+        const int32_t n = client.nConnecte(u"127.0.0.1", u"u", u"p", serveur.nPort(), true, 5);
+        ASSERT_GE(n, 0);
+        const bool bRecu = client.bRecupereFichier(n, u"InstallFramework_ARM.cab", u"\\recu.bin",
+                                                   nullptr, 2, nullptr);
+        EXPECT_EQ(bRecu, c.nErreur == ERROR_SUCCESS);
+        EXPECT_EQ(bRecu ? ERROR_SUCCESS : GetLastError(), c.nErreur);
+        EXPECT_EQ(fs::exists(m_sRacine + "/recu.bin"), bRecu);
+        // Refused before the transfer: nothing came.
+        EXPECT_EQ(client.nRecus(), c.nErreur == ERROR_FILE_TOO_LARGE ? 0u : 1000u);
+        EXPECT_TRUE(client.bFerme());
+    }
+}
+
+// DUREE_MAX is taken from 1 to DUREE_MAX_PERMISE seconds; any other value leaves the default.
+TEST_F(TelechargementTest, DureeMaxIsTakenWithinItsRange)
+{
+    const std::pair<DWORD, uint32_t> cas[] = {
+        {0, DUREE_MAX_TELECHARGEMENT},          {1, 1},
+        {DUREE_MAX_PERMISE, DUREE_MAX_PERMISE}, {DUREE_MAX_PERMISE + 1, DUREE_MAX_TELECHARGEMENT},
+        {0xFFFFFFFF, DUREE_MAX_TELECHARGEMENT},
+    };
+    for (const auto& [nValeur, nAttendu] : cas)
+    {
+        SCOPED_TRACE(nValeur);
+        HKEY hCle = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, CLE_TELECHARGEMENT, 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &hCle, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(hCle, u"DUREE_MAX", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&nValeur),
+                       sizeof(nValeur));
+        RegCloseKey(hCle);
+        EXPECT_EQ(LitReglagesTelechargement().nDureeMax, nAttendu);
+    }
 }
 
 // The rate rule of the waiting window: after DELAI seconds, DEBIT_MIN bytes per second on

@@ -68,7 +68,9 @@ public:
     bool bChercheFichier(int32_t nConnexion, const char16_t* pszNom);
     // nType 1: ASCII transfer, else binary. A transfer that fails or is stopped leaves no local
     // file. A binary transfer passing the size the listing gave, or any transfer passing the
-    // ceiling, fails with ERROR_FILE_TOO_LARGE.
+    // ceiling, fails with ERROR_FILE_TOO_LARGE, and a binary file listed larger than the ceiling
+    // (or 4 GiB and more) is refused so before it is asked for; a binary transfer ending before
+    // the size the listing gave fails with ERROR_INTERNET_CONNECTION_ABORTED.
     bool bRecupereFichier(int32_t nConnexion, const char16_t* pszNom, const char16_t* pszLocal,
                           PFN_PROGRESSION_FTP pfnProgression, int32_t nType, void* pObjet);
 

@@ -123,6 +123,9 @@ constexpr char16_t CLASSE_FENETRE_TELECHARGEMENT[] = u"CLASS_FENATTENTETELECHARG
 // The whole download step; the new library's handle or null (refused, cancelled, failed, or a
 // cabinet without a valid signature).
 HMODULE hTelechargeRuntime(const char16_t* pszNom);
+// The files and cabinets of the download folder whose launcher is gone, unless another launcher
+// sweeps the folder at that moment.
+void SupprimeTelechargementsAbandonnes();
 // 0 once the window closed, a negative value when the class, window or thread could not be made.
 int32_t nFenetreTelechargement(CTelechargementRuntime& Telechargement);
 // The waiting window's procedure: the progress bar and hidden buttons made on WM_CREATE, "OK" and

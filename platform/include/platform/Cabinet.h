@@ -18,4 +18,15 @@ extern "C"
 // unpacked or an unsafe member name: ERROR_BAD_FORMAT; no signature member:
 // TRUST_E_NOSIGNATURE; a signature that does not verify: TRUST_E_BAD_DIGEST.
 PLATFORM_API BOOL VerifieSignatureCabinet(LPCWSTR pszCabinet, const BYTE* pCle, DWORD nCle);
+// The installer with its code-signature check: the cabinet file is opened once, its signature
+// verified as above, then that same open file installed below the folder as ShellExecuteEx
+// installs a cabinet; renaming another file onto its name meanwhile changes nothing, and bytes
+// written into the file after the check are found as they are staged (TRUST_E_BAD_DIGEST, nothing
+// installed). With a root
+// (a device path; null: the folder), a cabinet with a member whose place is not below it, or
+// lies through a link, is refused before its journal is written (ERROR_ACCESS_DENIED). *pbSigne
+// (when given) tells whether the signature verified, so a FALSE answer is a refusal (the
+// check's error) or a failed installation (the installation's).
+PLATFORM_API BOOL InstalleCabinetSigne(LPCWSTR pszCabinet, LPCWSTR pszDossier, LPCWSTR pszRacine,
+                                       const BYTE* pCle, DWORD nCle, BOOL* pbSigne);
 }
