@@ -88,6 +88,10 @@ public:
     // reset by then and must be made again.
     uint64_t nTransaction() const { return m_nTransaction; }
 
+    // A walk met the file disagreeing with itself: the mark is cleared, so that the next mount
+    // checks the file whole. Ends the read transaction.
+    bool bAbime();
+
     // The device's error code of the connection's last failure.
     DWORD nErreur() const;
 
@@ -152,6 +156,19 @@ bool bJournalWalSql(sqlite3* pBase);
 bool bIntegriteSql(sqlite3* pBase);
 // Whether a file holds exactly the schema these statements make (it reads only the schema).
 bool bSchemaSqlIdentique(sqlite3* pBase, const char* const* tabSchema, size_t nSchema);
+// The full check, with the indexes rebuilt from their tables when they alone are damaged: whether
+// the file is sound (then or already).
+bool bIntegriteRepareeSql(sqlite3* pBase);
+// Whether a non-empty log lies beside the file: its last writer was killed, or is at work still.
+bool bLogLaisseSql(const std::string& sChemin);
+// The check at an opening, for a file whose schema was compared already. A file marked in its
+// key/value table pszTable (columns cle, valeur) is not read whole unless a log was left beside
+// it; else it must pass bIntegriteRepareeSql, and then gets the mark, with the statements
+// pszComptes (null: none) run in the same transaction. False: the file is damaged.
+bool bControleOuvertureSql(sqlite3* pBase, const char* pszTable, bool bLogLaisse,
+                           const char* pszComptes);
+// Clears the mark of bControleOuvertureSql, in the caller's write transaction.
+bool bEffaceMarqueSql(sqlite3* pBase, const char* pszTable);
 // Both: a file passes the integrity check and holds exactly that schema.
 bool bSchemaSqlConforme(sqlite3* pBase, const char* const* tabSchema, size_t nSchema);
 

@@ -50,6 +50,16 @@ HANDLE OuvreDansFils(const char16_t* pszVolume, CEOID oidBase)
     return h;
 }
 
+// Lowers the cell count of a volume's page (of 1 KiB, not the first) by n.
+void BaisseCellules(std::fstream& f, int64_t nPage, int n)
+{
+    char c = 0;
+    f.seekg((nPage - 1) * 1024 + 4);
+    f.get(c);
+    f.seekp((nPage - 1) * 1024 + 4);
+    f.put(static_cast<char>(c - n));
+}
+
 class ObjectStoreTest : public ::testing::Test
 {
 protected:
@@ -421,7 +431,8 @@ TEST_F(ObjectStoreTest, MountRefusesWhatIsNotAVolume)
 // A sort index giving a record another key than its properties. A file the store made and
 // closed mounts without being read whole, and a walk along that order, going on from a new
 // statement or not, ends with a clear error at the record without answering any twice. A file the
-// store never checked, or one whose last writer left its log, is read whole and refused.
+// store never checked, or one whose last writer left its log, is read whole: its index is rebuilt
+// and every record is there.
 TEST_F(ObjectStoreTest, AnIndexThatDisagreesWithItsRecordsEndsWalksOrIsRefused)
 {
     const auto Abime = [&](const char16_t* pszVolume, const char* pszFichier, bool bMarque,
@@ -470,9 +481,15 @@ TEST_F(ObjectStoreTest, AnIndexThatDisagreesWithItsRecordsEndsWalksOrIsRefused)
     Abime(u"\\laisse.vol", "laisse.vol", true, true);
     for (const char16_t* pszVolume : {u"\\jamais.vol", u"\\laisse.vol"})
     {
-        CEGUID Guid{};
-        EXPECT_FALSE(CeMountDBVol(&Guid, const_cast<LPWSTR>(pszVolume), OPEN_EXISTING));
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FORMAT));
+        Monte(pszVolume, OPEN_EXISTING);
+        CEOID oidBase = 0;
+        HANDLE h =
+            CeOpenDatabaseEx(&m_Guid, &oidBase, const_cast<LPWSTR>(u"Clients"), 0, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(Parcours(h), (std::vector<std::u16string>{u"Dubois", u"Durand", u"Martin"}));
+        CloseHandle(h);
+        CeUnmountDBVol(&m_Guid);
+        m_bMonte = false;
     }
 
     Abime(u"\\index.vol", "index.vol", true, false);
@@ -510,6 +527,139 @@ TEST_F(ObjectStoreTest, AnIndexThatDisagreesWithItsRecordsEndsWalksOrIsRefused)
     // From the end the disagreement comes first.
     EXPECT_EQ(CeSeekDatabase(h, CEDB_SEEK_END, 0, nullptr), 0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+}
+
+// Damage of a marked volume's pages, behind the store's back. The mount does not read the file
+// whole, so the damage is met by the first walk: that walk, from either end, ends with
+// ERROR_INVALID_DATA and never with a short count. Having met it, the walk has the next mount read
+// the file whole: a damaged index is rebuilt from its table and every record is there; a damaged
+// table is refused.
+TEST_F(ObjectStoreTest, DamageOfAMarkedVolumeEndsTheFirstWalkNeverAShortCount)
+{
+    constexpr int NOMBRE = 12;
+    constexpr int PAGE = 1024;
+    std::vector<std::u16string> tabNoms;
+    for (int i = 0; i < NOMBRE; ++i)
+        tabNoms.push_back(u"Client " + PlatformDepuisUtf8(std::to_string(10 + i)));
+    // The page an object's tree starts at; the store's trees of a dozen records fit one page.
+    const auto nRacine = [&](const fs::path& Fichier, const char* pszNom) {
+        sqlite3* pBase = nullptr;
+        sqlite3_open(Fichier.c_str(), &pBase);
+        sqlite3_stmt* p = nullptr;
+        sqlite3_prepare_v2(pBase, "SELECT rootpage FROM sqlite_schema WHERE name = ?1", -1, &p,
+                           nullptr);
+        sqlite3_bind_text(p, 1, pszNom, -1, SQLITE_STATIC);
+        const int64_t n = sqlite3_step(p) == SQLITE_ROW ? sqlite3_column_int64(p, 0) : 0;
+        sqlite3_finalize(p);
+        sqlite3_close(pBase);
+        return n;
+    };
+    using Abime = void (*)(std::fstream & f, int64_t nIndex, int64_t nProprietes, std::string & s);
+    const struct
+    {
+        const char* pszNom;
+        Abime pfnAbime;
+        bool bMonte;  // the first mount succeeds: the damage is met by the walk
+        bool bRepare; // the next mount rebuilds the index and holds every record
+    } tabCas[] = {
+        {"a key's bits flipped in the order's index",
+         [](std::fstream& f, int64_t nIndex, int64_t, std::string& sPage) {
+             f.seekg((nIndex - 1) * PAGE);
+             f.read(sPage.data(), PAGE);
+             const size_t n = sPage.find("Client 15");
+             f.seekp((nIndex - 1) * PAGE + static_cast<std::streamoff>(n) + 7);
+             f.put(static_cast<char>(sPage[n + 7] ^ 0x04));
+         },
+         true, true},
+        {"the index leaf's cell count lowered by one",
+         [](std::fstream& f, int64_t nIndex, int64_t, std::string&) {
+             BaisseCellules(f, nIndex, 1);
+         },
+         true, true},
+        {"the index leaf's cell count lowered by five",
+         [](std::fstream& f, int64_t nIndex, int64_t, std::string&) {
+             BaisseCellules(f, nIndex, 5);
+         },
+         true, true},
+        {"the property table's cell count lowered",
+         [](std::fstream& f, int64_t, int64_t nProprietes, std::string&) {
+             BaisseCellules(f, nProprietes, 2);
+         },
+         true, false},
+        {"bits of the property table's page type",
+         [](std::fstream& f, int64_t, int64_t nProprietes, std::string&) {
+             f.seekp((nProprietes - 1) * PAGE);
+             f.put(static_cast<char>(0x0A ^ 0x07));
+         },
+         true, false},
+        {"the last page cut off", [](std::fstream&, int64_t, int64_t, std::string&) {}, false,
+         false},
+    };
+    int nVolume = 0;
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.pszNom);
+        const std::string sFichier = "abime" + std::to_string(nVolume++) + ".vol";
+        const std::u16string sVolume = u"\\" + PlatformDepuisUtf8(sFichier);
+        const fs::path Fichier = m_Racine / sFichier;
+        Monte(sVolume.c_str());
+        const CEOID oidBase = Cree(u"Clients", {{PROP_NOM, 0}});
+        HANDLE h = Ouvre(oidBase);
+        for (const std::u16string& sNom : tabNoms)
+        {
+            CEPROPVAL v = Texte(PROP_NOM, sNom.c_str());
+            ASSERT_NE(CeWriteRecordProps(h, 0, 1, &v), 0u);
+        }
+        CloseHandle(h);
+        m_tabHandles.clear();
+        CeUnmountDBVol(&m_Guid);
+        m_bMonte = false;
+        {
+            std::string sPage(PAGE, '\0');
+            std::fstream f(Fichier, std::ios::in | std::ios::out | std::ios::binary);
+            Cas.pfnAbime(f, nRacine(Fichier, "objets_tri1"), nRacine(Fichier, "proprietes"), sPage);
+        }
+        if (!Cas.bMonte)
+            fs::resize_file(Fichier, fs::file_size(Fichier) - PAGE);
+        CEGUID Guid{};
+        if (!CeMountDBVol(&Guid, const_cast<LPWSTR>(sVolume.c_str()), OPEN_EXISTING))
+        {
+            EXPECT_FALSE(Cas.bMonte);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FORMAT));
+            continue;
+        }
+        m_Guid = Guid;
+        m_bMonte = true;
+        EXPECT_TRUE(Cas.bMonte);
+        h = Ouvre(oidBase);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        // From the beginning, then from the end: the walk never ends as if it were whole.
+        for (const DWORD nDepart : {DWORD{CEDB_SEEK_BEGINNING}, DWORD{CEDB_SEEK_END}})
+        {
+            int nRecords = 0;
+            CEOID oid = CeSeekDatabase(h, nDepart, 0, nullptr);
+            for (; oid != 0 && nRecords <= NOMBRE; ++nRecords)
+                oid =
+                    CeSeekDatabase(h, CEDB_SEEK_CURRENT,
+                                   static_cast<DWORD>(nDepart == CEDB_SEEK_END ? -1 : 1), nullptr);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA)) << nRecords;
+            EXPECT_LT(nRecords, NOMBRE);
+        }
+        CloseHandle(h);
+        m_tabHandles.clear();
+        CeUnmountDBVol(&m_Guid);
+        m_bMonte = false;
+        if (!Cas.bRepare)
+        {
+            EXPECT_FALSE(CeMountDBVol(&Guid, const_cast<LPWSTR>(sVolume.c_str()), OPEN_EXISTING));
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FORMAT));
+            continue;
+        }
+        Monte(sVolume.c_str(), OPEN_EXISTING);
+        EXPECT_EQ(Parcours(Ouvre(oidBase)), tabNoms);
+        CeUnmountDBVol(&m_Guid);
+        m_bMonte = false;
+    }
 }
 
 TEST_F(ObjectStoreTest, VolumesAndTheSystemStoreListTheirDatabases)
