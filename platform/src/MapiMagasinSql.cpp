@@ -417,6 +417,8 @@ std::shared_ptr<CMagasinSql> CMagasinSql::pOuvre(const std::string& sChemin, HRE
         }
         mapMagasins.erase(it);
     }
+    // A log beside the file: its last writer was killed, or another process has it open.
+    const bool bLogLaisse = bLogLaisseSql(sChemin);
     sqlite3* pBase = nullptr;
     if (sqlite3_open_v2(sChemin.c_str(), &pBase,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW,
@@ -458,12 +460,14 @@ std::shared_ptr<CMagasinSql> CMagasinSql::pOuvre(const std::string& sChemin, HRE
         }
     }
     // The write-ahead log only once the file passed its checks, so that a refused file is left
-    // as it was.
-    const char* pszFormat = FORMAT_MAGASIN;
-    if (!bSchemaSqlConforme(pBase, gtabSchema, std::size(gtabSchema)))
-        pszFormat = bSchemaSqlConforme(pBase, gtabSchema1, std::size(gtabSchema1))
-                        ? FORMAT_MAGASIN_1
-                        : nullptr;
+    // as it was. The file is read whole as a volume is: when it lacks the mark of a store
+    // checked whole, or a log was left beside it.
+    const char* pszFormat =
+        bSchemaSqlIdentique(pBase, gtabSchema, std::size(gtabSchema))     ? FORMAT_MAGASIN
+        : bSchemaSqlIdentique(pBase, gtabSchema1, std::size(gtabSchema1)) ? FORMAT_MAGASIN_1
+                                                                          : nullptr;
+    if (pszFormat != nullptr && !bControleOuvertureSql(pBase, "magasin", bLogLaisse, nullptr))
+        pszFormat = nullptr;
     p->m_bIdentifiants = pszFormat == FORMAT_MAGASIN;
     if (pszFormat == nullptr || !p->bCharge(pszFormat) || !bJournalWalSql(pBase))
     {

@@ -361,11 +361,6 @@ bool bSchemaSqlIdentique(sqlite3* pBase, const char* const* tabSchema, size_t nS
     return tabSchemaFichier == tabAttendu;
 }
 
-bool bSchemaSqlConforme(sqlite3* pBase, const char* const* tabSchema, size_t nSchema)
-{
-    return bIntegriteSql(pBase) && bSchemaSqlIdentique(pBase, tabSchema, nSchema);
-}
-
 DWORD nErreurSql(int nCode)
 {
     switch (nCode & 0xFF)

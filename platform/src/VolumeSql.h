@@ -169,8 +169,6 @@ bool bControleOuvertureSql(sqlite3* pBase, const char* pszTable, bool bLogLaisse
                            const char* pszComptes);
 // Clears the mark of bControleOuvertureSql, in the caller's write transaction.
 bool bEffaceMarqueSql(sqlite3* pBase, const char* pszTable);
-// Both: a file passes the integrity check and holds exactly that schema.
-bool bSchemaSqlConforme(sqlite3* pBase, const char* const* tabSchema, size_t nSchema);
 
 // The SQLite code as a device error code.
 DWORD nErreurSql(int nCode);
