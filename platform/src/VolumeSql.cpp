@@ -5,9 +5,11 @@
 #include "VolumeSql.h"
 
 #include "Interne.h"
+#include "platform/Testing.h"
 #include "platform/Time.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +110,8 @@ bool bExecute(sqlite3* pBase, const char* pszSql)
 {
     return sqlite3_exec(pBase, pszSql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
+
+std::atomic<PFN_ETAPE_INSTALLATION> gpfnEtapeVolume{nullptr};
 
 // Writes this process committed, through any of its connections: a kept read transaction of
 // another connection must not hide them.
@@ -487,6 +491,8 @@ CVolumeSql* CVolumeSql::pOuvre(const std::string& sChemin, DWORD nDisposition)
     default:
         return Echec<CVolumeSql*>(ERROR_INVALID_PARAMETER, nullptr);
     }
+    if (const PFN_ETAPE_INSTALLATION pfn = gpfnEtapeVolume.load())
+        pfn();
     // A log beside the file: its last writer did not close it, being killed or still at work.
     const bool bLogLaisse = bLogLaisseSql(sChemin);
 
@@ -643,6 +649,11 @@ bool CVolumeSql::bAbime()
         return true;
     Annule();
     return false;
+}
+
+void PlatformVolumeEtape(PFN_ETAPE_INSTALLATION pfn)
+{
+    gpfnEtapeVolume = pfn;
 }
 
 void CVolumeSql::Lecture()

@@ -292,6 +292,21 @@ TEST_F(CContexteTest, AutomaticIdentifiersComeFromHalfOpenRanges)
     EXPECT_EQ(bDoublon, 1);
 }
 
+// The largest identifier deleted, in the same session or before a reopening, is not given again.
+TEST_F(CContexteTest, AnAutomaticIdentifierIsNeverGivenTwice)
+{
+    EXPECT_EQ(nAjouteClient(u"A", u"x"), 1);
+    EXPECT_EQ(nAjouteClient(u"B", u"x"), 2);
+    ASSERT_EQ(C(89, u"Client", uint32_t{2}, uint32_t{0}, 128), 1);
+    ASSERT_EQ(C(128, u"Client", uintptr_t{0}, 0), 1);
+    EXPECT_EQ(nAjouteClient(u"C", u"x"), 3);
+    ASSERT_EQ(C(89, u"Client", uint32_t{3}, uint32_t{0}, 128), 1);
+    ASSERT_EQ(C(128, u"Client", uintptr_t{0}, 0), 1);
+    std::string sErreur;
+    ASSERT_TRUE(Base().bOuvre(SCHEMA_ESSAI, m_sChemin, sErreur)) << sErreur;
+    EXPECT_EQ(nAjouteClient(u"D", u"x"), 4);
+}
+
 TEST_F(CContexteTest, AnEmptyDateReadIsWrittenBackAsItWas)
 {
     // The value a read of an empty date or date-time gives goes into another record as it is.

@@ -662,6 +662,103 @@ TEST_F(ObjectStoreTest, DamageOfAMarkedVolumeEndsTheFirstWalkNeverAShortCount)
     }
 }
 
+// Rows no write of the store leaves, written into a marked volume behind its back: an identifier
+// past 32 bits is refused at the mount; a record whose key disagrees with its property ends a
+// walk going on from it, rather than the walk starting from the key.
+TEST_F(ObjectStoreTest, RowsNoWriteLeavesAreMetAtTheMountOrByTheWalk)
+{
+    const struct
+    {
+        const char* pszSql;
+        bool bMonte;
+    } tabCas[] = {
+        {"INSERT INTO objets(oid, base, cle1) SELECT 4294967301, base, 'Zola' FROM objets WHERE "
+         "oid = 2",
+         false},
+        {"UPDATE objets SET cle1 = 'Aaron' WHERE oid = 3", true},
+    };
+    int nVolume = 0;
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.pszSql);
+        const std::string sFichier = "ligne" + std::to_string(nVolume++) + ".vol";
+        const std::u16string sVolume = u"\\" + PlatformDepuisUtf8(sFichier);
+        Monte(sVolume.c_str());
+        const CEOID oidBase = Cree(u"Clients", {{PROP_NOM, 0}});
+        HANDLE h = Ouvre(oidBase);
+        std::vector<CEOID> tabOids;
+        for (const char16_t* pszNom : {u"Dubois", u"Martin", u"Durand"})
+        {
+            CEPROPVAL v = Texte(PROP_NOM, pszNom);
+            tabOids.push_back(CeWriteRecordProps(h, 0, 1, &v));
+        }
+        ASSERT_EQ(tabOids, (std::vector<CEOID>{2, 3, 4}));
+        CloseHandle(h);
+        m_tabHandles.clear();
+        CeUnmountDBVol(&m_Guid);
+        m_bMonte = false;
+        sqlite3* pBase = nullptr;
+        ASSERT_EQ(sqlite3_open((m_Racine / sFichier).c_str(), &pBase), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(pBase, Cas.pszSql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(pBase);
+        CEGUID Guid{};
+        const bool bMonte =
+            CeMountDBVol(&Guid, const_cast<LPWSTR>(sVolume.c_str()), OPEN_EXISTING) != FALSE;
+        ASSERT_EQ(bMonte, Cas.bMonte);
+        if (!bMonte)
+        {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FORMAT));
+            continue;
+        }
+        m_Guid = Guid;
+        m_bMonte = true;
+        h = Ouvre(oidBase);
+        ASSERT_EQ(CeSeekDatabase(h, CEDB_SEEK_CEOID, 3, nullptr), 3u);
+        EXPECT_EQ(CeSeekDatabase(h, CEDB_SEEK_CURRENT, 1, nullptr), 0u);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+        CloseHandle(h);
+        m_tabHandles.clear();
+        CeUnmountDBVol(&m_Guid);
+        m_bMonte = false;
+    }
+}
+
+// Two processes making one volume under CREATE_NEW: the second passed the check that the file
+// does not exist when the first makes it; it finds the volume made under the file's lock and
+// fails with ERROR_FILE_EXISTS, as it would have had it come later.
+TEST_F(ObjectStoreTest, TwoProcessesMakingOneVolumeUnderCreateNewMakeItOnce)
+{
+    static int tabSignal[2];
+    static int tabSuite[2];
+    ASSERT_EQ(pipe(tabSignal), 0);
+    ASSERT_EQ(pipe(tabSuite), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        // Stops between the checks until the parent has made the volume.
+        PlatformVolumeEtape([] {
+            char c = 0;
+            if (write(tabSignal[1], &c, 1) != 1 || read(tabSuite[0], &c, 1) != 1)
+                _exit(3);
+        });
+        CEGUID Guid;
+        if (CeMountDBVol(&Guid, const_cast<LPWSTR>(u"\\nouveau.vol"), CREATE_NEW))
+            _exit(0);
+        _exit(GetLastError() == ERROR_FILE_EXISTS ? 1 : 2);
+    }
+    char c = 0;
+    ASSERT_EQ(read(tabSignal[0], &c, 1), 1);
+    Monte(u"\\nouveau.vol", CREATE_NEW);
+    EXPECT_NE(Cree(u"Clients"), 0u);
+    ASSERT_EQ(write(tabSuite[1], &c, 1), 1);
+    int nStatut = 0;
+    waitpid(pid, &nStatut, 0);
+    EXPECT_TRUE(WIFEXITED(nStatut) && WEXITSTATUS(nStatut) == 1) << nStatut;
+    for (int n : {tabSignal[0], tabSignal[1], tabSuite[0], tabSuite[1]})
+        close(n);
+}
+
 TEST_F(ObjectStoreTest, VolumesAndTheSystemStoreListTheirDatabases)
 {
     Monte();
