@@ -94,6 +94,37 @@ protected:
             << GetLastError();
         m_bMonte = true;
     }
+    // A volume of its own for each case of a table: its name, and the file's path.
+    std::u16string sVolumeCas(const char* pszGenre, int nCas, fs::path& Fichier)
+    {
+        const std::string sFichier = pszGenre + std::to_string(nCas) + ".vol";
+        Fichier = m_Racine / sFichier;
+        return u"\\" + PlatformDepuisUtf8(sFichier);
+    }
+    // A new volume holding the database "Clients" (identifier 1), ordered by name, with a record
+    // of each name (identifiers from 2), left unmounted.
+    void FaitVolume(const std::u16string& sVolume, const std::vector<std::u16string>& tabNoms)
+    {
+        Monte(sVolume.c_str());
+        ASSERT_EQ(Cree(u"Clients", {{PROP_NOM, 0}}), 1u);
+        HANDLE h = Ouvre(1);
+        CEOID oid = 2;
+        for (const std::u16string& sNom : tabNoms)
+        {
+            CEPROPVAL v = Texte(PROP_NOM, sNom.c_str());
+            ASSERT_EQ(CeWriteRecordProps(h, 0, 1, &v), oid++);
+        }
+        Demonte();
+    }
+    // The volume unmounted, with the handles the test opened on it.
+    void Demonte()
+    {
+        for (HANDLE h : m_tabHandles)
+            CloseHandle(h);
+        m_tabHandles.clear();
+        CeUnmountDBVol(&m_Guid);
+        m_bMonte = false;
+    }
     CEOID Cree(const char16_t* pszNom, std::vector<SORTORDERSPEC> tabTris = {})
     {
         CEDBASEINFO Info{};
@@ -446,10 +477,7 @@ TEST_F(ObjectStoreTest, AnIndexThatDisagreesWithItsRecordsEndsWalksOrIsRefused)
             CEPROPVAL v = Texte(PROP_NOM, pszNom);
             ASSERT_NE(CeWriteRecordProps(h, 0, 1, &v), 0u);
         }
-        CloseHandle(h);
-        m_tabHandles.clear();
-        CeUnmountDBVol(&m_Guid);
-        m_bMonte = false;
+        Demonte();
         sqlite3* pBase = nullptr;
         ASSERT_EQ(sqlite3_open((m_Racine / pszFichier).c_str(), &pBase), SQLITE_OK);
         if (!bMarque)
@@ -599,21 +627,10 @@ TEST_F(ObjectStoreTest, DamageOfAMarkedVolumeEndsTheFirstWalkNeverAShortCount)
     for (const auto& Cas : tabCas)
     {
         SCOPED_TRACE(Cas.pszNom);
-        const std::string sFichier = "abime" + std::to_string(nVolume++) + ".vol";
-        const std::u16string sVolume = u"\\" + PlatformDepuisUtf8(sFichier);
-        const fs::path Fichier = m_Racine / sFichier;
-        Monte(sVolume.c_str());
-        const CEOID oidBase = Cree(u"Clients", {{PROP_NOM, 0}});
-        HANDLE h = Ouvre(oidBase);
-        for (const std::u16string& sNom : tabNoms)
-        {
-            CEPROPVAL v = Texte(PROP_NOM, sNom.c_str());
-            ASSERT_NE(CeWriteRecordProps(h, 0, 1, &v), 0u);
-        }
-        CloseHandle(h);
-        m_tabHandles.clear();
-        CeUnmountDBVol(&m_Guid);
-        m_bMonte = false;
+        fs::path Fichier;
+        const std::u16string sVolume = sVolumeCas("abime", nVolume++, Fichier);
+        const CEOID oidBase = 1;
+        FaitVolume(sVolume, tabNoms);
         {
             std::string sPage(PAGE, '\0');
             std::fstream f(Fichier, std::ios::in | std::ios::out | std::ios::binary);
@@ -631,7 +648,7 @@ TEST_F(ObjectStoreTest, DamageOfAMarkedVolumeEndsTheFirstWalkNeverAShortCount)
         m_Guid = Guid;
         m_bMonte = true;
         EXPECT_TRUE(Cas.bMonte);
-        h = Ouvre(oidBase);
+        HANDLE h = Ouvre(oidBase);
         ASSERT_NE(h, INVALID_HANDLE_VALUE);
         // From the beginning, then from the end: the walk never ends as if it were whole.
         for (const DWORD nDepart : {DWORD{CEDB_SEEK_BEGINNING}, DWORD{CEDB_SEEK_END}})
@@ -645,10 +662,7 @@ TEST_F(ObjectStoreTest, DamageOfAMarkedVolumeEndsTheFirstWalkNeverAShortCount)
             EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA)) << nRecords;
             EXPECT_LT(nRecords, NOMBRE);
         }
-        CloseHandle(h);
-        m_tabHandles.clear();
-        CeUnmountDBVol(&m_Guid);
-        m_bMonte = false;
+        Demonte();
         if (!Cas.bRepare)
         {
             EXPECT_FALSE(CeMountDBVol(&Guid, const_cast<LPWSTR>(sVolume.c_str()), OPEN_EXISTING));
@@ -681,24 +695,12 @@ TEST_F(ObjectStoreTest, RowsNoWriteLeavesAreMetAtTheMountOrByTheWalk)
     for (const auto& Cas : tabCas)
     {
         SCOPED_TRACE(Cas.pszSql);
-        const std::string sFichier = "ligne" + std::to_string(nVolume++) + ".vol";
-        const std::u16string sVolume = u"\\" + PlatformDepuisUtf8(sFichier);
-        Monte(sVolume.c_str());
-        const CEOID oidBase = Cree(u"Clients", {{PROP_NOM, 0}});
-        HANDLE h = Ouvre(oidBase);
-        std::vector<CEOID> tabOids;
-        for (const char16_t* pszNom : {u"Dubois", u"Martin", u"Durand"})
-        {
-            CEPROPVAL v = Texte(PROP_NOM, pszNom);
-            tabOids.push_back(CeWriteRecordProps(h, 0, 1, &v));
-        }
-        ASSERT_EQ(tabOids, (std::vector<CEOID>{2, 3, 4}));
-        CloseHandle(h);
-        m_tabHandles.clear();
-        CeUnmountDBVol(&m_Guid);
-        m_bMonte = false;
+        fs::path Fichier;
+        const std::u16string sVolume = sVolumeCas("ligne", nVolume++, Fichier);
+        const CEOID oidBase = 1;
+        FaitVolume(sVolume, {u"Dubois", u"Martin", u"Durand"});
         sqlite3* pBase = nullptr;
-        ASSERT_EQ(sqlite3_open((m_Racine / sFichier).c_str(), &pBase), SQLITE_OK);
+        ASSERT_EQ(sqlite3_open(Fichier.c_str(), &pBase), SQLITE_OK);
         EXPECT_EQ(sqlite3_exec(pBase, Cas.pszSql, nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(pBase);
         CEGUID Guid{};
@@ -712,14 +714,89 @@ TEST_F(ObjectStoreTest, RowsNoWriteLeavesAreMetAtTheMountOrByTheWalk)
         }
         m_Guid = Guid;
         m_bMonte = true;
-        h = Ouvre(oidBase);
+        HANDLE h = Ouvre(oidBase);
         ASSERT_EQ(CeSeekDatabase(h, CEDB_SEEK_CEOID, 3, nullptr), 3u);
         EXPECT_EQ(CeSeekDatabase(h, CEDB_SEEK_CURRENT, 1, nullptr), 0u);
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
-        CloseHandle(h);
-        m_tabHandles.clear();
-        CeUnmountDBVol(&m_Guid);
-        m_bMonte = false;
+        Demonte();
+    }
+}
+
+// An index of the store replaced, behind its back, by one over other rows: the table `autre` of
+// the objets' columns and the records' negated identifiers, whose rows sAutre then changes, and the
+// index sDefinition on it (of the replaced index's width or wider; the identifier is read as its
+// last column). The mount reads neither.
+void RemplaceIndex(const fs::path& Fichier, const char* pszIndex, const std::string& sAutre,
+                   const std::string& sDefinition)
+{
+    sqlite3* pBase = nullptr;
+    ASSERT_EQ(sqlite3_open(Fichier.c_str(), &pBase), SQLITE_OK);
+    const std::string sSql =
+        "CREATE TABLE autre(oid INTEGER PRIMARY KEY, base, cle1, neg); INSERT INTO autre SELECT "
+        "oid, base, cle1, -oid FROM objets; " +
+        sAutre + "; CREATE INDEX autre_i ON autre(" + sDefinition +
+        "); PRAGMA writable_schema = ON; UPDATE sqlite_schema SET rootpage = CASE name WHEN "
+        "'autre_i' THEN (SELECT rootpage FROM sqlite_schema WHERE name = '" +
+        pszIndex +
+        "') ELSE (SELECT rootpage FROM sqlite_schema WHERE name = 'autre_i') END WHERE name IN "
+        "('autre_i', '" +
+        pszIndex +
+        "'); DELETE FROM sqlite_schema WHERE tbl_name = 'autre'; PRAGMA writable_schema = OFF";
+    char* pszErreur = nullptr;
+    EXPECT_EQ(sqlite3_exec(pBase, sSql.c_str(), nullptr, nullptr, &pszErreur), SQLITE_OK)
+        << pszErreur;
+    sqlite3_free(pszErreur);
+    sqlite3_close(pBase);
+}
+
+// What a walk meets in an index it cannot trust: an identifier past 32 bits, or records of equal
+// keys out of the order of their identifiers. It ends with ERROR_INVALID_DATA there, going on
+// from a new statement at times, and never answers a record twice.
+TEST_F(ObjectStoreTest, AWalkEndsAtWhatAnIndexCannotHoldAndNeverAnswersARecordTwice)
+{
+    const struct
+    {
+        const char* pszIndex;
+        const char* pszAutre;
+        const char* pszDefinition;
+        CEPROPID propTri;
+    } tabCas[] = {
+        // The last identifier past 32 bits, its properties beside it: cut to 32 bits it would
+        // still come after the others.
+        {"objets_tri1",
+         "UPDATE autre SET oid = 4294967301 WHERE oid = 4; INSERT INTO proprietes SELECT "
+         "4294967301, propid, rang, valeur FROM proprietes WHERE enreg = 4",
+         "base, cle1", PROP_NOM},
+        // Equal keys, identifiers in descending order.
+        {"objets_tri1", "SELECT 1", "base, cle1, neg", PROP_NOM},
+    };
+    int nVolume = 0;
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.pszIndex);
+        fs::path Fichier;
+        const std::u16string sVolume = sVolumeCas("marche", nVolume++, Fichier);
+        const CEOID oidBase = 1;
+        FaitVolume(sVolume, {u"Meme", u"Meme", u"Meme"});
+        RemplaceIndex(Fichier, Cas.pszIndex, Cas.pszAutre, Cas.pszDefinition);
+        Monte(sVolume.c_str(), OPEN_EXISTING);
+        CEOID oid = oidBase;
+        HANDLE h = CeOpenDatabaseEx(&m_Guid, &oid, nullptr, Cas.propTri, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        m_tabHandles.push_back(h);
+        std::vector<CEOID> tabVus;
+        oid = CeSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, nullptr);
+        for (int nPas = 0; oid != 0 && nPas < 10; ++nPas)
+        {
+            EXPECT_EQ(std::count(tabVus.begin(), tabVus.end(), oid), 0) << oid;
+            tabVus.push_back(oid);
+            // Every second step goes on from a new statement.
+            if (nPas % 2 == 1)
+                PlatformAvanceTicks(200);
+            oid = CeSeekDatabase(h, CEDB_SEEK_CURRENT, 1, nullptr);
+        }
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+        Demonte();
     }
 }
 
