@@ -201,6 +201,8 @@ struct stCurseur
     // must have given that many, or an index lost or gained records its table holds.
     uint64_t nLus = 0;
     int64_t nCompte = -1;
+    // The file's version in the walk's snapshot, while the count is known (0: not known).
+    uint64_t nVersion = 0;
 };
 
 // The handles the store gives out are kernel handles: CloseHandle ends them.
@@ -459,6 +461,7 @@ bool bNouveauCurseur(stBaseOuverte& Base, eDepart Depart, bool bMonte)
             Curseur.nCompte = Compte.nColonne(0);
         else if (nCode != SQLITE_DONE)
             return Echec(nErreurSql(nCode), false);
+        Curseur.nVersion = Sql.nVersionDonnees();
     }
     if (Depart == eDepart::COURANT)
     {
@@ -659,6 +662,17 @@ CEOID nCherche(stBaseOuverte& Base, eDepart Depart, int64_t nDecalage)
     const bool bSuite = Curseur.pRequete && Curseur.nTransaction == Sql.nTransaction() &&
                         Curseur.bMonte == bMonte && Curseur.oid != 0 &&
                         Curseur.oid == Base.oidCourant;
+    // A walk from an end whose read transaction was renewed goes on from the current record in a
+    // new statement; while nothing was written to the file in between, it still knows how many
+    // records it gave, and so its count.
+    const bool bReprise = !bSuite && Depart == eDepart::COURANT && Curseur.nCompte >= 0 &&
+                          Curseur.bMonte == bMonte && Curseur.oid != 0 &&
+                          Curseur.oid == Base.oidCourant && Curseur.nVersion != 0 &&
+                          Curseur.nVersion == Sql.nVersionDonnees();
+    const eDepart DepartAvant = Curseur.Depart;
+    const uint64_t nPrisAvant = Curseur.nPris;
+    const int64_t nCompte = Curseur.nCompte;
+    const uint64_t nVersion = Curseur.nVersion;
     uint64_t nPas;
     if (bSuite && Depart == eDepart::COURANT)
         nPas = nSaut;
@@ -668,6 +682,14 @@ CEOID nCherche(stBaseOuverte& Base, eDepart Depart, int64_t nDecalage)
         nPas = Depart == eDepart::COURANT ? nSaut : nSaut + 1;
     else
         return 0;
+    if (bReprise)
+    {
+        Curseur.Depart = DepartAvant;
+        Curseur.nPris = nPrisAvant;
+        Curseur.nLus = nPrisAvant;
+        Curseur.nCompte = nCompte;
+        Curseur.nVersion = nVersion;
+    }
     for (; nPas > 0; --nPas)
     {
         const int nCode = nAvance(Base, Curseur);

@@ -640,6 +640,14 @@ bool CVolumeSql::bVerifie(bool bLogLaisse)
     return bControleOuvertureSql(m_pBase, "volume", bLogLaisse, COMPTES_VOLUME);
 }
 
+uint64_t CVolumeSql::nVersionDonnees()
+{
+    CRequeteSql Version(*this, "PRAGMA data_version");
+    if (Version.nPas() != SQLITE_ROW)
+        return 0;
+    return (m_nValidees << 32) + static_cast<uint64_t>(Version.nColonne(0));
+}
+
 bool CVolumeSql::bAbime()
 {
     // Met by a walk: the next mount reads the file whole. The walk's transaction ends here.
@@ -710,6 +718,7 @@ bool CVolumeSql::bValide()
         return false;
     }
     ++gnEcritures;
+    ++m_nValidees;
     ++m_nTransaction;
     return true;
 }

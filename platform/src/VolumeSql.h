@@ -88,6 +88,11 @@ public:
     // reset by then and must be made again.
     uint64_t nTransaction() const { return m_nTransaction; }
 
+    // Changes whenever the file may have changed since the read transaction in which it was
+    // asked: a commit of this connection, or of another one (SQLite's data version). 0 when it
+    // cannot be read.
+    uint64_t nVersionDonnees();
+
     // A walk met the file disagreeing with itself: the mark is cleared, so that the next mount
     // checks the file whole. Ends the read transaction.
     bool bAbime();
@@ -124,6 +129,7 @@ private:
     sqlite3* m_pBase;
     std::string m_sChemin;
     uint64_t m_nTransaction = 0;
+    uint64_t m_nValidees = 0;
     // The kept read transaction: when it began, and the process's write count then.
     bool m_bLecture = false;
     // The tick count, so that a test can make the age bound pass (PlatformAvanceTicks).

@@ -650,15 +650,28 @@ TEST_F(ObjectStoreTest, DamageOfAMarkedVolumeEndsTheFirstWalkNeverAShortCount)
         EXPECT_TRUE(Cas.bMonte);
         HANDLE h = Ouvre(oidBase);
         ASSERT_NE(h, INVALID_HANDLE_VALUE);
-        // From the beginning, then from the end: the walk never ends as if it were whole.
-        for (const DWORD nDepart : {DWORD{CEDB_SEEK_BEGINNING}, DWORD{CEDB_SEEK_END}})
+        // From the beginning, from the end, and from the beginning with its read transaction
+        // renewed at each step: the walk never ends as if it were whole.
+        const struct
+        {
+            DWORD nDepart;
+            DWORD nPas;
+            bool bRenouvelle;
+        } tabMarches[] = {
+            {CEDB_SEEK_BEGINNING, 1, false},
+            {CEDB_SEEK_END, static_cast<DWORD>(-1), false},
+            {CEDB_SEEK_BEGINNING, 1, true},
+        };
+        for (const auto& Marche : tabMarches)
         {
             int nRecords = 0;
-            CEOID oid = CeSeekDatabase(h, nDepart, 0, nullptr);
+            CEOID oid = CeSeekDatabase(h, Marche.nDepart, 0, nullptr);
             for (; oid != 0 && nRecords <= NOMBRE; ++nRecords)
-                oid =
-                    CeSeekDatabase(h, CEDB_SEEK_CURRENT,
-                                   static_cast<DWORD>(nDepart == CEDB_SEEK_END ? -1 : 1), nullptr);
+            {
+                if (Marche.bRenouvelle)
+                    PlatformAvanceTicks(200);
+                oid = CeSeekDatabase(h, CEDB_SEEK_CURRENT, Marche.nPas, nullptr);
+            }
             EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA)) << nRecords;
             EXPECT_LT(nRecords, NOMBRE);
         }
@@ -1098,6 +1111,52 @@ TEST_F(ObjectStoreTest, TwoWritingProcessesWaitForEachOtherAndLoseNothing)
 // A handle in the middle of a scan keeps its read transaction between calls, which holds no
 // writer back: another process writes at once, and the scan's calls see what it wrote once the
 // kept transaction has reached its age bound (100 ms, made to pass on the tick count).
+// Another process adds and deletes records while a walk from the beginning is under way: the
+// walk, in its snapshot or going on in a new one, ends normally, its count never tripped.
+TEST_F(ObjectStoreTest, AnotherWriterNeverTripsAWalksCount)
+{
+    std::vector<std::u16string> tabNoms;
+    for (int i = 0; i < 8; ++i)
+        tabNoms.push_back(u"Nom " + PlatformDepuisUtf8(std::to_string(i)));
+    FaitVolume(u"\\compte.vol", tabNoms);
+    Monte(u"\\compte.vol", OPEN_EXISTING);
+    HANDLE h = Ouvre(1);
+    for (const bool bRenouvelle : {false, true})
+    {
+        SCOPED_TRACE(bRenouvelle);
+        CEOID oid = CeSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, nullptr);
+        for (int i = 0; i < 3 && oid != 0; ++i)
+            oid = CeSeekDatabase(h, CEDB_SEEK_CURRENT, 1, nullptr);
+        ASSERT_NE(oid, 0u);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+        {
+            HANDLE hAutre = OuvreDansFils(u"\\compte.vol", 1);
+            CEPROPVAL tabNouveaux[] = {Texte(PROP_NOM, u"A"), Texte(PROP_NOM, u"Y"),
+                                       Texte(PROP_NOM, u"Z")};
+            _exit(CeWriteRecordProps(hAutre, 0, 1, &tabNouveaux[0]) != 0 &&
+                          CeWriteRecordProps(hAutre, 0, 1, &tabNouveaux[1]) != 0 &&
+                          CeWriteRecordProps(hAutre, 0, 1, &tabNouveaux[2]) != 0 &&
+                          CeDeleteRecord(hAutre, 9 - (bRenouvelle ? 1 : 0))
+                      ? 0
+                      : 3);
+        }
+        int nStatut = 0;
+        waitpid(pid, &nStatut, 0);
+        ASSERT_TRUE(WIFEXITED(nStatut) && WEXITSTATUS(nStatut) == 0) << nStatut;
+        for (int nPas = 0; oid != 0 && nPas < 20; ++nPas)
+        {
+            if (bRenouvelle)
+                PlatformAvanceTicks(200);
+            oid = CeSeekDatabase(h, CEDB_SEEK_CURRENT, 1, nullptr);
+        }
+        EXPECT_EQ(oid, 0u);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SEEK));
+        PlatformAvanceTicks(200);
+    }
+}
+
 TEST_F(ObjectStoreTest, AScanSeesAnotherProcessWritesAndDoesNotHoldItBack)
 {
     Monte(u"\\partage.vol");
