@@ -267,6 +267,66 @@ TEST_F(MapiTest, IdentifiersStayAcrossReopeningAndADamagedStoreIsSkipped)
     EXPECT_EQ(Lit(pInbox.get(), PR_DISPLAY_NAME_W).s, u"Inbox");
 }
 
+// A store is read whole at a logon only when it lacks the mark a check leaves, or when a log was
+// left beside it: an index damaged behind the store's back is left as it is by a logon that finds
+// the store marked, and rebuilt by one that finds a log; the store is listed both times.
+TEST_F(MapiTest, AStoreIsReadWholeOnlyWithoutItsMarkOrWithALogLeft)
+{
+    const std::string sChemin = PlatformRacineDevice() + "/.mapi/2.store";
+    const auto sControle = [&] {
+        sqlite3* pBase = nullptr;
+        EXPECT_EQ(sqlite3_open(sChemin.c_str(), &pBase), SQLITE_OK);
+        sqlite3_stmt* p = nullptr;
+        sqlite3_prepare_v2(pBase, "PRAGMA integrity_check(1)", -1, &p, nullptr);
+        std::string s = sqlite3_step(p) == SQLITE_ROW
+                            ? reinterpret_cast<const char*>(sqlite3_column_text(p, 0))
+                            : "";
+        sqlite3_finalize(p);
+        sqlite3_close(pBase);
+        return s;
+    };
+    m_pSession.Libere();
+    MAPIUninitialize();
+    // The first logon that lists the store marks it.
+    ULONG n = 0;
+    ASSERT_NO_FATAL_FAILURE(CompteMagasins(n));
+    m_pSession.Libere();
+    MAPIUninitialize();
+    // The index of folders' contents loses an entry behind the store's back.
+    {
+        sqlite3* pBase = nullptr;
+        ASSERT_EQ(sqlite3_open(sChemin.c_str(), &pBase), SQLITE_OK);
+        sqlite3_stmt* p = nullptr;
+        sqlite3_prepare_v2(pBase,
+                           "SELECT rootpage, (SELECT valeur FROM magasin WHERE cle = 'verifie') "
+                           "FROM sqlite_schema WHERE name = 'objets_parent'",
+                           -1, &p, nullptr);
+        ASSERT_EQ(sqlite3_step(p), SQLITE_ROW);
+        const int64_t nPage = sqlite3_column_int64(p, 0);
+        EXPECT_EQ(sqlite3_column_int64(p, 1), 2);
+        sqlite3_finalize(p);
+        sqlite3_close(pBase);
+        std::fstream f(sChemin, std::ios::in | std::ios::out | std::ios::binary);
+        char c = 0;
+        f.seekg((nPage - 1) * 65536 + 4);
+        f.get(c);
+        f.seekp((nPage - 1) * 65536 + 4);
+        f.put(static_cast<char>(c - 1));
+    }
+    ASSERT_NE(sControle(), "ok");
+    for (const bool bLog : {false, true})
+    {
+        SCOPED_TRACE(bLog);
+        if (bLog)
+            std::ofstream(sChemin + "-wal") << "journal laisse";
+        ASSERT_NO_FATAL_FAILURE(CompteMagasins(n));
+        EXPECT_EQ(n, 2u);
+        m_pSession.Libere();
+        MAPIUninitialize();
+        EXPECT_EQ(sControle() == "ok", bLog);
+    }
+}
+
 // A store made before properties had row identifiers (format 1) opens and is read and written as
 // it is; a format marker that does not go with the file's schema has it skipped.
 TEST_F(MapiTest, AStoreOfTheFirstFormatIsReadAndWrittenAsItIs)
