@@ -466,7 +466,8 @@ std::shared_ptr<CMagasinSql> CMagasinSql::pOuvre(const std::string& sChemin, HRE
         bSchemaSqlIdentique(pBase, gtabSchema, std::size(gtabSchema))     ? FORMAT_MAGASIN
         : bSchemaSqlIdentique(pBase, gtabSchema1, std::size(gtabSchema1)) ? FORMAT_MAGASIN_1
                                                                           : nullptr;
-    if (pszFormat != nullptr && !bControleOuvertureSql(pBase, "magasin", bLogLaisse, nullptr))
+    if (pszFormat != nullptr &&
+        !bControleOuvertureSql(pBase, "magasin", bLogLaisse, nullptr, *p->m_pAttente))
         pszFormat = nullptr;
     p->m_bIdentifiants = pszFormat == FORMAT_MAGASIN;
     if (pszFormat == nullptr || !p->bCharge(pszFormat) || !bJournalWalSql(pBase))

@@ -309,7 +309,7 @@ bool bLogLaisseSql(const std::string& sChemin)
 }
 
 bool bControleOuvertureSql(sqlite3* pBase, const char* pszTable, bool bLogLaisse,
-                           const char* pszComptes)
+                           const char* pszComptes, CAttenteSql& Attente)
 {
     const std::string sTable = pszTable;
     CRequeteSql Marque(pBase, ("SELECT valeur FROM " + sTable + " WHERE cle = ?1").c_str());
@@ -323,9 +323,13 @@ bool bControleOuvertureSql(sqlite3* pBase, const char* pszTable, bool bLogLaisse
         return true;
     if (!bIntegriteRepareeSql(pBase))
         return false;
-    // The counts and the mark in one transaction; without them, the next opening checks the
-    // file again: nothing is lost.
-    if (bExecute(pBase, "BEGIN IMMEDIATE"))
+    // The counts and the mark in one transaction, written only when no other connection is
+    // writing: a peer may be held in the middle of its write until this opening ends. Without
+    // them, the next opening checks the file again: nothing is lost.
+    sqlite3_busy_handler(pBase, nullptr, nullptr);
+    const bool bEcriture = bExecute(pBase, "BEGIN IMMEDIATE");
+    Attente.Pose(pBase);
+    if (bEcriture)
     {
         CRequeteSql Verifie(
             pBase, ("INSERT OR REPLACE INTO " + sTable + "(cle, valeur) VALUES(?1, ?2)").c_str());
@@ -637,7 +641,7 @@ bool CVolumeSql::bVerifie(bool bLogLaisse)
     // disagreeing with itself, or one whose last writer left its log behind (killed in the
     // middle, or writing still). Indexes alone damaged are rebuilt. A file that passes gets its
     // counts and the mark, so that it is read whole once.
-    return bControleOuvertureSql(m_pBase, "volume", bLogLaisse, COMPTES_VOLUME);
+    return bControleOuvertureSql(m_pBase, "volume", bLogLaisse, COMPTES_VOLUME, m_Attente);
 }
 
 uint64_t CVolumeSql::nVersionDonnees()
