@@ -587,8 +587,9 @@ TEST_F(ObjectStoreTest, DamageOfAMarkedVolumeEndsTheFirstWalkNeverAShortCount)
     {
         const char* pszNom;
         Abime pfnAbime;
-        bool bMonte;  // the first mount succeeds: the damage is met by the walk
-        bool bRepare; // the next mount rebuilds the index and holds every record
+        bool bMonte;      // the first mount succeeds: the damage is met by the walk
+        bool bRepare;     // the next mount rebuilds the index and holds every record
+        int nCoupees = 0; // pages cut off the file's end
     } tabCas[] = {
         {"a key's bits flipped in the order's index",
          [](std::fstream& f, int64_t nIndex, int64_t, std::string& sPage) {
@@ -621,7 +622,9 @@ TEST_F(ObjectStoreTest, DamageOfAMarkedVolumeEndsTheFirstWalkNeverAShortCount)
          },
          true, false},
         {"the last page cut off", [](std::fstream&, int64_t, int64_t, std::string&) {}, false,
-         false},
+         false, 1},
+        {"half the file cut off", [](std::fstream&, int64_t, int64_t, std::string&) {}, false,
+         false, 7},
     };
     int nVolume = 0;
     for (const auto& Cas : tabCas)
@@ -636,8 +639,7 @@ TEST_F(ObjectStoreTest, DamageOfAMarkedVolumeEndsTheFirstWalkNeverAShortCount)
             std::fstream f(Fichier, std::ios::in | std::ios::out | std::ios::binary);
             Cas.pfnAbime(f, nRacine(Fichier, "objets_tri1"), nRacine(Fichier, "proprietes"), sPage);
         }
-        if (!Cas.bMonte)
-            fs::resize_file(Fichier, fs::file_size(Fichier) - PAGE);
+        fs::resize_file(Fichier, fs::file_size(Fichier) - Cas.nCoupees * PAGE);
         CEGUID Guid{};
         if (!CeMountDBVol(&Guid, const_cast<LPWSTR>(sVolume.c_str()), OPEN_EXISTING))
         {
