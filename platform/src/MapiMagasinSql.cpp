@@ -28,6 +28,14 @@ namespace
 // search reads whole) is still read and written as it is.
 constexpr const char* FORMAT_MAGASIN = "qz-mapistore 2";
 constexpr const char* FORMAT_MAGASIN_1 = "qz-mapistore 1";
+// The counts a marked store's opening compares: its objects and named properties, by their tables
+// and by the indexes folders' contents and names are found by. Both tables have small rows, so
+// that this reads a small part of a large store; an index that lost or gained entries has the
+// store read whole, and its indexes rebuilt.
+constexpr const char* ACCORD_MAGASIN =
+    "SELECT (SELECT count(*) FROM objets NOT INDEXED) = (SELECT count(*) FROM objets INDEXED BY "
+    "objets_parent) AND (SELECT count(*) FROM noms NOT INDEXED) = (SELECT count(*) FROM noms "
+    "INDEXED BY noms_cle)";
 // Folders nest at most this deep; a file whose parents loop is refused where it is walked.
 constexpr int PROFONDEUR_MAX = 64;
 
@@ -466,8 +474,8 @@ std::shared_ptr<CMagasinSql> CMagasinSql::pOuvre(const std::string& sChemin, HRE
         bSchemaSqlIdentique(pBase, gtabSchema, std::size(gtabSchema))     ? FORMAT_MAGASIN
         : bSchemaSqlIdentique(pBase, gtabSchema1, std::size(gtabSchema1)) ? FORMAT_MAGASIN_1
                                                                           : nullptr;
-    if (pszFormat != nullptr &&
-        !bControleOuvertureSql(pBase, "magasin", bLogLaisse, nullptr, *p->m_pAttente))
+    if (pszFormat != nullptr && !bControleOuvertureSql(pBase, "magasin", bLogLaisse, ACCORD_MAGASIN,
+                                                       nullptr, *p->m_pAttente))
         pszFormat = nullptr;
     p->m_bIdentifiants = pszFormat == FORMAT_MAGASIN;
     if (pszFormat == nullptr || !p->bCharge(pszFormat) || !bJournalWalSql(pBase))

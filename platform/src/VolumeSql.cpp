@@ -309,7 +309,7 @@ bool bLogLaisseSql(const std::string& sChemin)
 }
 
 bool bControleOuvertureSql(sqlite3* pBase, const char* pszTable, bool bLogLaisse,
-                           const char* pszComptes, CAttenteSql& Attente)
+                           const char* pszAccord, const char* pszComptes, CAttenteSql& Attente)
 {
     const std::string sTable = pszTable;
     CRequeteSql Marque(pBase, ("SELECT valeur FROM " + sTable + " WHERE cle = ?1").c_str());
@@ -320,7 +320,13 @@ bool bControleOuvertureSql(sqlite3* pBase, const char* pszTable, bool bLogLaisse
     const bool bMarque = nCode == SQLITE_ROW && Marque.nColonne(0) == MARQUE_VERIFIE;
     sqlite3_reset(*Marque);
     if (bMarque && !bLogLaisse)
-        return true;
+    {
+        if (pszAccord == nullptr)
+            return true;
+        CRequeteSql Accord(pBase, pszAccord);
+        if (Accord.nPas() == SQLITE_ROW && Accord.nColonne(0) == 1)
+            return true;
+    }
     if (!bIntegriteRepareeSql(pBase))
         return false;
     // The counts and the mark in one transaction, written only when no other connection is
@@ -641,7 +647,7 @@ bool CVolumeSql::bVerifie(bool bLogLaisse)
     // disagreeing with itself, or one whose last writer left its log behind (killed in the
     // middle, or writing still). Indexes alone damaged are rebuilt. A file that passes gets its
     // counts and the mark, so that it is read whole once.
-    return bControleOuvertureSql(m_pBase, "volume", bLogLaisse, COMPTES_VOLUME, m_Attente);
+    return bControleOuvertureSql(m_pBase, "volume", bLogLaisse, nullptr, COMPTES_VOLUME, m_Attente);
 }
 
 uint64_t CVolumeSql::nVersionDonnees()

@@ -169,11 +169,13 @@ bool bIntegriteRepareeSql(sqlite3* pBase);
 bool bLogLaisseSql(const std::string& sChemin);
 // The check at an opening, for a file whose schema was compared already. A file marked in its
 // key/value table pszTable (columns cle, valeur) is not read whole unless a log was left beside
-// it; else it must pass bIntegriteRepareeSql, and then gets the mark, with the statements
-// pszComptes (null: none) run in the same transaction, unless another connection is writing
-// (the connection's wait Attente is put back after). False: the file is damaged.
+// it or the query pszAccord (null: none), which compares counts of a few small tables and their
+// indexes, does not answer 1; else it must pass bIntegriteRepareeSql, and then gets the mark,
+// with the statements pszComptes (null: none) run in the same transaction, unless another
+// connection is writing (the connection's wait Attente is put back after). False: the file is
+// damaged.
 bool bControleOuvertureSql(sqlite3* pBase, const char* pszTable, bool bLogLaisse,
-                           const char* pszComptes, CAttenteSql& Attente);
+                           const char* pszAccord, const char* pszComptes, CAttenteSql& Attente);
 // Clears the mark of bControleOuvertureSql, in the caller's write transaction.
 bool bEffaceMarqueSql(sqlite3* pBase, const char* pszTable);
 
