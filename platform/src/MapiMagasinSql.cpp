@@ -28,6 +28,8 @@ namespace
 // search reads whole) is still read and written as it is.
 constexpr const char* FORMAT_MAGASIN = "qz-mapistore 2";
 constexpr const char* FORMAT_MAGASIN_1 = "qz-mapistore 1";
+// Folders nest at most this deep; a file whose parents loop is refused where it is walked.
+constexpr int PROFONDEUR_MAX = 64;
 // The counts a marked store's opening compares: its objects and named properties, by their tables
 // and by the indexes folders' contents and names are found by. Both tables have small rows, so
 // that this reads a small part of a large store; an index that lost or gained entries has the
@@ -36,8 +38,6 @@ constexpr const char* ACCORD_MAGASIN =
     "SELECT (SELECT count(*) FROM objets NOT INDEXED) = (SELECT count(*) FROM objets INDEXED BY "
     "objets_parent) AND (SELECT count(*) FROM noms NOT INDEXED) = (SELECT count(*) FROM noms "
     "INDEXED BY noms_cle)";
-// Folders nest at most this deep; a file whose parents loop is refused where it is walked.
-constexpr int PROFONDEUR_MAX = 64;
 
 #define QZ_SCHEMA_MAGASIN(PROPRIETES)                                                              \
     "CREATE TABLE magasin(cle TEXT PRIMARY KEY, valeur) WITHOUT ROWID",                            \
