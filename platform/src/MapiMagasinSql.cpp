@@ -30,6 +30,14 @@ constexpr const char* FORMAT_MAGASIN = "qz-mapistore 2";
 constexpr const char* FORMAT_MAGASIN_1 = "qz-mapistore 1";
 // Folders nest at most this deep; a file whose parents loop is refused where it is walked.
 constexpr int PROFONDEUR_MAX = 64;
+// The counts a marked store's opening compares: its objects and named properties, by their tables
+// and by the indexes folders' contents and names are found by. Both tables have small rows, so
+// that this reads a small part of a large store; an index that lost or gained entries has the
+// store read whole, and its indexes rebuilt.
+constexpr const char* ACCORD_MAGASIN =
+    "SELECT (SELECT count(*) FROM objets NOT INDEXED) = (SELECT count(*) FROM objets INDEXED BY "
+    "objets_parent) AND (SELECT count(*) FROM noms NOT INDEXED) = (SELECT count(*) FROM noms "
+    "INDEXED BY noms_cle)";
 
 #define QZ_SCHEMA_MAGASIN(PROPRIETES)                                                              \
     "CREATE TABLE magasin(cle TEXT PRIMARY KEY, valeur) WITHOUT ROWID",                            \
@@ -417,6 +425,8 @@ std::shared_ptr<CMagasinSql> CMagasinSql::pOuvre(const std::string& sChemin, HRE
         }
         mapMagasins.erase(it);
     }
+    // A log beside the file: its last writer was killed, or another process has it open.
+    const bool bLogLaisse = bLogLaisseSql(sChemin);
     sqlite3* pBase = nullptr;
     if (sqlite3_open_v2(sChemin.c_str(), &pBase,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW,
@@ -458,12 +468,15 @@ std::shared_ptr<CMagasinSql> CMagasinSql::pOuvre(const std::string& sChemin, HRE
         }
     }
     // The write-ahead log only once the file passed its checks, so that a refused file is left
-    // as it was.
-    const char* pszFormat = FORMAT_MAGASIN;
-    if (!bSchemaSqlConforme(pBase, gtabSchema, std::size(gtabSchema)))
-        pszFormat = bSchemaSqlConforme(pBase, gtabSchema1, std::size(gtabSchema1))
-                        ? FORMAT_MAGASIN_1
-                        : nullptr;
+    // as it was. The file is read whole as a volume is: when it lacks the mark of a store
+    // checked whole, or a log was left beside it.
+    const char* pszFormat =
+        bSchemaSqlIdentique(pBase, gtabSchema, std::size(gtabSchema))     ? FORMAT_MAGASIN
+        : bSchemaSqlIdentique(pBase, gtabSchema1, std::size(gtabSchema1)) ? FORMAT_MAGASIN_1
+                                                                          : nullptr;
+    if (pszFormat != nullptr && !bControleOuvertureSql(pBase, "magasin", bLogLaisse, ACCORD_MAGASIN,
+                                                       nullptr, *p->m_pAttente))
+        pszFormat = nullptr;
     p->m_bIdentifiants = pszFormat == FORMAT_MAGASIN;
     if (pszFormat == nullptr || !p->bCharge(pszFormat) || !bJournalWalSql(pBase))
     {

@@ -196,6 +196,13 @@ struct stCurseur
     CEOID oidDepart = 0;
     // The key of the row just stepped, before it is compared.
     stCle CleLue;
+    // Records the statement gave, and the database's record count in the walk's snapshot (-1:
+    // not known, for a walk from the current record): a walk from an end that reaches the other
+    // must have given that many, or an index lost or gained records its table holds.
+    uint64_t nLus = 0;
+    int64_t nCompte = -1;
+    // The file's version in the walk's snapshot, while the count is known (0: not known).
+    uint64_t nVersion = 0;
 };
 
 // The handles the store gives out are kernel handles: CloseHandle ends them.
@@ -437,7 +444,24 @@ bool bNouveauCurseur(stBaseOuverte& Base, eDepart Depart, bool bMonte)
             return Echec(ERROR_SEEK, false);
         Curseur.Cle.Lit(*Cle, 0);
         if (!bCleConforme(Base, Curseur.Cle, *Cle, 1, 0, Cle.nColonne(2) != 0))
+        {
+            Sql.bAbime();
             return Echec(ERROR_INVALID_DATA, false);
+        }
+    }
+    // The count is read in the walk's own snapshot, so that another connection's writes change
+    // both or neither.
+    Curseur.nCompte = -1;
+    if (Depart != eDepart::COURANT && sqlite3_get_autocommit(Sql.pBase()) == 0)
+    {
+        CRequeteSql Compte(Sql, "SELECT valeur FROM volume WHERE cle = 'compte ' || ?1");
+        Compte.Entier(1, Base.oidBase);
+        const int nCode = Compte.nPas();
+        if (nCode == SQLITE_ROW)
+            Curseur.nCompte = Compte.nColonne(0);
+        else if (nCode != SQLITE_DONE)
+            return Echec(nErreurSql(nCode), false);
+        Curseur.nVersion = Sql.nVersionDonnees();
     }
     if (Depart == eDepart::COURANT)
     {
@@ -476,6 +500,7 @@ bool bNouveauCurseur(stBaseOuverte& Base, eDepart Depart, bool bMonte)
     Curseur.bMonte = bMonte;
     Curseur.Depart = Depart;
     Curseur.nPris = 0;
+    Curseur.nLus = 0;
     Curseur.oid = 0;
     Curseur.nProchain = 0;
     Curseur.nEnAttente = 0;
@@ -488,18 +513,31 @@ bool bNouveauCurseur(stBaseOuverte& Base, eDepart Depart, bool bMonte)
     return true;
 }
 
+// The end of a walk: SQLITE_DONE, or SQLITE_CORRUPT when it did not give the database's count.
+int nFin(const stCurseur& Curseur)
+{
+    return Curseur.nCompte >= 0 && Curseur.nLus != static_cast<uint64_t>(Curseur.nCompte)
+               ? SQLITE_CORRUPT
+               : SQLITE_DONE;
+}
+
 // The statement's next record, read with its properties into Lu: SQLITE_ROW, SQLITE_DONE past
 // the last, or SQLITE_CORRUPT when the file's order disagrees with its records (a record that
 // does not come strictly after the last one, an identifier out of range, a key its properties
-// do not give).
+// do not give, another number of records than the database holds).
 int nLitUn(const stBaseOuverte& Base, stCurseur& Curseur, stLu& Lu)
 {
     if (Curseur.bFini)
-        return SQLITE_DONE;
+        return nFin(Curseur);
     sqlite3_stmt* p = **Curseur.pRequete;
     if (!Curseur.bSuivant)
     {
         const int nCode = sqlite3_step(p);
+        if (nCode == SQLITE_DONE)
+        {
+            Curseur.bFini = true;
+            return nFin(Curseur);
+        }
         if (nCode != SQLITE_ROW)
             return nCode;
     }
@@ -556,6 +594,7 @@ int nLitUn(const stBaseOuverte& Base, stCurseur& Curseur, stLu& Lu)
     std::swap(Curseur.Cle, Cle);
     Curseur.oidPosition = oid;
     Curseur.bPosition = true;
+    ++Curseur.nLus;
     Proprietes.Range();
     return SQLITE_ROW;
 }
@@ -623,6 +662,17 @@ CEOID nCherche(stBaseOuverte& Base, eDepart Depart, int64_t nDecalage)
     const bool bSuite = Curseur.pRequete && Curseur.nTransaction == Sql.nTransaction() &&
                         Curseur.bMonte == bMonte && Curseur.oid != 0 &&
                         Curseur.oid == Base.oidCourant;
+    // A walk from an end whose read transaction was renewed goes on from the current record in a
+    // new statement; while nothing was written to the file in between, it still knows how many
+    // records it gave, and so its count.
+    const bool bReprise = !bSuite && Depart == eDepart::COURANT && Curseur.nCompte >= 0 &&
+                          Curseur.bMonte == bMonte && Curseur.oid != 0 &&
+                          Curseur.oid == Base.oidCourant && Curseur.nVersion != 0 &&
+                          Curseur.nVersion == Sql.nVersionDonnees();
+    const eDepart DepartAvant = Curseur.Depart;
+    const uint64_t nPrisAvant = Curseur.nPris;
+    const int64_t nCompte = Curseur.nCompte;
+    const uint64_t nVersion = Curseur.nVersion;
     uint64_t nPas;
     if (bSuite && Depart == eDepart::COURANT)
         nPas = nSaut;
@@ -632,12 +682,22 @@ CEOID nCherche(stBaseOuverte& Base, eDepart Depart, int64_t nDecalage)
         nPas = Depart == eDepart::COURANT ? nSaut : nSaut + 1;
     else
         return 0;
+    if (bReprise)
+    {
+        Curseur.Depart = DepartAvant;
+        Curseur.nPris = nPrisAvant;
+        Curseur.nLus = nPrisAvant;
+        Curseur.nCompte = nCompte;
+        Curseur.nVersion = nVersion;
+    }
     for (; nPas > 0; --nPas)
     {
         const int nCode = nAvance(Base, Curseur);
         if (nCode != SQLITE_ROW)
         {
             Curseur.pRequete.reset();
+            if ((nCode & 0xFF) == SQLITE_CORRUPT)
+                Sql.bAbime();
             return Echec<CEOID>(nCode == SQLITE_DONE ? ERROR_SEEK : nErreurSql(nCode), 0);
         }
     }
@@ -851,6 +911,14 @@ private:
     DWORD m_nErreur = ERROR_SUCCESS;
 };
 
+// In a write's transaction: the database's record count follows a record added or removed.
+bool bCompte(CVolumeSql& Sql, CEOID oidBase, int nPlus)
+{
+    CRequeteSql Compte(Sql, "UPDATE volume SET valeur = valeur + ?2 WHERE cle = 'compte ' || ?1");
+    Compte.Entier(1, oidBase).Entier(2, nPlus);
+    return Compte.bExecute();
+}
+
 int64_t nMaintenant()
 {
     SYSTEMTIME Maintenant;
@@ -946,7 +1014,10 @@ CEOID CeCreateDatabaseEx(PCEGUID pGuid, CEDBASEINFO* pInfo)
         Base.Entier(6 + 2 * i, bTri ? pInfo->rgSortSpecs[i].propid : 0);
         Base.Entier(7 + 2 * i, bTri ? pInfo->rgSortSpecs[i].dwFlags : 0);
     }
-    if (!Base.bExecute())
+    CRequeteSql Compte(Sql,
+                       "INSERT OR REPLACE INTO volume(cle, valeur) VALUES('compte ' || ?1, 0)");
+    Compte.Entier(1, oid);
+    if (!Base.bExecute() || !Compte.bExecute())
         return Echec<CEOID>(Ecriture.nEchec(), 0);
     if (!Ecriture.bValide())
         return Echec<CEOID>(Ecriture.nErreur(), 0);
@@ -1200,6 +1271,8 @@ CEOID CeWriteRecordProps(HANDLE hBase, CEOID oid, WORD nProps, CEPROPVAL* pValeu
         if (nNouveau > UINT32_MAX)
             return Echec<CEOID>(ERROR_DISK_FULL, 0);
         oid = static_cast<CEOID>(nNouveau);
+        if (!bCompte(Sql, Base.oidBase, 1))
+            return Echec<CEOID>(Ecriture.nEchec(), 0);
     }
     else if (!bEnregistrementDe(Base, oid))
     {
@@ -1267,10 +1340,8 @@ BOOL CeDeleteRecord(HANDLE hBase, CEOID oid)
     CRequeteSql Objet(Sql, "DELETE FROM objets WHERE oid = ?1");
     Proprietes.Entier(1, oid);
     Objet.Entier(1, oid);
-    if (!Proprietes.bExecute() || !Objet.bExecute())
-    {
+    if (!Proprietes.bExecute() || !Objet.bExecute() || !bCompte(Sql, Base.oidBase, -1))
         return Echec<BOOL>(Ecriture.nEchec(), FALSE);
-    }
     if (!Ecriture.bValide())
         return Echec<BOOL>(Ecriture.nErreur(), FALSE);
     if (Base.oidCourant == oid)

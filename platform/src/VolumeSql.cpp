@@ -5,10 +5,14 @@
 #include "VolumeSql.h"
 
 #include "Interne.h"
+#include "platform/Testing.h"
 #include "platform/Time.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -25,8 +29,14 @@ namespace
 {
 // Format marker kept in the volume table.
 constexpr const char* FORMAT_VOLUME = "qz-objectstore 1";
-// Key of the volume table's row telling that the file was made or checked whole by this store.
+// Key of the row of a file's own table telling that the file was made or checked whole, and the
+// value it has since each database's record count is kept beside it (1 before).
 constexpr const char* CLE_VERIFIE = "verifie";
+constexpr int MARQUE_VERIFIE = 2;
+// Statements a full check of a volume runs before its mark: each database's record count.
+constexpr const char* COMPTES_VOLUME =
+    "DELETE FROM volume WHERE cle LIKE 'compte %'; INSERT INTO volume(cle, valeur) SELECT "
+    "'compte ' || oid, (SELECT count(*) FROM objets o WHERE o.base = bases.oid) FROM bases";
 // Largest text or byte value the store reads or writes.
 constexpr int TAILLE_VALEUR_MAX = 16 * 1024 * 1024;
 // Statements a volume keeps prepared.
@@ -100,6 +110,8 @@ bool bExecute(sqlite3* pBase, const char* pszSql)
 {
     return sqlite3_exec(pBase, pszSql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
+
+std::atomic<PFN_ETAPE_INSTALLATION> gpfnEtapeVolume{nullptr};
 
 // Writes this process committed, through any of its connections: a kept read transaction of
 // another connection must not hide them.
@@ -197,6 +209,153 @@ bool bIntegriteSql(sqlite3* pBase)
     return Controle.nPas() == SQLITE_ROW && sTexteColonne(*Controle, 0) == "ok";
 }
 
+namespace
+{
+// The page number after sMarque in a message of the full check, 0 when it has none.
+int64_t nPageApres(const std::string& s, const char* pszMarque)
+{
+    const size_t n = s.find(pszMarque);
+    if (n == std::string::npos)
+        return 0;
+    return std::strtoll(s.c_str() + n + std::strlen(pszMarque), nullptr, 10);
+}
+
+// Whether every problem the full check reports lies in an index: entries that disagree with the
+// index's table ("row 3 missing from index x", "wrong # of entries in index x", "non-unique entry
+// in index x") or a page of an index's own tree ("On tree page 9 cell 2: ...", "Fragmentation
+// ... on page 9"); pages that damage left unreachable may come with them. A page of a table, a
+// page two trees share, or anything the check cannot place is damage of data.
+bool bIndexSeulsAbimes(sqlite3* pBase)
+{
+    std::vector<std::string> tabIndex;
+    {
+        CRequeteSql Index(pBase, "SELECT name FROM sqlite_schema WHERE type = 'index'");
+        while (Index.nPas() == SQLITE_ROW)
+            tabIndex.push_back(sTexteColonne(*Index, 0));
+    }
+    // The pages of the indexes' trees, as far as they can be walked.
+    std::vector<int64_t> tabPages;
+    {
+        CRequeteSql Pages(pBase, "SELECT pageno FROM dbstat WHERE name IN (SELECT name FROM "
+                                 "sqlite_schema WHERE type = 'index')");
+        while (Pages.nPas() == SQLITE_ROW)
+            tabPages.push_back(Pages.nColonne(0));
+    }
+    const auto bPageIndex = [&](int64_t nPage) {
+        return std::find(tabPages.begin(), tabPages.end(), nPage) != tabPages.end();
+    };
+    CRequeteSql Controle(pBase, "PRAGMA integrity_check(100)");
+    bool bIndex = false;
+    int nCode;
+    while ((nCode = Controle.nPas()) == SQLITE_ROW)
+    {
+        std::string s = sTexteColonne(*Controle, 0);
+        if (s == "ok")
+            return false;
+        constexpr const char* pszEntete = "*** in database main ***\n";
+        if (s.rfind(pszEntete, 0) == 0)
+            s.erase(0, std::strlen(pszEntete));
+        if (s.find("reference to page") != std::string::npos)
+            return false;
+        const auto bFinit = [&](const std::string& sFin) {
+            return s.size() >= sFin.size() &&
+                   s.compare(s.size() - sFin.size(), sFin.size(), sFin) == 0;
+        };
+        bool bPlace = false;
+        for (const std::string& sIndex : tabIndex)
+        {
+            bPlace = bPlace || bFinit(" from index " + sIndex) ||
+                     bFinit("entries in index " + sIndex) || bFinit("entry in index " + sIndex);
+        }
+        int64_t nPage = nPageApres(s, "tree page ");
+        if (nPage == 0)
+            nPage = nPageApres(s, "on page ");
+        if (!bPlace && nPage != 0)
+            bPlace = bPageIndex(nPage);
+        if (bPlace)
+        {
+            bIndex = true;
+            continue;
+        }
+        if (s.rfind("Page ", 0) == 0 && bFinit(": never used"))
+            continue;
+        return false;
+    }
+    return nCode == SQLITE_DONE && bIndex;
+}
+} // namespace
+
+bool bIntegriteRepareeSql(sqlite3* pBase)
+{
+    if (bIntegriteSql(pBase))
+        return true;
+    // Indexes alone damaged: each is rebuilt from its table, and the file is then written again
+    // whole, which leaves out the pages the damage made unreachable; then it is checked again.
+    if (!bIndexSeulsAbimes(pBase) || !bExecute(pBase, "REINDEX"))
+        return false;
+    // The copy is made in a temporary file the rebuild attaches, which the settings otherwise
+    // refuse.
+    sqlite3_limit(pBase, SQLITE_LIMIT_ATTACHED, 1);
+    const bool bCompacte = bExecute(pBase, "VACUUM");
+    sqlite3_limit(pBase, SQLITE_LIMIT_ATTACHED, 0);
+    return bCompacte && bIntegriteSql(pBase);
+}
+
+bool bLogLaisseSql(const std::string& sChemin)
+{
+    std::error_code ec;
+    const auto nLog = std::filesystem::file_size(sChemin + "-wal", ec);
+    return !ec && nLog > 0;
+}
+
+bool bControleOuvertureSql(sqlite3* pBase, const char* pszTable, bool bLogLaisse,
+                           const char* pszAccord, const char* pszComptes, CAttenteSql& Attente)
+{
+    const std::string sTable = pszTable;
+    CRequeteSql Marque(pBase, ("SELECT valeur FROM " + sTable + " WHERE cle = ?1").c_str());
+    sqlite3_bind_text(*Marque, 1, CLE_VERIFIE, -1, SQLITE_STATIC);
+    const int nCode = Marque.nPas();
+    if (nCode != SQLITE_ROW && nCode != SQLITE_DONE)
+        return false;
+    const bool bMarque = nCode == SQLITE_ROW && Marque.nColonne(0) == MARQUE_VERIFIE;
+    sqlite3_reset(*Marque);
+    if (bMarque && !bLogLaisse)
+    {
+        if (pszAccord == nullptr)
+            return true;
+        CRequeteSql Accord(pBase, pszAccord);
+        if (Accord.nPas() == SQLITE_ROW && Accord.nColonne(0) == 1)
+            return true;
+    }
+    if (!bIntegriteRepareeSql(pBase))
+        return false;
+    // The counts and the mark in one transaction, written only when no other connection is
+    // writing: a peer may be held in the middle of its write until this opening ends. Without
+    // them, the next opening checks the file again: nothing is lost.
+    sqlite3_busy_handler(pBase, nullptr, nullptr);
+    const bool bEcriture = bExecute(pBase, "BEGIN IMMEDIATE");
+    Attente.Pose(pBase);
+    if (bEcriture)
+    {
+        CRequeteSql Verifie(
+            pBase, ("INSERT OR REPLACE INTO " + sTable + "(cle, valeur) VALUES(?1, ?2)").c_str());
+        sqlite3_bind_text(*Verifie, 1, CLE_VERIFIE, -1, SQLITE_STATIC);
+        sqlite3_bind_int(*Verifie, 2, MARQUE_VERIFIE);
+        if ((pszComptes == nullptr || bExecute(pBase, pszComptes)) && Verifie.bExecute())
+            bExecute(pBase, "COMMIT");
+        if (sqlite3_get_autocommit(pBase) == 0)
+            bExecute(pBase, "ROLLBACK");
+    }
+    return true;
+}
+
+bool bEffaceMarqueSql(sqlite3* pBase, const char* pszTable)
+{
+    CRequeteSql Efface(pBase, ("DELETE FROM " + std::string(pszTable) + " WHERE cle = ?1").c_str());
+    sqlite3_bind_text(*Efface, 1, CLE_VERIFIE, -1, SQLITE_STATIC);
+    return Efface.bExecute();
+}
+
 bool bSchemaSqlIdentique(sqlite3* pBase, const char* const* tabSchema, size_t nSchema)
 {
     std::vector<SchemaLigne> tabSchemaFichier;
@@ -214,11 +373,6 @@ bool bSchemaSqlIdentique(sqlite3* pBase, const char* const* tabSchema, size_t nS
         return std::tie(std::get<1>(a), std::get<0>(a)) < std::tie(std::get<1>(b), std::get<0>(b));
     });
     return tabSchemaFichier == tabAttendu;
-}
-
-bool bSchemaSqlConforme(sqlite3* pBase, const char* const* tabSchema, size_t nSchema)
-{
-    return bIntegriteSql(pBase) && bSchemaSqlIdentique(pBase, tabSchema, nSchema);
 }
 
 DWORD nErreurSql(int nCode)
@@ -347,9 +501,10 @@ CVolumeSql* CVolumeSql::pOuvre(const std::string& sChemin, DWORD nDisposition)
     default:
         return Echec<CVolumeSql*>(ERROR_INVALID_PARAMETER, nullptr);
     }
+    if (const PFN_ETAPE_INSTALLATION pfn = gpfnEtapeVolume.load())
+        pfn();
     // A log beside the file: its last writer did not close it, being killed or still at work.
-    const auto nLog = fs::file_size(sChemin + "-wal", ec);
-    const bool bLogLaisse = !ec && nLog > 0;
+    const bool bLogLaisse = bLogLaisseSql(sChemin);
 
     // No mutex of SQLite's own: the store's lock already serialises every use of a connection.
     // Only a disposition that may create a file lets SQLite create one.
@@ -454,9 +609,10 @@ bool CVolumeSql::bCreeSchema()
         }
     }
     // A file this store made needs no check of its whole content at its next mount.
-    CRequeteSql Marque(m_pBase, "INSERT INTO volume(cle, valeur) VALUES('format', ?1), (?2, 1)");
+    CRequeteSql Marque(m_pBase, "INSERT INTO volume(cle, valeur) VALUES('format', ?1), (?2, ?3)");
     sqlite3_bind_text(*Marque, 1, FORMAT_VOLUME, -1, SQLITE_STATIC);
     sqlite3_bind_text(*Marque, 2, CLE_VERIFIE, -1, SQLITE_STATIC);
+    sqlite3_bind_int(*Marque, 3, MARQUE_VERIFIE);
     if (!Marque.bExecute())
     {
         Annule();
@@ -473,13 +629,9 @@ bool CVolumeSql::bVerifie(bool bLogLaisse)
     // error), so that no check of the whole file is needed for them.
     if (!bSchemaSqlIdentique(m_pBase, gtabSchema, std::size(gtabSchema)))
         return false;
-    CRequeteSql Marque(m_pBase,
-                       "SELECT (SELECT valeur FROM volume WHERE cle = 'format'), EXISTS(SELECT 1 "
-                       "FROM volume WHERE cle = ?1)");
-    sqlite3_bind_text(*Marque, 1, CLE_VERIFIE, -1, SQLITE_STATIC);
-    if (Marque.nPas() != SQLITE_ROW || sTexteColonne(*Marque, 0) != FORMAT_VOLUME)
+    CRequeteSql Format(m_pBase, "SELECT valeur FROM volume WHERE cle = 'format'");
+    if (Format.nPas() != SQLITE_ROW || sTexteColonne(*Format, 0) != FORMAT_VOLUME)
         return false;
-    const bool bMarque = Marque.nColonne(1) != 0;
     // Identifiers are 32-bit on the device; a file holding others is not one of its volumes.
     // One extreme per subquery, so that each is read at an end of its index.
     CRequeteSql Bornes(m_pBase, "SELECT coalesce((SELECT min(oid) FROM objets), 1) >= 1 AND "
@@ -488,25 +640,38 @@ bool CVolumeSql::bVerifie(bool bLogLaisse)
                                 "coalesce((SELECT max(base) FROM objets), 0) <= 4294967295");
     if (Bornes.nPas() != SQLITE_ROW || Bornes.nColonne(0) != 1)
         return false;
+    sqlite3_reset(*Format);
+    sqlite3_reset(*Bornes);
     // The whole file is read only when it may hold what no write of this store left: a file
-    // the store never checked (made elsewhere, or by an older version), or one whose last writer
-    // left its log behind (killed in the middle, or writing still). A file that passes is
-    // marked, so that it is read whole once.
-    if (bMarque && !bLogLaisse)
-        return true;
-    if (!bIntegriteSql(m_pBase))
+    // the store never checked (made elsewhere, or by an older version), one a walk found
+    // disagreeing with itself, or one whose last writer left its log behind (killed in the
+    // middle, or writing still). Indexes alone damaged are rebuilt. A file that passes gets its
+    // counts and the mark, so that it is read whole once.
+    return bControleOuvertureSql(m_pBase, "volume", bLogLaisse, nullptr, COMPTES_VOLUME, m_Attente);
+}
+
+uint64_t CVolumeSql::nVersionDonnees()
+{
+    CRequeteSql Version(*this, "PRAGMA data_version");
+    if (Version.nPas() != SQLITE_ROW)
+        return 0;
+    return (m_nValidees << 32) + static_cast<uint64_t>(Version.nColonne(0));
+}
+
+bool CVolumeSql::bAbime()
+{
+    // Met by a walk: the next mount reads the file whole. The walk's transaction ends here.
+    if (!bDebut())
         return false;
-    if (!bMarque && bDebut())
-    {
-        CRequeteSql Verifie(m_pBase, "INSERT OR REPLACE INTO volume(cle, valeur) VALUES(?1, 1)");
-        sqlite3_bind_text(*Verifie, 1, CLE_VERIFIE, -1, SQLITE_STATIC);
-        // Without the mark the next mount checks the file again: nothing is lost.
-        if (Verifie.bExecute())
-            bValide();
-        else
-            Annule();
-    }
-    return true;
+    if (bEffaceMarqueSql(m_pBase, "volume") && bValide())
+        return true;
+    Annule();
+    return false;
+}
+
+void PlatformVolumeEtape(PFN_ETAPE_INSTALLATION pfn)
+{
+    gpfnEtapeVolume = pfn;
 }
 
 void CVolumeSql::Lecture()
@@ -563,6 +728,7 @@ bool CVolumeSql::bValide()
         return false;
     }
     ++gnEcritures;
+    ++m_nValidees;
     ++m_nTransaction;
     return true;
 }

@@ -88,6 +88,15 @@ public:
     // reset by then and must be made again.
     uint64_t nTransaction() const { return m_nTransaction; }
 
+    // Changes whenever the file may have changed since the read transaction in which it was
+    // asked: a commit of this connection, or of another one (SQLite's data version). 0 when it
+    // cannot be read.
+    uint64_t nVersionDonnees();
+
+    // A walk met the file disagreeing with itself: the mark is cleared, so that the next mount
+    // checks the file whole. Ends the read transaction.
+    bool bAbime();
+
     // The device's error code of the connection's last failure.
     DWORD nErreur() const;
 
@@ -120,6 +129,7 @@ private:
     sqlite3* m_pBase;
     std::string m_sChemin;
     uint64_t m_nTransaction = 0;
+    uint64_t m_nValidees = 0;
     // The kept read transaction: when it began, and the process's write count then.
     bool m_bLecture = false;
     // The tick count, so that a test can make the age bound pass (PlatformAvanceTicks).
@@ -152,8 +162,22 @@ bool bJournalWalSql(sqlite3* pBase);
 bool bIntegriteSql(sqlite3* pBase);
 // Whether a file holds exactly the schema these statements make (it reads only the schema).
 bool bSchemaSqlIdentique(sqlite3* pBase, const char* const* tabSchema, size_t nSchema);
-// Both: a file passes the integrity check and holds exactly that schema.
-bool bSchemaSqlConforme(sqlite3* pBase, const char* const* tabSchema, size_t nSchema);
+// The full check, with the indexes rebuilt from their tables when they alone are damaged: whether
+// the file is sound (then or already).
+bool bIntegriteRepareeSql(sqlite3* pBase);
+// Whether a non-empty log lies beside the file: its last writer was killed, or is at work still.
+bool bLogLaisseSql(const std::string& sChemin);
+// The check at an opening, for a file whose schema was compared already. A file marked in its
+// key/value table pszTable (columns cle, valeur) is not read whole unless a log was left beside
+// it or the query pszAccord (null: none), which compares counts of a few small tables and their
+// indexes, does not answer 1; else it must pass bIntegriteRepareeSql, and then gets the mark,
+// with the statements pszComptes (null: none) run in the same transaction, unless another
+// connection is writing (the connection's wait Attente is put back after). False: the file is
+// damaged.
+bool bControleOuvertureSql(sqlite3* pBase, const char* pszTable, bool bLogLaisse,
+                           const char* pszAccord, const char* pszComptes, CAttenteSql& Attente);
+// Clears the mark of bControleOuvertureSql, in the caller's write transaction.
+bool bEffaceMarqueSql(sqlite3* pBase, const char* pszTable);
 
 // The SQLite code as a device error code.
 DWORD nErreurSql(int nCode);

@@ -292,6 +292,40 @@ TEST_F(CContexteTest, AutomaticIdentifiersComeFromHalfOpenRanges)
     EXPECT_EQ(bDoublon, 1);
 }
 
+// The largest identifier deleted, in the same session or before a reopening, is not given again.
+TEST_F(CContexteTest, AnAutomaticIdentifierIsNeverGivenTwice)
+{
+    EXPECT_EQ(nAjouteClient(u"A", u"x"), 1);
+    EXPECT_EQ(nAjouteClient(u"B", u"x"), 2);
+    ASSERT_EQ(C(89, u"Client", uint32_t{2}, uint32_t{0}, 128), 1);
+    ASSERT_EQ(C(128, u"Client", uintptr_t{0}, 0), 1);
+    EXPECT_EQ(nAjouteClient(u"C", u"x"), 3);
+    ASSERT_EQ(C(89, u"Client", uint32_t{3}, uint32_t{0}, 128), 1);
+    ASSERT_EQ(C(128, u"Client", uintptr_t{0}, 0), 1);
+    std::string sErreur;
+    ASSERT_TRUE(Base().bOuvre(SCHEMA_ESSAI, m_sChemin, sErreur)) << sErreur;
+    EXPECT_EQ(nAjouteClient(u"D", u"x"), 4);
+}
+
+// A walk along an item whose current record is written with a value past every other at each
+// step ends: it goes on from the record's place after the write, not from the statement the
+// write changed under it, which would meet the record again further on.
+TEST_F(CContexteTest, AWalkWhoseItemIsWrittenWhileItWalksEnds)
+{
+    for (const char16_t* pszNom : {u"A", u"B", u"C"})
+        ASSERT_NE(nAjouteClient(pszNom, u"x"), 0);
+    int nPas = 0;
+    for (int32_t n = C(92, u"Client", u"Nom", 128); n == 1 && nPas < 20;
+         n = C(95, u"Client", u"Nom", 128))
+    {
+        ++nPas;
+        const std::u16string sNom = u"Z" + std::u16string(static_cast<size_t>(nPas), u'z');
+        ASSERT_TRUE(bEcrit(u"Client", u"Nom", Texte(sNom.c_str())));
+        ASSERT_EQ(C(97, u"Client", uintptr_t{0}, uintptr_t{0}, 1024), 1);
+    }
+    EXPECT_EQ(nPas, 1);
+}
+
 TEST_F(CContexteTest, AnEmptyDateReadIsWrittenBackAsItWas)
 {
     // The value a read of an empty date or date-time gives goes into another record as it is.

@@ -267,6 +267,87 @@ TEST_F(MapiTest, IdentifiersStayAcrossReopeningAndADamagedStoreIsSkipped)
     EXPECT_EQ(Lit(pInbox.get(), PR_DISPLAY_NAME_W).s, u"Inbox");
 }
 
+// A store is read whole at a logon only when it lacks the mark a check leaves, when a log was
+// left beside it, or when its objects' or names' index holds another count than its table. An
+// index entry changed behind the store's back (its count unchanged) is left as it is by a logon
+// that finds the store marked, and rebuilt by one that finds a log; an entry lost is met by the
+// counts and rebuilt. The store is listed every time.
+TEST_F(MapiTest, AStoreIsReadWholeOnlyWithoutItsMarkWithALogLeftOrWithCountsApart)
+{
+    const std::string sChemin = PlatformRacineDevice() + "/.mapi/2.store";
+    const auto sControle = [&] {
+        sqlite3* pBase = nullptr;
+        EXPECT_EQ(sqlite3_open(sChemin.c_str(), &pBase), SQLITE_OK);
+        sqlite3_stmt* p = nullptr;
+        sqlite3_prepare_v2(pBase, "PRAGMA integrity_check(1)", -1, &p, nullptr);
+        std::string s = sqlite3_step(p) == SQLITE_ROW
+                            ? reinterpret_cast<const char*>(sqlite3_column_text(p, 0))
+                            : "";
+        sqlite3_finalize(p);
+        sqlite3_close(pBase);
+        return s;
+    };
+    m_pSession.Libere();
+    MAPIUninitialize();
+    // The first logon that lists the store marks it.
+    ULONG n = 0;
+    ASSERT_NO_FATAL_FAILURE(CompteMagasins(n));
+    m_pSession.Libere();
+    MAPIUninitialize();
+    // Where the index of folders' contents starts (a rebuild may move it), in pages of 64 KiB;
+    // it fits one.
+    const auto nDebut = [&] {
+        sqlite3* pBase = nullptr;
+        EXPECT_EQ(sqlite3_open(sChemin.c_str(), &pBase), SQLITE_OK);
+        sqlite3_stmt* p = nullptr;
+        sqlite3_prepare_v2(pBase,
+                           "SELECT rootpage, (SELECT valeur FROM magasin WHERE cle = 'verifie') "
+                           "FROM sqlite_schema WHERE name = 'objets_parent'",
+                           -1, &p, nullptr);
+        EXPECT_EQ(sqlite3_step(p), SQLITE_ROW);
+        const int64_t n = (sqlite3_column_int64(p, 0) - 1) * 65536;
+        EXPECT_EQ(sqlite3_column_int64(p, 1), 2);
+        sqlite3_finalize(p);
+        sqlite3_close(pBase);
+        return n;
+    };
+    const struct
+    {
+        const char* pszNom;
+        int64_t nOctet; // the byte of the index's page changed (-1: none)
+        int nDelta;
+        bool bLog;
+        bool bRepare;
+    } tabCas[] = {
+        // The page's last byte: the identifier of the entry written first.
+        {"an entry's identifier changed", 65535, 1, false, false},
+        {"the same, a log left", -1, 0, true, true},
+        {"an entry lost", 4, -1, false, true},
+    };
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.pszNom);
+        if (Cas.nOctet >= 0)
+        {
+            const int64_t nPosition = nDebut() + Cas.nOctet;
+            std::fstream f(sChemin, std::ios::in | std::ios::out | std::ios::binary);
+            char c = 0;
+            f.seekg(nPosition);
+            f.get(c);
+            f.seekp(nPosition);
+            f.put(static_cast<char>(c + Cas.nDelta));
+        }
+        ASSERT_NE(sControle(), "ok");
+        if (Cas.bLog)
+            std::ofstream(sChemin + "-wal") << "journal laisse";
+        ASSERT_NO_FATAL_FAILURE(CompteMagasins(n));
+        EXPECT_EQ(n, 2u);
+        m_pSession.Libere();
+        MAPIUninitialize();
+        EXPECT_EQ(sControle() == "ok", Cas.bRepare);
+    }
+}
+
 // A store made before properties had row identifiers (format 1) opens and is read and written as
 // it is; a format marker that does not go with the file's schema has it skipped.
 TEST_F(MapiTest, AStoreOfTheFirstFormatIsReadAndWrittenAsItIs)

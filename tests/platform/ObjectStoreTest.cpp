@@ -50,6 +50,16 @@ HANDLE OuvreDansFils(const char16_t* pszVolume, CEOID oidBase)
     return h;
 }
 
+// Lowers the cell count of a volume's page (of 1 KiB, not the first) by n.
+void BaisseCellules(std::fstream& f, int64_t nPage, int n)
+{
+    char c = 0;
+    f.seekg((nPage - 1) * 1024 + 4);
+    f.get(c);
+    f.seekp((nPage - 1) * 1024 + 4);
+    f.put(static_cast<char>(c - n));
+}
+
 class ObjectStoreTest : public ::testing::Test
 {
 protected:
@@ -83,6 +93,37 @@ protected:
         ASSERT_TRUE(CeMountDBVol(&m_Guid, const_cast<LPWSTR>(pszVolume), nDisposition))
             << GetLastError();
         m_bMonte = true;
+    }
+    // A volume of its own for each case of a table: its name, and the file's path.
+    std::u16string sVolumeCas(const char* pszGenre, int nCas, fs::path& Fichier)
+    {
+        const std::string sFichier = pszGenre + std::to_string(nCas) + ".vol";
+        Fichier = m_Racine / sFichier;
+        return u"\\" + PlatformDepuisUtf8(sFichier);
+    }
+    // A new volume holding the database "Clients" (identifier 1), ordered by name, with a record
+    // of each name (identifiers from 2), left unmounted.
+    void FaitVolume(const std::u16string& sVolume, const std::vector<std::u16string>& tabNoms)
+    {
+        Monte(sVolume.c_str());
+        ASSERT_EQ(Cree(u"Clients", {{PROP_NOM, 0}}), 1u);
+        HANDLE h = Ouvre(1);
+        CEOID oid = 2;
+        for (const std::u16string& sNom : tabNoms)
+        {
+            CEPROPVAL v = Texte(PROP_NOM, sNom.c_str());
+            ASSERT_EQ(CeWriteRecordProps(h, 0, 1, &v), oid++);
+        }
+        Demonte();
+    }
+    // The volume unmounted, with the handles the test opened on it.
+    void Demonte()
+    {
+        for (HANDLE h : m_tabHandles)
+            CloseHandle(h);
+        m_tabHandles.clear();
+        CeUnmountDBVol(&m_Guid);
+        m_bMonte = false;
     }
     CEOID Cree(const char16_t* pszNom, std::vector<SORTORDERSPEC> tabTris = {})
     {
@@ -421,7 +462,8 @@ TEST_F(ObjectStoreTest, MountRefusesWhatIsNotAVolume)
 // A sort index giving a record another key than its properties. A file the store made and
 // closed mounts without being read whole, and a walk along that order, going on from a new
 // statement or not, ends with a clear error at the record without answering any twice. A file the
-// store never checked, or one whose last writer left its log, is read whole and refused.
+// store never checked, or one whose last writer left its log, is read whole: its index is rebuilt
+// and every record is there.
 TEST_F(ObjectStoreTest, AnIndexThatDisagreesWithItsRecordsEndsWalksOrIsRefused)
 {
     const auto Abime = [&](const char16_t* pszVolume, const char* pszFichier, bool bMarque,
@@ -435,10 +477,7 @@ TEST_F(ObjectStoreTest, AnIndexThatDisagreesWithItsRecordsEndsWalksOrIsRefused)
             CEPROPVAL v = Texte(PROP_NOM, pszNom);
             ASSERT_NE(CeWriteRecordProps(h, 0, 1, &v), 0u);
         }
-        CloseHandle(h);
-        m_tabHandles.clear();
-        CeUnmountDBVol(&m_Guid);
-        m_bMonte = false;
+        Demonte();
         sqlite3* pBase = nullptr;
         ASSERT_EQ(sqlite3_open((m_Racine / pszFichier).c_str(), &pBase), SQLITE_OK);
         if (!bMarque)
@@ -470,9 +509,15 @@ TEST_F(ObjectStoreTest, AnIndexThatDisagreesWithItsRecordsEndsWalksOrIsRefused)
     Abime(u"\\laisse.vol", "laisse.vol", true, true);
     for (const char16_t* pszVolume : {u"\\jamais.vol", u"\\laisse.vol"})
     {
-        CEGUID Guid{};
-        EXPECT_FALSE(CeMountDBVol(&Guid, const_cast<LPWSTR>(pszVolume), OPEN_EXISTING));
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FORMAT));
+        Monte(pszVolume, OPEN_EXISTING);
+        CEOID oidBase = 0;
+        HANDLE h =
+            CeOpenDatabaseEx(&m_Guid, &oidBase, const_cast<LPWSTR>(u"Clients"), 0, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(Parcours(h), (std::vector<std::u16string>{u"Dubois", u"Durand", u"Martin"}));
+        CloseHandle(h);
+        CeUnmountDBVol(&m_Guid);
+        m_bMonte = false;
     }
 
     Abime(u"\\index.vol", "index.vol", true, false);
@@ -510,6 +555,300 @@ TEST_F(ObjectStoreTest, AnIndexThatDisagreesWithItsRecordsEndsWalksOrIsRefused)
     // From the end the disagreement comes first.
     EXPECT_EQ(CeSeekDatabase(h, CEDB_SEEK_END, 0, nullptr), 0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+}
+
+// Damage of a marked volume's pages, behind the store's back. The mount does not read the file
+// whole, so the damage is met by the first walk: that walk, from either end, ends with
+// ERROR_INVALID_DATA and never with a short count. Having met it, the walk has the next mount read
+// the file whole: a damaged index is rebuilt from its table and every record is there; a damaged
+// table is refused.
+TEST_F(ObjectStoreTest, DamageOfAMarkedVolumeEndsTheFirstWalkNeverAShortCount)
+{
+    constexpr int NOMBRE = 12;
+    constexpr int PAGE = 1024;
+    std::vector<std::u16string> tabNoms;
+    for (int i = 0; i < NOMBRE; ++i)
+        tabNoms.push_back(u"Client " + PlatformDepuisUtf8(std::to_string(10 + i)));
+    // The page an object's tree starts at; the store's trees of a dozen records fit one page.
+    const auto nRacine = [&](const fs::path& Fichier, const char* pszNom) {
+        sqlite3* pBase = nullptr;
+        sqlite3_open(Fichier.c_str(), &pBase);
+        sqlite3_stmt* p = nullptr;
+        sqlite3_prepare_v2(pBase, "SELECT rootpage FROM sqlite_schema WHERE name = ?1", -1, &p,
+                           nullptr);
+        sqlite3_bind_text(p, 1, pszNom, -1, SQLITE_STATIC);
+        const int64_t n = sqlite3_step(p) == SQLITE_ROW ? sqlite3_column_int64(p, 0) : 0;
+        sqlite3_finalize(p);
+        sqlite3_close(pBase);
+        return n;
+    };
+    using Abime = void (*)(std::fstream & f, int64_t nIndex, int64_t nProprietes, std::string & s);
+    const struct
+    {
+        const char* pszNom;
+        Abime pfnAbime;
+        bool bMonte;      // the first mount succeeds: the damage is met by the walk
+        bool bRepare;     // the next mount rebuilds the index and holds every record
+        int nCoupees = 0; // pages cut off the file's end
+    } tabCas[] = {
+        {"a key's bits flipped in the order's index",
+         [](std::fstream& f, int64_t nIndex, int64_t, std::string& sPage) {
+             f.seekg((nIndex - 1) * PAGE);
+             f.read(sPage.data(), PAGE);
+             const size_t n = sPage.find("Client 15");
+             f.seekp((nIndex - 1) * PAGE + static_cast<std::streamoff>(n) + 7);
+             f.put(static_cast<char>(sPage[n + 7] ^ 0x04));
+         },
+         true, true},
+        {"the index leaf's cell count lowered by one",
+         [](std::fstream& f, int64_t nIndex, int64_t, std::string&) {
+             BaisseCellules(f, nIndex, 1);
+         },
+         true, true},
+        {"the index leaf's cell count lowered by five",
+         [](std::fstream& f, int64_t nIndex, int64_t, std::string&) {
+             BaisseCellules(f, nIndex, 5);
+         },
+         true, true},
+        {"the property table's cell count lowered",
+         [](std::fstream& f, int64_t, int64_t nProprietes, std::string&) {
+             BaisseCellules(f, nProprietes, 2);
+         },
+         true, false},
+        {"bits of the property table's page type",
+         [](std::fstream& f, int64_t, int64_t nProprietes, std::string&) {
+             f.seekp((nProprietes - 1) * PAGE);
+             f.put(static_cast<char>(0x0A ^ 0x07));
+         },
+         true, false},
+        {"the last page cut off", [](std::fstream&, int64_t, int64_t, std::string&) {}, false,
+         false, 1},
+        {"half the file cut off", [](std::fstream&, int64_t, int64_t, std::string&) {}, false,
+         false, 7},
+    };
+    int nVolume = 0;
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.pszNom);
+        fs::path Fichier;
+        const std::u16string sVolume = sVolumeCas("abime", nVolume++, Fichier);
+        const CEOID oidBase = 1;
+        FaitVolume(sVolume, tabNoms);
+        {
+            std::string sPage(PAGE, '\0');
+            std::fstream f(Fichier, std::ios::in | std::ios::out | std::ios::binary);
+            Cas.pfnAbime(f, nRacine(Fichier, "objets_tri1"), nRacine(Fichier, "proprietes"), sPage);
+        }
+        fs::resize_file(Fichier, fs::file_size(Fichier) - Cas.nCoupees * PAGE);
+        CEGUID Guid{};
+        if (!CeMountDBVol(&Guid, const_cast<LPWSTR>(sVolume.c_str()), OPEN_EXISTING))
+        {
+            EXPECT_FALSE(Cas.bMonte);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FORMAT));
+            continue;
+        }
+        m_Guid = Guid;
+        m_bMonte = true;
+        EXPECT_TRUE(Cas.bMonte);
+        HANDLE h = Ouvre(oidBase);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        // From the beginning, from the end, and from the beginning with its read transaction
+        // renewed at each step: the walk never ends as if it were whole.
+        const struct
+        {
+            DWORD nDepart;
+            DWORD nPas;
+            bool bRenouvelle;
+        } tabMarches[] = {
+            {CEDB_SEEK_BEGINNING, 1, false},
+            {CEDB_SEEK_END, static_cast<DWORD>(-1), false},
+            {CEDB_SEEK_BEGINNING, 1, true},
+        };
+        for (const auto& Marche : tabMarches)
+        {
+            int nRecords = 0;
+            CEOID oid = CeSeekDatabase(h, Marche.nDepart, 0, nullptr);
+            for (; oid != 0 && nRecords <= NOMBRE; ++nRecords)
+            {
+                if (Marche.bRenouvelle)
+                    PlatformAvanceTicks(200);
+                oid = CeSeekDatabase(h, CEDB_SEEK_CURRENT, Marche.nPas, nullptr);
+            }
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA)) << nRecords;
+            EXPECT_LT(nRecords, NOMBRE);
+        }
+        Demonte();
+        if (!Cas.bRepare)
+        {
+            EXPECT_FALSE(CeMountDBVol(&Guid, const_cast<LPWSTR>(sVolume.c_str()), OPEN_EXISTING));
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FORMAT));
+            continue;
+        }
+        Monte(sVolume.c_str(), OPEN_EXISTING);
+        EXPECT_EQ(Parcours(Ouvre(oidBase)), tabNoms);
+        CeUnmountDBVol(&m_Guid);
+        m_bMonte = false;
+    }
+}
+
+// Rows no write of the store leaves, written into a marked volume behind its back: an identifier
+// past 32 bits is refused at the mount; a record whose key disagrees with its property ends a
+// walk going on from it, rather than the walk starting from the key.
+TEST_F(ObjectStoreTest, RowsNoWriteLeavesAreMetAtTheMountOrByTheWalk)
+{
+    const struct
+    {
+        const char* pszSql;
+        bool bMonte;
+    } tabCas[] = {
+        {"INSERT INTO objets(oid, base, cle1) SELECT 4294967301, base, 'Zola' FROM objets WHERE "
+         "oid = 2",
+         false},
+        {"UPDATE objets SET cle1 = 'Aaron' WHERE oid = 3", true},
+    };
+    int nVolume = 0;
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.pszSql);
+        fs::path Fichier;
+        const std::u16string sVolume = sVolumeCas("ligne", nVolume++, Fichier);
+        const CEOID oidBase = 1;
+        FaitVolume(sVolume, {u"Dubois", u"Martin", u"Durand"});
+        sqlite3* pBase = nullptr;
+        ASSERT_EQ(sqlite3_open(Fichier.c_str(), &pBase), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(pBase, Cas.pszSql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(pBase);
+        CEGUID Guid{};
+        const bool bMonte =
+            CeMountDBVol(&Guid, const_cast<LPWSTR>(sVolume.c_str()), OPEN_EXISTING) != FALSE;
+        ASSERT_EQ(bMonte, Cas.bMonte);
+        if (!bMonte)
+        {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FORMAT));
+            continue;
+        }
+        m_Guid = Guid;
+        m_bMonte = true;
+        HANDLE h = Ouvre(oidBase);
+        ASSERT_EQ(CeSeekDatabase(h, CEDB_SEEK_CEOID, 3, nullptr), 3u);
+        EXPECT_EQ(CeSeekDatabase(h, CEDB_SEEK_CURRENT, 1, nullptr), 0u);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+        Demonte();
+    }
+}
+
+// An index of the store replaced, behind its back, by one over other rows: the table `autre` of
+// the objets' columns and the records' negated identifiers, whose rows sAutre then changes, and the
+// index sDefinition on it (of the replaced index's width or wider; the identifier is read as its
+// last column). The mount reads neither.
+void RemplaceIndex(const fs::path& Fichier, const char* pszIndex, const std::string& sAutre,
+                   const std::string& sDefinition)
+{
+    sqlite3* pBase = nullptr;
+    ASSERT_EQ(sqlite3_open(Fichier.c_str(), &pBase), SQLITE_OK);
+    const std::string sSql =
+        "CREATE TABLE autre(oid INTEGER PRIMARY KEY, base, cle1, neg); INSERT INTO autre SELECT "
+        "oid, base, cle1, -oid FROM objets; " +
+        sAutre + "; CREATE INDEX autre_i ON autre(" + sDefinition +
+        "); PRAGMA writable_schema = ON; UPDATE sqlite_schema SET rootpage = CASE name WHEN "
+        "'autre_i' THEN (SELECT rootpage FROM sqlite_schema WHERE name = '" +
+        pszIndex +
+        "') ELSE (SELECT rootpage FROM sqlite_schema WHERE name = 'autre_i') END WHERE name IN "
+        "('autre_i', '" +
+        pszIndex +
+        "'); DELETE FROM sqlite_schema WHERE tbl_name = 'autre'; PRAGMA writable_schema = OFF";
+    char* pszErreur = nullptr;
+    EXPECT_EQ(sqlite3_exec(pBase, sSql.c_str(), nullptr, nullptr, &pszErreur), SQLITE_OK)
+        << pszErreur;
+    sqlite3_free(pszErreur);
+    sqlite3_close(pBase);
+}
+
+// What a walk meets in an index it cannot trust: an identifier past 32 bits, or records of equal
+// keys out of the order of their identifiers. It ends with ERROR_INVALID_DATA there, going on
+// from a new statement at times, and never answers a record twice.
+TEST_F(ObjectStoreTest, AWalkEndsAtWhatAnIndexCannotHoldAndNeverAnswersARecordTwice)
+{
+    const struct
+    {
+        const char* pszIndex;
+        const char* pszAutre;
+        const char* pszDefinition;
+        CEPROPID propTri;
+    } tabCas[] = {
+        // The last identifier past 32 bits, its properties beside it: cut to 32 bits it would
+        // still come after the others.
+        {"objets_tri1",
+         "UPDATE autre SET oid = 4294967301 WHERE oid = 4; INSERT INTO proprietes SELECT "
+         "4294967301, propid, rang, valeur FROM proprietes WHERE enreg = 4",
+         "base, cle1", PROP_NOM},
+        // Equal keys, identifiers in descending order.
+        {"objets_tri1", "SELECT 1", "base, cle1, neg", PROP_NOM},
+    };
+    int nVolume = 0;
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.pszIndex);
+        fs::path Fichier;
+        const std::u16string sVolume = sVolumeCas("marche", nVolume++, Fichier);
+        const CEOID oidBase = 1;
+        FaitVolume(sVolume, {u"Meme", u"Meme", u"Meme"});
+        RemplaceIndex(Fichier, Cas.pszIndex, Cas.pszAutre, Cas.pszDefinition);
+        Monte(sVolume.c_str(), OPEN_EXISTING);
+        CEOID oid = oidBase;
+        HANDLE h = CeOpenDatabaseEx(&m_Guid, &oid, nullptr, Cas.propTri, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        m_tabHandles.push_back(h);
+        std::vector<CEOID> tabVus;
+        oid = CeSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, nullptr);
+        for (int nPas = 0; oid != 0 && nPas < 10; ++nPas)
+        {
+            EXPECT_EQ(std::count(tabVus.begin(), tabVus.end(), oid), 0) << oid;
+            tabVus.push_back(oid);
+            // Every second step goes on from a new statement.
+            if (nPas % 2 == 1)
+                PlatformAvanceTicks(200);
+            oid = CeSeekDatabase(h, CEDB_SEEK_CURRENT, 1, nullptr);
+        }
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+        Demonte();
+    }
+}
+
+// Two processes making one volume under CREATE_NEW: the second passed the check that the file
+// does not exist when the first makes it; it finds the volume made under the file's lock and
+// fails with ERROR_FILE_EXISTS, as it would have had it come later.
+TEST_F(ObjectStoreTest, TwoProcessesMakingOneVolumeUnderCreateNewMakeItOnce)
+{
+    static int tabSignal[2];
+    static int tabSuite[2];
+    ASSERT_EQ(pipe(tabSignal), 0);
+    ASSERT_EQ(pipe(tabSuite), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        // Stops between the checks until the parent has made the volume.
+        PlatformVolumeEtape([] {
+            char c = 0;
+            if (write(tabSignal[1], &c, 1) != 1 || read(tabSuite[0], &c, 1) != 1)
+                _exit(3);
+        });
+        CEGUID Guid;
+        if (CeMountDBVol(&Guid, const_cast<LPWSTR>(u"\\nouveau.vol"), CREATE_NEW))
+            _exit(0);
+        _exit(GetLastError() == ERROR_FILE_EXISTS ? 1 : 2);
+    }
+    char c = 0;
+    ASSERT_EQ(read(tabSignal[0], &c, 1), 1);
+    Monte(u"\\nouveau.vol", CREATE_NEW);
+    EXPECT_NE(Cree(u"Clients"), 0u);
+    ASSERT_EQ(write(tabSuite[1], &c, 1), 1);
+    int nStatut = 0;
+    waitpid(pid, &nStatut, 0);
+    EXPECT_TRUE(WIFEXITED(nStatut) && WEXITSTATUS(nStatut) == 1) << nStatut;
+    for (int n : {tabSignal[0], tabSignal[1], tabSuite[0], tabSuite[1]})
+        close(n);
 }
 
 TEST_F(ObjectStoreTest, VolumesAndTheSystemStoreListTheirDatabases)
@@ -774,6 +1113,52 @@ TEST_F(ObjectStoreTest, TwoWritingProcessesWaitForEachOtherAndLoseNothing)
 // A handle in the middle of a scan keeps its read transaction between calls, which holds no
 // writer back: another process writes at once, and the scan's calls see what it wrote once the
 // kept transaction has reached its age bound (100 ms, made to pass on the tick count).
+// Another process adds and deletes records while a walk from the beginning is under way: the
+// walk, in its snapshot or going on in a new one, ends normally, its count never tripped.
+TEST_F(ObjectStoreTest, AnotherWriterNeverTripsAWalksCount)
+{
+    std::vector<std::u16string> tabNoms;
+    for (int i = 0; i < 8; ++i)
+        tabNoms.push_back(u"Nom " + PlatformDepuisUtf8(std::to_string(i)));
+    FaitVolume(u"\\compte.vol", tabNoms);
+    Monte(u"\\compte.vol", OPEN_EXISTING);
+    HANDLE h = Ouvre(1);
+    for (const bool bRenouvelle : {false, true})
+    {
+        SCOPED_TRACE(bRenouvelle);
+        CEOID oid = CeSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, nullptr);
+        for (int i = 0; i < 3 && oid != 0; ++i)
+            oid = CeSeekDatabase(h, CEDB_SEEK_CURRENT, 1, nullptr);
+        ASSERT_NE(oid, 0u);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+        {
+            HANDLE hAutre = OuvreDansFils(u"\\compte.vol", 1);
+            CEPROPVAL tabNouveaux[] = {Texte(PROP_NOM, u"A"), Texte(PROP_NOM, u"Y"),
+                                       Texte(PROP_NOM, u"Z")};
+            _exit(CeWriteRecordProps(hAutre, 0, 1, &tabNouveaux[0]) != 0 &&
+                          CeWriteRecordProps(hAutre, 0, 1, &tabNouveaux[1]) != 0 &&
+                          CeWriteRecordProps(hAutre, 0, 1, &tabNouveaux[2]) != 0 &&
+                          CeDeleteRecord(hAutre, 9 - (bRenouvelle ? 1 : 0))
+                      ? 0
+                      : 3);
+        }
+        int nStatut = 0;
+        waitpid(pid, &nStatut, 0);
+        ASSERT_TRUE(WIFEXITED(nStatut) && WEXITSTATUS(nStatut) == 0) << nStatut;
+        for (int nPas = 0; oid != 0 && nPas < 20; ++nPas)
+        {
+            if (bRenouvelle)
+                PlatformAvanceTicks(200);
+            oid = CeSeekDatabase(h, CEDB_SEEK_CURRENT, 1, nullptr);
+        }
+        EXPECT_EQ(oid, 0u);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SEEK));
+        PlatformAvanceTicks(200);
+    }
+}
+
 TEST_F(ObjectStoreTest, AScanSeesAnotherProcessWritesAndDoesNotHoldItBack)
 {
     Monte(u"\\partage.vol");

@@ -71,6 +71,9 @@ PLATFORM_API void PlatformRegistreMilieuEcriture(PFN_MILIEU_ECRITURE pfn);
 // file removed. A test kills the process there. Null: no call.
 using PFN_ETAPE_INSTALLATION = void (*)();
 PLATFORM_API void PlatformInstallationEtape(PFN_ETAPE_INSTALLATION pfn);
+// Called by a volume's mount between its check of the file's existence and the file's opening,
+// where a peer may make the volume: a test lets another process mount it there. Null: no call.
+PLATFORM_API void PlatformVolumeEtape(PFN_ETAPE_INSTALLATION pfn);
 // Makes every national-language call with this locale fail as for an unknown one (0: none).
 PLATFORM_API void PlatformRefuseLocale(LCID nLocale);
 
