@@ -464,7 +464,7 @@ TEST_F(ObjectStoreTest, MountRefusesWhatIsNotAVolume)
 // statement or not, ends with a clear error at the record without answering any twice. A file the
 // store never checked, or one whose last writer left its log, is read whole: its index is rebuilt
 // and every record is there.
-TEST_F(ObjectStoreTest, AnIndexThatDisagreesWithItsRecordsEndsWalksOrIsRefused)
+TEST_F(ObjectStoreTest, AnIndexThatDisagreesWithItsRecordsEndsWalksOrIsRebuilt)
 {
     const auto Abime = [&](const char16_t* pszVolume, const char* pszFichier, bool bMarque,
                            bool bLog) {
