@@ -171,7 +171,8 @@ public:
     bool bEnfants(int64_t nParent, int nGenre, std::vector<int64_t>& tab, bool bTousEtats = false);
     // The messages of the store in a state, in number order.
     bool bMessagesEnEtat(int nEtat, std::vector<int64_t>& tab);
-    // Within a transaction: a new object's number, 0 on failure.
+    // Within a transaction: a new object's number, 0 on failure. A message in state
+    // ETAT_NOUVEAU gets its maker's key, which its save or removal takes away.
     int64_t nInsere(int nGenre, int64_t nParent, int nEtat);
     bool bDeplace(int64_t nObjet, int64_t nParent, int nEtat);
     // Within a transaction: the object, its properties and everything below it.
@@ -209,6 +210,12 @@ private:
     bool bCharge(const char* pszFormat);
     // A blob value of a row read on its own, checked against the type the row claims.
     bool bLitGrandeValeur(int64_t nLigne, int64_t nOctets, ULONG nType, stValeurMapi& v);
+    // Within a transaction: sets (the calling process) or removes the maker's key of a message.
+    bool bCleProprietaire(int64_t nObjet, bool bPose);
+    // Messages made by CreateMessage in processes that ended before their save: removed with
+    // their keys, in one transaction; those of running processes stay. A failure leaves them to
+    // the next opening.
+    void RetireAbandonnes();
     // Writes a new store into a file of its own.
     static bool bCree(const std::string& sChemin, const std::u16string& sNom, bool bDefaut);
 

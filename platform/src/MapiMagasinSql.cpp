@@ -13,9 +13,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <random>
+#include <sstream>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -161,6 +163,23 @@ HRESULT hrOuvertureSql(sqlite3* pBase)
     default:
         return MAPI_E_CORRUPT_DATA;
     }
+}
+
+// The write-ahead log is copied into the store once a commit leaves it this large, and cut back
+// to it when it starts over: beside the store it holds at most this much more than the last
+// transaction wrote (SQLite's default of 1,000 pages is 64 MiB at the pages of format 2).
+constexpr int64_t JOURNAL_MAGASIN_MAX = 4 * 1024 * 1024;
+
+bool bBorneJournal(sqlite3* pBase)
+{
+    CRequeteSql Page(pBase, "PRAGMA page_size");
+    if (Page.nPas() != SQLITE_ROW || Page.nColonne(0) <= 0)
+        return false;
+    const std::string sPages =
+        std::to_string(std::max<int64_t>(1, JOURNAL_MAGASIN_MAX / Page.nColonne(0)));
+    const std::string sLimite = std::to_string(JOURNAL_MAGASIN_MAX);
+    return bExecute(pBase, ("PRAGMA wal_autocheckpoint = " + sPages).c_str()) &&
+           bExecute(pBase, ("PRAGMA journal_size_limit = " + sLimite).c_str());
 }
 
 // A file and the journal, log and index SQLite may keep beside it.
@@ -361,6 +380,57 @@ bool bLitValeur(sqlite3_stmt* p, int nColType, int nColValeur, stValeurMapi& v)
     }
 }
 
+// A message made by CreateMessage and not yet saved has its maker beside it, as a row "nouveau:<n>"
+// of the store's key table, which readers of every format pass over: its process id and that
+// process's start time (a process id alone may have been given to another process since).
+constexpr const char* CLE_NOUVEAU = "nouveau:";
+
+std::string sCleNouveau(int64_t nObjet)
+{
+    return CLE_NOUVEAU + std::to_string(nObjet);
+}
+
+// The start time of a process in clock ticks since boot, empty when it cannot be read.
+std::string sDebutProcessus(uint32_t nPid)
+{
+    std::ifstream Flux("/proc/" + std::to_string(nPid) + "/stat");
+    std::string sLigne;
+    std::getline(Flux, sLigne);
+    // Fields after the name, which may hold spaces and ')': the start time is the 20th of them.
+    const size_t nFin = sLigne.rfind(')');
+    if (nFin == std::string::npos)
+        return {};
+    std::istringstream Champs(sLigne.substr(nFin + 1));
+    std::string sChamp;
+    for (int i = 0; i < 20 && Champs >> sChamp; ++i)
+    {
+    }
+    return Champs ? sChamp : std::string();
+}
+
+// "<pid>:<start time>" of the calling process (a forked child is a process of its own).
+std::string sProprietaire()
+{
+    const auto nPid = static_cast<uint32_t>(getpid());
+    return std::to_string(nPid) + ":" + sDebutProcessus(nPid);
+}
+
+// Whether the process that wrote this owner still runs; one that cannot be told apart stays.
+bool bProprietaireVivant(const std::string& sValeur)
+{
+    const size_t nDeux = sValeur.find(':');
+    if (nDeux == 0 || nDeux == std::string::npos || nDeux > 10 ||
+        sValeur.find_first_not_of("0123456789") != nDeux)
+        return true;
+    const unsigned long nPid = std::stoul(sValeur.substr(0, nDeux));
+    if (nPid > 0xFFFFFFFFul)
+        return true;
+    if (!PlatformProcessusVivant(static_cast<uint32_t>(nPid)))
+        return false;
+    const std::string sDebut = sDebutProcessus(static_cast<uint32_t>(nPid));
+    return sDebut.empty() || sDebut == sValeur.substr(nDeux + 1);
+}
+
 } // namespace
 
 void PlatformMapiMilieuEcriture(PFN_MILIEU_ECRITURE pfn)
@@ -465,11 +535,13 @@ std::shared_ptr<CMagasinSql> CMagasinSql::pOuvre(const std::string& sChemin, HRE
                         ? FORMAT_MAGASIN_1
                         : nullptr;
     p->m_bIdentifiants = pszFormat == FORMAT_MAGASIN;
-    if (pszFormat == nullptr || !p->bCharge(pszFormat) || !bJournalWalSql(pBase))
+    if (pszFormat == nullptr || !p->bCharge(pszFormat) || !bJournalWalSql(pBase) ||
+        !bBorneJournal(pBase))
     {
         hr = hrOuvertureSql(pBase);
         return nullptr;
     }
+    p->RetireAbandonnes();
     mapMagasins[sChemin] = p;
     hr = S_OK;
     return p;
@@ -668,14 +740,67 @@ int64_t CMagasinSql::nInsere(int nGenre, int64_t nParent, int nEtat)
     if (!Requete.bExecute())
         return 0;
     const int64_t n = sqlite3_last_insert_rowid(m_pBase);
-    return n > 0 && n <= 0xFFFFFFFF ? n : 0;
+    if (n <= 0 || n > 0xFFFFFFFF)
+        return 0;
+    return nEtat != ETAT_NOUVEAU || bCleProprietaire(n, true) ? n : 0;
+}
+
+bool CMagasinSql::bCleProprietaire(int64_t nObjet, bool bPose)
+{
+    const std::string sCle = sCleNouveau(nObjet);
+    CRequeteSql Requete(m_pBase, bPose ? "INSERT OR REPLACE INTO magasin(cle, valeur) VALUES(?, ?)"
+                                       : "DELETE FROM magasin WHERE cle = ?");
+    sqlite3_bind_text(*Requete, 1, sCle.c_str(), -1, SQLITE_TRANSIENT);
+    if (bPose)
+    {
+        const std::string sValeur = sProprietaire();
+        sqlite3_bind_text(*Requete, 2, sValeur.c_str(), -1, SQLITE_TRANSIENT);
+    }
+    return Requete.bExecute();
+}
+
+void CMagasinSql::RetireAbandonnes()
+{
+    // Read first, without a write lock: nearly always there is nothing to do.
+    auto Abandonnes = [&](std::vector<std::pair<int64_t, bool>>& tab) {
+        tab.clear();
+        CRequeteSql Cles(m_pBase, "SELECT cle, valeur FROM magasin WHERE cle > 'nouveau:' AND "
+                                  "cle < 'nouveau;'");
+        while (Cles.nPas() == SQLITE_ROW)
+        {
+            const auto* pszCle = reinterpret_cast<const char*>(sqlite3_column_text(*Cles, 0));
+            const auto* pszValeur = reinterpret_cast<const char*>(sqlite3_column_text(*Cles, 1));
+            const std::string sNumero = pszCle != nullptr ? pszCle + std::strlen(CLE_NOUVEAU) : "";
+            if (sNumero.empty() || sNumero.size() > 10 ||
+                sNumero.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            const int64_t nObjet = std::stoll(sNumero);
+            stObjetSql Objet;
+            // A key whose message was saved or removed by a version that did not know of it.
+            const bool bSeule = !bLitObjet(nObjet, Objet) || Objet.nGenre != GENRE_MESSAGE ||
+                                Objet.nEtat != ETAT_NOUVEAU;
+            if (bSeule || !bProprietaireVivant(pszValeur != nullptr ? pszValeur : ""))
+                tab.emplace_back(nObjet, bSeule);
+        }
+        return !tab.empty();
+    };
+    std::vector<std::pair<int64_t, bool>> tab;
+    if (!Abandonnes(tab) || !bDebut())
+        return;
+    // Again under the write lock: another process may have saved or swept them meanwhile.
+    bool bReussi = Abandonnes(tab);
+    for (const auto& [nObjet, bSeule] : tab)
+        bReussi = bReussi && (bSeule || bSupprime(nObjet)) && bCleProprietaire(nObjet, false);
+    if (!bReussi || !bValide())
+        Annule();
 }
 
 bool CMagasinSql::bDeplace(int64_t nObjet, int64_t nParent, int nEtat)
 {
     CRequeteSql Requete(m_pBase, "UPDATE objets SET parent = ?, etat = ? WHERE id = ?");
     Requete.Entier(1, nParent).Entier(2, nEtat).Entier(3, nObjet);
-    return Requete.bExecute() && sqlite3_changes(m_pBase) == 1;
+    return Requete.bExecute() && sqlite3_changes(m_pBase) == 1 &&
+           (nEtat == ETAT_NOUVEAU || bCleProprietaire(nObjet, false));
 }
 
 bool CMagasinSql::bSupprime(int64_t nObjet)
@@ -702,7 +827,7 @@ bool CMagasinSql::bSupprime(int64_t nObjet)
         if (!Props.bExecute() || !Objet.bExecute())
             return false;
     }
-    return true;
+    return bCleProprietaire(nObjet, false);
 }
 
 bool CMagasinSql::bLitMessage(int64_t nObjet, stContenuMessage& Contenu, bool bPieces)

@@ -1126,6 +1126,150 @@ TEST_F(MapiTest, AKillInTheMiddleOfASaveLeavesTheStoreAsBefore)
     EXPECT_EQ(Sujets(pInbox.get()), std::vector<std::u16string>{u"avant"});
 }
 
+// Rows of a store file that a condition selects, counted straight from the file.
+int64_t nLignesMagasin(const char* pszNumero, const char* pszCondition)
+{
+    sqlite3* pBase = nullptr;
+    const std::string sChemin = PlatformRacineDevice() + "/.mapi/" + pszNumero + ".store";
+    int64_t n = -1;
+    sqlite3_stmt* pRequete = nullptr;
+    if (sqlite3_open_v2(sChemin.c_str(), &pBase, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(pBase, pszCondition, -1, &pRequete, nullptr) == SQLITE_OK &&
+        sqlite3_step(pRequete) == SQLITE_ROW)
+        n = sqlite3_column_int64(pRequete, 0);
+    sqlite3_finalize(pRequete);
+    sqlite3_close(pBase);
+    return n;
+}
+
+// In a child process: its own logon, and the default store's Inbox (null on failure).
+IMAPIFolder* pReceptionDuFils()
+{
+    IMAPISession* pSession = nullptr;
+    IMsgStore* pMagasin = nullptr;
+    ULONG cb = 0;
+    LPENTRYID pEntree = nullptr;
+    IUnknown* pObjet = nullptr;
+    if (MAPIInitialize(nullptr) != S_OK ||
+        MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &pSession) != S_OK ||
+        pSession->OpenMsgStore(0, 0, nullptr, nullptr, MAPI_BEST_ACCESS, &pMagasin) != S_OK ||
+        pMagasin->GetReceiveFolder(nullptr, 0, &cb, &pEntree, nullptr) != S_OK ||
+        pMagasin->OpenEntry(cb, pEntree, nullptr, MAPI_BEST_ACCESS, nullptr, &pObjet) != S_OK)
+        return nullptr;
+    return static_cast<IMAPIFolder*>(pObjet);
+}
+
+// Processes killed between CreateMessage and SaveChanges leave rows nothing sees: the next opening
+// of the store removes them, but never the one a running process is still making, which it then
+// saves whole.
+TEST_F(MapiTest, UnsavedMessagesOfKilledProcessesGoAndALiveOnesStays)
+{
+    m_pSession.Libere();
+    MAPIUninitialize();
+    constexpr const char* NON_SAUVES = "SELECT count(*) FROM objets WHERE etat = 3";
+    constexpr const char* CLES = "SELECT count(*) FROM magasin WHERE cle LIKE 'nouveau:%'";
+    int tabPret[2];
+    int tabSuite[2];
+    ASSERT_EQ(pipe(tabPret), 0);
+    ASSERT_EQ(pipe(tabSuite), 0);
+    // A writer that waits for the parent's word before its save, then three killed ones (each
+    // opening of the store removes what the one before left).
+    std::vector<pid_t> tabFils;
+    for (int i = 0; i < 4; ++i)
+    {
+        const bool bVivant = i == 0;
+        const pid_t nFils = fork();
+        ASSERT_GE(nFils, 0);
+        if (nFils == 0)
+        {
+            IMAPIFolder* pInbox = pReceptionDuFils();
+            IMessage* pMessage = nullptr;
+            SPropValue Sujet = Texte(PR_SUBJECT_W, bVivant ? u"vivant" : u"tué");
+            if (pInbox == nullptr || pInbox->CreateMessage(nullptr, 0, &pMessage) != S_OK ||
+                pMessage->SetProps(1, &Sujet, nullptr) != S_OK)
+                _exit(2);
+            if (!bVivant)
+                raise(SIGKILL);
+            char c = 0;
+            if (write(tabPret[1], &c, 1) != 1 || read(tabSuite[0], &c, 1) != 1)
+                _exit(4);
+            _exit(pMessage->SaveChanges(0) == S_OK ? 0 : 3);
+        }
+        tabFils.push_back(nFils);
+        char c = 0;
+        int nEtat = 0;
+        if (bVivant)
+            ASSERT_EQ(read(tabPret[0], &c, 1), 1);
+        else
+        {
+            ASSERT_EQ(waitpid(nFils, &nEtat, 0), nFils);
+            ASSERT_TRUE(WIFSIGNALED(nEtat)) << nEtat;
+        }
+    }
+    struct stFils
+    {
+        pid_t nPid;
+        ~stFils()
+        {
+            if (nPid > 0)
+            {
+                kill(nPid, SIGKILL);
+                waitpid(nPid, nullptr, 0);
+            }
+        }
+    } Vivant{tabFils.front()};
+    char c = 0;
+    EXPECT_EQ(nLignesMagasin("1", NON_SAUVES), 2);
+
+    ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
+    ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &m_pSession), S_OK);
+    CMapi<IMsgStore> pMagasin;
+    ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+    EXPECT_EQ(nLignesMagasin("1", NON_SAUVES), 1);
+    EXPECT_EQ(nLignesMagasin("1", CLES), 1);
+    ASSERT_EQ(write(tabSuite[1], &c, 1), 1);
+    int nEtat = 0;
+    ASSERT_EQ(waitpid(Vivant.nPid, &nEtat, 0), Vivant.nPid);
+    Vivant.nPid = 0;
+    EXPECT_TRUE(WIFEXITED(nEtat) && WEXITSTATUS(nEtat) == 0) << nEtat;
+    for (int n : {tabPret[0], tabPret[1], tabSuite[0], tabSuite[1]})
+        close(n);
+    CMapi<IMAPIFolder> pInbox;
+    ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
+    EXPECT_EQ(Sujets(pInbox.get()), std::vector<std::u16string>{u"vivant"});
+    EXPECT_EQ(nLignesMagasin("1", NON_SAUVES), 0);
+    EXPECT_EQ(nLignesMagasin("1", CLES), 0);
+}
+
+// The store's write-ahead log is copied into the store as it grows: while a message's large value
+// is changed and saved again and again, it never holds more than its bound beyond one save.
+TEST_F(MapiTest, TheLogStaysWithinItsBoundWhileAMessageIsChangedAgainAndAgain)
+{
+    constexpr ULONG PR_DONNEES = PROP_TAG(PT_BINARY, 0x6100);
+    constexpr std::uintmax_t BORNE = 4 * 1024 * 1024;
+    constexpr std::uintmax_t UNE_SAUVEGARDE = 1024 * 1024;
+    CMapi<IMsgStore> pMagasin;
+    ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+    CMapi<IMAPIFolder> pInbox;
+    ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
+    CMapi<IMessage> pMessage;
+    ASSERT_EQ(pInbox->CreateMessage(nullptr, 0, &pMessage), S_OK);
+    const std::string sJournal = PlatformRacineDevice() + "/.mapi/1.store-wal";
+    std::uintmax_t nPlusGrand = 0;
+    Octets Donnees(256 * 1024);
+    // 12 MiB written in all, three times the bound.
+    for (int i = 0; i < 48; ++i)
+    {
+        std::fill(Donnees.begin(), Donnees.end(), static_cast<BYTE>(i));
+        SPropValue v = Binaire(PR_DONNEES, Donnees);
+        ASSERT_EQ(pMessage->SetProps(1, &v, nullptr), S_OK);
+        ASSERT_EQ(pMessage->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+        nPlusGrand = std::max(nPlusGrand, std::filesystem::file_size(sJournal));
+    }
+    EXPECT_LE(nPlusGrand, BORNE + UNE_SAUVEGARDE);
+    EXPECT_TRUE(Lit(pMessage.get(), PR_DONNEES).o == Donnees);
+}
+
 // A stream's writes reach its property as they are made: a text keeps whole characters (an odd
 // byte waits for the next write), a binary written block by block holds every block.
 TEST_F(MapiTest, StreamWritesReachTheirPropertyBlockByBlock)
@@ -1278,19 +1422,11 @@ TEST_F(MapiTest, AStoreAnotherProcessIsWritingOpensAndIsNeverReportedMissing)
         static int nSuite;
         nPret = tabPret[1];
         nSuite = tabSuite[0];
-        IMAPISession* pSession = nullptr;
-        IMsgStore* pMagasin = nullptr;
-        ULONG cb = 0;
-        LPENTRYID pEntree = nullptr;
-        IUnknown* pObjet = nullptr;
+        IMAPIFolder* pInbox = pReceptionDuFils();
         IMessage* pMessage = nullptr;
         IAttach* pPiece = nullptr;
         ULONG nPiece = 0;
-        if (MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &pSession) != S_OK ||
-            pSession->OpenMsgStore(0, 0, nullptr, nullptr, MAPI_BEST_ACCESS, &pMagasin) != S_OK ||
-            pMagasin->GetReceiveFolder(nullptr, 0, &cb, &pEntree, nullptr) != S_OK ||
-            pMagasin->OpenEntry(cb, pEntree, nullptr, MAPI_BEST_ACCESS, nullptr, &pObjet) != S_OK ||
-            static_cast<IMAPIFolder*>(pObjet)->CreateMessage(nullptr, 0, &pMessage) != S_OK ||
+        if (pInbox == nullptr || pInbox->CreateMessage(nullptr, 0, &pMessage) != S_OK ||
             pMessage->CreateAttach(nullptr, 0, &nPiece, &pPiece) != S_OK)
             _exit(2);
         const Octets Donnees(4 * 1024 * 1024, 0x5A);
@@ -1357,19 +1493,9 @@ TEST_F(MapiTest, TwoProcessesSavingAtOnceWaitForEachOtherAndLoseNothing)
         ASSERT_GE(pid, 0);
         if (pid == 0)
         {
-            IMAPISession* pSession = nullptr;
-            IMsgStore* pMagasin = nullptr;
-            ULONG cb = 0;
-            LPENTRYID pEntree = nullptr;
-            IUnknown* pObjet = nullptr;
-            if (MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &pSession) != S_OK ||
-                pSession->OpenMsgStore(0, 0, nullptr, nullptr, MAPI_BEST_ACCESS, &pMagasin) !=
-                    S_OK ||
-                pMagasin->GetReceiveFolder(nullptr, 0, &cb, &pEntree, nullptr) != S_OK ||
-                pMagasin->OpenEntry(cb, pEntree, nullptr, MAPI_BEST_ACCESS, nullptr, &pObjet) !=
-                    S_OK)
+            IMAPIFolder* pDossier = pReceptionDuFils();
+            if (pDossier == nullptr)
                 _exit(2);
-            auto* pDossier = static_cast<IMAPIFolder*>(pObjet);
             for (int n = 0; n < NOMBRE; ++n)
             {
                 IMessage* pMessage = nullptr;
