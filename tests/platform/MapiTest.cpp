@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -152,6 +153,22 @@ protected:
     unsigned long m_nBlocs = 0;
     unsigned long m_nObjets = 0;
 };
+
+// Rows of a store file that a condition selects, counted straight from the file.
+int64_t nLignesMagasin(const char* pszNumero, const char* pszCondition)
+{
+    sqlite3* pBase = nullptr;
+    const std::string sChemin = PlatformRacineDevice() + "/.mapi/" + pszNumero + ".store";
+    int64_t n = -1;
+    sqlite3_stmt* pRequete = nullptr;
+    if (sqlite3_open_v2(sChemin.c_str(), &pBase, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(pBase, pszCondition, -1, &pRequete, nullptr) == SQLITE_OK &&
+        sqlite3_step(pRequete) == SQLITE_ROW)
+        n = sqlite3_column_int64(pRequete, 0);
+    sqlite3_finalize(pRequete);
+    sqlite3_close(pBase);
+    return n;
+}
 
 TEST_F(MapiTest, TheLibraryLoadsByNameAndLogonNeedsInitialisation)
 {
@@ -658,6 +675,60 @@ TEST_F(MapiTest, AMessageNeverSavedLeavesNothing)
               MAPI_E_NOT_FOUND);
 }
 
+// Recipients replaced on a saved message are gone from the store, not only from its table: no
+// object of theirs, no property left behind.
+TEST_F(MapiTest, RecipientsReplacedOnASavedMessageAreGoneFromTheStore)
+{
+    CMapi<IMsgStore> pMagasin;
+    ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+    CMapi<IMAPIFolder> pInbox;
+    ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
+    Octets Entree = Message(pInbox.get(), u"destinataires");
+    auto Destinataires = [&](const std::vector<std::u16string>& tabAdresses, ULONG nDrapeaux) {
+        CMapi<IMessage> pMessage;
+        ASSERT_EQ(pInbox->OpenEntry(static_cast<ULONG>(Entree.size()),
+                                    reinterpret_cast<LPENTRYID>(Entree.data()), nullptr,
+                                    MAPI_MODIFY, nullptr, pMessage.pp()),
+                  S_OK);
+        const auto n = static_cast<ULONG>(tabAdresses.size());
+        std::vector<std::array<SPropValue, 2>> tabValeurs(n);
+        CBlocMapi<ADRLIST> pListe;
+        ASSERT_EQ(MAPIAllocateBuffer(static_cast<ULONG>(CbNewADRLIST(n)),
+                                     reinterpret_cast<void**>(&pListe)),
+                  S_OK);
+        pListe->cEntries = n;
+        for (ULONG i = 0; i < n; ++i)
+        {
+            tabValeurs[i] = {Long(PR_RECIPIENT_TYPE, MAPI_TO),
+                             Texte(PR_EMAIL_ADDRESS_W, tabAdresses[i].c_str())};
+            pListe->aEntries[i] = {0, 2, tabValeurs[i].data()};
+        }
+        ASSERT_EQ(pMessage->ModifyRecipients(nDrapeaux, pListe.get()), S_OK);
+        ASSERT_EQ(pMessage->SaveChanges(0), S_OK);
+    };
+    ASSERT_NO_FATAL_FAILURE(Destinataires({u"a@x", u"b@x", u"c@x"}, MODRECIP_ADD));
+    ASSERT_NO_FATAL_FAILURE(Destinataires({u"d@x"}, 0));
+
+    CMapi<IMessage> pMessage;
+    ASSERT_EQ(pInbox->OpenEntry(static_cast<ULONG>(Entree.size()),
+                                reinterpret_cast<LPENTRYID>(Entree.data()), nullptr, 0, nullptr,
+                                pMessage.pp()),
+              S_OK);
+    CMapi<IMAPITable> pTable;
+    ASSERT_EQ(pMessage->GetRecipientTable(0, &pTable), S_OK);
+    const auto tabLignes = Lignes(pTable.get(), {PR_EMAIL_ADDRESS_W});
+    ASSERT_EQ(tabLignes.size(), 1u);
+    EXPECT_EQ(tabLignes[0][0].s, u"d@x");
+    uint32_t nNumero = 0;
+    std::memcpy(&nNumero, Entree.data() + 20, 4);
+    const std::string sDestinataires =
+        "SELECT count(*) FROM objets WHERE genre = 6 AND parent = " + std::to_string(nNumero);
+    EXPECT_EQ(nLignesMagasin("1", sDestinataires.c_str()), 1);
+    EXPECT_EQ(nLignesMagasin("1", "SELECT count(*) FROM proprietes WHERE objet NOT IN (SELECT id "
+                                  "FROM objets)"),
+              0);
+}
+
 TEST_F(MapiTest, DeletedPropertiesGoWithTheSaveAndComputedOnesStay)
 {
     CMapi<IMsgStore> pMagasin;
@@ -1124,22 +1195,6 @@ TEST_F(MapiTest, AKillInTheMiddleOfASaveLeavesTheStoreAsBefore)
     OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin);
     Reception(pMagasin.get(), pInbox);
     EXPECT_EQ(Sujets(pInbox.get()), std::vector<std::u16string>{u"avant"});
-}
-
-// Rows of a store file that a condition selects, counted straight from the file.
-int64_t nLignesMagasin(const char* pszNumero, const char* pszCondition)
-{
-    sqlite3* pBase = nullptr;
-    const std::string sChemin = PlatformRacineDevice() + "/.mapi/" + pszNumero + ".store";
-    int64_t n = -1;
-    sqlite3_stmt* pRequete = nullptr;
-    if (sqlite3_open_v2(sChemin.c_str(), &pBase, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(pBase, pszCondition, -1, &pRequete, nullptr) == SQLITE_OK &&
-        sqlite3_step(pRequete) == SQLITE_ROW)
-        n = sqlite3_column_int64(pRequete, 0);
-    sqlite3_finalize(pRequete);
-    sqlite3_close(pBase);
-    return n;
 }
 
 // In a child process: its own logon, and the default store's Inbox (null on failure).
