@@ -3,6 +3,7 @@
 // attachments) with their properties, and the store's named properties. A file from outside is
 // used only after the same checks as an object-store volume.
 #include "Interne.h"
+#include "MapiFichiersValeurs.h"
 #include "MapiInterne.h"
 #include "VolumeSql.h"
 #include "platform/DeviceRoot.h"
@@ -27,9 +28,17 @@ namespace
 {
 // Format 2 keeps properties in a table with row identifiers, so that a search by key reads only
 // the keys and a value is read when its column is; format 1 (a table without them, whose rows a
-// search reads whole) is still read and written as it is.
-constexpr const char* FORMAT_MAGASIN = "qz-mapistore 2";
+// search reads whole) is still read and written as it is. Format 3 has the tables of format 2 and
+// keeps each large binary in a file of its own (CFichiersValeurs), its row naming it.
+constexpr const char* FORMAT_MAGASIN = "qz-mapistore 3";
+constexpr const char* FORMAT_MAGASIN_2 = "qz-mapistore 2";
 constexpr const char* FORMAT_MAGASIN_1 = "qz-mapistore 1";
+// Format 3: a binary longer than this is kept in a file, its row's type carrying this bit and
+// its value the file's name.
+constexpr size_t SEUIL_FICHIER = 65536;
+constexpr int64_t TYPE_FICHIER = 0x10000000;
+// Keys of the store table naming a file a committed transaction dropped, until it is removed.
+constexpr const char* CLE_OUBLIE = "oublie:";
 // Folders nest at most this deep; a file whose parents loop is refused where it is walked.
 constexpr int PROFONDEUR_MAX = 64;
 
@@ -551,6 +560,7 @@ bool CMagasinSql::bCharge(const char* pszFormat)
 {
     CRequeteSql Requete(m_pBase, "SELECT cle, valeur FROM magasin");
     bool bFormat = false;
+    bool bFichiers = false;
     bool bUid = false;
     while (Requete.nPas() == SQLITE_ROW)
     {
@@ -558,8 +568,13 @@ bool CMagasinSql::bCharge(const char* pszFormat)
         const std::string sCle = pszCle != nullptr ? pszCle : "";
         const int nType = sqlite3_column_type(*Requete, 1);
         if (sCle == "format" && nType == SQLITE_TEXT)
-            bFormat = std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(*Requete, 1)),
-                                  pszFormat) == 0;
+        {
+            const auto* pszLu = reinterpret_cast<const char*>(sqlite3_column_text(*Requete, 1));
+            bFichiers = std::strcmp(pszLu, FORMAT_MAGASIN) == 0;
+            // Formats 2 and 3 have the same tables.
+            bFormat = std::strcmp(pszLu, pszFormat) == 0 ||
+                      (pszFormat == FORMAT_MAGASIN && std::strcmp(pszLu, FORMAT_MAGASIN_2) == 0);
+        }
         else if (sCle == "nom" && nType == SQLITE_TEXT)
         {
             const auto* psz = static_cast<const char16_t*>(sqlite3_column_text16(*Requete, 1));
@@ -576,6 +591,12 @@ bool CMagasinSql::bCharge(const char* pszFormat)
         else if (sCle == "reception" && nType == SQLITE_INTEGER)
             m_nReception = sqlite3_column_int64(*Requete, 1);
     }
+    if (bFichiers)
+    {
+        m_pFichiers.reset(new (std::nothrow) CFichiersValeurs(m_sChemin + ".valeurs"));
+        if (m_pFichiers == nullptr)
+            return false;
+    }
     // Numbers are 32-bit in entry identifiers.
     CRequeteSql Bornes(m_pBase, "SELECT count(*) FROM objets WHERE id < 1 OR id > 4294967295");
     return bFormat && bUid && Bornes.nPas() == SQLITE_ROW && Bornes.nColonne(0) == 0;
@@ -583,14 +604,22 @@ bool CMagasinSql::bCharge(const char* pszFormat)
 
 bool CMagasinSql::bDebut()
 {
-    return bExecute(m_pBase, "BEGIN IMMEDIATE");
+    if (!bExecute(m_pBase, "BEGIN IMMEDIATE"))
+        return false;
+    NettoieFichiers();
+    return true;
 }
 
 bool CMagasinSql::bValide()
 {
     MilieuEcriture();
-    if (bExecute(m_pBase, "COMMIT"))
+    // The files the transaction made are durable before the commit that names them.
+    if ((m_pFichiers == nullptr || m_pFichiers->bAvantValidation()) && bExecute(m_pBase, "COMMIT"))
+    {
+        if (m_pFichiers != nullptr)
+            m_pFichiers->Fin(true);
         return true;
+    }
     Annule();
     return false;
 }
@@ -599,6 +628,121 @@ void CMagasinSql::Annule()
 {
     if (sqlite3_get_autocommit(m_pBase) == 0)
         bExecute(m_pBase, "ROLLBACK");
+    if (m_pFichiers != nullptr)
+        m_pFichiers->Fin(false);
+}
+
+bool CMagasinSql::bChargeDiffere(stValeurMapi& v)
+{
+    bool bAbsent = false;
+    if (!v.bDiffere ||
+        !CFichiersValeurs::bLitChemin(v.sFichier, TAILLE_VALEUR_MAPI_MAX, v.o, bAbsent))
+        return !v.bDiffere;
+    v.bDiffere = false;
+    return true;
+}
+
+bool CMagasinSql::bLitFichierValeur(const std::string& sNom, stValeurMapi& v, bool& bAbsent)
+{
+    bAbsent = false;
+    v = stValeurMapi{};
+    v.nType = PT_BINARY;
+    if (m_pFichiers == nullptr || !CFichiersValeurs::bNomValide(sNom) ||
+        !m_pFichiers->bLit(sNom, TAILLE_VALEUR_MAPI_MAX, v.o, bAbsent))
+        return false;
+    v.sFichier = m_pFichiers->sChemin(sNom);
+    return true;
+}
+
+bool CMagasinSql::bOublieFichier(const std::string& sNom)
+{
+    if (m_pFichiers == nullptr)
+        return true;
+    const std::string sCle = CLE_OUBLIE + sNom;
+    CRequeteSql Requete(m_pBase, "INSERT OR REPLACE INTO magasin(cle, valeur) VALUES(?, NULL)");
+    sqlite3_bind_text(*Requete, 1, sCle.c_str(), -1, SQLITE_TRANSIENT);
+    if (!Requete.bExecute())
+        return false;
+    m_pFichiers->Oublie(sNom);
+    return true;
+}
+
+bool CMagasinSql::bFichiersDe(int64_t nObjet, std::vector<std::pair<int64_t, std::string>>& tab)
+{
+    tab.clear();
+    if (m_pFichiers == nullptr)
+        return true;
+    CRequeteSql Requete(m_pBase, "SELECT id, valeur FROM proprietes WHERE objet = ? AND type = ?");
+    Requete.Entier(1, nObjet).Entier(2, PT_BINARY | TYPE_FICHIER);
+    int nCode;
+    while ((nCode = Requete.nPas()) == SQLITE_ROW)
+    {
+        const auto* pszNom = reinterpret_cast<const char*>(sqlite3_column_text(*Requete, 1));
+        tab.emplace_back(Requete.nColonne(0), pszNom != nullptr ? pszNom : "");
+    }
+    return nCode == SQLITE_DONE;
+}
+
+bool CMagasinSql::bOublieFichiersDe(int64_t nObjet)
+{
+    std::vector<std::pair<int64_t, std::string>> tab;
+    if (!bFichiersDe(nObjet, tab))
+        return false;
+    for (const auto& [nId, sNom] : tab)
+    {
+        if (!bOublieFichier(sNom))
+            return false;
+    }
+    return true;
+}
+
+void CMagasinSql::NettoieFichiers()
+{
+    if (m_pFichiers == nullptr)
+        return;
+    // Names committed transactions dropped: their files are removed (again, when their own
+    // process did it), then their keys.
+    {
+        std::vector<std::string> tabOublies;
+        CRequeteSql Cles(m_pBase, "SELECT cle FROM magasin WHERE cle > 'oublie:' AND cle < "
+                                  "'oublie;'");
+        while (Cles.nPas() == SQLITE_ROW && tabOublies.size() < 4096)
+        {
+            const auto* psz = reinterpret_cast<const char*>(sqlite3_column_text(*Cles, 0));
+            if (psz != nullptr)
+                tabOublies.emplace_back(psz);
+        }
+        for (const std::string& sCle : tabOublies)
+        {
+            m_pFichiers->Supprime(sCle.substr(std::strlen(CLE_OUBLIE)));
+            CRequeteSql Efface(m_pBase, "DELETE FROM magasin WHERE cle = ?");
+            sqlite3_bind_text(*Efface, 1, sCle.c_str(), -1, SQLITE_TRANSIENT);
+            Efface.bExecute();
+        }
+    }
+    // Files the journal names: under the write lock no other transaction is making any, so one
+    // that no committed row names was left by a writer killed before its commit.
+    std::vector<std::string> tabNoms;
+    if (!m_pFichiers->bJournal(tabNoms))
+        return;
+    for (const std::string& sNom : tabNoms)
+    {
+        const size_t nPremier = sNom.find('-');
+        const size_t nSecond = sNom.find('-', nPremier + 1);
+        CRequeteSql Ligne(m_pBase, "SELECT count(*) FROM proprietes WHERE objet = ? AND id = ? "
+                                   "AND type = ? AND valeur = ?");
+        Ligne.Entier(1, std::stoll(sNom.substr(0, nPremier)))
+            .Entier(2, std::stoll(sNom.substr(nPremier + 1, nSecond - nPremier - 1)))
+            .Entier(3, PT_BINARY | TYPE_FICHIER);
+        sqlite3_bind_text(*Ligne, 4, sNom.c_str(), -1, SQLITE_TRANSIENT);
+        // A name whose row cannot be read stays in the journal: only a file known to be
+        // unnamed goes.
+        if (Ligne.nPas() != SQLITE_ROW)
+            return;
+        if (Ligne.nColonne(0) == 0)
+            m_pFichiers->Supprime(sNom);
+    }
+    m_pFichiers->VideJournal();
 }
 
 bool CMagasinSql::bLitObjet(int64_t nObjet, stObjetSql& Objet)
@@ -615,8 +759,23 @@ bool CMagasinSql::bLitObjet(int64_t nObjet, stObjetSql& Objet)
 
 bool CMagasinSql::bLitProprietes(int64_t nObjet, ProprietesMapi& Proprietes)
 {
+    // A file its row names may go between the row's read and the file's, when another process
+    // replaced or removed the value meanwhile: the properties are read again, as they are now.
+    bool bAbsent = true;
+    for (int nEssai = 0; nEssai < 3 && bAbsent; ++nEssai)
+    {
+        if (bLitProprietes(nObjet, Proprietes, false, bAbsent))
+            return true;
+    }
+    return false;
+}
+
+bool CMagasinSql::bLitProprietes(int64_t nObjet, ProprietesMapi& Proprietes, bool bDifferes,
+                                 bool& bAbsent)
+{
     // With row identifiers, a large blob is left out of the row (its length is read from its
     // header) and read afterwards into its value without a copy of it in between.
+    bAbsent = false;
     Proprietes.clear();
     CRequeteSql Requete(m_pBase, m_bIdentifiants
                                      ? "SELECT id, type, CASE WHEN typeof(valeur) = 'blob' AND "
@@ -631,8 +790,24 @@ bool CMagasinSql::bLitProprietes(int64_t nObjet, ProprietesMapi& Proprietes)
         stValeurMapi v;
         if (nId < 1 || nId > 0xFFFE)
             return false;
-        if (m_bIdentifiants && sqlite3_column_type(*Requete, 2) == SQLITE_NULL &&
-            Requete.nColonne(4) > 65536)
+        if (m_pFichiers != nullptr && Requete.nColonne(1) == (PT_BINARY | TYPE_FICHIER))
+        {
+            const auto* pszNom = reinterpret_cast<const char*>(sqlite3_column_text(*Requete, 2));
+            const std::string sNom = pszNom != nullptr ? pszNom : "";
+            if (sqlite3_column_type(*Requete, 2) != SQLITE_TEXT ||
+                !CFichiersValeurs::bNomValide(sNom))
+                return false;
+            if (bDifferes)
+            {
+                v.nType = PT_BINARY;
+                v.sFichier = m_pFichiers->sChemin(sNom);
+                v.bDiffere = true;
+            }
+            else if (!bLitFichierValeur(sNom, v, bAbsent))
+                return false;
+        }
+        else if (m_bIdentifiants && sqlite3_column_type(*Requete, 2) == SQLITE_NULL &&
+                 Requete.nColonne(4) > 65536)
         {
             if (!bLitGrandeValeur(Requete.nColonne(3), Requete.nColonne(4),
                                   static_cast<ULONG>(Requete.nColonne(1)), v))
@@ -669,26 +844,36 @@ bool CMagasinSql::bLitGrandeValeur(int64_t nLigne, int64_t nOctets, ULONG nType,
 
 bool CMagasinSql::bEcritProprietes(int64_t nObjet, const ProprietesMapi& Proprietes)
 {
-    // Those no longer there first, by key alone: no value is read.
+    // Those no longer there first, by key alone: no value is read (but the name of a file).
     std::vector<int64_t> tabRetirees;
+    std::map<int64_t, std::string> mapFichiers;
     {
-        CRequeteSql Ids(m_pBase, "SELECT id FROM proprietes WHERE objet = ?");
-        Ids.Entier(1, nObjet);
+        CRequeteSql Ids(m_pBase, "SELECT id, CASE WHEN type = ? THEN valeur END FROM proprietes "
+                                 "WHERE objet = ?");
+        Ids.Entier(1, PT_BINARY | TYPE_FICHIER).Entier(2, nObjet);
         int nCode;
         while ((nCode = Ids.nPas()) == SQLITE_ROW)
         {
             const int64_t nId = Ids.nColonne(0);
+            const auto* pszNom = reinterpret_cast<const char*>(sqlite3_column_text(*Ids, 1));
+            if (m_pFichiers != nullptr && pszNom != nullptr)
+                mapFichiers[nId] = pszNom;
             if (nId < 0 || nId > 0xFFFFFFFF || Proprietes.count(static_cast<ULONG>(nId)) == 0)
                 tabRetirees.push_back(nId);
         }
         if (nCode != SQLITE_DONE)
             return false;
     }
+    // A file its row no longer names goes once the transaction is committed.
+    auto bOublie = [&](int64_t nId) {
+        const auto it = mapFichiers.find(nId);
+        return it == mapFichiers.end() || bOublieFichier(it->second);
+    };
     for (int64_t nId : tabRetirees)
     {
         CRequeteSql Efface(m_pBase, "DELETE FROM proprietes WHERE objet = ? AND id = ?");
         Efface.Entier(1, nObjet).Entier(2, nId);
-        if (!Efface.bExecute())
+        if (!Efface.bExecute() || !bOublie(nId))
             return false;
     }
     // Then each value, rewritten only when it differs from the one stored: a save of a message
@@ -700,8 +885,31 @@ bool CMagasinSql::bEcritProprietes(int64_t nObjet, const ProprietesMapi& Proprie
     for (const auto& [nId, v] : Proprietes)
     {
         sqlite3_reset(*Ecrit);
+        const auto itAncien = mapFichiers.find(nId);
+        const std::string* psAncien = itAncien != mapFichiers.end() ? &itAncien->second : nullptr;
+        // A value left unread is written nowhere else than in a file.
+        if (v.bDiffere && m_pFichiers == nullptr)
+            return false;
+        if (m_pFichiers != nullptr && v.nType == PT_BINARY &&
+            (v.bDiffere || v.o.size() > SEUIL_FICHIER))
+        {
+            // In a file of its own: the one its row names when it was read from there, else a
+            // second name of the file it was read from, else its bytes written once.
+            if (psAncien != nullptr && v.sFichier == m_pFichiers->sChemin(*psAncien))
+                continue;
+            std::string sNom;
+            if (!m_pFichiers->bPose(nObjet, nId, v.sFichier, v.bDiffere ? nullptr : &v.o, sNom) ||
+                !bOublie(nId))
+                return false;
+            Ecrit.Entier(1, nObjet).Entier(2, nId).Entier(3, PT_BINARY | TYPE_FICHIER);
+            sqlite3_bind_text(*Ecrit, 4, sNom.c_str(), -1, SQLITE_TRANSIENT);
+            if (!Ecrit.bExecute())
+                return false;
+            continue;
+        }
         Ecrit.Entier(1, nObjet).Entier(2, nId).Entier(3, v.nType);
-        if (!bLieValeur(*Ecrit, 4, v) || !Ecrit.bExecute())
+        if (!bLieValeur(*Ecrit, 4, v) || !Ecrit.bExecute() ||
+            (psAncien != nullptr && !bOublie(nId)))
             return false;
     }
     return true;
@@ -820,6 +1028,8 @@ bool CMagasinSql::bSupprime(int64_t nObjet)
     }
     for (int64_t n : tab)
     {
+        if (!bOublieFichiersDe(n))
+            return false;
         CRequeteSql Props(m_pBase, "DELETE FROM proprietes WHERE objet = ?");
         CRequeteSql Objet(m_pBase, "DELETE FROM objets WHERE id = ?");
         Props.Entier(1, n);
@@ -830,7 +1040,8 @@ bool CMagasinSql::bSupprime(int64_t nObjet)
     return bCleProprietaire(nObjet, false);
 }
 
-bool CMagasinSql::bLitMessage(int64_t nObjet, stContenuMessage& Contenu, bool bPieces)
+bool CMagasinSql::bLitMessage(int64_t nObjet, stContenuMessage& Contenu, bool bPieces,
+                              bool bDifferes)
 {
     Contenu = stContenuMessage{};
     if (!bLitProprietes(nObjet, Contenu.Proprietes))
@@ -848,7 +1059,10 @@ bool CMagasinSql::bLitMessage(int64_t nObjet, stContenuMessage& Contenu, bool bP
         {
             stSousObjet Sous;
             Sous.nNumero = static_cast<LONG>(Requete.nColonne(1));
-            if (!bLitProprietes(Requete.nColonne(0), Sous.Proprietes))
+            bool bAbsent = false;
+            if (nGenre == GENRE_PIECE && bDifferes
+                    ? !bLitProprietes(Requete.nColonne(0), Sous.Proprietes, true, bAbsent)
+                    : !bLitProprietes(Requete.nColonne(0), Sous.Proprietes))
                 return false;
             tab.push_back(std::move(Sous));
         }
@@ -956,7 +1170,7 @@ int64_t CMagasinSql::nCopie(int64_t nObjet, int64_t nParent, bool bSousDossiers)
         CRequeteSql Props(m_pBase, "INSERT INTO proprietes(objet, id, type, valeur) "
                                    "SELECT ?, id, type, valeur FROM proprietes WHERE objet = ?");
         Props.Entier(1, nNouveau).Entier(2, Copie.nSource);
-        if (!Props.bExecute())
+        if (!Props.bExecute() || !bCopieFichiers(nNouveau))
             return 0;
         CRequeteSql Enfants(m_pBase, "SELECT id, genre FROM objets WHERE parent = ? AND etat IN "
                                      "(0, 1) ORDER BY id");
@@ -969,6 +1183,28 @@ int64_t CMagasinSql::nCopie(int64_t nObjet, int64_t nParent, bool bSousDossiers)
         }
     }
     return nPremiere;
+}
+
+bool CMagasinSql::bCopieFichiers(int64_t nCopie)
+{
+    // The rows copied name their source's files: each gets a second name of its own.
+    std::vector<std::pair<int64_t, std::string>> tab;
+    if (!bFichiersDe(nCopie, tab))
+        return false;
+    for (const auto& [nId, sSource] : tab)
+    {
+        std::string sNom;
+        if (!CFichiersValeurs::bNomValide(sSource) ||
+            !m_pFichiers->bPose(nCopie, static_cast<uint32_t>(nId), m_pFichiers->sChemin(sSource),
+                                nullptr, sNom))
+            return false;
+        CRequeteSql Nomme(m_pBase, "UPDATE proprietes SET valeur = ? WHERE objet = ? AND id = ?");
+        sqlite3_bind_text(*Nomme, 1, sNom.c_str(), -1, SQLITE_TRANSIENT);
+        Nomme.Entier(2, nCopie).Entier(3, nId);
+        if (!Nomme.bExecute())
+            return false;
+    }
+    return true;
 }
 
 ULONG CMagasinSql::nIdNom(const GUID& Ensemble, ULONG nGenre, LONG nNumero,
@@ -1147,6 +1383,8 @@ bool CMagasinSql::bNouveau(const std::u16string& sNom, bool bSiAucun)
     }
     MilieuEcriture();
     SupprimeFichierSql(sChemin);
+    // The files of a store that had this number before, removed by hand.
+    fs::remove_all(sChemin + ".valeurs", ec);
     if (std::rename(sTemporaire.c_str(), sChemin.c_str()) != 0)
     {
         SupprimeFichierSql(sTemporaire);

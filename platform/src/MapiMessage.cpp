@@ -128,6 +128,9 @@ HRESULT CFluxMapi::Write(const void* pv, ULONG cb, ULONG* pcbEcrits)
     if (m_nPosition > TAILLE_VALEUR_MAPI_MAX || cb > TAILLE_VALEUR_MAPI_MAX - m_nPosition)
         return Echec(MAPI_E_NOT_ENOUGH_MEMORY, u"Write: the property would be too large");
     OctetsMapi& o = Octets();
+    // Its bytes change: no longer those of the file it was read from.
+    if (PROP_TYPE(m_nTag) == PT_BINARY)
+        m_Proprietes[PROP_ID(m_nTag)].sFichier.clear();
     const size_t nDebut = m_nPosition;
     // What lies past the end is appended (no zeroes written first, the growth geometric).
     const auto* p = static_cast<const BYTE*>(pv);
@@ -169,8 +172,9 @@ bool CMessageMapi::bCharge()
 {
     if (m_bNouveau)
         return true;
+    // Attachments' bytes kept in files are read when the attachment is opened.
     stContenuMessage Contenu;
-    if (!m_pMagasin->bLitMessage(m_nObjet, Contenu))
+    if (!m_pMagasin->bLitMessage(m_nObjet, Contenu, true, true))
         return false;
     m_Proprietes = std::move(Contenu.Proprietes);
     m_tabDestinataires = std::move(Contenu.tabDestinataires);
@@ -349,7 +353,13 @@ HRESULT CMessageMapi::OpenAttach(ULONG nNumero, const IID* pIid, ULONG, IAttach*
     });
     if (it == m_tabPieces.end())
         return Echec(MAPI_E_NOT_FOUND, u"OpenAttach: no attachment of that number");
-    *ppPiece = new (std::nothrow) CPieceMapi(this, it->nNumero, it->Proprietes);
+    ProprietesMapi Props = it->Proprietes;
+    for (auto& [nId, v] : Props)
+    {
+        if (!CMagasinSql::bChargeDiffere(v))
+            return Echec(MAPI_E_CALL_FAILED, u"OpenAttach: the attachment's data cannot be read");
+    }
+    *ppPiece = new (std::nothrow) CPieceMapi(this, it->nNumero, std::move(Props));
     return *ppPiece != nullptr ? S_OK : Echec(MAPI_E_NOT_ENOUGH_MEMORY, u"out of memory");
 }
 

@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -285,7 +288,8 @@ TEST_F(MapiTest, IdentifiersStayAcrossReopeningAndADamagedStoreIsSkipped)
 }
 
 // A store made before properties had row identifiers (format 1) opens and is read and written as
-// it is; a format marker that does not go with the file's schema has it skipped.
+// it is, as does one whose large values are in their rows (format 2); a format marker that does
+// not go with the file's schema has it skipped.
 TEST_F(MapiTest, AStoreOfTheFirstFormatIsReadAndWrittenAsItIs)
 {
     constexpr ULONG PR_DONNEES = PROP_TAG(PT_BINARY, 0x6100);
@@ -312,8 +316,48 @@ TEST_F(MapiTest, AStoreOfTheFirstFormatIsReadAndWrittenAsItIs)
     } tabCas[] = {
         {SANS_ROWID, "qz-mapistore 2", 1},
         {AVEC_ROWID, "qz-mapistore 1", 1},
+        {AVEC_ROWID, "qz-mapistore 2", 2},
         {SANS_ROWID, "qz-mapistore 1", 2},
     };
+    // The store was made in the third format: its values kept in files go back into their rows,
+    // as earlier formats keep them.
+    {
+        m_pSession.Libere();
+        MAPIUninitialize();
+        sqlite3* pBase = nullptr;
+        ASSERT_EQ(sqlite3_open(sChemin.c_str(), &pBase), SQLITE_OK);
+        sqlite3_stmt* pFichiers = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(pBase,
+                                     "SELECT objet, id, valeur FROM proprietes WHERE type = "
+                                     "0x10000102",
+                                     -1, &pFichiers, nullptr),
+                  SQLITE_OK);
+        int nFichiers = 0;
+        while (sqlite3_step(pFichiers) == SQLITE_ROW)
+        {
+            const std::string sNom =
+                reinterpret_cast<const char*>(sqlite3_column_text(pFichiers, 2));
+            std::ifstream Flux(sChemin + ".valeurs/" + sNom, std::ios::binary);
+            const std::string sOctets((std::istreambuf_iterator<char>(Flux)), {});
+            sqlite3_stmt* pRemet = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(pBase,
+                                         "UPDATE proprietes SET type = 0x0102, valeur = ? WHERE "
+                                         "objet = ? AND id = ?",
+                                         -1, &pRemet, nullptr),
+                      SQLITE_OK);
+            sqlite3_bind_blob(pRemet, 1, sOctets.data(), static_cast<int>(sOctets.size()),
+                              SQLITE_TRANSIENT);
+            sqlite3_bind_int64(pRemet, 2, sqlite3_column_int64(pFichiers, 0));
+            sqlite3_bind_int64(pRemet, 3, sqlite3_column_int64(pFichiers, 1));
+            EXPECT_EQ(sqlite3_step(pRemet), SQLITE_DONE);
+            sqlite3_finalize(pRemet);
+            ++nFichiers;
+        }
+        sqlite3_finalize(pFichiers);
+        sqlite3_close(pBase);
+        EXPECT_EQ(nFichiers, 1);
+        ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
+    }
     for (const auto& Cas : tabCas)
     {
         SCOPED_TRACE(std::string(Cas.pszFormat) + (Cas.pszTable == SANS_ROWID ? ", no rowid" : ""));
@@ -1323,6 +1367,144 @@ TEST_F(MapiTest, TheLogStaysWithinItsBoundWhileAMessageIsChangedAgainAndAgain)
     }
     EXPECT_LE(nPlusGrand, BORNE + UNE_SAUVEGARDE);
     EXPECT_TRUE(Lit(pMessage.get(), PR_DONNEES).o == Donnees);
+}
+
+// The files of a store's large values, the journal left out: each name with its file's inode.
+std::map<std::string, ino_t> FichiersValeurs(const char* pszNumero)
+{
+    std::map<std::string, ino_t> map;
+    std::error_code ec;
+    const std::string sDossier = PlatformRacineDevice() + "/.mapi/" + pszNumero + ".store.valeurs";
+    for (std::filesystem::directory_iterator it(sDossier, ec), fin; !ec && it != fin;
+         it.increment(ec))
+    {
+        struct stat Etat
+        {
+        };
+        if (it->path().filename() != "journal" && stat(it->path().c_str(), &Etat) == 0)
+            map[it->path().filename().string()] = Etat.st_ino;
+    }
+    return map;
+}
+
+// The inodes of those files, each once.
+std::set<ino_t> Inodes(const std::map<std::string, ino_t>& map)
+{
+    std::set<ino_t> set;
+    for (const auto& [sNom, nInode] : map)
+        set.insert(nInode);
+    return set;
+}
+
+// A large binary is a file of its own, written once: a save that does not change it leaves it as
+// it is, the copy of its message and the copy a send delivers are second names of it, and it goes
+// with its last name; what a writer killed before its commit made goes at the next write.
+TEST_F(MapiTest, ALargeValueIsAFileWrittenOnceSharedByItsCopiesAndGoneWithItsLastName)
+{
+    constexpr ULONG PR_DONNEES = PROP_TAG(PT_BINARY, 0x6100);
+    const Octets Donnees(200000, 0x3C);
+    CMapi<IMsgStore> pMagasin;
+    ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+    CMapi<IMAPIFolder> pInbox, pBrouillons, pEnvoyes;
+    ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
+    ASSERT_NO_FATAL_FAILURE(DossierDuMagasin(pMagasin.get(), PR_DOSSIER_CREATION, pBrouillons));
+    ASSERT_NO_FATAL_FAILURE(DossierDuMagasin(pMagasin.get(), PR_IPM_SENTMAIL_ENTRYID, pEnvoyes));
+    Octets Entree = Message(pInbox.get(), u"grand", {Binaire(PR_DONNEES, Donnees)});
+    SBinary Binaire{static_cast<ULONG>(Entree.size()), Entree.data()};
+    ENTRYLIST Liste{1, &Binaire};
+    const auto Un = FichiersValeurs("1");
+    ASSERT_EQ(Un.size(), 1u);
+    auto Ouvre = [](IMAPIFolder* pDossier, Octets& e, CMapi<IMessage>& pMessage) {
+        ASSERT_EQ(pDossier->OpenEntry(static_cast<ULONG>(e.size()),
+                                      reinterpret_cast<LPENTRYID>(e.data()), nullptr, MAPI_MODIFY,
+                                      nullptr, pMessage.pp()),
+                  S_OK);
+    };
+    {
+        CMapi<IMessage> pMessage;
+        ASSERT_NO_FATAL_FAILURE(Ouvre(pInbox.get(), Entree, pMessage));
+        SPropValue Sujet = Texte(PR_SUBJECT_W, u"grand, encore");
+        ASSERT_EQ(pMessage->SetProps(1, &Sujet, nullptr), S_OK);
+        ASSERT_EQ(pMessage->SaveChanges(0), S_OK);
+    }
+    EXPECT_EQ(FichiersValeurs("1"), Un) << "saved unchanged: the same file";
+    ASSERT_EQ(pInbox->CopyMessages(&Liste, nullptr, pBrouillons.get(), 0, nullptr, 0), S_OK);
+    EXPECT_EQ(FichiersValeurs("1").size(), 2u);
+    EXPECT_EQ(Inodes(FichiersValeurs("1")), Inodes(Un)) << "a copy: a second name";
+
+    // Sent to the store itself from the copy: the sent message and the delivered one name it too.
+    CMapi<IMAPITable> pTable;
+    ASSERT_EQ(pBrouillons->GetContentsTable(0, &pTable), S_OK);
+    Octets Copie = Lignes(pTable.get(), {PR_ENTRYID}).at(0)[0].o;
+    {
+        CMapi<IMessage> pMessage;
+        ASSERT_NO_FATAL_FAILURE(Ouvre(pBrouillons.get(), Copie, pMessage));
+        SPropValue tabDestinataire[] = {Long(PR_RECIPIENT_TYPE, MAPI_TO),
+                                        Texte(PR_EMAIL_ADDRESS_W, u"moi@Boîte locale")};
+        ADRLIST Adresses{1, {{0, 2, tabDestinataire}}};
+        ASSERT_EQ(pMessage->ModifyRecipients(MODRECIP_ADD, &Adresses), S_OK);
+        ASSERT_EQ(pMessage->SubmitMessage(0), S_OK);
+    }
+    ASSERT_EQ(m_pSession->GetStatusTable(MAPI_UNICODE, &pTable), S_OK);
+    SPropValue Spooler = Long(PR_RESOURCE_TYPE, MAPI_SPOOLER);
+    SRestriction r = Propriete(RELOP_EQ, PR_RESOURCE_TYPE, Spooler);
+    ASSERT_EQ(pTable->Restrict(&r, 0), S_OK);
+    Octets Statut = Lignes(pTable.get(), {PR_ENTRYID}).at(0)[0].o;
+    CMapi<IMAPIStatus> pStatut;
+    ASSERT_EQ(m_pSession->OpenEntry(static_cast<ULONG>(Statut.size()),
+                                    reinterpret_cast<LPENTRYID>(Statut.data()), &IID_IMAPIStatus, 0,
+                                    nullptr, pStatut.pp()),
+              S_OK);
+    ASSERT_EQ(pStatut->FlushQueues(0, 0, nullptr, FLUSH_UPLOAD | FLUSH_DOWNLOAD), S_OK);
+    EXPECT_EQ(Sujets(pInbox.get()).size(), 2u);
+    EXPECT_EQ(Sujets(pEnvoyes.get()).size(), 1u);
+    EXPECT_EQ(FichiersValeurs("1").size(), 3u);
+    EXPECT_EQ(Inodes(FichiersValeurs("1")), Inodes(Un)) << "sent and delivered: more names";
+
+    // A writer killed before its commit leaves its file to the next write.
+    const pid_t nFils = fork();
+    ASSERT_GE(nFils, 0);
+    if (nFils == 0)
+    {
+        IMAPIFolder* pDossier = pReceptionDuFils();
+        IMessage* pMessage = nullptr;
+        const Octets Autres(100000, 0x11);
+        SPropValue v = ::Binaire(PR_DONNEES, Autres);
+        if (pDossier == nullptr || pDossier->CreateMessage(nullptr, 0, &pMessage) != S_OK ||
+            pMessage->SetProps(1, &v, nullptr) != S_OK)
+            _exit(2);
+        PlatformMapiMilieuEcriture([] { _exit(9); });
+        pMessage->SaveChanges(0);
+        _exit(3);
+    }
+    int nEtat = 0;
+    ASSERT_EQ(waitpid(nFils, &nEtat, 0), nFils);
+    ASSERT_TRUE(WIFEXITED(nEtat) && WEXITSTATUS(nEtat) == 9) << nEtat;
+    EXPECT_EQ(FichiersValeurs("1").size(), 4u);
+    Message(pInbox.get(), u"petit");
+    EXPECT_EQ(FichiersValeurs("1").size(), 3u);
+
+    // Every message deleted but the delivered one: its bytes are still there, then gone with it.
+    ASSERT_EQ(pInbox->DeleteMessages(&Liste, 0, nullptr, 0), S_OK);
+    ASSERT_EQ(pEnvoyes->GetContentsTable(0, &pTable), S_OK);
+    Octets Envoye = Lignes(pTable.get(), {PR_ENTRYID}).at(0)[0].o;
+    SBinary BinaireEnvoye{static_cast<ULONG>(Envoye.size()), Envoye.data()};
+    ENTRYLIST ListeEnvoye{1, &BinaireEnvoye};
+    ASSERT_EQ(pEnvoyes->DeleteMessages(&ListeEnvoye, 0, nullptr, 0), S_OK);
+    EXPECT_EQ(FichiersValeurs("1").size(), 1u);
+    ASSERT_EQ(pInbox->GetContentsTable(0, &pTable), S_OK);
+    const auto tabRecus = Lignes(pTable.get(), {PR_ENTRYID, PR_SUBJECT_W});
+    ASSERT_EQ(tabRecus.size(), 2u);
+    Octets Recu = tabRecus[0][1].s == u"petit" ? tabRecus[1][0].o : tabRecus[0][0].o;
+    {
+        CMapi<IMessage> pMessage;
+        ASSERT_NO_FATAL_FAILURE(Ouvre(pInbox.get(), Recu, pMessage));
+        EXPECT_TRUE(Lit(pMessage.get(), PR_DONNEES).o == Donnees);
+    }
+    SBinary BinaireRecu{static_cast<ULONG>(Recu.size()), Recu.data()};
+    ENTRYLIST ListeRecu{1, &BinaireRecu};
+    ASSERT_EQ(pInbox->DeleteMessages(&ListeRecu, 0, nullptr, 0), S_OK);
+    EXPECT_TRUE(FichiersValeurs("1").empty());
 }
 
 // A stream's writes reach its property as they are made: a text keeps whole characters (an odd
