@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <random>
 
 #include <fcntl.h>
@@ -58,8 +59,49 @@ bool CFichiersValeurs::bNomValide(const std::string& sNom)
            bChiffres(nSecond + 1, sNom.size(), "0123456789abcdef");
 }
 
+CFichierOuvert::~CFichierOuvert()
+{
+    close(m_nDescripteur);
+}
+
+std::shared_ptr<CFichierOuvert> CFichierOuvert::pOuvre(const std::string& sChemin, bool& bAbsent)
+{
+    const int n = open(sChemin.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    bAbsent = n < 0 && errno == ENOENT;
+    if (n < 0)
+        return nullptr;
+    std::shared_ptr<CFichierOuvert> p(new (std::nothrow) CFichierOuvert(n));
+    if (p == nullptr)
+        close(n);
+    return p;
+}
+
+bool CFichierOuvert::bLit(size_t nMax, OctetsMapi& o) const
+{
+    struct stat Etat
+    {
+    };
+    if (fstat(m_nDescripteur, &Etat) != 0 || !S_ISREG(Etat.st_mode) || Etat.st_size < 0 ||
+        static_cast<uint64_t>(Etat.st_size) > nMax)
+        return false;
+    o.resize(static_cast<size_t>(Etat.st_size));
+    size_t nLus = 0;
+    while (nLus < o.size())
+    {
+        const ssize_t r =
+            pread(m_nDescripteur, o.data() + nLus, o.size() - nLus, static_cast<off_t>(nLus));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        nLus += static_cast<size_t>(r);
+    }
+    return true;
+}
+
 bool CFichiersValeurs::bPose(int64_t nObjet, uint32_t nId, const std::string& sSource,
-                             const OctetsMapi* pOctets, std::string& sNom)
+                             const CFichierOuvert* pOuvert, const OctetsMapi* pOctets,
+                             std::string& sNom)
 {
     static thread_local std::mt19937_64 Alea{std::random_device{}()};
     char szAlea[17];
@@ -98,7 +140,8 @@ bool CFichiersValeurs::bPose(int64_t nObjet, uint32_t nId, const std::string& sS
     if (pOctets == nullptr)
     {
         bool bAbsent = false;
-        if (sSource.empty() || !bLitChemin(sSource, SIZE_MAX, Copie, bAbsent))
+        if (pOuvert != nullptr ? !pOuvert->bLit(SIZE_MAX, Copie)
+                               : sSource.empty() || !bLitChemin(sSource, SIZE_MAX, Copie, bAbsent))
             return false;
         pOctets = &Copie;
     }
@@ -119,33 +162,8 @@ bool CFichiersValeurs::bLit(const std::string& sNom, size_t nMax, OctetsMapi& o,
 bool CFichiersValeurs::bLitChemin(const std::string& sChemin, size_t nMax, OctetsMapi& o,
                                   bool& bAbsent)
 {
-    bAbsent = false;
-    const int n = open(sChemin.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (n < 0)
-    {
-        bAbsent = errno == ENOENT;
-        return false;
-    }
-    struct stat Etat
-    {
-    };
-    bool bReussi = fstat(n, &Etat) == 0 && S_ISREG(Etat.st_mode) && Etat.st_size >= 0 &&
-                   static_cast<uint64_t>(Etat.st_size) <= nMax;
-    if (bReussi)
-    {
-        o.resize(static_cast<size_t>(Etat.st_size));
-        size_t nLus = 0;
-        while (bReussi && nLus < o.size())
-        {
-            const ssize_t r = read(n, o.data() + nLus, o.size() - nLus);
-            if (r < 0 && errno == EINTR)
-                continue;
-            bReussi = r > 0;
-            nLus += r > 0 ? static_cast<size_t>(r) : 0;
-        }
-    }
-    close(n);
-    return bReussi;
+    const auto p = CFichierOuvert::pOuvre(sChemin, bAbsent);
+    return p != nullptr && p->bLit(nMax, o);
 }
 
 bool CFichiersValeurs::bAvantValidation()

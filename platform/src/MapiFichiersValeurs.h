@@ -5,10 +5,29 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 using OctetsMapi = std::vector<unsigned char>;
+
+// A value's file held open: its bytes stay readable once its name is gone.
+class CFichierOuvert
+{
+public:
+    explicit CFichierOuvert(int nDescripteur) : m_nDescripteur(nDescripteur) {}
+    ~CFichierOuvert();
+    CFichierOuvert(const CFichierOuvert&) = delete;
+    CFichierOuvert& operator=(const CFichierOuvert&) = delete;
+
+    // A file by path (null when it cannot be opened, bAbsent telling a missing one).
+    static std::shared_ptr<CFichierOuvert> pOuvre(const std::string& sChemin, bool& bAbsent);
+    // All its bytes, at most nMax.
+    bool bLit(size_t nMax, OctetsMapi& o) const;
+
+private:
+    int m_nDescripteur;
+};
 
 class CFichiersValeurs
 {
@@ -22,9 +41,10 @@ public:
 
     // Within the store's write transaction: a new file for property nId of object nObjet, whose
     // name is noted in the folder's journal before it is made. A second name of sSource when it
-    // is given and holds as many bytes, else the bytes of pOctets, else a copy of sSource's.
-    bool bPose(int64_t nObjet, uint32_t nId, const std::string& sSource, const OctetsMapi* pOctets,
-               std::string& sNom);
+    // is given and holds as many bytes, else the bytes of pOctets, else a copy of those of
+    // pOuvert (sSource held open), else of sSource's.
+    bool bPose(int64_t nObjet, uint32_t nId, const std::string& sSource,
+               const CFichierOuvert* pOuvert, const OctetsMapi* pOctets, std::string& sNom);
     // The bytes of a file, at most nMax of them; false when it is missing, too long or unreadable
     // (bAbsent then tells a missing file).
     bool bLit(const std::string& sNom, size_t nMax, OctetsMapi& o, bool& bAbsent) const;

@@ -18,6 +18,7 @@
 struct sqlite3;
 class CAttenteSql;
 class CFichiersValeurs;
+class CFichierOuvert;
 
 using OctetsMapi = std::vector<BYTE>;
 
@@ -35,9 +36,11 @@ struct stValeurMapi
     // file's path, so that saving it again, or a copy of it, writes none of its bytes. Anything
     // that changes o in place clears it.
     std::string sFichier;
-    // Its bytes not read yet (an attachment of a message opened, until the attachment is): o is
-    // empty, sFichier names them.
+    // Its bytes not read yet (an attachment of a message opened, until the attachment is; a copy
+    // to deliver): o is empty, sFichier names them, and they are read from pOuvert, the file held
+    // open from the read of its row on, so that a save removing the file meanwhile takes nothing.
     bool bDiffere = false;
+    std::shared_ptr<CFichierOuvert> pOuvert;
 
     // The value, wherever it was read from.
     bool operator==(const stValeurMapi& Autre) const
@@ -176,7 +179,8 @@ public:
     void Annule();
 
     bool bLitObjet(int64_t nObjet, stObjetSql& Objet);
-    bool bLitProprietes(int64_t nObjet, ProprietesMapi& Proprietes);
+    // With bDifferes, the values kept in files are left unread (stValeurMapi::bDiffere).
+    bool bLitProprietes(int64_t nObjet, ProprietesMapi& Proprietes, bool bDifferes = false);
     // Within a transaction: the object's properties become these; a value that did not change
     // is not written again.
     bool bEcritProprietes(int64_t nObjet, const ProprietesMapi& Proprietes);

@@ -634,11 +634,12 @@ void CMagasinSql::Annule()
 
 bool CMagasinSql::bChargeDiffere(stValeurMapi& v)
 {
-    bool bAbsent = false;
-    if (!v.bDiffere ||
-        !CFichiersValeurs::bLitChemin(v.sFichier, TAILLE_VALEUR_MAPI_MAX, v.o, bAbsent))
-        return !v.bDiffere;
+    if (!v.bDiffere)
+        return true;
+    if (v.pOuvert == nullptr || !v.pOuvert->bLit(TAILLE_VALEUR_MAPI_MAX, v.o))
+        return false;
     v.bDiffere = false;
+    v.pOuvert.reset();
     return true;
 }
 
@@ -757,14 +758,14 @@ bool CMagasinSql::bLitObjet(int64_t nObjet, stObjetSql& Objet)
     return true;
 }
 
-bool CMagasinSql::bLitProprietes(int64_t nObjet, ProprietesMapi& Proprietes)
+bool CMagasinSql::bLitProprietes(int64_t nObjet, ProprietesMapi& Proprietes, bool bDifferes)
 {
     // A file its row names may go between the row's read and the file's, when another process
     // replaced or removed the value meanwhile: the properties are read again, as they are now.
     bool bAbsent = true;
     for (int nEssai = 0; nEssai < 3 && bAbsent; ++nEssai)
     {
-        if (bLitProprietes(nObjet, Proprietes, false, bAbsent))
+        if (bLitProprietes(nObjet, Proprietes, bDifferes, bAbsent))
             return true;
     }
     return false;
@@ -797,13 +798,18 @@ bool CMagasinSql::bLitProprietes(int64_t nObjet, ProprietesMapi& Proprietes, boo
             if (sqlite3_column_type(*Requete, 2) != SQLITE_TEXT ||
                 !CFichiersValeurs::bNomValide(sNom))
                 return false;
-            if (bDifferes)
+            // Left unread, its file held open; read now when it cannot be held (no descriptor
+            // left, say).
+            std::shared_ptr<CFichierOuvert> pOuvert;
+            if (bDifferes &&
+                (pOuvert = CFichierOuvert::pOuvre(m_pFichiers->sChemin(sNom), bAbsent)) != nullptr)
             {
                 v.nType = PT_BINARY;
                 v.sFichier = m_pFichiers->sChemin(sNom);
                 v.bDiffere = true;
+                v.pOuvert = std::move(pOuvert);
             }
-            else if (!bLitFichierValeur(sNom, v, bAbsent))
+            else if (bAbsent || !bLitFichierValeur(sNom, v, bAbsent))
                 return false;
         }
         else if (m_bIdentifiants && sqlite3_column_type(*Requete, 2) == SQLITE_NULL &&
@@ -887,9 +893,14 @@ bool CMagasinSql::bEcritProprietes(int64_t nObjet, const ProprietesMapi& Proprie
         sqlite3_reset(*Ecrit);
         const auto itAncien = mapFichiers.find(nId);
         const std::string* psAncien = itAncien != mapFichiers.end() ? &itAncien->second : nullptr;
-        // A value left unread is written nowhere else than in a file.
+        // A value left unread goes into a store of an earlier format as its bytes.
+        stValeurMapi Lue;
         if (v.bDiffere && m_pFichiers == nullptr)
-            return false;
+        {
+            Lue = v;
+            if (!bChargeDiffere(Lue))
+                return false;
+        }
         if (m_pFichiers != nullptr && v.nType == PT_BINARY &&
             (v.bDiffere || v.o.size() > SEUIL_FICHIER))
         {
@@ -898,7 +909,8 @@ bool CMagasinSql::bEcritProprietes(int64_t nObjet, const ProprietesMapi& Proprie
             if (psAncien != nullptr && v.sFichier == m_pFichiers->sChemin(*psAncien))
                 continue;
             std::string sNom;
-            if (!m_pFichiers->bPose(nObjet, nId, v.sFichier, v.bDiffere ? nullptr : &v.o, sNom) ||
+            if (!m_pFichiers->bPose(nObjet, nId, v.sFichier, v.pOuvert.get(),
+                                    v.bDiffere ? nullptr : &v.o, sNom) ||
                 !bOublie(nId))
                 return false;
             Ecrit.Entier(1, nObjet).Entier(2, nId).Entier(3, PT_BINARY | TYPE_FICHIER);
@@ -908,7 +920,7 @@ bool CMagasinSql::bEcritProprietes(int64_t nObjet, const ProprietesMapi& Proprie
             continue;
         }
         Ecrit.Entier(1, nObjet).Entier(2, nId).Entier(3, v.nType);
-        if (!bLieValeur(*Ecrit, 4, v) || !Ecrit.bExecute() ||
+        if (!bLieValeur(*Ecrit, 4, v.bDiffere ? Lue : v) || !Ecrit.bExecute() ||
             (psAncien != nullptr && !bOublie(nId)))
             return false;
     }
@@ -1059,10 +1071,8 @@ bool CMagasinSql::bLitMessage(int64_t nObjet, stContenuMessage& Contenu, bool bP
         {
             stSousObjet Sous;
             Sous.nNumero = static_cast<LONG>(Requete.nColonne(1));
-            bool bAbsent = false;
-            if (nGenre == GENRE_PIECE && bDifferes
-                    ? !bLitProprietes(Requete.nColonne(0), Sous.Proprietes, true, bAbsent)
-                    : !bLitProprietes(Requete.nColonne(0), Sous.Proprietes))
+            if (!bLitProprietes(Requete.nColonne(0), Sous.Proprietes,
+                                nGenre == GENRE_PIECE && bDifferes))
                 return false;
             tab.push_back(std::move(Sous));
         }
@@ -1196,7 +1206,7 @@ bool CMagasinSql::bCopieFichiers(int64_t nCopie)
         std::string sNom;
         if (!CFichiersValeurs::bNomValide(sSource) ||
             !m_pFichiers->bPose(nCopie, static_cast<uint32_t>(nId), m_pFichiers->sChemin(sSource),
-                                nullptr, sNom))
+                                nullptr, nullptr, sNom))
             return false;
         CRequeteSql Nomme(m_pBase, "UPDATE proprietes SET valeur = ? WHERE objet = ? AND id = ?");
         sqlite3_bind_text(*Nomme, 1, sNom.c_str(), -1, SQLITE_TRANSIENT);
