@@ -76,6 +76,24 @@ std::shared_ptr<CFichierOuvert> CFichierOuvert::pOuvre(const std::string& sChemi
     return p;
 }
 
+bool CFichierOuvert::bLitA(size_t nPosition, unsigned char* p, size_t n, size_t& nLus) const
+{
+    nLus = 0;
+    while (nLus < n)
+    {
+        const ssize_t r =
+            pread(m_nDescripteur, p + nLus, n - nLus, static_cast<off_t>(nPosition + nLus));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return false;
+        if (r == 0)
+            break;
+        nLus += static_cast<size_t>(r);
+    }
+    return true;
+}
+
 bool CFichierOuvert::bLit(size_t nMax, OctetsMapi& o) const
 {
     struct stat Etat

@@ -24,6 +24,8 @@ public:
     static std::shared_ptr<CFichierOuvert> pOuvre(const std::string& sChemin, bool& bAbsent);
     // All its bytes, at most nMax.
     bool bLit(size_t nMax, OctetsMapi& o) const;
+    // Up to n bytes from a position (fewer at its end): false on a failure.
+    bool bLitA(size_t nPosition, unsigned char* p, size_t n, size_t& nLus) const;
 
 private:
     int m_nDescripteur;

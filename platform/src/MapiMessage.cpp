@@ -1,6 +1,7 @@
 // Messages of the messaging library with their recipients and attachments, and the streams over
 // their properties. A message is read whole when it is opened and written whole, in one
 // transaction, by SaveChanges or SubmitMessage; a kill in between leaves the store as it was.
+#include "MapiFichiersValeurs.h"
 #include "MapiObjets.h"
 
 #include <algorithm>
@@ -60,8 +61,9 @@ int64_t nDossierDuMagasin(CMagasinSql& Magasin, ULONG nTag)
 } // namespace
 
 CFluxMapi::CFluxMapi(IUnknown* pProprietaire, ProprietesMapi& Proprietes, ULONG nTag,
-                     bool bEcriture, bool bVide)
-    : m_pProprietaire(pProprietaire), m_Proprietes(Proprietes), m_nTag(nTag), m_bEcriture(bEcriture)
+                     bool bEcriture, bool bVide, std::function<HRESULT(bool)> Valeurs)
+    : m_pProprietaire(pProprietaire), m_Proprietes(Proprietes), m_Valeurs(std::move(Valeurs)),
+      m_nTag(nTag), m_bEcriture(bEcriture)
 {
     m_pProprietaire->AddRef();
     if (bVide)
@@ -105,9 +107,24 @@ HRESULT CFluxMapi::Read(void* pv, ULONG cb, ULONG* pcbLus)
     HRESULT hr;
     if (bPanne(hr))
         return hr;
-    const OctetsMapi& o = Octets();
-    const size_t n = m_nPosition < o.size() ? std::min<size_t>(cb, o.size() - m_nPosition) : 0;
-    std::copy_n(o.begin() + static_cast<std::ptrdiff_t>(m_nPosition), n, static_cast<BYTE*>(pv));
+    if (FAILED(hr = m_Valeurs(false)))
+        return Echec(hr, u"Read: the value cannot be read");
+    // Bytes left in their file are read from it.
+    const auto it = m_Proprietes.find(PROP_ID(m_nTag));
+    size_t n = 0;
+    if (PROP_TYPE(m_nTag) == PT_BINARY && it != m_Proprietes.end() && it->second.bDiffere)
+    {
+        if (it->second.pOuvert == nullptr ||
+            !it->second.pOuvert->bLitA(m_nPosition, static_cast<BYTE*>(pv), cb, n))
+            return Echec(MAPI_E_CALL_FAILED, u"Read: the value cannot be read");
+    }
+    else
+    {
+        const OctetsMapi& o = Octets();
+        n = m_nPosition < o.size() ? std::min<size_t>(cb, o.size() - m_nPosition) : 0;
+        std::copy_n(o.begin() + static_cast<std::ptrdiff_t>(m_nPosition), n,
+                    static_cast<BYTE*>(pv));
+    }
     m_nPosition += n;
     if (pcbLus != nullptr)
         *pcbLus = static_cast<ULONG>(n);
@@ -127,6 +144,8 @@ HRESULT CFluxMapi::Write(const void* pv, ULONG cb, ULONG* pcbEcrits)
         return hr;
     if (m_nPosition > TAILLE_VALEUR_MAPI_MAX || cb > TAILLE_VALEUR_MAPI_MAX - m_nPosition)
         return Echec(MAPI_E_NOT_ENOUGH_MEMORY, u"Write: the property would be too large");
+    if (FAILED(hr = m_Valeurs(true)))
+        return Echec(hr, u"Write: the value cannot be read");
     OctetsMapi& o = Octets();
     // Its bytes change: no longer those of the file it was read from.
     if (PROP_TYPE(m_nTag) == PT_BINARY)
@@ -353,13 +372,8 @@ HRESULT CMessageMapi::OpenAttach(ULONG nNumero, const IID* pIid, ULONG, IAttach*
     });
     if (it == m_tabPieces.end())
         return Echec(MAPI_E_NOT_FOUND, u"OpenAttach: no attachment of that number");
-    ProprietesMapi Props = it->Proprietes;
-    for (auto& [nId, v] : Props)
-    {
-        if (!CMagasinSql::bChargeDiffere(v))
-            return Echec(MAPI_E_CALL_FAILED, u"OpenAttach: the attachment's data cannot be read");
-    }
-    *ppPiece = new (std::nothrow) CPieceMapi(this, it->nNumero, std::move(Props));
+    // Bytes left in their files stay there until a call needs them.
+    *ppPiece = new (std::nothrow) CPieceMapi(this, it->nNumero, it->Proprietes);
     return *ppPiece != nullptr ? S_OK : Echec(MAPI_E_NOT_ENOUGH_MEMORY, u"out of memory");
 }
 
@@ -381,17 +395,27 @@ HRESULT CMessageMapi::CreateAttach(const IID* pIid, ULONG, ULONG* pnNumero, IAtt
     return S_OK;
 }
 
-void CMessageMapi::PosePiece(LONG nNumero, const ProprietesMapi& Props)
+void CMessageMapi::PosePiece(LONG nNumero, ProprietesMapi Props)
 {
     for (stSousObjet& Piece : m_tabPieces)
     {
         if (Piece.nNumero == nNumero)
         {
-            Piece.Proprietes = Props;
+            Piece.Proprietes = std::move(Props);
             return;
         }
     }
-    m_tabPieces.push_back({nNumero, Props});
+    m_tabPieces.push_back({nNumero, std::move(Props)});
+}
+
+const ProprietesMapi* CMessageMapi::pProprietesPiece(LONG nNumero) const
+{
+    for (const stSousObjet& Piece : m_tabPieces)
+    {
+        if (Piece.nNumero == nNumero)
+            return &Piece.Proprietes;
+    }
+    return nullptr;
 }
 
 CPieceMapi::CPieceMapi(CMessageMapi* pMessage, LONG nNumero, ProprietesMapi Props)
@@ -414,7 +438,28 @@ void CPieceMapi::Calculees(ProprietesMapi& Props) const
 
 HRESULT CPieceMapi::hrEnregistre()
 {
-    m_pMessage->PosePiece(m_nNumero, m_Proprietes);
+    if (!m_bRendues)
+    {
+        m_pMessage->PosePiece(m_nNumero, std::move(m_Proprietes));
+        m_Proprietes.clear();
+        m_bRendues = true;
+    }
+    return S_OK;
+}
+
+HRESULT CPieceMapi::hrValeurs(bool bOctets)
+{
+    if (m_bRendues)
+    {
+        if (const ProprietesMapi* p = m_pMessage->pProprietesPiece(m_nNumero))
+            m_Proprietes = *p;
+        m_bRendues = false;
+    }
+    for (auto& [nId, v] : m_Proprietes)
+    {
+        if (bOctets && !CMagasinSql::bChargeDiffere(v))
+            return MAPI_E_CALL_FAILED;
+    }
     return S_OK;
 }
 

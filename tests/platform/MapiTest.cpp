@@ -1507,6 +1507,67 @@ TEST_F(MapiTest, ALargeValueIsAFileWrittenOnceSharedByItsCopiesAndGoneWithItsLas
     EXPECT_TRUE(FichiersValeurs("1").empty());
 }
 
+// An attachment's SaveChanges hands its values to its message: it still answers them, a change
+// after it reaches the message only at its next save, and a large one reopened reads through a
+// stream from its file.
+TEST_F(MapiTest, AnAttachmentSavedStillAnswersItsValuesAndLaterChangesWaitForItsNextSave)
+{
+    const Octets Premiers(100000, 0x41);
+    const Octets Seconds(150000, 0x42);
+    CMapi<IMsgStore> pMagasin;
+    ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+    CMapi<IMAPIFolder> pInbox;
+    ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
+    CMapi<IMessage> pMessage;
+    ASSERT_EQ(pInbox->CreateMessage(nullptr, 0, &pMessage), S_OK);
+    CMapi<IAttach> pPiece;
+    ULONG nPiece = 0;
+    ASSERT_EQ(pMessage->CreateAttach(nullptr, 0, &nPiece, &pPiece), S_OK);
+    SPropValue tab[] = {Binaire(PR_ATTACH_DATA_BIN, Premiers), Texte(PR_ATTACH_FILENAME_W, u"a")};
+    ASSERT_EQ(pPiece->SetProps(2, tab, nullptr), S_OK);
+    ASSERT_EQ(pPiece->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+    EXPECT_TRUE(Lit(pPiece.get(), PR_ATTACH_DATA_BIN).o == Premiers);
+    SPropValue Nom = Texte(PR_ATTACH_FILENAME_W, u"b");
+    ASSERT_EQ(pPiece->SetProps(1, &Nom, nullptr), S_OK);
+    ASSERT_EQ(pMessage->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+    auto NomEnregistre = [&] {
+        CMapi<IMAPITable> pTable;
+        EXPECT_EQ(pMessage->GetAttachmentTable(0, &pTable), S_OK);
+        return Lignes(pTable.get(), {PR_ATTACH_FILENAME_W}).at(0)[0].s;
+    };
+    EXPECT_EQ(NomEnregistre(), u"a");
+    ASSERT_EQ(pPiece->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+    EXPECT_EQ(NomEnregistre(), u"b");
+    // A stream opened before the save writes on after it; the next save takes its bytes.
+    CMapi<IStream> pFlux;
+    ASSERT_EQ(
+        pPiece->OpenProperty(PR_ATTACH_DATA_BIN, nullptr, 0, MAPI_MODIFY | MAPI_CREATE, pFlux.pp()),
+        S_OK);
+    ULONG n = 0;
+    ASSERT_EQ(pFlux->Write(Seconds.data(), 50000, &n), S_OK);
+    ASSERT_EQ(pPiece->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+    ASSERT_EQ(pFlux->Write(Seconds.data() + 50000, 100000, &n), S_OK);
+    ASSERT_EQ(pPiece->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+    pFlux.Libere();
+    pPiece.Libere();
+    ASSERT_EQ(pMessage->SaveChanges(0), S_OK);
+    const Octets Entree = Lit(pMessage.get(), PR_ENTRYID).o;
+    pMessage.Libere();
+
+    ASSERT_EQ(m_pSession->OpenEntry(static_cast<ULONG>(Entree.size()),
+                                    reinterpret_cast<LPENTRYID>(const_cast<BYTE*>(Entree.data())),
+                                    nullptr, 0, nullptr, pMessage.pp()),
+              S_OK);
+    ASSERT_EQ(pMessage->OpenAttach(0, nullptr, 0, &pPiece), S_OK);
+    ASSERT_EQ(pPiece->OpenProperty(PR_ATTACH_DATA_BIN, nullptr, 0, 0, pFlux.pp()), S_OK);
+    Octets Lus;
+    BYTE tabBloc[4096];
+    while (pFlux->Read(tabBloc, sizeof tabBloc, &n) == S_OK && n > 0)
+        Lus.insert(Lus.end(), tabBloc, tabBloc + n);
+    EXPECT_TRUE(Lus == Seconds) << Lus.size();
+    EXPECT_TRUE(Lit(pPiece.get(), PR_ATTACH_DATA_BIN).o == Seconds);
+}
+
 // A stream's writes reach its property as they are made: a text keeps whole characters (an odd
 // byte waits for the next write), a binary written block by block holds every block.
 TEST_F(MapiTest, StreamWritesReachTheirPropertyBlockByBlock)
