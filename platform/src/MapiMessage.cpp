@@ -44,6 +44,9 @@ bool bProblemes(const std::vector<SPropProblem>& tabProblemes, LPSPropProblemArr
 
 namespace
 {
+// What a stream reads ahead of a value's file.
+constexpr size_t FENETRE_FLUX = 256 * 1024;
+
 // The Outbox, or the Sent Items folder, of a store, from its own properties.
 int64_t nDossierDuMagasin(CMagasinSql& Magasin, ULONG nTag)
 {
@@ -114,9 +117,25 @@ HRESULT CFluxMapi::Read(void* pv, ULONG cb, ULONG* pcbLus)
     size_t n = 0;
     if (PROP_TYPE(m_nTag) == PT_BINARY && it != m_Proprietes.end() && it->second.bDiffere)
     {
-        if (it->second.pOuvert == nullptr ||
-            !it->second.pOuvert->bLitA(m_nPosition, static_cast<BYTE*>(pv), cb, n))
-            return Echec(MAPI_E_CALL_FAILED, u"Read: the value cannot be read");
+        if (m_sFenetre != it->second.sFichier || m_nPosition < m_nFenetre ||
+            m_nPosition >= m_nFenetre + m_Fenetre.size())
+        {
+            size_t nLus = 0;
+            m_Fenetre.resize(std::max<size_t>(cb, FENETRE_FLUX));
+            if (it->second.pOuvert == nullptr ||
+                !it->second.pOuvert->bLitA(m_nPosition, m_Fenetre.data(), m_Fenetre.size(), nLus))
+            {
+                m_Fenetre.clear();
+                return Echec(MAPI_E_CALL_FAILED, u"Read: the value cannot be read");
+            }
+            m_Fenetre.resize(nLus);
+            m_nFenetre = m_nPosition;
+            m_sFenetre = it->second.sFichier;
+        }
+        const size_t nDans = m_nPosition - m_nFenetre;
+        n = nDans < m_Fenetre.size() ? std::min<size_t>(cb, m_Fenetre.size() - nDans) : 0;
+        std::copy_n(m_Fenetre.begin() + static_cast<std::ptrdiff_t>(nDans), n,
+                    static_cast<BYTE*>(pv));
     }
     else
     {
@@ -158,6 +177,13 @@ HRESULT CFluxMapi::Write(const void* pv, ULONG cb, ULONG* pcbEcrits)
     if (m_nPosition > o.size())
         o.resize(m_nPosition);
     std::copy_n(p, nDedans, o.begin() + static_cast<std::ptrdiff_t>(m_nPosition));
+    // Past a mebibyte the room grows fourfold, within the largest value: a value of megabytes
+    // written block by block is moved twice rather than four times. Room never written is
+    // never touched.
+    if (const size_t nFin = o.size() + (cb - nDedans);
+        nFin > o.capacity() && o.capacity() >= 1 << 20)
+        o.reserve(
+            std::max<size_t>(nFin, std::min<size_t>(o.capacity() * 4, TAILLE_VALEUR_MAPI_MAX)));
     o.insert(o.end(), p + nDedans, p + cb);
     m_nPosition += cb;
     if (PROP_TYPE(m_nTag) != PT_BINARY)

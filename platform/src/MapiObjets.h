@@ -100,6 +100,11 @@ private:
     bool m_bEcriture;
     OctetsMapi m_Octets;
     size_t m_nPosition = 0;
+    // Bytes read ahead from a value's file, from m_nFenetre on: a caller reading small blocks
+    // makes one read of the file every FENETRE_FLUX bytes.
+    OctetsMapi m_Fenetre;
+    size_t m_nFenetre = 0;
+    std::string m_sFenetre;
 };
 
 class CMagasinMapi final : public TProprietesMapi<IMsgStore>
