@@ -147,8 +147,8 @@ void FichierSimple(benchmark::State& Etat)
 }
 BENCHMARK(FichierSimple)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Sent to the store's own address, delivered, read from the Inbox and its attachment saved; each
-// round on new stores, made outside the timing.
+// Sent to the store's own address, delivered, read from the Inbox, its attachment saved and the
+// session closed; each round on new stores, made outside the timing.
 void PieceJointe(benchmark::State& Etat)
 {
     stCourrielHote Contenu;
@@ -174,10 +174,11 @@ void PieceJointe(benchmark::State& Etat)
                                           gpEtat->pErreur) != 0 &&
                             Slot<int32_t>(gpEtat->pService, COURRIEL_SAUVE_PIECE, pLu, u"Pièce.bin",
                                           COPIE, gpEtat->pErreur) != 0;
+        // The close is timed too: the last connection to a store copies its log into it.
+        Slot<int32_t>(gpEtat->pService, SERVICE_FERME, nSession, nullptr);
         Etat.PauseTiming();
         std::error_code ec;
         const bool bEntier = bPasse && fs::file_size(PlatformCheminNatif(COPIE), ec) == TAILLE;
-        Slot<int32_t>(gpEtat->pService, SERVICE_FERME, nSession, nullptr);
         DetruitCourrielHote(pEnvoi);
         DetruitCourrielHote(pLu);
         if (!bEntier)

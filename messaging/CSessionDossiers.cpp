@@ -19,6 +19,8 @@ constexpr uint32_t OPTIONS_EGAL = 3;
 constexpr int32_t LISTE_TRIEE = 1;
 constexpr int32_t LISTE_TOUS = 2;
 constexpr int32_t LISTE_GENRES = 4;
+// Names tried for a folder moved into Deleted Items beside others of its name.
+constexpr int32_t ESSAIS_NOM_SUPPRIME = 100;
 
 // The text up to the first (or last) backslash and what follows it; without one, all of it and
 // nothing.
@@ -434,7 +436,26 @@ bool CSessionMessagerie::bSupprimeDossier(const char16_t* pszChemin)
     if (bDansElementsSupprimes(Dossier.pGetDossier()))
         bReussi = Parent.bSupprimeDossier(sIdentifiant, true, true);
     else
-        bReussi = Parent.bCopieDossier(sIdentifiant, pCorbeille, true, true);
+    {
+        // Deleted Items may hold a folder of that name already (one deleted before): this one
+        // goes beside it as "<name> (2)", "<name> (3)" and so on, its own name kept otherwise.
+        const char16_t* pszNom = Dossier.bLitUne(PR_DISPLAY_NAME_W)
+                                     ? CProprietesMAPI::pszTexte(Dossier.pValeur(0))
+                                     : nullptr;
+        const int32_t nEssais = pszNom != nullptr ? ESSAIS_NOM_SUPPRIME : 1;
+        CXChaineW sAutre;
+        bool bCollision = true;
+        bReussi = false;
+        for (int32_t n = 1; n <= nEssais && !bReussi && bCollision; ++n)
+        {
+            bCollision = false;
+            if (n > 1)
+                sAutre.Formate(u"%s (%d)", pszNom, n);
+            bReussi = Parent.bCopieDossier(sIdentifiant, pCorbeille, true, true,
+                                           n > 1 ? sAutre.pszGet() : nullptr,
+                                           n < nEssais ? &bCollision : nullptr);
+        }
+    }
     pCorbeille->Release();
     return bReussi;
 }

@@ -383,9 +383,14 @@ bool CSessionMessagerie::bSauveDonneesPiece(IAttach* pPiece, const char16_t* psz
     CXStream Fichier;
     if (!Fichier.bSetNomErreur(pszNom))
         return bErreurMemoire();
+    // A file error carries no id of its own: the component's, so that the caller tells it from
+    // no error at all.
     auto CopieErreurFichier = [&] {
         if (m_pErreur != nullptr && Fichier.pGetErreur() != nullptr)
+        {
             m_pErreur->Copie(*Fichier.pGetErreur());
+            m_pErreur->SetIdErreur(ERREUR_MESS_FICHIER);
+        }
     };
     // The file could not be made where the caller asked: the platform's reason, and the path as
     // given (never the temporary's name, which the caller does not know).
@@ -395,6 +400,7 @@ bool CSessionMessagerie::bSauveDonneesPiece(IAttach* pPiece, const char16_t* psz
             return false;
         m_pErreur->Efface();
         m_pErreur->SetNiveau(NIVEAU_ERREUR_GRAVE);
+        m_pErreur->SetIdErreur(ERREUR_MESS_FICHIER);
         m_pErreur->SetErreurSysteme(static_cast<int32_t>(nErreur));
         m_pErreur->SetIdentiteComposante(true);
         m_pErreur->AjouteMessage(MESSAGE_FICHIER_NON_CREE, pszNom);

@@ -12,6 +12,8 @@ constexpr uint32_t ERREUR_MESS_SESSION_INCONNUE = 520058;
 constexpr uint32_t ERREUR_MESS_LIAISON = 520165;
 constexpr uint32_t ERREUR_MESS_MAGASINS = 520166;
 constexpr uint32_t ERREUR_MESS_MAGASIN_INTROUVABLE = 520172;
+// "File '%1' cannot be opened": an attachment's target file that could not be made or written.
+constexpr uint32_t ERREUR_MESS_FICHIER = 520011;
 // The library's "file <%1> could not be created".
 constexpr uint32_t MESSAGE_FICHIER_NON_CREE = 28140;
 // Contacts, lists, appointments and tasks.

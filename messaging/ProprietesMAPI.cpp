@@ -379,7 +379,8 @@ bool CDossierMAPI::bSupprimeDossier(const CXChaineVMOctets& sIdentifiant, bool b
 }
 
 bool CDossierMAPI::bCopieDossier(const CXChaineVMOctets& sIdentifiant, IMAPIFolder* pDestination,
-                                 bool bSousDossiers, bool bDeplace)
+                                 bool bSousDossiers, bool bDeplace, const char16_t* pszNom,
+                                 bool* pbCollision)
 {
     if (m_pDossier == nullptr)
         return false;
@@ -387,9 +388,14 @@ bool CDossierMAPI::bCopieDossier(const CXChaineVMOctets& sIdentifiant, IMAPIFold
         MAPI_UNICODE | (bSousDossiers ? COPY_SUBFOLDERS : 0) | (bDeplace ? FOLDER_MOVE : 0);
     const HRESULT nResultat =
         m_pDossier->CopyFolder(sIdentifiant.nLongueur(), pEntree(sIdentifiant), nullptr,
-                               pDestination, nullptr, 0, nullptr, nDrapeaux);
+                               pDestination, const_cast<LPWSTR>(pszNom), 0, nullptr, nDrapeaux);
     if (nResultat == S_OK)
         return true;
+    if (pbCollision != nullptr && nResultat == MAPI_E_COLLISION)
+    {
+        *pbCollision = true;
+        return false;
+    }
     RapporteEchecMAPI(m_pErreur, m_pDossier, nResultat, 0);
     return false;
 }

@@ -103,8 +103,11 @@ public:
     bool bCopieMessages(ENTRYLIST* pListe, IMAPIFolder* pDestination, bool bDeplace);
     bool bCreeDossier(const char16_t* pszNom, IMAPIFolder** ppDossier);
     bool bSupprimeDossier(const CXChaineVMOctets& sIdentifiant, bool bMessages, bool bDossiers);
+    // Under pszNom when given. With pbCollision, a name that a folder of the destination holds
+    // already sets it and is not reported.
     bool bCopieDossier(const CXChaineVMOctets& sIdentifiant, IMAPIFolder* pDestination,
-                       bool bSousDossiers, bool bDeplace);
+                       bool bSousDossiers, bool bDeplace, const char16_t* pszNom = nullptr,
+                       bool* pbCollision = nullptr);
 
 protected:
     IMAPIFolder* m_pDossier = nullptr;

@@ -7,10 +7,9 @@
 
 #include <cerrno>
 
-namespace
+bool PlatformEcritTout(int nDescripteur, const void* pOctets, size_t n)
 {
-bool bEcritTout(int nDescripteur, const uint8_t* p, size_t n)
-{
+    const auto* p = static_cast<const uint8_t*>(pOctets);
     while (n > 0)
     {
         const ssize_t nEcrit = write(nDescripteur, p, n);
@@ -27,7 +26,6 @@ bool bEcritTout(int nDescripteur, const uint8_t* p, size_t n)
     }
     return true;
 }
-} // namespace
 
 CXVerrouFichier::CXVerrouFichier(const std::string& sChemin, bool bExclusif)
     : m_nDescripteur(open(sChemin.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
@@ -87,12 +85,12 @@ bool PlatformRemplaceFichier(const std::string& sChemin, const std::vector<uint8
         return false;
     }
     const size_t nMoitie = octets.size() / 2;
-    bool bOk = bEcritTout(nFichier, octets.data(), nMoitie);
+    bool bOk = PlatformEcritTout(nFichier, octets.data(), nMoitie);
     if (bOk && pfnMilieu != nullptr)
     {
         pfnMilieu();
     }
-    bOk = bOk && bEcritTout(nFichier, octets.data() + nMoitie, octets.size() - nMoitie) &&
+    bOk = bOk && PlatformEcritTout(nFichier, octets.data() + nMoitie, octets.size() - nMoitie) &&
           (!bDurable || fsync(nFichier) == 0);
     bOk = close(nFichier) == 0 && bOk && rename(sTemporaire.c_str(), sChemin.c_str()) == 0;
     if (!bOk)

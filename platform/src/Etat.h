@@ -21,6 +21,9 @@ private:
     int m_nDescripteur;
 };
 
+// Every byte to a descriptor, whatever a signal interrupts; no injected failure reaches the
+// stand-in's own files.
+bool PlatformEcritTout(int nDescripteur, const void* pOctets, size_t n);
 // The whole file; false when it cannot be read, with bAbsent telling a missing file.
 bool PlatformLitFichier(const std::string& sChemin, std::vector<uint8_t>& octets, bool& bAbsent);
 // Writes the bytes to a file beside sChemin and renames it over sChemin. bDurable: flushed to the

@@ -17,6 +17,8 @@
 
 struct sqlite3;
 class CAttenteSql;
+class CFichiersValeurs;
+class CFichierOuvert;
 
 using OctetsMapi = std::vector<BYTE>;
 
@@ -30,8 +32,22 @@ struct stValeurMapi
     OctetsMapi o;
     std::vector<std::u16string> tabS;
     std::vector<OctetsMapi> tabO;
+    // A binary read from a file of its own (stores of format 3) and not changed since: that
+    // file's path, so that saving it again, or a copy of it, writes none of its bytes. Anything
+    // that changes o in place clears it.
+    std::string sFichier;
+    // Its bytes not read yet (an attachment of a message opened, until the attachment is; a copy
+    // to deliver): o is empty, sFichier names them, and they are read from pOuvert, the file held
+    // open from the read of its row on, so that a save removing the file meanwhile takes nothing.
+    bool bDiffere = false;
+    std::shared_ptr<CFichierOuvert> pOuvert;
 
-    bool operator==(const stValeurMapi&) const = default;
+    // The value, wherever it was read from.
+    bool operator==(const stValeurMapi& Autre) const
+    {
+        return nType == Autre.nType && n == Autre.n && s == Autre.s && o == Autre.o &&
+               tabS == Autre.tabS && tabO == Autre.tabO;
+    }
 };
 
 // An object's properties by property identifier (the upper 16 bits of the tag).
@@ -163,7 +179,8 @@ public:
     void Annule();
 
     bool bLitObjet(int64_t nObjet, stObjetSql& Objet);
-    bool bLitProprietes(int64_t nObjet, ProprietesMapi& Proprietes);
+    // With bDifferes, the values kept in files are left unread (stValeurMapi::bDiffere).
+    bool bLitProprietes(int64_t nObjet, ProprietesMapi& Proprietes, bool bDifferes = false);
     // Within a transaction: the object's properties become these; a value that did not change
     // is not written again.
     bool bEcritProprietes(int64_t nObjet, const ProprietesMapi& Proprietes);
@@ -171,15 +188,20 @@ public:
     bool bEnfants(int64_t nParent, int nGenre, std::vector<int64_t>& tab, bool bTousEtats = false);
     // The messages of the store in a state, in number order.
     bool bMessagesEnEtat(int nEtat, std::vector<int64_t>& tab);
-    // Within a transaction: a new object's number, 0 on failure.
+    // Within a transaction: a new object's number, 0 on failure. A message in state
+    // ETAT_NOUVEAU gets its maker's key, which its save or removal takes away.
     int64_t nInsere(int nGenre, int64_t nParent, int nEtat);
     bool bDeplace(int64_t nObjet, int64_t nParent, int nEtat);
     // Within a transaction: the object, its properties and everything below it.
     bool bSupprime(int64_t nObjet);
 
     // The message with its recipients, and its attachments unless bPieces is false (a table of
-    // messages has no use for their bytes).
-    bool bLitMessage(int64_t nObjet, stContenuMessage& Contenu, bool bPieces = true);
+    // messages has no use for their bytes); with bDifferes, the attachments' values kept in files
+    // are left unread (stValeurMapi::bDiffere).
+    bool bLitMessage(int64_t nObjet, stContenuMessage& Contenu, bool bPieces = true,
+                     bool bDifferes = false);
+    // The bytes of a value left unread.
+    static bool bChargeDiffere(stValeurMapi& v);
     // Within a transaction.
     bool bEcritMessage(int64_t nObjet, const stContenuMessage& Contenu)
     {
@@ -207,8 +229,28 @@ private:
     CMagasinSql(sqlite3* pBase, std::string sChemin);
     // The store's keys, with the format marker the file's schema calls for.
     bool bCharge(const char* pszFormat);
+    // One read of the properties; bAbsent tells that a file a row named was gone.
+    bool bLitProprietes(int64_t nObjet, ProprietesMapi& Proprietes, bool bDifferes, bool& bAbsent);
     // A blob value of a row read on its own, checked against the type the row claims.
     bool bLitGrandeValeur(int64_t nLigne, int64_t nOctets, ULONG nType, stValeurMapi& v);
+    // Format 3: the file a row names, or a name the transaction drops (removed once committed,
+    // by the next writer after a kill).
+    bool bLitFichierValeur(const std::string& sNom, stValeurMapi& v, bool& bAbsent);
+    bool bOublieFichier(const std::string& sNom);
+    // Format 3: the files an object's rows name, by property identifier; each dropped with the
+    // transaction; each row of a copy given a second name of its own.
+    bool bFichiersDe(int64_t nObjet, std::vector<std::pair<int64_t, std::string>>& tab);
+    bool bOublieFichiersDe(int64_t nObjet);
+    bool bCopieFichiers(int64_t nCopie);
+    // Format 3, at the start of each write: the files that no committed row names any more,
+    // those a killed writer made among them, removed.
+    void NettoieFichiers();
+    // Within a transaction: sets (the calling process) or removes the maker's key of a message.
+    bool bCleProprietaire(int64_t nObjet, bool bPose);
+    // Messages made by CreateMessage in processes that ended before their save: removed with
+    // their keys, in one transaction; those of running processes stay. A failure leaves them to
+    // the next opening.
+    void RetireAbandonnes();
     // Writes a new store into a file of its own.
     static bool bCree(const std::string& sChemin, const std::u16string& sNom, bool bDefaut);
 
@@ -219,8 +261,11 @@ private:
     UidMagasin m_Uid{};
     bool m_bDefaut = false;
     int64_t m_nReception = 0;
-    // Properties have row identifiers (format 2): a large value is read straight into its own.
+    // Properties have row identifiers (formats 2 and 3): a large value is read straight into its
+    // own.
     bool m_bIdentifiants = true;
+    // Format 3: large binaries in files of their own.
+    std::unique_ptr<CFichiersValeurs> m_pFichiers;
 };
 
 // The reference-counted base of every object handed out, with what GetLastError tells of its

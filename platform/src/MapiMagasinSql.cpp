@@ -3,6 +3,7 @@
 // attachments) with their properties, and the store's named properties. A file from outside is
 // used only after the same checks as an object-store volume.
 #include "Interne.h"
+#include "MapiFichiersValeurs.h"
 #include "MapiInterne.h"
 #include "VolumeSql.h"
 #include "platform/DeviceRoot.h"
@@ -13,9 +14,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <random>
+#include <sstream>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -25,9 +28,17 @@ namespace
 {
 // Format 2 keeps properties in a table with row identifiers, so that a search by key reads only
 // the keys and a value is read when its column is; format 1 (a table without them, whose rows a
-// search reads whole) is still read and written as it is.
-constexpr const char* FORMAT_MAGASIN = "qz-mapistore 2";
+// search reads whole) is still read and written as it is. Format 3 has the tables of format 2 and
+// keeps each large binary in a file of its own (CFichiersValeurs), its row naming it.
+constexpr const char* FORMAT_MAGASIN = "qz-mapistore 3";
+constexpr const char* FORMAT_MAGASIN_2 = "qz-mapistore 2";
 constexpr const char* FORMAT_MAGASIN_1 = "qz-mapistore 1";
+// Format 3: a binary longer than this is kept in a file, its row's type carrying this bit and
+// its value the file's name.
+constexpr size_t SEUIL_FICHIER = 65536;
+constexpr int64_t TYPE_FICHIER = 0x10000000;
+// Keys of the store table naming a file a committed transaction dropped, until it is removed.
+constexpr const char* CLE_OUBLIE = "oublie:";
 // Folders nest at most this deep; a file whose parents loop is refused where it is walked.
 constexpr int PROFONDEUR_MAX = 64;
 // The counts a marked store's opening compares: its objects and named properties, by their tables
@@ -169,6 +180,23 @@ HRESULT hrOuvertureSql(sqlite3* pBase)
     default:
         return MAPI_E_CORRUPT_DATA;
     }
+}
+
+// The write-ahead log is copied into the store once a commit leaves it this large, and cut back
+// to it when it starts over: beside the store it holds at most this much more than the last
+// transaction wrote (SQLite's default of 1,000 pages is 64 MiB at the pages of format 2).
+constexpr int64_t JOURNAL_MAGASIN_MAX = 4 * 1024 * 1024;
+
+bool bBorneJournal(sqlite3* pBase)
+{
+    CRequeteSql Page(pBase, "PRAGMA page_size");
+    if (Page.nPas() != SQLITE_ROW || Page.nColonne(0) <= 0)
+        return false;
+    const std::string sPages =
+        std::to_string(std::max<int64_t>(1, JOURNAL_MAGASIN_MAX / Page.nColonne(0)));
+    const std::string sLimite = std::to_string(JOURNAL_MAGASIN_MAX);
+    return bExecute(pBase, ("PRAGMA wal_autocheckpoint = " + sPages).c_str()) &&
+           bExecute(pBase, ("PRAGMA journal_size_limit = " + sLimite).c_str());
 }
 
 // A file and the journal, log and index SQLite may keep beside it.
@@ -369,6 +397,57 @@ bool bLitValeur(sqlite3_stmt* p, int nColType, int nColValeur, stValeurMapi& v)
     }
 }
 
+// A message made by CreateMessage and not yet saved has its maker beside it, as a row "nouveau:<n>"
+// of the store's key table, which readers of every format pass over: its process id and that
+// process's start time (a process id alone may have been given to another process since).
+constexpr const char* CLE_NOUVEAU = "nouveau:";
+
+std::string sCleNouveau(int64_t nObjet)
+{
+    return CLE_NOUVEAU + std::to_string(nObjet);
+}
+
+// The start time of a process in clock ticks since boot, empty when it cannot be read.
+std::string sDebutProcessus(uint32_t nPid)
+{
+    std::ifstream Flux("/proc/" + std::to_string(nPid) + "/stat");
+    std::string sLigne;
+    std::getline(Flux, sLigne);
+    // Fields after the name, which may hold spaces and ')': the start time is the 20th of them.
+    const size_t nFin = sLigne.rfind(')');
+    if (nFin == std::string::npos)
+        return {};
+    std::istringstream Champs(sLigne.substr(nFin + 1));
+    std::string sChamp;
+    for (int i = 0; i < 20 && Champs >> sChamp; ++i)
+    {
+    }
+    return Champs ? sChamp : std::string();
+}
+
+// "<pid>:<start time>" of the calling process (a forked child is a process of its own).
+std::string sProprietaire()
+{
+    const auto nPid = static_cast<uint32_t>(getpid());
+    return std::to_string(nPid) + ":" + sDebutProcessus(nPid);
+}
+
+// Whether the process that wrote this owner still runs; one that cannot be told apart stays.
+bool bProprietaireVivant(const std::string& sValeur)
+{
+    const size_t nDeux = sValeur.find(':');
+    if (nDeux == 0 || nDeux == std::string::npos || nDeux > 10 ||
+        sValeur.find_first_not_of("0123456789") != nDeux)
+        return true;
+    const unsigned long nPid = std::stoul(sValeur.substr(0, nDeux));
+    if (nPid > 0xFFFFFFFFul)
+        return true;
+    if (!PlatformProcessusVivant(static_cast<uint32_t>(nPid)))
+        return false;
+    const std::string sDebut = sDebutProcessus(static_cast<uint32_t>(nPid));
+    return sDebut.empty() || sDebut == sValeur.substr(nDeux + 1);
+}
+
 } // namespace
 
 void PlatformMapiMilieuEcriture(PFN_MILIEU_ECRITURE pfn)
@@ -478,11 +557,13 @@ std::shared_ptr<CMagasinSql> CMagasinSql::pOuvre(const std::string& sChemin, HRE
                                                        nullptr, *p->m_pAttente))
         pszFormat = nullptr;
     p->m_bIdentifiants = pszFormat == FORMAT_MAGASIN;
-    if (pszFormat == nullptr || !p->bCharge(pszFormat) || !bJournalWalSql(pBase))
+    if (pszFormat == nullptr || !p->bCharge(pszFormat) || !bJournalWalSql(pBase) ||
+        !bBorneJournal(pBase))
     {
         hr = hrOuvertureSql(pBase);
         return nullptr;
     }
+    p->RetireAbandonnes();
     mapMagasins[sChemin] = p;
     hr = S_OK;
     return p;
@@ -492,6 +573,7 @@ bool CMagasinSql::bCharge(const char* pszFormat)
 {
     CRequeteSql Requete(m_pBase, "SELECT cle, valeur FROM magasin");
     bool bFormat = false;
+    bool bFichiers = false;
     bool bUid = false;
     while (Requete.nPas() == SQLITE_ROW)
     {
@@ -499,8 +581,13 @@ bool CMagasinSql::bCharge(const char* pszFormat)
         const std::string sCle = pszCle != nullptr ? pszCle : "";
         const int nType = sqlite3_column_type(*Requete, 1);
         if (sCle == "format" && nType == SQLITE_TEXT)
-            bFormat = std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(*Requete, 1)),
-                                  pszFormat) == 0;
+        {
+            const auto* pszLu = reinterpret_cast<const char*>(sqlite3_column_text(*Requete, 1));
+            bFichiers = std::strcmp(pszLu, FORMAT_MAGASIN) == 0;
+            // Formats 2 and 3 have the same tables.
+            bFormat = std::strcmp(pszLu, pszFormat) == 0 ||
+                      (pszFormat == FORMAT_MAGASIN && std::strcmp(pszLu, FORMAT_MAGASIN_2) == 0);
+        }
         else if (sCle == "nom" && nType == SQLITE_TEXT)
         {
             const auto* psz = static_cast<const char16_t*>(sqlite3_column_text16(*Requete, 1));
@@ -517,6 +604,12 @@ bool CMagasinSql::bCharge(const char* pszFormat)
         else if (sCle == "reception" && nType == SQLITE_INTEGER)
             m_nReception = sqlite3_column_int64(*Requete, 1);
     }
+    if (bFichiers)
+    {
+        m_pFichiers.reset(new (std::nothrow) CFichiersValeurs(m_sChemin + ".valeurs"));
+        if (m_pFichiers == nullptr)
+            return false;
+    }
     // Numbers are 32-bit in entry identifiers.
     CRequeteSql Bornes(m_pBase, "SELECT count(*) FROM objets WHERE id < 1 OR id > 4294967295");
     return bFormat && bUid && Bornes.nPas() == SQLITE_ROW && Bornes.nColonne(0) == 0;
@@ -524,14 +617,22 @@ bool CMagasinSql::bCharge(const char* pszFormat)
 
 bool CMagasinSql::bDebut()
 {
-    return bExecute(m_pBase, "BEGIN IMMEDIATE");
+    if (!bExecute(m_pBase, "BEGIN IMMEDIATE"))
+        return false;
+    NettoieFichiers();
+    return true;
 }
 
 bool CMagasinSql::bValide()
 {
     MilieuEcriture();
-    if (bExecute(m_pBase, "COMMIT"))
+    // The files the transaction made are durable before the commit that names them.
+    if ((m_pFichiers == nullptr || m_pFichiers->bAvantValidation()) && bExecute(m_pBase, "COMMIT"))
+    {
+        if (m_pFichiers != nullptr)
+            m_pFichiers->Fin(true);
         return true;
+    }
     Annule();
     return false;
 }
@@ -540,6 +641,122 @@ void CMagasinSql::Annule()
 {
     if (sqlite3_get_autocommit(m_pBase) == 0)
         bExecute(m_pBase, "ROLLBACK");
+    if (m_pFichiers != nullptr)
+        m_pFichiers->Fin(false);
+}
+
+bool CMagasinSql::bChargeDiffere(stValeurMapi& v)
+{
+    if (!v.bDiffere)
+        return true;
+    if (v.pOuvert == nullptr || !v.pOuvert->bLit(TAILLE_VALEUR_MAPI_MAX, v.o))
+        return false;
+    v.bDiffere = false;
+    v.pOuvert.reset();
+    return true;
+}
+
+bool CMagasinSql::bLitFichierValeur(const std::string& sNom, stValeurMapi& v, bool& bAbsent)
+{
+    bAbsent = false;
+    v = stValeurMapi{};
+    v.nType = PT_BINARY;
+    if (m_pFichiers == nullptr || !CFichiersValeurs::bNomValide(sNom) ||
+        !m_pFichiers->bLit(sNom, TAILLE_VALEUR_MAPI_MAX, v.o, bAbsent))
+        return false;
+    v.sFichier = m_pFichiers->sChemin(sNom);
+    return true;
+}
+
+bool CMagasinSql::bOublieFichier(const std::string& sNom)
+{
+    if (m_pFichiers == nullptr)
+        return true;
+    const std::string sCle = CLE_OUBLIE + sNom;
+    CRequeteSql Requete(m_pBase, "INSERT OR REPLACE INTO magasin(cle, valeur) VALUES(?, NULL)");
+    sqlite3_bind_text(*Requete, 1, sCle.c_str(), -1, SQLITE_TRANSIENT);
+    if (!Requete.bExecute())
+        return false;
+    m_pFichiers->Oublie(sNom);
+    return true;
+}
+
+bool CMagasinSql::bFichiersDe(int64_t nObjet, std::vector<std::pair<int64_t, std::string>>& tab)
+{
+    tab.clear();
+    if (m_pFichiers == nullptr)
+        return true;
+    CRequeteSql Requete(m_pBase, "SELECT id, valeur FROM proprietes WHERE objet = ? AND type = ?");
+    Requete.Entier(1, nObjet).Entier(2, PT_BINARY | TYPE_FICHIER);
+    int nCode;
+    while ((nCode = Requete.nPas()) == SQLITE_ROW)
+    {
+        const auto* pszNom = reinterpret_cast<const char*>(sqlite3_column_text(*Requete, 1));
+        tab.emplace_back(Requete.nColonne(0), pszNom != nullptr ? pszNom : "");
+    }
+    return nCode == SQLITE_DONE;
+}
+
+bool CMagasinSql::bOublieFichiersDe(int64_t nObjet)
+{
+    std::vector<std::pair<int64_t, std::string>> tab;
+    if (!bFichiersDe(nObjet, tab))
+        return false;
+    for (const auto& [nId, sNom] : tab)
+    {
+        if (!bOublieFichier(sNom))
+            return false;
+    }
+    return true;
+}
+
+void CMagasinSql::NettoieFichiers()
+{
+    if (m_pFichiers == nullptr)
+        return;
+    // Names committed transactions dropped: their files are removed (again, when their own
+    // process did it), then their keys.
+    {
+        std::vector<std::string> tabOublies;
+        CRequeteSql Cles(m_pBase, "SELECT cle FROM magasin WHERE cle > 'oublie:' AND cle < "
+                                  "'oublie;'");
+        while (Cles.nPas() == SQLITE_ROW && tabOublies.size() < 4096)
+        {
+            const auto* psz = reinterpret_cast<const char*>(sqlite3_column_text(*Cles, 0));
+            if (psz != nullptr)
+                tabOublies.emplace_back(psz);
+        }
+        for (const std::string& sCle : tabOublies)
+        {
+            m_pFichiers->Supprime(sCle.substr(std::strlen(CLE_OUBLIE)));
+            CRequeteSql Efface(m_pBase, "DELETE FROM magasin WHERE cle = ?");
+            sqlite3_bind_text(*Efface, 1, sCle.c_str(), -1, SQLITE_TRANSIENT);
+            Efface.bExecute();
+        }
+    }
+    // Files the journal names: under the write lock no other transaction is making any, so one
+    // that no committed row names was left by a writer killed before its commit.
+    std::vector<std::string> tabNoms;
+    if (!m_pFichiers->bJournal(tabNoms))
+        return;
+    for (const std::string& sNom : tabNoms)
+    {
+        const size_t nPremier = sNom.find('-');
+        const size_t nSecond = sNom.find('-', nPremier + 1);
+        CRequeteSql Ligne(m_pBase, "SELECT count(*) FROM proprietes WHERE objet = ? AND id = ? "
+                                   "AND type = ? AND valeur = ?");
+        Ligne.Entier(1, std::stoll(sNom.substr(0, nPremier)))
+            .Entier(2, std::stoll(sNom.substr(nPremier + 1, nSecond - nPremier - 1)))
+            .Entier(3, PT_BINARY | TYPE_FICHIER);
+        sqlite3_bind_text(*Ligne, 4, sNom.c_str(), -1, SQLITE_TRANSIENT);
+        // A name whose row cannot be read stays in the journal: only a file known to be
+        // unnamed goes.
+        if (Ligne.nPas() != SQLITE_ROW)
+            return;
+        if (Ligne.nColonne(0) == 0)
+            m_pFichiers->Supprime(sNom);
+    }
+    m_pFichiers->VideJournal();
 }
 
 bool CMagasinSql::bLitObjet(int64_t nObjet, stObjetSql& Objet)
@@ -554,10 +771,25 @@ bool CMagasinSql::bLitObjet(int64_t nObjet, stObjetSql& Objet)
     return true;
 }
 
-bool CMagasinSql::bLitProprietes(int64_t nObjet, ProprietesMapi& Proprietes)
+bool CMagasinSql::bLitProprietes(int64_t nObjet, ProprietesMapi& Proprietes, bool bDifferes)
+{
+    // A file its row names may go between the row's read and the file's, when another process
+    // replaced or removed the value meanwhile: the properties are read again, as they are now.
+    bool bAbsent = true;
+    for (int nEssai = 0; nEssai < 3 && bAbsent; ++nEssai)
+    {
+        if (bLitProprietes(nObjet, Proprietes, bDifferes, bAbsent))
+            return true;
+    }
+    return false;
+}
+
+bool CMagasinSql::bLitProprietes(int64_t nObjet, ProprietesMapi& Proprietes, bool bDifferes,
+                                 bool& bAbsent)
 {
     // With row identifiers, a large blob is left out of the row (its length is read from its
     // header) and read afterwards into its value without a copy of it in between.
+    bAbsent = false;
     Proprietes.clear();
     CRequeteSql Requete(m_pBase, m_bIdentifiants
                                      ? "SELECT id, type, CASE WHEN typeof(valeur) = 'blob' AND "
@@ -572,8 +804,29 @@ bool CMagasinSql::bLitProprietes(int64_t nObjet, ProprietesMapi& Proprietes)
         stValeurMapi v;
         if (nId < 1 || nId > 0xFFFE)
             return false;
-        if (m_bIdentifiants && sqlite3_column_type(*Requete, 2) == SQLITE_NULL &&
-            Requete.nColonne(4) > 65536)
+        if (m_pFichiers != nullptr && Requete.nColonne(1) == (PT_BINARY | TYPE_FICHIER))
+        {
+            const auto* pszNom = reinterpret_cast<const char*>(sqlite3_column_text(*Requete, 2));
+            const std::string sNom = pszNom != nullptr ? pszNom : "";
+            if (sqlite3_column_type(*Requete, 2) != SQLITE_TEXT ||
+                !CFichiersValeurs::bNomValide(sNom))
+                return false;
+            // Left unread, its file held open; read now when it cannot be held (no descriptor
+            // left, say).
+            std::shared_ptr<CFichierOuvert> pOuvert;
+            if (bDifferes &&
+                (pOuvert = CFichierOuvert::pOuvre(m_pFichiers->sChemin(sNom), bAbsent)) != nullptr)
+            {
+                v.nType = PT_BINARY;
+                v.sFichier = m_pFichiers->sChemin(sNom);
+                v.bDiffere = true;
+                v.pOuvert = std::move(pOuvert);
+            }
+            else if (bAbsent || !bLitFichierValeur(sNom, v, bAbsent))
+                return false;
+        }
+        else if (m_bIdentifiants && sqlite3_column_type(*Requete, 2) == SQLITE_NULL &&
+                 Requete.nColonne(4) > 65536)
         {
             if (!bLitGrandeValeur(Requete.nColonne(3), Requete.nColonne(4),
                                   static_cast<ULONG>(Requete.nColonne(1)), v))
@@ -610,26 +863,36 @@ bool CMagasinSql::bLitGrandeValeur(int64_t nLigne, int64_t nOctets, ULONG nType,
 
 bool CMagasinSql::bEcritProprietes(int64_t nObjet, const ProprietesMapi& Proprietes)
 {
-    // Those no longer there first, by key alone: no value is read.
+    // Those no longer there first, by key alone: no value is read (but the name of a file).
     std::vector<int64_t> tabRetirees;
+    std::map<int64_t, std::string> mapFichiers;
     {
-        CRequeteSql Ids(m_pBase, "SELECT id FROM proprietes WHERE objet = ?");
-        Ids.Entier(1, nObjet);
+        CRequeteSql Ids(m_pBase, "SELECT id, CASE WHEN type = ? THEN valeur END FROM proprietes "
+                                 "WHERE objet = ?");
+        Ids.Entier(1, PT_BINARY | TYPE_FICHIER).Entier(2, nObjet);
         int nCode;
         while ((nCode = Ids.nPas()) == SQLITE_ROW)
         {
             const int64_t nId = Ids.nColonne(0);
+            const auto* pszNom = reinterpret_cast<const char*>(sqlite3_column_text(*Ids, 1));
+            if (m_pFichiers != nullptr && pszNom != nullptr)
+                mapFichiers[nId] = pszNom;
             if (nId < 0 || nId > 0xFFFFFFFF || Proprietes.count(static_cast<ULONG>(nId)) == 0)
                 tabRetirees.push_back(nId);
         }
         if (nCode != SQLITE_DONE)
             return false;
     }
+    // A file its row no longer names goes once the transaction is committed.
+    auto bOublie = [&](int64_t nId) {
+        const auto it = mapFichiers.find(nId);
+        return it == mapFichiers.end() || bOublieFichier(it->second);
+    };
     for (int64_t nId : tabRetirees)
     {
         CRequeteSql Efface(m_pBase, "DELETE FROM proprietes WHERE objet = ? AND id = ?");
         Efface.Entier(1, nObjet).Entier(2, nId);
-        if (!Efface.bExecute())
+        if (!Efface.bExecute() || !bOublie(nId))
             return false;
     }
     // Then each value, rewritten only when it differs from the one stored: a save of a message
@@ -641,8 +904,37 @@ bool CMagasinSql::bEcritProprietes(int64_t nObjet, const ProprietesMapi& Proprie
     for (const auto& [nId, v] : Proprietes)
     {
         sqlite3_reset(*Ecrit);
+        const auto itAncien = mapFichiers.find(nId);
+        const std::string* psAncien = itAncien != mapFichiers.end() ? &itAncien->second : nullptr;
+        // A value left unread goes into a store of an earlier format as its bytes.
+        stValeurMapi Lue;
+        if (v.bDiffere && m_pFichiers == nullptr)
+        {
+            Lue = v;
+            if (!bChargeDiffere(Lue))
+                return false;
+        }
+        if (m_pFichiers != nullptr && v.nType == PT_BINARY &&
+            (v.bDiffere || v.o.size() > SEUIL_FICHIER))
+        {
+            // In a file of its own: the one its row names when it was read from there, else a
+            // second name of the file it was read from, else its bytes written once.
+            if (psAncien != nullptr && v.sFichier == m_pFichiers->sChemin(*psAncien))
+                continue;
+            std::string sNom;
+            if (!m_pFichiers->bPose(nObjet, nId, v.sFichier, v.pOuvert.get(),
+                                    v.bDiffere ? nullptr : &v.o, sNom) ||
+                !bOublie(nId))
+                return false;
+            Ecrit.Entier(1, nObjet).Entier(2, nId).Entier(3, PT_BINARY | TYPE_FICHIER);
+            sqlite3_bind_text(*Ecrit, 4, sNom.c_str(), -1, SQLITE_TRANSIENT);
+            if (!Ecrit.bExecute())
+                return false;
+            continue;
+        }
         Ecrit.Entier(1, nObjet).Entier(2, nId).Entier(3, v.nType);
-        if (!bLieValeur(*Ecrit, 4, v) || !Ecrit.bExecute())
+        if (!bLieValeur(*Ecrit, 4, v.bDiffere ? Lue : v) || !Ecrit.bExecute() ||
+            (psAncien != nullptr && !bOublie(nId)))
             return false;
     }
     return true;
@@ -681,14 +973,67 @@ int64_t CMagasinSql::nInsere(int nGenre, int64_t nParent, int nEtat)
     if (!Requete.bExecute())
         return 0;
     const int64_t n = sqlite3_last_insert_rowid(m_pBase);
-    return n > 0 && n <= 0xFFFFFFFF ? n : 0;
+    if (n <= 0 || n > 0xFFFFFFFF)
+        return 0;
+    return nEtat != ETAT_NOUVEAU || bCleProprietaire(n, true) ? n : 0;
+}
+
+bool CMagasinSql::bCleProprietaire(int64_t nObjet, bool bPose)
+{
+    const std::string sCle = sCleNouveau(nObjet);
+    CRequeteSql Requete(m_pBase, bPose ? "INSERT OR REPLACE INTO magasin(cle, valeur) VALUES(?, ?)"
+                                       : "DELETE FROM magasin WHERE cle = ?");
+    sqlite3_bind_text(*Requete, 1, sCle.c_str(), -1, SQLITE_TRANSIENT);
+    if (bPose)
+    {
+        const std::string sValeur = sProprietaire();
+        sqlite3_bind_text(*Requete, 2, sValeur.c_str(), -1, SQLITE_TRANSIENT);
+    }
+    return Requete.bExecute();
+}
+
+void CMagasinSql::RetireAbandonnes()
+{
+    // Read first, without a write lock: nearly always there is nothing to do.
+    auto Abandonnes = [&](std::vector<std::pair<int64_t, bool>>& tab) {
+        tab.clear();
+        CRequeteSql Cles(m_pBase, "SELECT cle, valeur FROM magasin WHERE cle > 'nouveau:' AND "
+                                  "cle < 'nouveau;'");
+        while (Cles.nPas() == SQLITE_ROW)
+        {
+            const auto* pszCle = reinterpret_cast<const char*>(sqlite3_column_text(*Cles, 0));
+            const auto* pszValeur = reinterpret_cast<const char*>(sqlite3_column_text(*Cles, 1));
+            const std::string sNumero = pszCle != nullptr ? pszCle + std::strlen(CLE_NOUVEAU) : "";
+            if (sNumero.empty() || sNumero.size() > 10 ||
+                sNumero.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            const int64_t nObjet = std::stoll(sNumero);
+            stObjetSql Objet;
+            // A key whose message was saved or removed by a version that did not know of it.
+            const bool bSeule = !bLitObjet(nObjet, Objet) || Objet.nGenre != GENRE_MESSAGE ||
+                                Objet.nEtat != ETAT_NOUVEAU;
+            if (bSeule || !bProprietaireVivant(pszValeur != nullptr ? pszValeur : ""))
+                tab.emplace_back(nObjet, bSeule);
+        }
+        return !tab.empty();
+    };
+    std::vector<std::pair<int64_t, bool>> tab;
+    if (!Abandonnes(tab) || !bDebut())
+        return;
+    // Again under the write lock: another process may have saved or swept them meanwhile.
+    bool bReussi = Abandonnes(tab);
+    for (const auto& [nObjet, bSeule] : tab)
+        bReussi = bReussi && (bSeule || bSupprime(nObjet)) && bCleProprietaire(nObjet, false);
+    if (!bReussi || !bValide())
+        Annule();
 }
 
 bool CMagasinSql::bDeplace(int64_t nObjet, int64_t nParent, int nEtat)
 {
     CRequeteSql Requete(m_pBase, "UPDATE objets SET parent = ?, etat = ? WHERE id = ?");
     Requete.Entier(1, nParent).Entier(2, nEtat).Entier(3, nObjet);
-    return Requete.bExecute() && sqlite3_changes(m_pBase) == 1;
+    return Requete.bExecute() && sqlite3_changes(m_pBase) == 1 &&
+           (nEtat == ETAT_NOUVEAU || bCleProprietaire(nObjet, false));
 }
 
 bool CMagasinSql::bSupprime(int64_t nObjet)
@@ -708,6 +1053,8 @@ bool CMagasinSql::bSupprime(int64_t nObjet)
     }
     for (int64_t n : tab)
     {
+        if (!bOublieFichiersDe(n))
+            return false;
         CRequeteSql Props(m_pBase, "DELETE FROM proprietes WHERE objet = ?");
         CRequeteSql Objet(m_pBase, "DELETE FROM objets WHERE id = ?");
         Props.Entier(1, n);
@@ -715,10 +1062,11 @@ bool CMagasinSql::bSupprime(int64_t nObjet)
         if (!Props.bExecute() || !Objet.bExecute())
             return false;
     }
-    return true;
+    return bCleProprietaire(nObjet, false);
 }
 
-bool CMagasinSql::bLitMessage(int64_t nObjet, stContenuMessage& Contenu, bool bPieces)
+bool CMagasinSql::bLitMessage(int64_t nObjet, stContenuMessage& Contenu, bool bPieces,
+                              bool bDifferes)
 {
     Contenu = stContenuMessage{};
     if (!bLitProprietes(nObjet, Contenu.Proprietes))
@@ -736,7 +1084,8 @@ bool CMagasinSql::bLitMessage(int64_t nObjet, stContenuMessage& Contenu, bool bP
         {
             stSousObjet Sous;
             Sous.nNumero = static_cast<LONG>(Requete.nColonne(1));
-            if (!bLitProprietes(Requete.nColonne(0), Sous.Proprietes))
+            if (!bLitProprietes(Requete.nColonne(0), Sous.Proprietes,
+                                nGenre == GENRE_PIECE && bDifferes))
                 return false;
             tab.push_back(std::move(Sous));
         }
@@ -844,7 +1193,7 @@ int64_t CMagasinSql::nCopie(int64_t nObjet, int64_t nParent, bool bSousDossiers)
         CRequeteSql Props(m_pBase, "INSERT INTO proprietes(objet, id, type, valeur) "
                                    "SELECT ?, id, type, valeur FROM proprietes WHERE objet = ?");
         Props.Entier(1, nNouveau).Entier(2, Copie.nSource);
-        if (!Props.bExecute())
+        if (!Props.bExecute() || !bCopieFichiers(nNouveau))
             return 0;
         CRequeteSql Enfants(m_pBase, "SELECT id, genre FROM objets WHERE parent = ? AND etat IN "
                                      "(0, 1) ORDER BY id");
@@ -857,6 +1206,28 @@ int64_t CMagasinSql::nCopie(int64_t nObjet, int64_t nParent, bool bSousDossiers)
         }
     }
     return nPremiere;
+}
+
+bool CMagasinSql::bCopieFichiers(int64_t nCopie)
+{
+    // The rows copied name their source's files: each gets a second name of its own.
+    std::vector<std::pair<int64_t, std::string>> tab;
+    if (!bFichiersDe(nCopie, tab))
+        return false;
+    for (const auto& [nId, sSource] : tab)
+    {
+        std::string sNom;
+        if (!CFichiersValeurs::bNomValide(sSource) ||
+            !m_pFichiers->bPose(nCopie, static_cast<uint32_t>(nId), m_pFichiers->sChemin(sSource),
+                                nullptr, nullptr, sNom))
+            return false;
+        CRequeteSql Nomme(m_pBase, "UPDATE proprietes SET valeur = ? WHERE objet = ? AND id = ?");
+        sqlite3_bind_text(*Nomme, 1, sNom.c_str(), -1, SQLITE_TRANSIENT);
+        Nomme.Entier(2, nCopie).Entier(3, nId);
+        if (!Nomme.bExecute())
+            return false;
+    }
+    return true;
 }
 
 ULONG CMagasinSql::nIdNom(const GUID& Ensemble, ULONG nGenre, LONG nNumero,
@@ -1035,6 +1406,8 @@ bool CMagasinSql::bNouveau(const std::u16string& sNom, bool bSiAucun)
     }
     MilieuEcriture();
     SupprimeFichierSql(sChemin);
+    // The files of a store that had this number before, removed by hand.
+    fs::remove_all(sChemin + ".valeurs", ec);
     if (std::rename(sTemporaire.c_str(), sChemin.c_str()) != 0)
     {
         SupprimeFichierSql(sTemporaire);

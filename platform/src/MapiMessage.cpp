@@ -1,6 +1,7 @@
 // Messages of the messaging library with their recipients and attachments, and the streams over
 // their properties. A message is read whole when it is opened and written whole, in one
 // transaction, by SaveChanges or SubmitMessage; a kill in between leaves the store as it was.
+#include "MapiFichiersValeurs.h"
 #include "MapiObjets.h"
 
 #include <algorithm>
@@ -43,6 +44,9 @@ bool bProblemes(const std::vector<SPropProblem>& tabProblemes, LPSPropProblemArr
 
 namespace
 {
+// What a stream reads ahead of a value's file.
+constexpr size_t FENETRE_FLUX = 256 * 1024;
+
 // The Outbox, or the Sent Items folder, of a store, from its own properties.
 int64_t nDossierDuMagasin(CMagasinSql& Magasin, ULONG nTag)
 {
@@ -60,8 +64,9 @@ int64_t nDossierDuMagasin(CMagasinSql& Magasin, ULONG nTag)
 } // namespace
 
 CFluxMapi::CFluxMapi(IUnknown* pProprietaire, ProprietesMapi& Proprietes, ULONG nTag,
-                     bool bEcriture, bool bVide)
-    : m_pProprietaire(pProprietaire), m_Proprietes(Proprietes), m_nTag(nTag), m_bEcriture(bEcriture)
+                     bool bEcriture, bool bVide, std::function<HRESULT(bool)> Valeurs)
+    : m_pProprietaire(pProprietaire), m_Proprietes(Proprietes), m_Valeurs(std::move(Valeurs)),
+      m_nTag(nTag), m_bEcriture(bEcriture)
 {
     m_pProprietaire->AddRef();
     if (bVide)
@@ -105,9 +110,40 @@ HRESULT CFluxMapi::Read(void* pv, ULONG cb, ULONG* pcbLus)
     HRESULT hr;
     if (bPanne(hr))
         return hr;
-    const OctetsMapi& o = Octets();
-    const size_t n = m_nPosition < o.size() ? std::min<size_t>(cb, o.size() - m_nPosition) : 0;
-    std::copy_n(o.begin() + static_cast<std::ptrdiff_t>(m_nPosition), n, static_cast<BYTE*>(pv));
+    if (FAILED(hr = m_Valeurs(false)))
+        return Echec(hr, u"Read: the value cannot be read");
+    // Bytes left in their file are read from it.
+    const auto it = m_Proprietes.find(PROP_ID(m_nTag));
+    size_t n = 0;
+    if (PROP_TYPE(m_nTag) == PT_BINARY && it != m_Proprietes.end() && it->second.bDiffere)
+    {
+        if (m_sFenetre != it->second.sFichier || m_nPosition < m_nFenetre ||
+            m_nPosition >= m_nFenetre + m_Fenetre.size())
+        {
+            size_t nLus = 0;
+            m_Fenetre.resize(std::max<size_t>(cb, FENETRE_FLUX));
+            if (it->second.pOuvert == nullptr ||
+                !it->second.pOuvert->bLitA(m_nPosition, m_Fenetre.data(), m_Fenetre.size(), nLus))
+            {
+                m_Fenetre.clear();
+                return Echec(MAPI_E_CALL_FAILED, u"Read: the value cannot be read");
+            }
+            m_Fenetre.resize(nLus);
+            m_nFenetre = m_nPosition;
+            m_sFenetre = it->second.sFichier;
+        }
+        const size_t nDans = m_nPosition - m_nFenetre;
+        n = nDans < m_Fenetre.size() ? std::min<size_t>(cb, m_Fenetre.size() - nDans) : 0;
+        std::copy_n(m_Fenetre.begin() + static_cast<std::ptrdiff_t>(nDans), n,
+                    static_cast<BYTE*>(pv));
+    }
+    else
+    {
+        const OctetsMapi& o = Octets();
+        n = m_nPosition < o.size() ? std::min<size_t>(cb, o.size() - m_nPosition) : 0;
+        std::copy_n(o.begin() + static_cast<std::ptrdiff_t>(m_nPosition), n,
+                    static_cast<BYTE*>(pv));
+    }
     m_nPosition += n;
     if (pcbLus != nullptr)
         *pcbLus = static_cast<ULONG>(n);
@@ -127,7 +163,12 @@ HRESULT CFluxMapi::Write(const void* pv, ULONG cb, ULONG* pcbEcrits)
         return hr;
     if (m_nPosition > TAILLE_VALEUR_MAPI_MAX || cb > TAILLE_VALEUR_MAPI_MAX - m_nPosition)
         return Echec(MAPI_E_NOT_ENOUGH_MEMORY, u"Write: the property would be too large");
+    if (FAILED(hr = m_Valeurs(true)))
+        return Echec(hr, u"Write: the value cannot be read");
     OctetsMapi& o = Octets();
+    // Its bytes change: no longer those of the file it was read from.
+    if (PROP_TYPE(m_nTag) == PT_BINARY)
+        m_Proprietes[PROP_ID(m_nTag)].sFichier.clear();
     const size_t nDebut = m_nPosition;
     // What lies past the end is appended (no zeroes written first, the growth geometric).
     const auto* p = static_cast<const BYTE*>(pv);
@@ -136,6 +177,13 @@ HRESULT CFluxMapi::Write(const void* pv, ULONG cb, ULONG* pcbEcrits)
     if (m_nPosition > o.size())
         o.resize(m_nPosition);
     std::copy_n(p, nDedans, o.begin() + static_cast<std::ptrdiff_t>(m_nPosition));
+    // Past a mebibyte the room grows fourfold, within the largest value: a value of megabytes
+    // written block by block is moved twice rather than four times. Room never written is
+    // never touched.
+    if (const size_t nFin = o.size() + (cb - nDedans);
+        nFin > o.capacity() && o.capacity() >= 1 << 20)
+        o.reserve(
+            std::max<size_t>(nFin, std::min<size_t>(o.capacity() * 4, TAILLE_VALEUR_MAPI_MAX)));
     o.insert(o.end(), p + nDedans, p + cb);
     m_nPosition += cb;
     if (PROP_TYPE(m_nTag) != PT_BINARY)
@@ -169,8 +217,9 @@ bool CMessageMapi::bCharge()
 {
     if (m_bNouveau)
         return true;
+    // Attachments' bytes kept in files are read when the attachment is opened.
     stContenuMessage Contenu;
-    if (!m_pMagasin->bLitMessage(m_nObjet, Contenu))
+    if (!m_pMagasin->bLitMessage(m_nObjet, Contenu, true, true))
         return false;
     m_Proprietes = std::move(Contenu.Proprietes);
     m_tabDestinataires = std::move(Contenu.tabDestinataires);
@@ -349,6 +398,7 @@ HRESULT CMessageMapi::OpenAttach(ULONG nNumero, const IID* pIid, ULONG, IAttach*
     });
     if (it == m_tabPieces.end())
         return Echec(MAPI_E_NOT_FOUND, u"OpenAttach: no attachment of that number");
+    // Bytes left in their files stay there until a call needs them.
     *ppPiece = new (std::nothrow) CPieceMapi(this, it->nNumero, it->Proprietes);
     return *ppPiece != nullptr ? S_OK : Echec(MAPI_E_NOT_ENOUGH_MEMORY, u"out of memory");
 }
@@ -371,17 +421,27 @@ HRESULT CMessageMapi::CreateAttach(const IID* pIid, ULONG, ULONG* pnNumero, IAtt
     return S_OK;
 }
 
-void CMessageMapi::PosePiece(LONG nNumero, const ProprietesMapi& Props)
+void CMessageMapi::PosePiece(LONG nNumero, ProprietesMapi Props)
 {
     for (stSousObjet& Piece : m_tabPieces)
     {
         if (Piece.nNumero == nNumero)
         {
-            Piece.Proprietes = Props;
+            Piece.Proprietes = std::move(Props);
             return;
         }
     }
-    m_tabPieces.push_back({nNumero, Props});
+    m_tabPieces.push_back({nNumero, std::move(Props)});
+}
+
+const ProprietesMapi* CMessageMapi::pProprietesPiece(LONG nNumero) const
+{
+    for (const stSousObjet& Piece : m_tabPieces)
+    {
+        if (Piece.nNumero == nNumero)
+            return &Piece.Proprietes;
+    }
+    return nullptr;
 }
 
 CPieceMapi::CPieceMapi(CMessageMapi* pMessage, LONG nNumero, ProprietesMapi Props)
@@ -404,7 +464,28 @@ void CPieceMapi::Calculees(ProprietesMapi& Props) const
 
 HRESULT CPieceMapi::hrEnregistre()
 {
-    m_pMessage->PosePiece(m_nNumero, m_Proprietes);
+    if (!m_bRendues)
+    {
+        m_pMessage->PosePiece(m_nNumero, std::move(m_Proprietes));
+        m_Proprietes.clear();
+        m_bRendues = true;
+    }
+    return S_OK;
+}
+
+HRESULT CPieceMapi::hrValeurs(bool bOctets)
+{
+    if (m_bRendues)
+    {
+        if (const ProprietesMapi* p = m_pMessage->pProprietesPiece(m_nNumero))
+            m_Proprietes = *p;
+        m_bRendues = false;
+    }
+    for (auto& [nId, v] : m_Proprietes)
+    {
+        if (bOctets && !CMagasinSql::bChargeDiffere(v))
+            return MAPI_E_CALL_FAILED;
+    }
     return S_OK;
 }
 

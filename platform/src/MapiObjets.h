@@ -62,6 +62,9 @@ protected:
     }
     virtual void Calculees(ProprietesMapi&) const {}
     virtual HRESULT hrEnregistre() = 0;
+    // Before a call uses the values: an object whose values are elsewhere for now has them back,
+    // with the bytes of those left in their files when bOctets; the result of a failure.
+    virtual HRESULT hrValeurs(bool /*bOctets*/) { return S_OK; }
 
     std::shared_ptr<CMagasinSql> m_pMagasin;
     ProprietesMapi m_Proprietes;
@@ -74,9 +77,10 @@ protected:
 class CFluxMapi final : public TObjetMapi<IStream>
 {
 public:
-    // bVide: the property starts empty (MAPI_CREATE).
+    // bVide: the property starts empty (MAPI_CREATE). Valeurs: the object's hrValeurs, called
+    // before each read and write.
     CFluxMapi(IUnknown* pProprietaire, ProprietesMapi& Proprietes, ULONG nTag, bool bEcriture,
-              bool bVide);
+              bool bVide, std::function<HRESULT(bool)> Valeurs);
     HRESULT Read(void* pv, ULONG cb, ULONG* pcbLus) override;
     HRESULT Write(const void* pv, ULONG cb, ULONG* pcbEcrits) override;
     HRESULT Commit(DWORD nDrapeaux) override;
@@ -91,10 +95,16 @@ private:
 
     IUnknown* m_pProprietaire;
     ProprietesMapi& m_Proprietes;
+    std::function<HRESULT(bool)> m_Valeurs;
     ULONG m_nTag;
     bool m_bEcriture;
     OctetsMapi m_Octets;
     size_t m_nPosition = 0;
+    // Bytes read ahead from a value's file, from m_nFenetre on: a caller reading small blocks
+    // makes one read of the file every FENETRE_FLUX bytes.
+    OctetsMapi m_Fenetre;
+    size_t m_nFenetre = 0;
+    std::string m_sFenetre;
 };
 
 class CMagasinMapi final : public TProprietesMapi<IMsgStore>
@@ -184,8 +194,9 @@ public:
     HRESULT ModifyRecipients(ULONG nDrapeaux, LPADRLIST pListe) override;
     HRESULT SubmitMessage(ULONG nDrapeaux) override;
 
-    // An attachment's saved properties become part of the message.
-    void PosePiece(LONG nNumero, const ProprietesMapi& Props);
+    // An attachment's saved properties become part of the message; the message's copy of them.
+    void PosePiece(LONG nNumero, ProprietesMapi Props);
+    const ProprietesMapi* pProprietesPiece(LONG nNumero) const;
 
 protected:
     ~CMessageMapi() override;
@@ -217,11 +228,16 @@ protected:
         return iid == IID_IAttachment || iid == IID_IMAPIProp;
     }
     void Calculees(ProprietesMapi& Props) const override;
+    // Its values go into its message, not copied (an attachment's bytes may be megabytes): a
+    // later call takes the message's copy back.
     HRESULT hrEnregistre() override;
+    HRESULT hrValeurs(bool bOctets) override;
 
 private:
     CMessageMapi* m_pMessage;
     LONG m_nNumero;
+    // The values are the message's since the last SaveChanges.
+    bool m_bRendues = false;
 };
 
 class CStatutMapi final : public TProprietesMapi<IMAPIStatus>
@@ -289,6 +305,8 @@ HRESULT TProprietesMapi<I>::GetProps(LPSPropTagArray pTags, ULONG nDrapeaux, ULO
     HRESULT hr;
     if (this->bPanne(hr))
         return hr;
+    if (FAILED(hr = hrValeurs(true)))
+        return this->Echec(hr, u"GetProps: the values cannot be read");
     bool bManque = false;
     hr = hrValeursVers(Toutes(), pTags, pnValeurs, ppValeurs, &bManque);
     if (FAILED(hr))
@@ -307,6 +325,8 @@ HRESULT TProprietesMapi<I>::SetProps(ULONG nValeurs, LPSPropValue pValeurs,
     HRESULT hr;
     if (this->bPanne(hr))
         return hr;
+    if (FAILED(hr = hrValeurs(false)))
+        return this->Echec(hr, u"SetProps: the values cannot be read");
     // Everything is checked before anything changes; the values kept are not copied (an
     // attachment's may be megabytes).
     ProprietesMapi Nouvelles;
@@ -340,6 +360,8 @@ HRESULT TProprietesMapi<I>::DeleteProps(LPSPropTagArray pTags, LPSPropProblemArr
     HRESULT hr;
     if (this->bPanne(hr))
         return hr;
+    if (FAILED(hr = hrValeurs(false)))
+        return this->Echec(hr, u"DeleteProps: the values cannot be read");
     std::set<ULONG> Retirees;
     std::vector<SPropProblem> tabProblemes;
     for (ULONG i = 0; i < pTags->cValues; ++i)
@@ -431,11 +453,16 @@ HRESULT TProprietesMapi<I>::OpenProperty(ULONG nTag, const IID* pIid, ULONG, ULO
     HRESULT hr;
     if (this->bPanne(hr))
         return hr;
+    // A stream that writes changes the bytes in place: they are read first. One that only reads
+    // reads them from their file.
+    if (FAILED(hr = hrValeurs((nDrapeaux & MAPI_MODIFY) != 0)))
+        return this->Echec(hr, u"OpenProperty: the values cannot be read");
     const bool bCree = (nDrapeaux & MAPI_CREATE) != 0;
     if (!bCree && pValeurDeTag(m_Proprietes, nTag) == nullptr)
         return this->Echec(MAPI_E_NOT_FOUND, u"OpenProperty: no such property");
     auto* pFlux = new (std::nothrow)
-        CFluxMapi(static_cast<I*>(this), m_Proprietes, nTag, (nDrapeaux & MAPI_MODIFY) != 0, bCree);
+        CFluxMapi(static_cast<I*>(this), m_Proprietes, nTag, (nDrapeaux & MAPI_MODIFY) != 0, bCree,
+                  [this](bool bOctets) { return hrValeurs(bOctets); });
     if (pFlux == nullptr)
         return this->Echec(MAPI_E_NOT_ENOUGH_MEMORY, u"OpenProperty: out of memory");
     *ppFlux = pFlux;

@@ -103,8 +103,10 @@ bool bAdresses(CMagasinSql& Magasin, int64_t nMessage,
                const std::vector<std::shared_ptr<CMagasinSql>>& tabMagasins,
                std::vector<stLivraison>& tabLivraisons)
 {
+    // Attachments kept in files are not read: each copy is a second name of the file, taken
+    // from it held open (another process may remove the sent message once it is committed).
     stContenuMessage Contenu;
-    if (!Magasin.bLitMessage(nMessage, Contenu))
+    if (!Magasin.bLitMessage(nMessage, Contenu, true, true))
         return false;
     Contenu.Proprietes.erase(PROP_ID(PR_SENTMAIL_ENTRYID));
     Contenu.Proprietes[PROP_ID(PR_MESSAGE_FLAGS)] = ValeurNombre(PT_LONG, 0);

@@ -485,6 +485,7 @@ TEST_F(CCourrielMessagerieTest, AnAttachmentSavesThroughOneResolvedPathAndAFailu
         EXPECT_EQ(nSauve(Cas.pszChemin), 0);
         const stErreurLue Erreur = ErreurAppelant();
         EXPECT_EQ(Erreur.nNiveau, 3);
+        EXPECT_EQ(Erreur.nId, 520011u);
         EXPECT_EQ(Erreur.nCodeSysteme, Cas.nCode);
         EXPECT_NE(Erreur.sMessage.find(Cas.pszChemin), std::u16string::npos)
             << PlatformVersUtf8(Erreur.sMessage);

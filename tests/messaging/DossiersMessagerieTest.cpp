@@ -110,6 +110,47 @@ TEST_F(CDossiersTest, PathsAreCreatedFoundAndDeletedThroughDeletedItems)
     EXPECT_EQ(std::count(tab.begin(), tab.end(), sS(u"Deleted Items\\A")), 0);
 }
 
+// Folders of one name deleted in turn: each goes into Deleted Items, beside the ones before it
+// under a name of its own there; inside Deleted Items, a delete removes it for good.
+TEST_F(CDossiersTest, FoldersOfOneNameDeletedInTurnAllGoToDeletedItems)
+{
+    const struct
+    {
+        const char16_t* pszCree;
+        const char16_t* pszSupprime;
+        const char16_t* pszDansCorbeille;
+    } tabCas[] = {
+        {u"A\\B", u"A", u"Deleted Items\\A\\B"}, {u"A", u"a\\", u"Deleted Items\\A (2)"},
+        {u"A", u"A", u"Deleted Items\\A (3)"},   {nullptr, u"Deleted Items\\A (2)", nullptr},
+        {u"A", u"A", u"Deleted Items\\A (2)"},
+    };
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(PlatformVersUtf8(Cas.pszSupprime));
+        if (Cas.pszCree != nullptr)
+        {
+            ASSERT_EQ(nChemin(SERVICE_CREE_CHEMIN, sS(Cas.pszCree)), 1);
+        }
+        EXPECT_EQ(nChemin(SERVICE_SUPPRIME_DOSSIER, sS(Cas.pszSupprime)), 1);
+        const std::vector<std::u16string> tab = Lignes(0);
+        EXPECT_EQ(std::count(tab.begin(), tab.end(), sS(u"A")), 0);
+        if (Cas.pszDansCorbeille != nullptr)
+        {
+            EXPECT_EQ(std::count(tab.begin(), tab.end(), sS(Cas.pszDansCorbeille)), 1);
+        }
+    }
+    std::vector<std::u16string> tabCorbeille;
+    for (const std::u16string& s : Lignes(0))
+    {
+        if (s.find(sS(u"Deleted Items\\")) == 0)
+            tabCorbeille.push_back(s);
+    }
+    std::sort(tabCorbeille.begin(), tabCorbeille.end());
+    EXPECT_EQ(tabCorbeille, (std::vector<std::u16string>{
+                                sS(u"Deleted Items\\A"), sS(u"Deleted Items\\A (2)"),
+                                sS(u"Deleted Items\\A (3)"), sS(u"Deleted Items\\A\\B")}));
+}
+
 TEST_F(CDossiersTest, StoresAndTheirStandardFoldersAreNotDeleted)
 {
     for (const std::u16string& sChemin : {std::u16string(S), std::u16string(S) + u"\\",

@@ -14,14 +14,18 @@
 #include <sqlite3.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -152,6 +156,22 @@ protected:
     unsigned long m_nBlocs = 0;
     unsigned long m_nObjets = 0;
 };
+
+// Rows of a store file that a condition selects, counted straight from the file.
+int64_t nLignesMagasin(const char* pszNumero, const char* pszCondition)
+{
+    sqlite3* pBase = nullptr;
+    const std::string sChemin = PlatformRacineDevice() + "/.mapi/" + pszNumero + ".store";
+    int64_t n = -1;
+    sqlite3_stmt* pRequete = nullptr;
+    if (sqlite3_open_v2(sChemin.c_str(), &pBase, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(pBase, pszCondition, -1, &pRequete, nullptr) == SQLITE_OK &&
+        sqlite3_step(pRequete) == SQLITE_ROW)
+        n = sqlite3_column_int64(pRequete, 0);
+    sqlite3_finalize(pRequete);
+    sqlite3_close(pBase);
+    return n;
+}
 
 TEST_F(MapiTest, TheLibraryLoadsByNameAndLogonNeedsInitialisation)
 {
@@ -349,7 +369,8 @@ TEST_F(MapiTest, AStoreIsReadWholeOnlyWithoutItsMarkWithALogLeftOrWithCountsApar
 }
 
 // A store made before properties had row identifiers (format 1) opens and is read and written as
-// it is; a format marker that does not go with the file's schema has it skipped.
+// it is, as does one whose large values are in their rows (format 2); a format marker that does
+// not go with the file's schema has it skipped.
 TEST_F(MapiTest, AStoreOfTheFirstFormatIsReadAndWrittenAsItIs)
 {
     constexpr ULONG PR_DONNEES = PROP_TAG(PT_BINARY, 0x6100);
@@ -376,8 +397,48 @@ TEST_F(MapiTest, AStoreOfTheFirstFormatIsReadAndWrittenAsItIs)
     } tabCas[] = {
         {SANS_ROWID, "qz-mapistore 2", 1},
         {AVEC_ROWID, "qz-mapistore 1", 1},
+        {AVEC_ROWID, "qz-mapistore 2", 2},
         {SANS_ROWID, "qz-mapistore 1", 2},
     };
+    // The store was made in the third format: its values kept in files go back into their rows,
+    // as earlier formats keep them.
+    {
+        m_pSession.Libere();
+        MAPIUninitialize();
+        sqlite3* pBase = nullptr;
+        ASSERT_EQ(sqlite3_open(sChemin.c_str(), &pBase), SQLITE_OK);
+        sqlite3_stmt* pFichiers = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(pBase,
+                                     "SELECT objet, id, valeur FROM proprietes WHERE type = "
+                                     "0x10000102",
+                                     -1, &pFichiers, nullptr),
+                  SQLITE_OK);
+        int nFichiers = 0;
+        while (sqlite3_step(pFichiers) == SQLITE_ROW)
+        {
+            const std::string sNom =
+                reinterpret_cast<const char*>(sqlite3_column_text(pFichiers, 2));
+            std::ifstream Flux(sChemin + ".valeurs/" + sNom, std::ios::binary);
+            const std::string sOctets((std::istreambuf_iterator<char>(Flux)), {});
+            sqlite3_stmt* pRemet = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(pBase,
+                                         "UPDATE proprietes SET type = 0x0102, valeur = ? WHERE "
+                                         "objet = ? AND id = ?",
+                                         -1, &pRemet, nullptr),
+                      SQLITE_OK);
+            sqlite3_bind_blob(pRemet, 1, sOctets.data(), static_cast<int>(sOctets.size()),
+                              SQLITE_TRANSIENT);
+            sqlite3_bind_int64(pRemet, 2, sqlite3_column_int64(pFichiers, 0));
+            sqlite3_bind_int64(pRemet, 3, sqlite3_column_int64(pFichiers, 1));
+            EXPECT_EQ(sqlite3_step(pRemet), SQLITE_DONE);
+            sqlite3_finalize(pRemet);
+            ++nFichiers;
+        }
+        sqlite3_finalize(pFichiers);
+        sqlite3_close(pBase);
+        EXPECT_EQ(nFichiers, 1);
+        ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
+    }
     for (const auto& Cas : tabCas)
     {
         SCOPED_TRACE(std::string(Cas.pszFormat) + (Cas.pszTable == SANS_ROWID ? ", no rowid" : ""));
@@ -737,6 +798,60 @@ TEST_F(MapiTest, AMessageNeverSavedLeavesNothing)
                                     reinterpret_cast<LPENTRYID>(Entree.data()), nullptr, 0, nullptr,
                                     pObjet.pp()),
               MAPI_E_NOT_FOUND);
+}
+
+// Recipients replaced on a saved message are gone from the store, not only from its table: no
+// object of theirs, no property left behind.
+TEST_F(MapiTest, RecipientsReplacedOnASavedMessageAreGoneFromTheStore)
+{
+    CMapi<IMsgStore> pMagasin;
+    ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+    CMapi<IMAPIFolder> pInbox;
+    ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
+    Octets Entree = Message(pInbox.get(), u"destinataires");
+    auto Destinataires = [&](const std::vector<std::u16string>& tabAdresses, ULONG nDrapeaux) {
+        CMapi<IMessage> pMessage;
+        ASSERT_EQ(pInbox->OpenEntry(static_cast<ULONG>(Entree.size()),
+                                    reinterpret_cast<LPENTRYID>(Entree.data()), nullptr,
+                                    MAPI_MODIFY, nullptr, pMessage.pp()),
+                  S_OK);
+        const auto n = static_cast<ULONG>(tabAdresses.size());
+        std::vector<std::array<SPropValue, 2>> tabValeurs(n);
+        CBlocMapi<ADRLIST> pListe;
+        ASSERT_EQ(MAPIAllocateBuffer(static_cast<ULONG>(CbNewADRLIST(n)),
+                                     reinterpret_cast<void**>(&pListe)),
+                  S_OK);
+        pListe->cEntries = n;
+        for (ULONG i = 0; i < n; ++i)
+        {
+            tabValeurs[i] = {Long(PR_RECIPIENT_TYPE, MAPI_TO),
+                             Texte(PR_EMAIL_ADDRESS_W, tabAdresses[i].c_str())};
+            pListe->aEntries[i] = {0, 2, tabValeurs[i].data()};
+        }
+        ASSERT_EQ(pMessage->ModifyRecipients(nDrapeaux, pListe.get()), S_OK);
+        ASSERT_EQ(pMessage->SaveChanges(0), S_OK);
+    };
+    ASSERT_NO_FATAL_FAILURE(Destinataires({u"a@x", u"b@x", u"c@x"}, MODRECIP_ADD));
+    ASSERT_NO_FATAL_FAILURE(Destinataires({u"d@x"}, 0));
+
+    CMapi<IMessage> pMessage;
+    ASSERT_EQ(pInbox->OpenEntry(static_cast<ULONG>(Entree.size()),
+                                reinterpret_cast<LPENTRYID>(Entree.data()), nullptr, 0, nullptr,
+                                pMessage.pp()),
+              S_OK);
+    CMapi<IMAPITable> pTable;
+    ASSERT_EQ(pMessage->GetRecipientTable(0, &pTable), S_OK);
+    const auto tabLignes = Lignes(pTable.get(), {PR_EMAIL_ADDRESS_W});
+    ASSERT_EQ(tabLignes.size(), 1u);
+    EXPECT_EQ(tabLignes[0][0].s, u"d@x");
+    uint32_t nNumero = 0;
+    std::memcpy(&nNumero, Entree.data() + 20, 4);
+    const std::string sDestinataires =
+        "SELECT count(*) FROM objets WHERE genre = 6 AND parent = " + std::to_string(nNumero);
+    EXPECT_EQ(nLignesMagasin("1", sDestinataires.c_str()), 1);
+    EXPECT_EQ(nLignesMagasin("1", "SELECT count(*) FROM proprietes WHERE objet NOT IN (SELECT id "
+                                  "FROM objets)"),
+              0);
 }
 
 TEST_F(MapiTest, DeletedPropertiesGoWithTheSaveAndComputedOnesStay)
@@ -1207,6 +1322,333 @@ TEST_F(MapiTest, AKillInTheMiddleOfASaveLeavesTheStoreAsBefore)
     EXPECT_EQ(Sujets(pInbox.get()), std::vector<std::u16string>{u"avant"});
 }
 
+// In a child process: its own logon, and the default store's Inbox (null on failure).
+IMAPIFolder* pReceptionDuFils()
+{
+    IMAPISession* pSession = nullptr;
+    IMsgStore* pMagasin = nullptr;
+    ULONG cb = 0;
+    LPENTRYID pEntree = nullptr;
+    IUnknown* pObjet = nullptr;
+    if (MAPIInitialize(nullptr) != S_OK ||
+        MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &pSession) != S_OK ||
+        pSession->OpenMsgStore(0, 0, nullptr, nullptr, MAPI_BEST_ACCESS, &pMagasin) != S_OK ||
+        pMagasin->GetReceiveFolder(nullptr, 0, &cb, &pEntree, nullptr) != S_OK ||
+        pMagasin->OpenEntry(cb, pEntree, nullptr, MAPI_BEST_ACCESS, nullptr, &pObjet) != S_OK)
+        return nullptr;
+    return static_cast<IMAPIFolder*>(pObjet);
+}
+
+// Processes killed between CreateMessage and SaveChanges leave rows nothing sees: the next opening
+// of the store removes them, but never the one a running process is still making, which it then
+// saves whole.
+TEST_F(MapiTest, UnsavedMessagesOfKilledProcessesGoAndALiveOnesStays)
+{
+    m_pSession.Libere();
+    MAPIUninitialize();
+    constexpr const char* NON_SAUVES = "SELECT count(*) FROM objets WHERE etat = 3";
+    constexpr const char* CLES = "SELECT count(*) FROM magasin WHERE cle LIKE 'nouveau:%'";
+    int tabPret[2];
+    int tabSuite[2];
+    ASSERT_EQ(pipe(tabPret), 0);
+    ASSERT_EQ(pipe(tabSuite), 0);
+    // A writer that waits for the parent's word before its save, then three killed ones (each
+    // opening of the store removes what the one before left).
+    std::vector<pid_t> tabFils;
+    for (int i = 0; i < 4; ++i)
+    {
+        const bool bVivant = i == 0;
+        const pid_t nFils = fork();
+        ASSERT_GE(nFils, 0);
+        if (nFils == 0)
+        {
+            IMAPIFolder* pInbox = pReceptionDuFils();
+            IMessage* pMessage = nullptr;
+            SPropValue Sujet = Texte(PR_SUBJECT_W, bVivant ? u"vivant" : u"tué");
+            if (pInbox == nullptr || pInbox->CreateMessage(nullptr, 0, &pMessage) != S_OK ||
+                pMessage->SetProps(1, &Sujet, nullptr) != S_OK)
+                _exit(2);
+            if (!bVivant)
+                raise(SIGKILL);
+            char c = 0;
+            if (write(tabPret[1], &c, 1) != 1 || read(tabSuite[0], &c, 1) != 1)
+                _exit(4);
+            _exit(pMessage->SaveChanges(0) == S_OK ? 0 : 3);
+        }
+        tabFils.push_back(nFils);
+        char c = 0;
+        int nEtat = 0;
+        if (bVivant)
+            ASSERT_EQ(read(tabPret[0], &c, 1), 1);
+        else
+        {
+            ASSERT_EQ(waitpid(nFils, &nEtat, 0), nFils);
+            ASSERT_TRUE(WIFSIGNALED(nEtat)) << nEtat;
+        }
+    }
+    struct stFils
+    {
+        pid_t nPid;
+        ~stFils()
+        {
+            if (nPid > 0)
+            {
+                kill(nPid, SIGKILL);
+                waitpid(nPid, nullptr, 0);
+            }
+        }
+    } Vivant{tabFils.front()};
+    char c = 0;
+    EXPECT_EQ(nLignesMagasin("1", NON_SAUVES), 2);
+
+    ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
+    ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &m_pSession), S_OK);
+    CMapi<IMsgStore> pMagasin;
+    ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+    EXPECT_EQ(nLignesMagasin("1", NON_SAUVES), 1);
+    EXPECT_EQ(nLignesMagasin("1", CLES), 1);
+    ASSERT_EQ(write(tabSuite[1], &c, 1), 1);
+    int nEtat = 0;
+    ASSERT_EQ(waitpid(Vivant.nPid, &nEtat, 0), Vivant.nPid);
+    Vivant.nPid = 0;
+    EXPECT_TRUE(WIFEXITED(nEtat) && WEXITSTATUS(nEtat) == 0) << nEtat;
+    for (int n : {tabPret[0], tabPret[1], tabSuite[0], tabSuite[1]})
+        close(n);
+    CMapi<IMAPIFolder> pInbox;
+    ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
+    EXPECT_EQ(Sujets(pInbox.get()), std::vector<std::u16string>{u"vivant"});
+    EXPECT_EQ(nLignesMagasin("1", NON_SAUVES), 0);
+    EXPECT_EQ(nLignesMagasin("1", CLES), 0);
+}
+
+// The store's write-ahead log is copied into the store as it grows: while a message's large value
+// is changed and saved again and again, it never holds more than its bound beyond one save.
+TEST_F(MapiTest, TheLogStaysWithinItsBoundWhileAMessageIsChangedAgainAndAgain)
+{
+    constexpr ULONG PR_DONNEES = PROP_TAG(PT_BINARY, 0x6100);
+    constexpr std::uintmax_t BORNE = 4 * 1024 * 1024;
+    constexpr std::uintmax_t UNE_SAUVEGARDE = 1024 * 1024;
+    CMapi<IMsgStore> pMagasin;
+    ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+    CMapi<IMAPIFolder> pInbox;
+    ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
+    CMapi<IMessage> pMessage;
+    ASSERT_EQ(pInbox->CreateMessage(nullptr, 0, &pMessage), S_OK);
+    const std::string sJournal = PlatformRacineDevice() + "/.mapi/1.store-wal";
+    std::uintmax_t nPlusGrand = 0;
+    Octets Donnees(256 * 1024);
+    // 12 MiB written in all, three times the bound.
+    for (int i = 0; i < 48; ++i)
+    {
+        std::fill(Donnees.begin(), Donnees.end(), static_cast<BYTE>(i));
+        SPropValue v = Binaire(PR_DONNEES, Donnees);
+        ASSERT_EQ(pMessage->SetProps(1, &v, nullptr), S_OK);
+        ASSERT_EQ(pMessage->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+        nPlusGrand = std::max(nPlusGrand, std::filesystem::file_size(sJournal));
+    }
+    EXPECT_LE(nPlusGrand, BORNE + UNE_SAUVEGARDE);
+    EXPECT_TRUE(Lit(pMessage.get(), PR_DONNEES).o == Donnees);
+}
+
+// The files of a store's large values, the journal left out: each name with its file's inode.
+std::map<std::string, ino_t> FichiersValeurs(const char* pszNumero)
+{
+    std::map<std::string, ino_t> map;
+    std::error_code ec;
+    const std::string sDossier = PlatformRacineDevice() + "/.mapi/" + pszNumero + ".store.valeurs";
+    for (std::filesystem::directory_iterator it(sDossier, ec), fin; !ec && it != fin;
+         it.increment(ec))
+    {
+        struct stat Etat
+        {
+        };
+        if (it->path().filename() != "journal" && stat(it->path().c_str(), &Etat) == 0)
+            map[it->path().filename().string()] = Etat.st_ino;
+    }
+    return map;
+}
+
+// The inodes of those files, each once.
+std::set<ino_t> Inodes(const std::map<std::string, ino_t>& map)
+{
+    std::set<ino_t> set;
+    for (const auto& [sNom, nInode] : map)
+        set.insert(nInode);
+    return set;
+}
+
+// A large binary is a file of its own, written once: a save that does not change it leaves it as
+// it is, the copy of its message and the copy a send delivers are second names of it, and it goes
+// with its last name; what a writer killed before its commit made goes at the next write.
+TEST_F(MapiTest, ALargeValueIsAFileWrittenOnceSharedByItsCopiesAndGoneWithItsLastName)
+{
+    constexpr ULONG PR_DONNEES = PROP_TAG(PT_BINARY, 0x6100);
+    const Octets Donnees(200000, 0x3C);
+    CMapi<IMsgStore> pMagasin;
+    ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+    CMapi<IMAPIFolder> pInbox, pBrouillons, pEnvoyes;
+    ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
+    ASSERT_NO_FATAL_FAILURE(DossierDuMagasin(pMagasin.get(), PR_DOSSIER_CREATION, pBrouillons));
+    ASSERT_NO_FATAL_FAILURE(DossierDuMagasin(pMagasin.get(), PR_IPM_SENTMAIL_ENTRYID, pEnvoyes));
+    Octets Entree = Message(pInbox.get(), u"grand", {Binaire(PR_DONNEES, Donnees)});
+    SBinary Binaire{static_cast<ULONG>(Entree.size()), Entree.data()};
+    ENTRYLIST Liste{1, &Binaire};
+    const auto Un = FichiersValeurs("1");
+    ASSERT_EQ(Un.size(), 1u);
+    auto Ouvre = [](IMAPIFolder* pDossier, Octets& e, CMapi<IMessage>& pMessage) {
+        ASSERT_EQ(pDossier->OpenEntry(static_cast<ULONG>(e.size()),
+                                      reinterpret_cast<LPENTRYID>(e.data()), nullptr, MAPI_MODIFY,
+                                      nullptr, pMessage.pp()),
+                  S_OK);
+    };
+    {
+        CMapi<IMessage> pMessage;
+        ASSERT_NO_FATAL_FAILURE(Ouvre(pInbox.get(), Entree, pMessage));
+        SPropValue Sujet = Texte(PR_SUBJECT_W, u"grand, encore");
+        ASSERT_EQ(pMessage->SetProps(1, &Sujet, nullptr), S_OK);
+        ASSERT_EQ(pMessage->SaveChanges(0), S_OK);
+    }
+    EXPECT_EQ(FichiersValeurs("1"), Un) << "saved unchanged: the same file";
+    ASSERT_EQ(pInbox->CopyMessages(&Liste, nullptr, pBrouillons.get(), 0, nullptr, 0), S_OK);
+    EXPECT_EQ(FichiersValeurs("1").size(), 2u);
+    EXPECT_EQ(Inodes(FichiersValeurs("1")), Inodes(Un)) << "a copy: a second name";
+
+    // Sent to the store itself from the copy: the sent message and the delivered one name it too.
+    CMapi<IMAPITable> pTable;
+    ASSERT_EQ(pBrouillons->GetContentsTable(0, &pTable), S_OK);
+    Octets Copie = Lignes(pTable.get(), {PR_ENTRYID}).at(0)[0].o;
+    {
+        CMapi<IMessage> pMessage;
+        ASSERT_NO_FATAL_FAILURE(Ouvre(pBrouillons.get(), Copie, pMessage));
+        SPropValue tabDestinataire[] = {Long(PR_RECIPIENT_TYPE, MAPI_TO),
+                                        Texte(PR_EMAIL_ADDRESS_W, u"moi@Boîte locale")};
+        ADRLIST Adresses{1, {{0, 2, tabDestinataire}}};
+        ASSERT_EQ(pMessage->ModifyRecipients(MODRECIP_ADD, &Adresses), S_OK);
+        ASSERT_EQ(pMessage->SubmitMessage(0), S_OK);
+    }
+    ASSERT_EQ(m_pSession->GetStatusTable(MAPI_UNICODE, &pTable), S_OK);
+    SPropValue Spooler = Long(PR_RESOURCE_TYPE, MAPI_SPOOLER);
+    SRestriction r = Propriete(RELOP_EQ, PR_RESOURCE_TYPE, Spooler);
+    ASSERT_EQ(pTable->Restrict(&r, 0), S_OK);
+    Octets Statut = Lignes(pTable.get(), {PR_ENTRYID}).at(0)[0].o;
+    CMapi<IMAPIStatus> pStatut;
+    ASSERT_EQ(m_pSession->OpenEntry(static_cast<ULONG>(Statut.size()),
+                                    reinterpret_cast<LPENTRYID>(Statut.data()), &IID_IMAPIStatus, 0,
+                                    nullptr, pStatut.pp()),
+              S_OK);
+    ASSERT_EQ(pStatut->FlushQueues(0, 0, nullptr, FLUSH_UPLOAD | FLUSH_DOWNLOAD), S_OK);
+    EXPECT_EQ(Sujets(pInbox.get()).size(), 2u);
+    EXPECT_EQ(Sujets(pEnvoyes.get()).size(), 1u);
+    EXPECT_EQ(FichiersValeurs("1").size(), 3u);
+    EXPECT_EQ(Inodes(FichiersValeurs("1")), Inodes(Un)) << "sent and delivered: more names";
+
+    // A writer killed before its commit leaves its file to the next write.
+    const pid_t nFils = fork();
+    ASSERT_GE(nFils, 0);
+    if (nFils == 0)
+    {
+        IMAPIFolder* pDossier = pReceptionDuFils();
+        IMessage* pMessage = nullptr;
+        const Octets Autres(100000, 0x11);
+        SPropValue v = ::Binaire(PR_DONNEES, Autres);
+        if (pDossier == nullptr || pDossier->CreateMessage(nullptr, 0, &pMessage) != S_OK ||
+            pMessage->SetProps(1, &v, nullptr) != S_OK)
+            _exit(2);
+        PlatformMapiMilieuEcriture([] { _exit(9); });
+        pMessage->SaveChanges(0);
+        _exit(3);
+    }
+    int nEtat = 0;
+    ASSERT_EQ(waitpid(nFils, &nEtat, 0), nFils);
+    ASSERT_TRUE(WIFEXITED(nEtat) && WEXITSTATUS(nEtat) == 9) << nEtat;
+    EXPECT_EQ(FichiersValeurs("1").size(), 4u);
+    Message(pInbox.get(), u"petit");
+    EXPECT_EQ(FichiersValeurs("1").size(), 3u);
+
+    // Every message deleted but the delivered one: its bytes are still there, then gone with it.
+    ASSERT_EQ(pInbox->DeleteMessages(&Liste, 0, nullptr, 0), S_OK);
+    ASSERT_EQ(pEnvoyes->GetContentsTable(0, &pTable), S_OK);
+    Octets Envoye = Lignes(pTable.get(), {PR_ENTRYID}).at(0)[0].o;
+    SBinary BinaireEnvoye{static_cast<ULONG>(Envoye.size()), Envoye.data()};
+    ENTRYLIST ListeEnvoye{1, &BinaireEnvoye};
+    ASSERT_EQ(pEnvoyes->DeleteMessages(&ListeEnvoye, 0, nullptr, 0), S_OK);
+    EXPECT_EQ(FichiersValeurs("1").size(), 1u);
+    ASSERT_EQ(pInbox->GetContentsTable(0, &pTable), S_OK);
+    const auto tabRecus = Lignes(pTable.get(), {PR_ENTRYID, PR_SUBJECT_W});
+    ASSERT_EQ(tabRecus.size(), 2u);
+    Octets Recu = tabRecus[0][1].s == u"petit" ? tabRecus[1][0].o : tabRecus[0][0].o;
+    {
+        CMapi<IMessage> pMessage;
+        ASSERT_NO_FATAL_FAILURE(Ouvre(pInbox.get(), Recu, pMessage));
+        EXPECT_TRUE(Lit(pMessage.get(), PR_DONNEES).o == Donnees);
+    }
+    SBinary BinaireRecu{static_cast<ULONG>(Recu.size()), Recu.data()};
+    ENTRYLIST ListeRecu{1, &BinaireRecu};
+    ASSERT_EQ(pInbox->DeleteMessages(&ListeRecu, 0, nullptr, 0), S_OK);
+    EXPECT_TRUE(FichiersValeurs("1").empty());
+}
+
+// An attachment's SaveChanges hands its values to its message: it still answers them, a change
+// after it reaches the message only at its next save, and a large one reopened reads through a
+// stream from its file.
+TEST_F(MapiTest, AnAttachmentSavedStillAnswersItsValuesAndLaterChangesWaitForItsNextSave)
+{
+    const Octets Premiers(100000, 0x41);
+    const Octets Seconds(150000, 0x42);
+    CMapi<IMsgStore> pMagasin;
+    ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+    CMapi<IMAPIFolder> pInbox;
+    ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
+    CMapi<IMessage> pMessage;
+    ASSERT_EQ(pInbox->CreateMessage(nullptr, 0, &pMessage), S_OK);
+    CMapi<IAttach> pPiece;
+    ULONG nPiece = 0;
+    ASSERT_EQ(pMessage->CreateAttach(nullptr, 0, &nPiece, &pPiece), S_OK);
+    SPropValue tab[] = {Binaire(PR_ATTACH_DATA_BIN, Premiers), Texte(PR_ATTACH_FILENAME_W, u"a")};
+    ASSERT_EQ(pPiece->SetProps(2, tab, nullptr), S_OK);
+    ASSERT_EQ(pPiece->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+    EXPECT_TRUE(Lit(pPiece.get(), PR_ATTACH_DATA_BIN).o == Premiers);
+    SPropValue Nom = Texte(PR_ATTACH_FILENAME_W, u"b");
+    ASSERT_EQ(pPiece->SetProps(1, &Nom, nullptr), S_OK);
+    ASSERT_EQ(pMessage->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+    auto NomEnregistre = [&] {
+        CMapi<IMAPITable> pTable;
+        EXPECT_EQ(pMessage->GetAttachmentTable(0, &pTable), S_OK);
+        return Lignes(pTable.get(), {PR_ATTACH_FILENAME_W}).at(0)[0].s;
+    };
+    EXPECT_EQ(NomEnregistre(), u"a");
+    ASSERT_EQ(pPiece->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+    EXPECT_EQ(NomEnregistre(), u"b");
+    // A stream opened before the save writes on after it; the next save takes its bytes.
+    CMapi<IStream> pFlux;
+    ASSERT_EQ(
+        pPiece->OpenProperty(PR_ATTACH_DATA_BIN, nullptr, 0, MAPI_MODIFY | MAPI_CREATE, pFlux.pp()),
+        S_OK);
+    ULONG n = 0;
+    ASSERT_EQ(pFlux->Write(Seconds.data(), 50000, &n), S_OK);
+    ASSERT_EQ(pPiece->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+    ASSERT_EQ(pFlux->Write(Seconds.data() + 50000, 100000, &n), S_OK);
+    ASSERT_EQ(pPiece->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+    pFlux.Libere();
+    pPiece.Libere();
+    ASSERT_EQ(pMessage->SaveChanges(0), S_OK);
+    const Octets Entree = Lit(pMessage.get(), PR_ENTRYID).o;
+    pMessage.Libere();
+
+    ASSERT_EQ(m_pSession->OpenEntry(static_cast<ULONG>(Entree.size()),
+                                    reinterpret_cast<LPENTRYID>(const_cast<BYTE*>(Entree.data())),
+                                    nullptr, 0, nullptr, pMessage.pp()),
+              S_OK);
+    ASSERT_EQ(pMessage->OpenAttach(0, nullptr, 0, &pPiece), S_OK);
+    ASSERT_EQ(pPiece->OpenProperty(PR_ATTACH_DATA_BIN, nullptr, 0, 0, pFlux.pp()), S_OK);
+    Octets Lus;
+    BYTE tabBloc[4096];
+    while (pFlux->Read(tabBloc, sizeof tabBloc, &n) == S_OK && n > 0)
+        Lus.insert(Lus.end(), tabBloc, tabBloc + n);
+    EXPECT_TRUE(Lus == Seconds) << Lus.size();
+    EXPECT_TRUE(Lit(pPiece.get(), PR_ATTACH_DATA_BIN).o == Seconds);
+}
+
 // A stream's writes reach its property as they are made: a text keeps whole characters (an odd
 // byte waits for the next write), a binary written block by block holds every block.
 TEST_F(MapiTest, StreamWritesReachTheirPropertyBlockByBlock)
@@ -1405,19 +1847,11 @@ TEST_F(MapiTest, AStoreAnotherProcessIsWritingOpensAndIsNeverReportedMissing)
         static int nSuite;
         nPret = tabPret[1];
         nSuite = tabSuite[0];
-        IMAPISession* pSession = nullptr;
-        IMsgStore* pMagasin = nullptr;
-        ULONG cb = 0;
-        LPENTRYID pEntree = nullptr;
-        IUnknown* pObjet = nullptr;
+        IMAPIFolder* pInbox = pReceptionDuFils();
         IMessage* pMessage = nullptr;
         IAttach* pPiece = nullptr;
         ULONG nPiece = 0;
-        if (MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &pSession) != S_OK ||
-            pSession->OpenMsgStore(0, 0, nullptr, nullptr, MAPI_BEST_ACCESS, &pMagasin) != S_OK ||
-            pMagasin->GetReceiveFolder(nullptr, 0, &cb, &pEntree, nullptr) != S_OK ||
-            pMagasin->OpenEntry(cb, pEntree, nullptr, MAPI_BEST_ACCESS, nullptr, &pObjet) != S_OK ||
-            static_cast<IMAPIFolder*>(pObjet)->CreateMessage(nullptr, 0, &pMessage) != S_OK ||
+        if (pInbox == nullptr || pInbox->CreateMessage(nullptr, 0, &pMessage) != S_OK ||
             pMessage->CreateAttach(nullptr, 0, &nPiece, &pPiece) != S_OK)
             _exit(2);
         const Octets Donnees(4 * 1024 * 1024, 0x5A);
@@ -1484,19 +1918,9 @@ TEST_F(MapiTest, TwoProcessesSavingAtOnceWaitForEachOtherAndLoseNothing)
         ASSERT_GE(pid, 0);
         if (pid == 0)
         {
-            IMAPISession* pSession = nullptr;
-            IMsgStore* pMagasin = nullptr;
-            ULONG cb = 0;
-            LPENTRYID pEntree = nullptr;
-            IUnknown* pObjet = nullptr;
-            if (MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &pSession) != S_OK ||
-                pSession->OpenMsgStore(0, 0, nullptr, nullptr, MAPI_BEST_ACCESS, &pMagasin) !=
-                    S_OK ||
-                pMagasin->GetReceiveFolder(nullptr, 0, &cb, &pEntree, nullptr) != S_OK ||
-                pMagasin->OpenEntry(cb, pEntree, nullptr, MAPI_BEST_ACCESS, nullptr, &pObjet) !=
-                    S_OK)
+            IMAPIFolder* pDossier = pReceptionDuFils();
+            if (pDossier == nullptr)
                 _exit(2);
-            auto* pDossier = static_cast<IMAPIFolder*>(pObjet);
             for (int n = 0; n < NOMBRE; ++n)
             {
                 IMessage* pMessage = nullptr;
