@@ -513,7 +513,18 @@ static stResultat SynchroComplete(CComposanteReplication& C, IXContexteTQ* pCont
             C.Echec(u"FSA814", ERREUR_RPL_MAUVAIS_COTE);
         return R;
     }
-    const stSuiviEchange Suivi{pEchange.get(), pEchange->nGetSequence(), pEchange->nGetTemps(),
+    // The partner numbers its exchanges upwards and the file keeps the last one applied: one
+    // delivered again, or late after a newer one, would bring back what that one replaced.
+    const int32_t nSequence = pEchange->nGetSequence();
+    const int32_t nAppliquee = pCourant->nGetSequenceAcquittee();
+    if (nSequence <= nAppliquee)
+    {
+        C.Echec(u"FSA816",
+                nSequence == nAppliquee ? ERREUR_RPL_DEJA_APPLIQUE : ERREUR_RPL_ECHANGE_ANCIEN,
+                sEchange.pszGet(), nSequence, nAppliquee);
+        return R;
+    }
+    const stSuiviEchange Suivi{pEchange.get(), nSequence, pEchange->nGetTemps(),
                                pEchange->nGetSequenceAcquittee()};
     if (!pSuivant->bCreeSuivant(sRepertoire.pszGet(), R.sSynchro, pCourant.get(),
                                 ETAT_SYNCHRO_ECHANGE, &Suivi) ||
