@@ -182,6 +182,35 @@ protected:
         return s;
     }
 
+    // With the identifier schema, under policy 1: eight clients in step on both sides, then at
+    // one side five modified, two added, two deleted and one re-keyed.
+    void Modifie(const stSite& De)
+    {
+        m_pszSchema = SCHEMA_IDENTIFIANT.c_str();
+        Repart(1);
+        const char16_t* tabCodes[] = {u"c1", u"c2", u"c3", u"c4", u"c5", u"c6", u"c7", u"c8"};
+        for (const char16_t* psz : tabCodes)
+            Client(m_M, psz, u"a");
+        Cree({&m_S1});
+        Echange(m_M, m_S1);
+        Echange(m_S1, m_M);
+        for (int i = 0; i < 5; ++i)
+            Client(De, tabCodes[i], u"m");
+        Client(De, u"c9", u"n");
+        Client(De, u"d1", u"n");
+        Supprime(De, u"Client", Texte(u"c6"));
+        Supprime(De, u"Client", Texte(u"c7"));
+        Recode(De, u"c8", u"e8");
+    }
+    // A failure's texts stay in both error objects until cleared: they are no blocks the engine
+    // lost. The component object's third word is its error object.
+    void VideErreurs()
+    {
+        hote::VideErreurHote(static_cast<void**>(m_Composante.pGetComposante())[2]);
+        hote::VideErreurHote(Base().pDerniereErreur());
+        hote::VideCachesHote();
+    }
+
     stCopieSite m_CopieM;
     stCopieSite m_CopieS1;
     uint32_t m_nDepart = 0;
@@ -273,36 +302,17 @@ TEST_F(ArretsRPLTest, TheNextSynchronisationRemovesTheReplicasLeftoversOnly)
 // false is made good by the same exchange applied again.
 TEST_F(ArretsRPLTest, AFailureWhileApplyingAnswersFalseAndTheRepeatConverges)
 {
-    m_pszSchema = SCHEMA_IDENTIFIANT.c_str();
     for (const bool bVersMaitre : {false, true})
     {
         SCOPED_TRACE(bVersMaitre ? "the master applies" : "the subscriber applies");
         stSite& De = bVersMaitre ? m_S1 : m_M;
         stSite& Vers = bVersMaitre ? m_M : m_S1;
-        Repart(1);
-        const char16_t* tabCodes[] = {u"c1", u"c2", u"c3", u"c4", u"c5", u"c6", u"c7", u"c8"};
-        for (const char16_t* psz : tabCodes)
-            Client(m_M, psz, u"a");
-        Cree({&m_S1});
-        Echange(m_M, m_S1);
-        Echange(m_S1, m_M);
-        for (int i = 0; i < 5; ++i)
-            Client(De, tabCodes[i], u"m");
-        Client(De, u"c9", u"n");
-        Client(De, u"d1", u"n");
-        Supprime(De, u"Client", Texte(u"c6"));
-        Supprime(De, u"Client", Texte(u"c7"));
-        Recode(De, u"c8", u"e8");
+        Modifie(De);
         const std::u16string sEchange = Transportable(De, Vers, u"s1");
         ASSERT_FALSE(sEchange.empty()) << sErreur();
         const std::string sAttendu = sIdentifiants(De) + sDonnees(De);
         const stCopieSite Copie = CopieSite(&Vers);
         Ouvre(Vers);
-        const auto VideErreurs = [&] {
-            hote::VideErreurHote(static_cast<void**>(m_Composante.pGetComposante())[2]);
-            hote::VideErreurHote(Base().pDerniereErreur());
-            hote::VideCachesHote();
-        };
         const auto Essai = [&] {
             const bool bReussi = bSynchronise(Vers, sEchange);
             VideErreurs();
@@ -327,6 +337,54 @@ TEST_F(ArretsRPLTest, AFailureWhileApplyingAnswersFalseAndTheRepeatConverges)
                   0);
         fs::remove_all(Copie.Dossier);
         fs::remove(Copie.Base);
+    }
+}
+
+// Memory failing at each step, once, while the master collects that exchange: a run that answers
+// true made an exchange that brings everything, and after one that answers false the collection
+// made again does.
+TEST_F(ArretsRPLTest, AFailureWhileCollectingAnswersFalseAndTheRepeatConverges)
+{
+    Modifie(m_M);
+    const std::string sAttendu = sIdentifiants(m_M) + sDonnees(m_M);
+    const stCopieSite CopieM = CopieSite(&m_M);
+    const stCopieSite CopieS1 = CopieSite(&m_S1);
+    const auto Collecte = [&] {
+        return AppelleFonction(m_Composante, u"HCreateMoveableReplica",
+                               {Texte(m_M.sDescription.c_str()), Texte(u"s1"), Texte(u"")})
+                   .nEntier == 1;
+    };
+    Ouvre(m_M);
+    const auto Essai = [&] {
+        const bool bReussi = Collecte();
+        VideErreurs();
+        return bReussi;
+    };
+    // The exchange there (made again when none is) applied at the subscriber; then the master
+    // collects once more, so that every run starts with the same exchange name kept.
+    const auto Verifie = [&] {
+        if (pEchange(m_M).empty())
+        {
+            EXPECT_TRUE(Collecte()) << sErreur();
+        }
+        const fs::path Echange = pEchange(m_M);
+        ASSERT_FALSE(Echange.empty());
+        fs::rename(Echange, Reel(m_S1) / Echange.filename());
+        EXPECT_TRUE(bSynchronise(m_S1, sDevice(m_S1, Echange.filename().string()))) << sErreur();
+        EXPECT_EQ(sIdentifiants(m_S1) + sDonnees(m_S1), sAttendu);
+        Restaure(m_S1, CopieS1, true);
+        Restaure(m_M, CopieM, true);
+        Ouvre(m_M);
+        EXPECT_TRUE(Collecte());
+        Restaure(m_M, CopieM, true);
+        Ouvre(m_M);
+        VideErreurs();
+    };
+    EXPECT_GT(ParcoursTranchePannesPuis(PANNE_MEMOIRE, {PANNE_UNE_FOIS, 1, 0}, Essai, Verifie), 0);
+    for (const stCopieSite* p : {&CopieM, &CopieS1})
+    {
+        fs::remove_all(p->Dossier);
+        fs::remove(p->Base);
     }
 }
 
