@@ -351,7 +351,16 @@ bool CDescriptionFichier::bLitRubriques(bool bAvecComposante, bool bCleSeule)
             return false;
         }
         pRubrique->AjouteReference();
-        pRubrique->m_sNom = pObjet->pszGetNom();
+        const char16_t* pszNom = pObjet->pszGetNom();
+        pRubrique->m_sNom = pszNom;
+        // A name lost for want of memory would describe another item.
+        if (pRubrique->m_sNom.bEstVide() && pszNom != nullptr && pszNom[0] != 0)
+        {
+            pRubrique->Libere();
+            pObjet->nLibere();
+            m_pComposante->Echec(u"FD227", ERREUR_RPL_MEMOIRE);
+            return false;
+        }
         pRubrique->m_nType = pObjet->nGetType();
         pRubrique->m_nTaille = pObjet->nGetTaille();
         pRubrique->m_nDimension = pObjet->nGetDimension();

@@ -31,6 +31,11 @@ CParcoursFichier::CParcoursFichier(CComposanteReplication* pComposante, IXContex
         if (pszRubrique != nullptr)
             m_pContexte->LibereTexte(&pszRubrique);
     }
+    // A name lost for want of memory would make the walk read no file: no record, as if the
+    // file were empty, and every record the partner holds would be sent as deleted.
+    m_bIncomplet = (m_sFichier.bEstVide() && pszFichier != nullptr && pszFichier[0] != 0) ||
+                   (m_pCible == nullptr && m_sRubrique.bEstVide() && pszRubriqueDefaut != nullptr &&
+                    pszRubriqueDefaut[0] != 0);
     m_pContexte->bDebutParcours();
 }
 
@@ -56,6 +61,11 @@ bool CParcoursFichier::bFinOuEchec(const char16_t* pszTag)
 bool CParcoursFichier::bDebut(bool& bEnreg)
 {
     bEnreg = false;
+    if (m_bIncomplet)
+    {
+        m_pComposante->Echec(u"TR395", ERREUR_RPL_MEMOIRE);
+        return false;
+    }
     if (m_pCible != nullptr)
     {
         m_pCible->Debut();

@@ -41,5 +41,6 @@ private:
     CCibleLiaison* m_pCible;
     CXChaineW m_sFichier;
     CXChaineW m_sRubrique;
+    bool m_bIncomplet = false;
     int32_t m_nCompteGarde = -1; // -1: nothing to put back
 };
