@@ -593,13 +593,9 @@ TEST_F(LanceurTest, HostileServersEndTheDownloadWithinItsLimits)
         EXPECT_TRUE(Telecharges().empty());
         EXPECT_TRUE(Arbre(m_sRacine + "/Windows") == avant);
     }
-    // The old runtime still runs what does not ask for more. Leaks of that run are checked by
-    // RuntimeFoundRunsTheApplicationThroughEveryCallInOrder: here, on some kernels, the leak
-    // checker's own tracer crashes at the exit of this process, so it is not asked to look.
+    // The old runtime still runs what does not ask for more.
     const std::string sSansExigence = Emballe("Autre", "TestAdd(2, 3)\n");
-    std::vector<std::string> env = Env();
-    env.push_back("ASAN_OPTIONS=detect_leaks=0");
-    CXProcessus Autre({sSansExigence}, env);
+    CXProcessus Autre({sSansExigence}, Env());
     EXPECT_EQ(Autre.Tout(), "TestAdd(2, 3) = 5\n");
     EXPECT_EQ(Autre.nAttend(), 0);
 }
