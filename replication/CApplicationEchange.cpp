@@ -9,6 +9,7 @@
 #include "ContexteTQ.h"
 #include "ErreursRPL.h"
 #include "IEntreeEchange.h"
+#include "VueTemporaire.h"
 
 #include <runtime/buffers/PetitBoutiste.h>
 #include <runtime/errors/CXError.h>
@@ -19,7 +20,6 @@
 namespace
 {
 constexpr int32_t CODE_ERREUR_LECTURE = 2000;
-constexpr int32_t MODE_VUE = 2;
 
 uint8_t nTypeOperation(const uint8_t* pEnreg)
 {
@@ -341,9 +341,7 @@ bool CApplicationEchange::bAppliqueOperations(CDescriptionFichier& Description,
             m_tabRepris.Supprime(i);
     }
     CXChaineW sVue;
-    sVue.Formate(u"%s_Vue0x%X", pszFichier,
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&tabJeux)));
-    if (m_pContexte->bCreeVue(sVue.pszGet(), pszFichier, u"*", 0, 0, MODE_VUE, 0) == 0)
+    if (!bCreeVueTemporaire(m_Composante, m_pContexte, pszFichier, u"Vue", sVue))
         return bEchecContexte(u"FJ1180");
     m_Composante.ChoisitFichierFiltre(pszFichier, sVue.pszGet());
 

@@ -87,4 +87,12 @@ const stMessageModule gtabMessagesRPL[NB_MESSAGES_RPL] = {
      u"Exchange file <%1> was made without a password while replication has one."},
     {5709, u"Le fichier d'échange <%1> a été fait avec un autre mot de passe.",
      u"Exchange file <%1> was made with another password."},
+    {5710,
+     u"Le fichier d'échange <%1> (séquence %2!d!) a déjà été appliqué (dernière séquence "
+     u"appliquée : %3!d!).",
+     u"Exchange file <%1> (sequence %2!d!) was already applied (last sequence applied: %3!d!)."},
+    {5711,
+     u"Le fichier d'échange <%1> (séquence %2!d!) est plus ancien que la dernière séquence "
+     u"appliquée (%3!d!).",
+     u"Exchange file <%1> (sequence %2!d!) is older than the last sequence applied (%3!d!)."},
 };

@@ -172,7 +172,7 @@ TEST_F(EtatRPLTest, WarningsRiseAndNestTheContextsErrorsUpToFifty)
 TEST_F(EtatRPLTest, EveryErrorHasItsMessageInBothLanguages)
 {
     const stProfilComposante& P = gstProfilComposante;
-    ASSERT_EQ(P.nNbErreurs, 62);
+    ASSERT_EQ(P.nNbErreurs, 64);
     EXPECT_EQ(P.pErreurs[46].nIdErreur, 180320u) << "180320 to 180324 before 180048";
     EXPECT_EQ(P.pErreurs[51].nIdErreur, 180048u);
     for (int32_t i = 0; i < P.nNbErreurs; ++i)
@@ -333,6 +333,19 @@ TEST_F(EtatRPLTest, EachErrorConstantIsItsNumberWithItsLevelAndTexts)
                       nLangue == 0 ? Cas.pszFrancais : Cas.pszAnglais);
         }
     }
+    gstModule.nLangueModule = 0;
+    // An exchange refused for its sequence names it with its sequence and the last one applied.
+    EXPECT_EQ(ERREUR_RPL_DEJA_APPLIQUE, 180059u);
+    EXPECT_EQ(ERREUR_RPL_ECHANGE_ANCIEN, 180060u);
+    m_pComposante->SetErreur(ERREUR_RPL_DEJA_APPLIQUE, u"A", 3, 3);
+    EXPECT_EQ(Erreur().nGetNiveau(), 2);
+    EXPECT_EQ(std::u16string(Erreur().pszGetMessage()),
+              u"Le fichier d'échange <A> (séquence 3) a déjà été appliqué (dernière séquence "
+              u"appliquée : 3).");
+    gstModule.nLangueModule = 1;
+    m_pComposante->SetErreur(ERREUR_RPL_ECHANGE_ANCIEN, u"A", 2, 4);
+    EXPECT_EQ(std::u16string(Erreur().pszGetMessage()),
+              u"Exchange file <A> (sequence 2) is older than the last sequence applied (4).");
     gstModule.nLangueModule = 0;
 }
 } // namespace
