@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 # A test that failed is run once more on its own, and the last line names those that passed
 # only then (tools/run-tests.sh).
 
-.PHONY: demo test test-clang deps fuzz bench
+.PHONY: demo test test-release test-clang deps fuzz bench
 
 deps:
 	@bash tools/install-deps.sh
@@ -17,6 +17,13 @@ test: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	bash tools/run-tests.sh asan $(JOBS)
+
+# The same suite in the optimised build of the demo, with the tests: what depends on the optimiser
+# (a value read before it is written, code the optimiser may drop) shows only there.
+test-release: deps
+	cmake --preset release -DQZ_TESTS=ON
+	cmake --build --preset release -j $(JOBS)
+	bash tools/run-tests.sh release $(JOBS)
 
 # The same suite built by clang, whose sanitizers check more than GCC's.
 test-clang:

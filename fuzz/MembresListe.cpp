@@ -11,6 +11,7 @@
 
 #include <runtime/errors/CXError.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -31,7 +32,9 @@ std::vector<uint8_t> Entree(factice::CLecteur& L, size_t nElements)
         break;
     case 2: // a one-off entry with any tail, odd or unterminated
     {
-        tab.insert(tab.end(), std::begin(gtabPonctuel), std::end(gtabPonctuel));
+        tab.resize(tab.size() + sizeof gtabPonctuel);
+        std::copy(std::begin(gtabPonctuel), std::end(gtabPonctuel),
+                  tab.end() - sizeof gtabPonctuel);
         const size_t n = L.nOctet() % 48;
         for (size_t i = 0; i < n; ++i)
             tab.push_back(L.nOctet());

@@ -254,10 +254,14 @@ const PFN_SLOT* pTableAllocateur()
     return Table.pGet();
 }
 
-// The calling thread's cache, made on first use; its blocks go back at unbinding.
+// The calling thread's cache, made on first use; its blocks go back at unbinding. It lives in the
+// threads' initial block, as a module loaded at run time may: a block of its own made at first use
+// is what GCC 12's leak checker cannot find the bounds of (it guesses them from the bytes before
+// the block, and scans garbage when the block starts 16 bytes into a page).
 stAllocateurHote& CacheFil()
 {
-    thread_local stAllocateurHote Cache{{pTableAllocateur(), "host per-thread allocator"}};
+    [[gnu::tls_model("initial-exec")]] thread_local stAllocateurHote Cache{
+        {pTableAllocateur(), "host per-thread allocator"}};
     return Cache;
 }
 } // namespace

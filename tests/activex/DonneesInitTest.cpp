@@ -22,10 +22,9 @@ std::vector<uint8_t> Bloc(const char* pszMagie, uint16_t nVersion, uint16_t nGen
     Entete.nGenre = nGenre;
     for (size_t i = 0; i < 4; ++i)
         Entete.tabTailles[i] = tabTailles[i];
-    std::vector<uint8_t> tab(sizeof Entete);
-    std::memcpy(tab.data(), &Entete, sizeof Entete);
-    tab.insert(tab.end(), tabOctets.begin(), tabOctets.end());
-    return tab;
+    tabOctets.insert(tabOctets.begin(), reinterpret_cast<const uint8_t*>(&Entete),
+                     reinterpret_cast<const uint8_t*>(&Entete + 1));
+    return tabOctets;
 }
 
 // The block in a movable memory block, read, then freed.

@@ -8,6 +8,7 @@
 
 #include <platform/Memory.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -30,13 +31,13 @@ std::vector<uint8_t> EtatControle(const std::u16string& sTitre)
 // Initialisation data holding the saved state as blob 3.
 HLOCAL hDonneesInit(const std::vector<uint8_t>& tabEtat)
 {
-    std::vector<uint8_t> tab(36, 0);
+    std::vector<uint8_t> tab(36 + tabEtat.size(), 0);
     const uint16_t nVersion = 5011;
     std::memcpy(tab.data() + 2, &nVersion, 2);
     std::memcpy(tab.data() + 4, "Vexol", 6);
     const auto n = static_cast<uint32_t>(tabEtat.size());
     std::memcpy(tab.data() + 20, &n, 4);
-    tab.insert(tab.end(), tabEtat.begin(), tabEtat.end());
+    std::copy(tabEtat.begin(), tabEtat.end(), tab.begin() + 36);
     HLOCAL hBloc = LocalAlloc(LMEM_MOVEABLE, tab.size());
     std::memcpy(hBloc, tab.data(), tab.size());
     return hBloc;

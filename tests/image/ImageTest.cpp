@@ -91,7 +91,11 @@ TEST(DecodeurPng, MalformedPicturesAreRefused)
     EXPECT_FALSE(image::bDecodePng(nullptr, 100, Image));
 }
 
-// The module's objects as the launcher declares them: slots in order.
+} // namespace
+
+// The module's objects as the launcher declares them: slots in order. Outside the unnamed
+// namespace: the objects are made in the module, and a type only this file may derive from would
+// let the optimiser take their calls for calls of the pure declarations.
 struct IObjet
 {
     virtual void* pRequete(intptr_t) = 0;
@@ -130,6 +134,8 @@ struct IFabrique : IObjet
     virtual IVue* pVue() = 0;
 };
 
+namespace
+{
 TEST(BibliothequeImage, TheFactorysImageDrawsItsFirstFrameCentredAndClipped)
 {
     const std::u16string sModule = PlatformDepuisUtf8(std::string(QZ_BIN_DIR) + "/ZN140IMG.so");

@@ -118,7 +118,7 @@ std::vector<uint8_t> CabinetDeZeros(uint32_t nBlocs,
     }
     bloc[0] = 'C';
     bloc[1] = 'K';
-    std::vector<uint8_t> c;
+    std::vector<uint8_t> c = {'M', 'S', 'C', 'F'};
     const auto u = [&c](uint64_t n, int nOctets) {
         for (int i = 0; i < nOctets; ++i)
             c.push_back(static_cast<uint8_t>(n >> (8 * i)));
@@ -128,7 +128,6 @@ std::vector<uint8_t> CabinetDeZeros(uint32_t nBlocs,
         nTableFichiers += 16 + membre.first.size() + 1;
     const uint32_t nFichiers = 36 + 8;
     const uint32_t nDonnees = static_cast<uint32_t>(nFichiers + nTableFichiers);
-    c.insert(c.end(), {'M', 'S', 'C', 'F'});
     u(0, 4);
     u(0, 4); // size, not read
     u(0, 4);

@@ -932,6 +932,54 @@ TEST_F(SplashTest, LayoutsWithoutTextsDrawTheImageAlone)
     }
 }
 
+// From deep folders: a device root of more than 200 characters, and a runtime directory named by
+// the registry as deep as keeps the device path of its longest member (ZN140IMG.DLL) under
+// MAX_PATH. The launcher, the host and the image library find all they need and the whole start
+// runs, splash included.
+TEST_F(SplashTest, ADeepDeviceRootAndRuntimeDirectoryRunTheWholeStart)
+{
+    m_sRacine += "/" + std::string(100, 'p') + "/" + std::string(100, 'q');
+    ASSERT_GE(m_sRacine.size(), 200u);
+    fs::create_directories(m_sRacine + "/Program Files/Essai");
+    setenv("QZ_DEVICE_ROOT", m_sRacine.c_str(), 1);
+    m_sJournal = m_sRacine + "/journal.txt";
+    m_sImages = m_sRacine + "/images";
+    fs::create_directories(m_sImages);
+    // The member's path, with the separator before it, is 259 characters long.
+    constexpr size_t LONGUEUR_RUNTIME = MAX_PATH - sizeof("\\ZN140IMG.DLL");
+    std::string sRuntime = "\\Windows";
+    while (sRuntime.size() < LONGUEUR_RUNTIME)
+        sRuntime +=
+            "\\" + std::string(std::min<size_t>(60, LONGUEUR_RUNTIME - sRuntime.size() - 1), 'r');
+    std::string sNatif = m_sRacine + sRuntime;
+    std::replace(sNatif.begin(), sNatif.end(), '\\', '/');
+    fs::create_directories(sNatif);
+    for (const char* pszFichier : {"ZN140VM.so", "ZN140VM.res", "QZEssai.so", "ZN140IMG.so"})
+        fs::copy_file(gsBin + "/" + pszFichier, sNatif + "/" + pszFichier);
+    HKEY hCle = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\KESTRAL\\Orvane Mobile\\14.0", 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &hCle, nullptr),
+              ERROR_SUCCESS);
+    const std::u16string sChemin(sRuntime.begin(), sRuntime.end());
+    RegSetValueExW(hCle, u"CHEMIN", 0, REG_SZ, reinterpret_cast<const BYTE*>(sChemin.c_str()),
+                   static_cast<DWORD>((sChemin.size() + 1) * sizeof(char16_t)));
+    RegCloseKey(hCle);
+
+    const std::vector<std::string> journal = Lance(
+        "Essai", {"--splash", Image(100, 80, 0x00A000, 0xFF0000), "--splash-layout", "centre"});
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(journal[0], "QK_ListeDLL " + sRuntime + " QZEssai.dll");
+    EXPECT_EQ(
+        Fenetres(journal),
+        (std::vector<std::string>{"window QZEXEWnd 70 120 100 80 Application running...",
+                                  "image library loaded", "FinInitialisationVM 0",
+                                  "window QZ7Wnd 0 0 240 320 Essai.ZNP", "image library absent"}));
+    stPng Splash;
+    ASSERT_TRUE(bLitPng(m_sImages + "/QZEXEWnd.png", Splash));
+    EXPECT_EQ(Splash.Pixel(0, 0), 0xFF0000u);
+    EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(SplashTest, NoImageNoSplashAndAMissingFactoryIsTold)
 {
     // Image size 0: no window, no library.

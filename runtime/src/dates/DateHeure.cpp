@@ -225,6 +225,8 @@ void DateHeureSetChamps(DATEHEURE& d, int32_t nAnnee, int32_t nMois, int32_t nJo
 
 void DateHeureDepuisSystemTime(DATEHEURE& d, const SYSTEMTIME& h)
 {
+    // Each part replaces its share of what is there: nothing of the caller's record is kept.
+    d = DATEHEURE{};
     bDateHeureSetAnnee(d, h.wYear);
     bDateHeureSetMois(d, h.wMonth);
     bDateHeureSetJour(d, h.wDay);
@@ -252,7 +254,6 @@ void DateHeureCourante(DATEHEURE& d)
 {
     SYSTEMTIME h;
     GetLocalTime(&h);
-    d = DATEHEURE{};
     DateHeureDepuisSystemTime(d, h);
 }
 

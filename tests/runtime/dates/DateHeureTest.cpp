@@ -104,7 +104,8 @@ TEST(DateHeure, OrderAndTextForms)
     SYSTEMTIME h;
     DateHeureVersSystemTime(a, h);
     EXPECT_EQ(h.wHour, 23);
-    DATEHEURE c{};
+    // Whatever the record held before (here days beyond its time of day) is not kept.
+    DATEHEURE c{31, 12, 9999, 3 * MS_PAR_JOUR};
     DateHeureDepuisSystemTime(c, h);
     EXPECT_EQ(nCompareDateHeure(a, c), 0);
 }
