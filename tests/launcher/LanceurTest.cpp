@@ -165,13 +165,8 @@ protected:
     std::vector<std::string> Env(const std::string& sPause = "",
                                  const std::string& sReponses = "") const
     {
-        // The leak checker's tracer reads the thread-local blocks it saw handed out; one of a
-        // library unloaded before the exit (the image library, the old runtime) may be gone by
-        // then, and the tracer crashes on some systems depending on what reused its memory: it
-        // is told not to follow those hand-outs.
         std::vector<std::string> env = {"QZ_DEVICE_ROOT=" + m_sRacine,
-                                        "QZ_HOST_JOURNAL=" + m_sJournal,
-                                        "ASAN_OPTIONS=intercept_tls_get_addr=0"};
+                                        "QZ_HOST_JOURNAL=" + m_sJournal};
         if (m_bJournalLanceur)
             env.push_back("QZ_DEBUG_OUTPUT=" + m_sJournal);
         if (!sPause.empty())
