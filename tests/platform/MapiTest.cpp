@@ -1421,6 +1421,52 @@ TEST_F(MapiTest, UnsavedMessagesOfKilledProcessesGoAndALiveOnesStays)
     EXPECT_EQ(nLignesMagasin("1", CLES), 0);
 }
 
+// An unsaved message's owner is gone only when it is known to be: a running process whose start
+// time could not be read when it made the message keeps it; one whose process id was given to
+// another process since loses it.
+TEST_F(MapiTest, AnUnsavedMessageStaysWhileItsOwnerMayRunStill)
+{
+    struct stCas
+    {
+        const char* pszDebut;
+        int64_t nReste;
+    } tabCas[] = {{"", 1}, {"0", 0}};
+    for (const stCas& Cas : tabCas)
+    {
+        SCOPED_TRACE(std::string("start time '") + Cas.pszDebut + "'");
+        m_pSession.Libere();
+        MAPIUninitialize();
+        sqlite3* pBase = nullptr;
+        const std::string sChemin = PlatformRacineDevice() + "/.mapi/1.store";
+        ASSERT_EQ(sqlite3_open(sChemin.c_str(), &pBase), SQLITE_OK);
+        const std::string sSql =
+            "BEGIN; INSERT INTO objets(id, genre, parent, etat) VALUES(90000, " +
+            std::to_string(MAPI_MESSAGE) +
+            ", 0, 3); INSERT INTO magasin(cle, valeur) VALUES("
+            "'nouveau:90000', '" +
+            std::to_string(getpid()) + ":" + Cas.pszDebut + "'); COMMIT;";
+        EXPECT_EQ(sqlite3_exec(pBase, sSql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(pBase);
+        ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
+        ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &m_pSession), S_OK);
+        CMapi<IMsgStore> pMagasin;
+        ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+        EXPECT_EQ(nLignesMagasin("1", "SELECT count(*) FROM objets WHERE id = 90000"), Cas.nReste);
+        pMagasin.Libere();
+        m_pSession.Libere();
+        MAPIUninitialize();
+        ASSERT_EQ(sqlite3_open(sChemin.c_str(), &pBase), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(pBase,
+                               "DELETE FROM objets WHERE id = 90000; DELETE FROM magasin WHERE "
+                               "cle = 'nouveau:90000'",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(pBase);
+        ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
+        ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &m_pSession), S_OK);
+    }
+}
+
 // The store's write-ahead log is copied into the store as it grows: while a message's large value
 // is changed and saved again and again, it never holds more than its bound beyond one save.
 TEST_F(MapiTest, TheLogStaysWithinItsBoundWhileAMessageIsChangedAgainAndAgain)
