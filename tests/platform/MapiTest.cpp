@@ -1634,6 +1634,44 @@ TEST_F(MapiTest, ALargeValueIsAFileWrittenOnceSharedByItsCopiesAndGoneWithItsLas
     EXPECT_TRUE(FichiersValeurs("1").empty());
 }
 
+// What lies in the folder of a store's values is read from outside: a pipe in place of a value's
+// file or of the folder's journal fails the read or the save, and never waits for a writer.
+TEST_F(MapiTest, APipeAmongAStoresValueFilesFailsAndNeverWaits)
+{
+    constexpr ULONG PR_DONNEES = PROP_TAG(PT_BINARY, 0x6100);
+    const Octets Donnees(200000, 0x3C);
+    CMapi<IMsgStore> pMagasin;
+    ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+    CMapi<IMAPIFolder> pInbox;
+    ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
+    Octets Entree = Message(pInbox.get(), u"grand", {Binaire(PR_DONNEES, Donnees)});
+    const auto Fichiers = FichiersValeurs("1");
+    ASSERT_EQ(Fichiers.size(), 1u);
+    const std::string sDossier = PlatformRacineDevice() + "/.mapi/1.store.valeurs/";
+    // A test that waits is ended by the alarm.
+    alarm(60);
+    for (const std::string& sNom : {Fichiers.begin()->first, std::string("journal")})
+    {
+        SCOPED_TRACE(sNom);
+        ASSERT_EQ(unlink((sDossier + sNom).c_str()), 0);
+        ASSERT_EQ(mkfifo((sDossier + sNom).c_str(), 0600), 0);
+        CMapi<IMessage> pMessage;
+        if (sNom != "journal")
+            EXPECT_NE(pInbox->OpenEntry(static_cast<ULONG>(Entree.size()),
+                                        reinterpret_cast<LPENTRYID>(Entree.data()), nullptr, 0,
+                                        nullptr, pMessage.pp()),
+                      S_OK);
+        else
+        {
+            ASSERT_EQ(pInbox->CreateMessage(nullptr, 0, &pMessage), S_OK);
+            SPropValue v = Binaire(PR_DONNEES, Donnees);
+            ASSERT_EQ(pMessage->SetProps(1, &v, nullptr), S_OK);
+            EXPECT_NE(pMessage->SaveChanges(0), S_OK);
+        }
+    }
+    alarm(0);
+}
+
 // An attachment's SaveChanges hands its values to its message: it still answers them, a change
 // after it reaches the message only at its next save, and a large one reopened reads through a
 // stream from its file.
