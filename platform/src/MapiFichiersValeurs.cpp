@@ -66,7 +66,8 @@ CFichierOuvert::~CFichierOuvert()
 
 std::shared_ptr<CFichierOuvert> CFichierOuvert::pOuvre(const std::string& sChemin, bool& bAbsent)
 {
-    const int n = open(sChemin.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Not blocking: a pipe put in a file's place is refused by its reads rather than waited on.
+    const int n = open(sChemin.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     bAbsent = n < 0 && errno == ENOENT;
     if (n < 0)
         return nullptr;
@@ -137,8 +138,9 @@ bool CFichiersValeurs::bPose(int64_t nObjet, uint32_t nId, const std::string& sS
         return false;
     // Noted before it is made: a kill from here on leaves the name to the next writer.
     {
-        const int n = open(sChemin(JOURNAL).c_str(),
-                           O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int n =
+            open(sChemin(JOURNAL).c_str(),
+                 O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
         const std::string sLigne = sNom + "\n";
         const bool bNote =
             n >= 0 && PlatformEcritTout(n, sLigne.data(), sLigne.size()) && fsync(n) == 0;

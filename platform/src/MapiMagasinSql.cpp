@@ -444,8 +444,10 @@ bool bProprietaireVivant(const std::string& sValeur)
         return true;
     if (!PlatformProcessusVivant(static_cast<uint32_t>(nPid)))
         return false;
+    // A start time its maker could not read tells nothing either.
     const std::string sDebut = sDebutProcessus(static_cast<uint32_t>(nPid));
-    return sDebut.empty() || sDebut == sValeur.substr(nDeux + 1);
+    const std::string sDebutNote = sValeur.substr(nDeux + 1);
+    return sDebut.empty() || sDebutNote.empty() || sDebut == sDebutNote;
 }
 
 } // namespace

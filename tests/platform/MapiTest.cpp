@@ -1421,6 +1421,52 @@ TEST_F(MapiTest, UnsavedMessagesOfKilledProcessesGoAndALiveOnesStays)
     EXPECT_EQ(nLignesMagasin("1", CLES), 0);
 }
 
+// An unsaved message's owner is gone only when it is known to be: a running process whose start
+// time could not be read when it made the message keeps it; one whose process id was given to
+// another process since loses it.
+TEST_F(MapiTest, AnUnsavedMessageStaysWhileItsOwnerMayRunStill)
+{
+    struct stCas
+    {
+        const char* pszDebut;
+        int64_t nReste;
+    } tabCas[] = {{"", 1}, {"0", 0}};
+    for (const stCas& Cas : tabCas)
+    {
+        SCOPED_TRACE(std::string("start time '") + Cas.pszDebut + "'");
+        m_pSession.Libere();
+        MAPIUninitialize();
+        sqlite3* pBase = nullptr;
+        const std::string sChemin = PlatformRacineDevice() + "/.mapi/1.store";
+        ASSERT_EQ(sqlite3_open(sChemin.c_str(), &pBase), SQLITE_OK);
+        const std::string sSql =
+            "BEGIN; INSERT INTO objets(id, genre, parent, etat) VALUES(90000, " +
+            std::to_string(MAPI_MESSAGE) +
+            ", 0, 3); INSERT INTO magasin(cle, valeur) VALUES("
+            "'nouveau:90000', '" +
+            std::to_string(getpid()) + ":" + Cas.pszDebut + "'); COMMIT;";
+        EXPECT_EQ(sqlite3_exec(pBase, sSql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(pBase);
+        ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
+        ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &m_pSession), S_OK);
+        CMapi<IMsgStore> pMagasin;
+        ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+        EXPECT_EQ(nLignesMagasin("1", "SELECT count(*) FROM objets WHERE id = 90000"), Cas.nReste);
+        pMagasin.Libere();
+        m_pSession.Libere();
+        MAPIUninitialize();
+        ASSERT_EQ(sqlite3_open(sChemin.c_str(), &pBase), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(pBase,
+                               "DELETE FROM objets WHERE id = 90000; DELETE FROM magasin WHERE "
+                               "cle = 'nouveau:90000'",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(pBase);
+        ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
+        ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &m_pSession), S_OK);
+    }
+}
+
 // The store's write-ahead log is copied into the store as it grows: while a message's large value
 // is changed and saved again and again, it never holds more than its bound beyond one save.
 TEST_F(MapiTest, TheLogStaysWithinItsBoundWhileAMessageIsChangedAgainAndAgain)
@@ -1586,6 +1632,44 @@ TEST_F(MapiTest, ALargeValueIsAFileWrittenOnceSharedByItsCopiesAndGoneWithItsLas
     ENTRYLIST ListeRecu{1, &BinaireRecu};
     ASSERT_EQ(pInbox->DeleteMessages(&ListeRecu, 0, nullptr, 0), S_OK);
     EXPECT_TRUE(FichiersValeurs("1").empty());
+}
+
+// What lies in the folder of a store's values is read from outside: a pipe in place of a value's
+// file or of the folder's journal fails the read or the save, and never waits for a writer.
+TEST_F(MapiTest, APipeAmongAStoresValueFilesFailsAndNeverWaits)
+{
+    constexpr ULONG PR_DONNEES = PROP_TAG(PT_BINARY, 0x6100);
+    const Octets Donnees(200000, 0x3C);
+    CMapi<IMsgStore> pMagasin;
+    ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+    CMapi<IMAPIFolder> pInbox;
+    ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
+    Octets Entree = Message(pInbox.get(), u"grand", {Binaire(PR_DONNEES, Donnees)});
+    const auto Fichiers = FichiersValeurs("1");
+    ASSERT_EQ(Fichiers.size(), 1u);
+    const std::string sDossier = PlatformRacineDevice() + "/.mapi/1.store.valeurs/";
+    // A test that waits is ended by the alarm.
+    alarm(60);
+    for (const std::string& sNom : {Fichiers.begin()->first, std::string("journal")})
+    {
+        SCOPED_TRACE(sNom);
+        ASSERT_EQ(unlink((sDossier + sNom).c_str()), 0);
+        ASSERT_EQ(mkfifo((sDossier + sNom).c_str(), 0600), 0);
+        CMapi<IMessage> pMessage;
+        if (sNom != "journal")
+            EXPECT_NE(pInbox->OpenEntry(static_cast<ULONG>(Entree.size()),
+                                        reinterpret_cast<LPENTRYID>(Entree.data()), nullptr, 0,
+                                        nullptr, pMessage.pp()),
+                      S_OK);
+        else
+        {
+            ASSERT_EQ(pInbox->CreateMessage(nullptr, 0, &pMessage), S_OK);
+            SPropValue v = Binaire(PR_DONNEES, Donnees);
+            ASSERT_EQ(pMessage->SetProps(1, &v, nullptr), S_OK);
+            EXPECT_NE(pMessage->SaveChanges(0), S_OK);
+        }
+    }
+    alarm(0);
 }
 
 // An attachment's SaveChanges hands its values to its message: it still answers them, a change
