@@ -1,7 +1,7 @@
 // Fuzz target of FTP machine listings as a listing transfer delivers them: the first 8 bytes give
 // the sizes of the pieces the rest arrives in (1 to 32 bytes, in turn). Cut anywhere, a listing
 // gives the same entries as whole, each with a name that is no path.
-#include "../platform/src/ReponseFtp.h"
+#include "../platform/src/internet/ReponseFtp.h"
 #include "Verifie.h"
 
 #include <cstdint>

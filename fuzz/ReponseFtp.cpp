@@ -1,8 +1,8 @@
 // Fuzz target of what an FTP server sends: any bytes as control-connection replies (each
 // complete reply read in turn, its text also as passive, folder and listing answers), and as a
 // cabinet whose members are unpacked.
-#include "../platform/src/ReponseFtp.h"
-#include "../platform/src/CabinetInterne.h"
+#include "../platform/src/internet/ReponseFtp.h"
+#include "../platform/src/installation/CabinetInterne.h"
 
 #include <cstdint>
 #include <cstdlib>
