@@ -315,6 +315,17 @@ TEST_F(InstallationTest, TheBytesCheckedAreTheBytesInstalled)
     EXPECT_TRUE(bSigne);
     EXPECT_EQ(Contenu(m_sRacine + "/Runtime/A.DLL"), membres[0].second);
     EXPECT_EQ(Restes(m_sRacine), std::vector<std::string>{});
+
+    // A pipe under the name is refused at once, never waited on.
+    fs::remove(sVerifie);
+    ASSERT_EQ(mkfifo(sVerifie.c_str(), 0600), 0);
+    const int nStatut = nEnfant([&](int) {
+        alarm(5);
+        BOOL bSigneTube = FALSE;
+        return !installe(bSigneTube) && GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : 1;
+    });
+    EXPECT_TRUE(WIFEXITED(nStatut) && WEXITSTATUS(nStatut) == 0) << nStatut;
+    fs::remove(sVerifie);
 }
 
 // Journals anyone may write: recovery acts only below the runtime's roots, never through a link,
