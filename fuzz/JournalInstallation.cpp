@@ -1,6 +1,7 @@
 // Fuzz target of the installation journal's reader: any bytes as the journal a recovery finds,
 // the recovery given one root. Whatever the journal says, nothing outside the root changes, and a
-// recovery that answers TRUE leaves no journal.
+// recovery that answers TRUE leaves no journal, or only one naming places elsewhere (another
+// launcher's), as it was.
 #include "FichierDevice.h"
 
 #include "platform/DeviceRoot.h"
@@ -41,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
     Verifie(Lit(sRacine + "/Dehors/garde.txt") == sGarde);
     Verifie(Lit(sRacine + "/Dehors/garde.txt.~old") == sGarde);
     Verifie(std::filesystem::is_directory(sRacine + "/Dehors/Vide", ec));
-    Verifie(!bReprise || !std::filesystem::exists(sRacine + "/installation.~jnl", ec));
+    const std::string sJournal(reinterpret_cast<const char*>(pDonnees), nTaille);
+    Verifie(!bReprise || !std::filesystem::exists(sRacine + "/installation.~jnl", ec) ||
+            Lit(sRacine + "/installation.~jnl") == sJournal);
     return 0;
 }

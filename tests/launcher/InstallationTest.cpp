@@ -314,10 +314,22 @@ TEST_F(InstallationTest, TheBytesCheckedAreTheBytesInstalled)
     EXPECT_TRUE(bSigne);
     EXPECT_EQ(Contenu(m_sRacine + "/Runtime/A.DLL"), membres[0].second);
     EXPECT_EQ(Restes(m_sRacine), std::vector<std::string>{});
+
+    // A pipe under the name is refused at once, never waited on.
+    fs::remove(sVerifie);
+    ASSERT_EQ(mkfifo(sVerifie.c_str(), 0600), 0);
+    const int nStatut = nEnfant([&](int) {
+        alarm(5);
+        BOOL bSigneTube = FALSE;
+        return !installe(bSigneTube) && GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : 1;
+    });
+    EXPECT_TRUE(WIFEXITED(nStatut) && WEXITSTATUS(nStatut) == 0) << nStatut;
+    fs::remove(sVerifie);
 }
 
 // Journals anyone may write: recovery acts only below the runtime's roots, never through a link,
-// reads only a regular file within the journal's bound, and keeps a journal whose undo fails.
+// reads only a regular file within the journal's bound, and keeps a journal whose undo fails, or
+// that names places elsewhere (another launcher's, for its own recovery).
 // Each is left alone or refused at once (the child's time and memory), the files around it as
 // they were; an installation whose member lies elsewhere is refused before its journal.
 TEST_F(InstallationTest, RecoveryTrustsNoJournal)
@@ -344,6 +356,13 @@ TEST_F(InstallationTest, RecoveryTrustsNoJournal)
             std::ofstream(sJournal, std::ios::binary) << s;
         };
     };
+    // An installation into another launcher's folder, stopped after its file was moved in.
+    const std::string sAutre = m_sRacine + "/Program Files/Autre";
+    const auto autre = [&] {
+        Ecrit(sAutre + "/ZN140VM.so", {'n'});
+        Ecrit(sAutre + "/ZN140VM.so.~old", {'a'});
+        std::ofstream(sJournal) << "QZINSTALL 1 A\nF 1 Program Files\\Autre\\ZN140VM.so\nFIN 1\n";
+    };
     struct stCas
     {
         const char* pszNom;
@@ -352,15 +371,19 @@ TEST_F(InstallationTest, RecoveryTrustsNoJournal)
         bool bJournalGarde = false;
     };
     const stCas cas[] = {
-        {"a user's file", texte("QZINSTALL 1 A\nF 0 My Documents\\notes.txt\nFIN 1\n")},
-        {"a user's file set aside", texte("QZINSTALL 1 P\nF 1 My Documents\\notes.txt\nFIN 1\n")},
-        {"a user's empty folder", texte("QZINSTALL 1 A\nD My Documents\\Vide\nFIN 1\n")},
+        {"a user's file", texte("QZINSTALL 1 A\nF 0 My Documents\\notes.txt\nFIN 1\n"), true, true},
+        {"a user's file set aside", texte("QZINSTALL 1 P\nF 1 My Documents\\notes.txt\nFIN 1\n"),
+         true, true},
+        {"a user's empty folder", texte("QZINSTALL 1 A\nD My Documents\\Vide\nFIN 1\n"), true,
+         true},
         {"a place through a link",
          texte("QZINSTALL 1 A\nF 0 Windows\\KESTRAL\\QZ14.0\\Lien\\victime.txt\nFIN 1\n")},
         {"a journal that is a link", lien(sDehors + "/journal.txt")},
         {"a device", lien("/dev/zero")},
         {"a FIFO", [&] { mkfifo(sJournal.c_str(), 0600); }},
         {"just over the bound", borne(1 << 10)},
+        // Another launcher's installation, killed: its own recovery puts it right (below).
+        {"another launcher's runtime", autre, true, true},
         {"an undo that fails",
          [&] {
              fs::rename(sRuntime + "/ZN140VM.so", sRuntime + "/ZN140VM.so.~old");
@@ -387,6 +410,7 @@ TEST_F(InstallationTest, RecoveryTrustsNoJournal)
         c.prepare();
         const auto avant =
             std::make_pair(Arbre(m_sRacine + "/Windows"), Arbre(m_sRacine + "/My Documents"));
+        const auto autres = Arbre(m_sRacine + "/Program Files");
         const auto dehors = Arbre(sDehors);
         std::string sSortie;
         const int nStatut = nEnfant(
@@ -419,8 +443,17 @@ TEST_F(InstallationTest, RecoveryTrustsNoJournal)
         EXPECT_TRUE(std::make_pair(Arbre(m_sRacine + "/Windows"),
                                    Arbre(m_sRacine + "/My Documents")) == avant);
         EXPECT_TRUE(Arbre(sDehors) == dehors);
+        EXPECT_TRUE(Arbre(m_sRacine + "/Program Files") == autres);
     }
     fs::remove_all(sDehors);
+    // The other launcher's start undoes what its own installation left.
+    fs::remove(sJournal);
+    fs::remove_all(m_sRacine + "/Program Files");
+    autre();
+    const LPCWSTR pszAutre = u"\\Program Files\\Autre";
+    EXPECT_TRUE(RepriseInstallationCabinet(u"\\", &pszAutre, 1));
+    EXPECT_EQ(Arbre(sAutre), (std::map<std::string, std::vector<uint8_t>>{{"ZN140VM.so", {'a'}}}));
+    EXPECT_FALSE(fs::exists(sJournal));
 
     // An installation with a member elsewhere writes nothing, not even its journal.
     fs::remove_all(m_sRacine + "/Windows");

@@ -27,6 +27,7 @@
 #include <platform/Time.h>
 
 #include <arpa/inet.h>
+#include <linux/tcp.h>
 #include <netinet/in.h>
 #include <sys/random.h>
 #include <sys/socket.h>
@@ -36,6 +37,8 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,8 +69,8 @@ constexpr int REFUS_DEMANDE = 21;
 constexpr int REFUS_ABONNE = 22;
 constexpr int REFUS_MOTEUR = 30;
 
-// Connections served at once. A newcomer beyond them takes the place of the one that has waited
-// longest for its request, so that strangers holding connections open lock nobody out.
+// Connections served at once. A newcomer beyond them takes the place of one still waiting for
+// its request (bPlaceConnexion), so that strangers holding connections open lock nobody out.
 constexpr size_t CONNEXIONS_MAX = 32;
 
 constexpr const char16_t* MAITRE = u"\\Maitre";
@@ -339,16 +342,26 @@ bool bEcritTitulaire(const std::string& sAbonne, const std::string& sUtilisateur
 // subscriber refused as before (its name stays taken by its folder).
 void LitTitulaires()
 {
+    // A file of ours holds a user's name and a number: one that is no regular file (a pipe would
+    // hold the start, a link may lead to an endless file) or is larger is not read.
+    constexpr uintmax_t TAILLE_MAX_TITULAIRE = 4096;
     std::error_code e;
     for (const auto& f : fs::directory_iterator(Reel(u"\\Abonnes"), e))
     {
         const std::string sAbonne = f.path().stem().string();
-        if (f.path().extension() != ".titulaire" || !bNomSimple(sAbonne))
+        std::error_code eFichier;
+        if (f.path().extension() != ".titulaire" || !bNomSimple(sAbonne) ||
+            !f.is_regular_file(eFichier) || f.is_symlink(eFichier) ||
+            f.file_size(eFichier) > TAILLE_MAX_TITULAIRE || eFichier)
             continue;
         std::ifstream Fichier(f.path(), std::ios::binary);
+        std::string sTexte(TAILLE_MAX_TITULAIRE, '\0');
+        Fichier.read(sTexte.data(), static_cast<std::streamsize>(sTexte.size()));
+        sTexte.resize(static_cast<size_t>(Fichier.gcount()));
+        std::istringstream Lignes(sTexte);
         std::string sUtilisateur;
         std::string sNumero;
-        if (!std::getline(Fichier, sUtilisateur) || !std::getline(Fichier, sNumero) ||
+        if (!std::getline(Lignes, sUtilisateur) || !std::getline(Lignes, sNumero) ||
             sUtilisateur.empty() || sNumero.empty() || sNumero.size() > 10 ||
             sNumero.find_first_not_of("0123456789") != std::string::npos)
             continue;
@@ -652,22 +665,58 @@ void Sert(uint64_t nNumero, int nConnexion)
     close(nConnexion);
 }
 
-// Room for one more connection: false when every connection has its request read already.
+// What the kernel saw arrive on a connection: whether a whole head came, and for how long no
+// byte has. A connection it cannot tell of counts as one that sent nothing.
+struct stArrivee
+{
+    bool bTete = false;
+    uint32_t nSilenceMs = UINT32_MAX;
+};
+stArrivee Arrivee(int nSocket)
+{
+    tcp_info Info{};
+    socklen_t nTaille = sizeof(Info);
+    stArrivee Arrivee;
+    if (getsockopt(nSocket, IPPROTO_TCP, TCP_INFO, &Info, &nTaille) == 0 &&
+        nTaille >= offsetof(tcp_info, tcpi_bytes_received) + sizeof(Info.tcpi_bytes_received))
+    {
+        Arrivee.bTete = Info.tcpi_bytes_received >= hote::RPL_TETE;
+        Arrivee.nSilenceMs = Info.tcpi_last_data_recv;
+    }
+    return Arrivee;
+}
+
+// Room for one more connection: false when every connection has its request read already. The
+// one let go is, among those still waiting for their request, the first arrived that has not
+// sent a whole head, else the one silent longest: a client sending its request keeps its place
+// while strangers that send nothing come and go.
 bool bPlaceConnexion()
 {
     if (g_Connexions.size() < CONNEXIONS_MAX)
         return true;
-    // The oldest waiting is the first in the order of arrival.
+    auto itChoisie = g_Connexions.end();
+    uint32_t nSilenceMs = 0;
     for (auto it = g_Connexions.begin(); it != g_Connexions.end(); ++it)
     {
-        if (!it->second.bLue)
+        if (it->second.bLue)
+            continue;
+        const stArrivee Etat = Arrivee(it->second.nSocket);
+        if (!Etat.bTete)
         {
-            shutdown(it->second.nSocket, SHUT_RDWR);
-            g_Connexions.erase(it);
-            return true;
+            itChoisie = it;
+            break;
+        }
+        if (itChoisie == g_Connexions.end() || Etat.nSilenceMs > nSilenceMs)
+        {
+            itChoisie = it;
+            nSilenceMs = Etat.nSilenceMs;
         }
     }
-    return false;
+    if (itChoisie == g_Connexions.end())
+        return false;
+    shutdown(itChoisie->second.nSocket, SHUT_RDWR);
+    g_Connexions.erase(itChoisie);
+    return true;
 }
 
 void Accepte(int nEcoute)

@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -272,7 +273,15 @@ TEST_F(ServeurRPLTest, SubscribersKeepTheirOwnersAcrossARestart)
     const std::string sDescription = Demande({"GetRPL", sJean, sNumero}).at(2);
     m_pServeur.reset();
     std::ofstream(m_Dossier / "Abonnes" / "Stock.titulaire") << "jean\n12x\n";
+    // Owner files of other kinds are read no further than a file of ours may be, and never wait:
+    // a pipe, a link to an endless file, a line without end.
+    const fs::path Abonnes = m_Dossier / "Abonnes";
+    ASSERT_EQ(mkfifo((Abonnes / "Tube.titulaire").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", Abonnes / "Zero.titulaire");
+    std::ofstream(Abonnes / "Long.titulaire") << std::string(8u << 20, 'j');
+    const auto Debut = std::chrono::steady_clock::now();
     Demarre(true, {"paul", "pp"}, true);
+    EXPECT_LT(std::chrono::steady_clock::now() - Debut, std::chrono::seconds(10));
 
     sJean = sSession("jean", "pw");
     const std::string sPaul = sSession("paul", "pp");
@@ -314,6 +323,33 @@ TEST_F(ServeurRPLTest, ASlowClientDoesNotHoldTheOthers)
     bFin = true;
     Goutte.join();
     close(nLent);
+}
+
+// A client in the middle of sending its request keeps its place when strangers who have sent
+// nothing fill the others and more come: they take each other's places, not its.
+TEST_F(ServeurRPLTest, AClientSendingItsRequestIsNotLetGoForStrangers)
+{
+    Demarre();
+    const int nClient = nConnecte();
+    ASSERT_GE(nClient, 0);
+    const std::string sTrame = hote::sTrameRPL({"bInit", "jean", "pw"});
+    ASSERT_EQ(send(nClient, sTrame.data(), sTrame.size() - 1, MSG_NOSIGNAL),
+              static_cast<ssize_t>(sTrame.size() - 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::vector<int> tabEtrangers;
+    for (int i = 0; i < 40; ++i)
+        tabEtrangers.push_back(nConnecte());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(send(nClient, &sTrame.back(), 1, MSG_NOSIGNAL), 1);
+    ChampsRPL R;
+    EXPECT_TRUE(hote::bRecoitTrameRPL(nClient, R, hote::RPL_DELAI_MS));
+    EXPECT_TRUE(R.size() >= 2 && R[0] == "0");
+    close(nClient);
+    for (const int n : tabEtrangers)
+    {
+        if (n >= 0)
+            close(n);
+    }
 }
 
 // Strangers holding connections open or announcing the largest bodies without sending them lock

@@ -277,7 +277,8 @@ CXCabinet::~CXCabinet()
 
 bool CXCabinet::bOuvreFichier(const std::string& sChemin)
 {
-    m_nDescripteur = open(sChemin.c_str(), O_RDONLY | O_CLOEXEC);
+    // A pipe under the name is opened without waiting for a writer, then refused as no file.
+    m_nDescripteur = open(sChemin.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat etat;
     if (m_nDescripteur < 0 || fstat(m_nDescripteur, &etat) != 0 || !S_ISREG(etat.st_mode))
         return Echec(ERROR_FILE_NOT_FOUND, false);

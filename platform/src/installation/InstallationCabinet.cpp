@@ -266,41 +266,58 @@ public:
     }
 
     // A member's place: strictly below a root, no link on its way or at it.
-    bool bPlace(const std::string& sNom) const
+    bool bPlace(const std::string& sNom) const { return bPlaceDessous(sNom) && bSansLien(sNom); }
+    // A folder the installation makes: below a root, or a root or a folder on the way to one
+    // (made for it on an empty device).
+    bool bDossierFait(const std::string& sNom) const
+    {
+        return bDossierPermis(sNom) && bSansLien(sNom);
+    }
+    bool bJournal(const stJournal& journal) const
+    {
+        return bChaque(journal, &CXPerimetre::bDossierFait, &CXPerimetre::bPlace);
+    }
+    // A journal naming a place or folder beyond the roots: another launcher's installation
+    // (each writes the one journal of the folder), or no installation at all.
+    bool bAilleurs(const stJournal& journal) const
+    {
+        return !bChaque(journal, &CXPerimetre::bDossierPermis, &CXPerimetre::bPlaceDessous);
+    }
+
+private:
+    using PFN_NOM = bool (CXPerimetre::*)(const std::string&) const;
+    // Whether every folder and every place of the journal passes its check.
+    bool bChaque(const stJournal& journal, PFN_NOM pfnDossier, PFN_NOM pfnPlace) const
+    {
+        for (const std::string& sDossier : journal.dossiers)
+        {
+            if (!(this->*pfnDossier)(sDossier))
+                return false;
+        }
+        for (const stPlace& place : journal.places)
+        {
+            if (!(this->*pfnPlace)(place.sNom))
+                return false;
+        }
+        return true;
+    }
+    bool bPlaceDessous(const std::string& sNom) const
     {
         const std::u16string sPlace = sForme(m_sDossier + PlatformDepuisUtf8(sNom));
         bool bDessous = false;
         for (const std::u16string& sRacine : m_racines)
             bDessous = bDessous || bSous(sPlace, sRacine);
-        return bDessous && bSansLien(sNom);
+        return bDessous;
     }
-    // A folder the installation makes: below a root, or a root or a folder on the way to one
-    // (made for it on an empty device).
-    bool bDossierFait(const std::string& sNom) const
+    bool bDossierPermis(const std::string& sNom) const
     {
         const std::u16string sPlace = sForme(m_sDossier + PlatformDepuisUtf8(sNom));
         bool bPermis = false;
         for (const std::u16string& sRacine : m_racines)
             bPermis =
                 bPermis || bSous(sPlace, sRacine) || sPlace == sRacine || bSous(sRacine, sPlace);
-        return bPermis && bSansLien(sNom);
+        return bPermis;
     }
-    bool bJournal(const stJournal& journal) const
-    {
-        for (const std::string& sDossier : journal.dossiers)
-        {
-            if (!bDossierFait(sDossier))
-                return false;
-        }
-        for (const stPlace& place : journal.places)
-        {
-            if (!bPlace(place.sNom))
-                return false;
-        }
-        return true;
-    }
-
-private:
     // Folded, '\' between parts, no trailing separator: "\" is the empty text.
     static std::u16string sForme(std::u16string_view sChemin)
     {
@@ -345,8 +362,10 @@ private:
     std::vector<std::u16string> m_racines;
 };
 
-// Finishes or undoes the installation a stop left in the folder, if any. A journal that is not
-// ours, or names a place outside the perimeter, goes without anything else touched.
+// Finishes or undoes the installation a stop left in the folder, if any. A journal naming a place
+// outside the perimeter is left as it is, nothing touched: another launcher's recovery, whose
+// roots hold it, puts its installation right. A journal that is not ours, or reaches a place
+// through a link, goes without anything else touched.
 bool bReprend(const std::u16string& sDossier, const CXPerimetre& perimetre)
 {
     stJournal journal;
@@ -359,6 +378,8 @@ bool bReprend(const std::u16string& sDossier, const CXPerimetre& perimetre)
     case JOURNAL_LU:
         break;
     }
+    if (perimetre.bAilleurs(journal))
+        return true;
     if (!perimetre.bJournal(journal))
         return bSupprimeJournal(sDossier);
     return journal.nEtat == ETAT_POSE ? bAcheve(sDossier, journal) : bDefait(sDossier, journal);
