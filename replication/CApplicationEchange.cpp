@@ -15,6 +15,7 @@
 #include <runtime/values/CXValeur.h>
 
 #include <cstring>
+#include <initializer_list>
 
 namespace
 {
@@ -25,6 +26,8 @@ uint8_t nTypeOperation(const uint8_t* pEnreg)
 {
     return pEnreg[4] & 0x0F;
 }
+// An addition refused as a duplicate before the file's deletions ran.
+constexpr uint8_t OPERATION_A_REESSAYER = 0;
 } // namespace
 
 namespace
@@ -266,15 +269,17 @@ bool CApplicationEchange::bIdentifiantRecu(CDescriptionFichier& Description, con
     return true;
 }
 
-bool CApplicationEchange::bChercheRepris(CDescriptionFichier& Description, IEntreeEchange& Entree,
-                                         const uint8_t* pCle, bool& bTrouve, uint32_t& nEstampille)
+bool CApplicationEchange::bChercheParIdentifiant(CDescriptionFichier& Description,
+                                                 IEntreeEchange& Entree, const uint8_t* pCle,
+                                                 bool& bTrouve, uint32_t& nEstampille)
 {
-    // A record whose first key changed comes as a deletion of its old key and an addition of the
-    // new one, with its automatic identifier. Added beside the old record, it would clash with it
-    // on that identifier and then lose it to the deletion: the addition takes the old record over
-    // as a modification, and the deletion leaves it alone.
-    uint32_t nPosition = 0;
-    if (Entree.pSuivante(IEntreeEchange::SUPPRESSIONS, nPosition) == nullptr)
+    // An automatic identifier names one record wherever it goes: every identifier a replica
+    // holds once it had its first exchange comes from a range the master handed out (that
+    // exchange is refused while the subscriber holds others). A record whose key changed on
+    // the other side, on both sides, or here while it changed there, is found by it; added
+    // beside the local record, it would be refused on that identifier for good. In a first
+    // synchronisation the subscriber's records are the master's own: its key finds them.
+    if (Description.bVerifieIdentifiants())
         return true;
     const char16_t* pszRubrique = nullptr;
     CXValeur Valeur;
@@ -287,6 +292,13 @@ bool CApplicationEchange::bChercheRepris(CDescriptionFichier& Description, IEntr
     if (!bCherche(Description, pszRubrique, Valeur, bLocal, a))
         return false;
     if (!bLocal)
+        return true;
+    bTrouve = true;
+    nEstampille = a;
+    // A key change comes as a deletion of the old key with the addition of the new one: the
+    // deletion is of the record the addition settled, and leaves it alone.
+    uint32_t nPosition = 0;
+    if (Entree.pSuivante(IEntreeEchange::SUPPRESSIONS, nPosition) == nullptr)
         return true;
     CPaquetEnreg& Local = m_Entree;
     Local.Libere();
@@ -312,8 +324,6 @@ bool CApplicationEchange::bChercheRepris(CDescriptionFichier& Description, IEntr
             m_Composante.Echec(u"FJ1215", ERREUR_RPL_MEMOIRE);
             return false;
         }
-        bTrouve = true;
-        nEstampille = a;
         return true;
     }
     Local.Libere();
@@ -334,34 +344,33 @@ bool CApplicationEchange::bAppliqueOperations(CDescriptionFichier& Description,
                                               IEntreeEchange& Entree,
                                               CXTableauType<CJeuOperations*>& tabJeux)
 {
-    const char16_t* pszFichier = Description.sGetFichier().pszGet();
-    for (int32_t i = m_tabRepris.nGetNombre() - 1; i >= 0; --i)
+    for (CXTableauType<stRepris>* pTable : {&m_tabRepris, &m_tabAReessayer})
     {
-        if (m_tabRepris[i].nIndex == Description.nGetIndex())
-            m_tabRepris.Supprime(i);
+        for (int32_t i = pTable->nGetNombre() - 1; i >= 0; --i)
+        {
+            if ((*pTable)[i].nIndex == Description.nGetIndex())
+                pTable->Supprime(i);
+        }
     }
     CXChaineW sVue;
-    sVue.Formate(u"%s_Vue0x%X", pszFichier,
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&tabJeux)));
-    if (m_pContexte->bCreeVue(sVue.pszGet(), pszFichier, u"*", 0, 0, MODE_VUE, 0) == 0)
-        return bEchecContexte(u"FJ1180");
-    m_Composante.ChoisitFichierFiltre(pszFichier, sVue.pszGet());
+    if (!bCreeVue(Description, &tabJeux, sVue))
+        return false;
 
     bool bFait = true;
     uint32_t nPosition = 0;
     while (bFait)
     {
+        const uint32_t nOperation = nPosition;
         const uint8_t* pOperation = Entree.pSuivante(IEntreeEchange::OPERATIONS, nPosition);
         if (pOperation == nullptr)
             break;
         const uint8_t nType = nTypeOperation(pOperation);
         if (nType == OPERATION_AJOUT || nType == OPERATION_MODIFICATION ||
             nType == OPERATION_ETAT_2)
-            bFait = bAppliqueOperation(Description, Entree, pOperation, sVue.pszGet(), tabJeux);
+            bFait = bAppliqueOperation(Description, Entree, nOperation, pOperation, sVue.pszGet(),
+                                       tabJeux);
     }
-    if (m_pContexte->bSupprimeVue(sVue.pszGet()) == 0)
-        m_Composante.DepuisContexte(u"FJ1190");
-    m_Composante.ChoisitFichierFiltre(pszFichier, nullptr);
+    SupprimeVue(Description, sVue);
 
     // Keys in conflict come back as unchanged records stamped with the exchange's time, so that
     // the next exchange sends the partner's record again.
@@ -385,9 +394,86 @@ bool CApplicationEchange::bAppliqueOperations(CDescriptionFichier& Description,
     return bFait;
 }
 
+bool CApplicationEchange::bCreeVue(CDescriptionFichier& Description, const void* pUnique,
+                                   CXChaineW& sVue)
+{
+    const char16_t* pszFichier = Description.sGetFichier().pszGet();
+    sVue.Formate(u"%s_Vue0x%X", pszFichier,
+                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pUnique)));
+    if (m_pContexte->bCreeVue(sVue.pszGet(), pszFichier, u"*", 0, 0, MODE_VUE, 0) == 0)
+        return bEchecContexte(u"FJ1180");
+    m_Composante.ChoisitFichierFiltre(pszFichier, sVue.pszGet());
+    return true;
+}
+
+void CApplicationEchange::SupprimeVue(CDescriptionFichier& Description, const CXChaineW& sVue)
+{
+    if (m_pContexte->bSupprimeVue(sVue.pszGet()) == 0)
+        m_Composante.DepuisContexte(u"FJ1190");
+    m_Composante.ChoisitFichierFiltre(Description.sGetFichier().pszGet(), nullptr);
+}
+
+bool CApplicationEchange::bReessaieAjouts(CDescriptionFichier& Description, IEntreeEchange& Entree,
+                                          CXTableauType<CJeuOperations*>& tabJeux)
+{
+    // A key change in a file with a second unique item: the new key's record was refused while
+    // the old one, deleted by the same exchange, still held that item.
+    CXTableauType<uint32_t> tabPositions{1, 30};
+    for (int32_t i = 0; i < m_tabAReessayer.nGetNombre(); ++i)
+    {
+        if (m_tabAReessayer[i].nIndex == Description.nGetIndex() &&
+            tabPositions.nAjoute(m_tabAReessayer[i].nPosition) == 0)
+        {
+            m_Composante.Echec(u"FJ1216", ERREUR_RPL_MEMOIRE);
+            return false;
+        }
+    }
+    if (tabPositions.nGetNombre() == 0)
+        return true;
+    CXChaineW sVue;
+    if (!bCreeVue(Description, &tabPositions, sVue))
+        return false;
+    m_bDernierEssai = true;
+    bool bFait = true;
+    for (int32_t i = 0; bFait && i < tabPositions.nGetNombre(); ++i)
+    {
+        uint32_t nPosition = tabPositions[i];
+        const uint8_t* pOperation = Entree.pSuivante(IEntreeEchange::OPERATIONS, nPosition);
+        if (pOperation == nullptr)
+        {
+            m_Composante.Echec(u"FJ1217", ERREUR_RPL_INTERNE);
+            bFait = false;
+        }
+        else
+            bFait = bAppliqueOperation(Description, Entree, tabPositions[i], pOperation,
+                                       sVue.pszGet(), tabJeux);
+    }
+    m_bDernierEssai = false;
+    SupprimeVue(Description, sVue);
+    return bFait;
+}
+
+void CApplicationEchange::SignaleConflits(CDescriptionFichier& Description,
+                                          CXTableauType<CJeuOperations*>& tabJeux)
+{
+    // Every generation holds the records in conflict: the newest tells.
+    if (tabJeux.nGetNombre() == 0)
+        return;
+    uint32_t nPosition = 0;
+    while (const uint8_t* p = tabJeux[tabJeux.nGetNombre() - 1]->pSuivant(nPosition))
+    {
+        if (nTypeOperation(p) == OPERATION_CONFLIT)
+        {
+            m_Composante.AjouteAvertissement(NIVEAU_AVERTISSEMENT,
+                                             Description.sGetFichier().pszGet(), u"FJ1218");
+            return;
+        }
+    }
+}
+
 bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
-                                             IEntreeEchange& Entree, const uint8_t* pOperation,
-                                             const char16_t* pszVue,
+                                             IEntreeEchange& Entree, uint32_t nPosition,
+                                             const uint8_t* pOperation, const char16_t* pszVue,
                                              CXTableauType<CJeuOperations*>& tabJeux)
 {
     const uint32_t nTaille = CJeuOperations::nLongueur(pOperation);
@@ -399,8 +485,7 @@ bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
     uint32_t a = 0;
     const uint8_t nTypeRecu = nTypeOperation(pOperation);
     if (!bChercheLocal(Description, pCle, bTrouve, a) ||
-        (!bTrouve && nTypeRecu == OPERATION_AJOUT &&
-         !bChercheRepris(Description, Entree, pCle, bTrouve, a)))
+        (!bTrouve && !bChercheParIdentifiant(Description, Entree, pCle, bTrouve, a)))
         return false;
 
     const uint32_t s = nLitEntierLE(pOperation);
@@ -445,6 +530,13 @@ bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
     uint8_t nType = nTypeRecu;
     if (bDecision != 0 && !bEcrit(Description, pOperation, bTrouve, bAppele, pszVue, nType))
         return false;
+    if (nType == OPERATION_A_REESSAYER)
+    {
+        if (m_tabAReessayer.nAjoute(stRepris{Description.nGetIndex(), nPosition}) != 0)
+            return true;
+        m_Composante.Echec(u"FJ1219", ERREUR_RPL_MEMOIRE);
+        return false;
+    }
     // Snapshot records carry their type as the whole type byte.
     pCle[4] = nType;
     // The record's engine stamp becomes the partner's, so that both sides compare the same
@@ -485,8 +577,14 @@ bool CApplicationEchange::bEcrit(CDescriptionFichier& Description, const uint8_t
         return true;
     int32_t bDoublon = 0;
     int32_t bIntegrite = 0;
-    if ((m_pContexte->bDoublon(&bDoublon) != 0 && bDoublon != 0) ||
-        (m_pContexte->bIntegrite(&bIntegrite) != 0 && bIntegrite != 0))
+    const bool bEstDoublon = m_pContexte->bDoublon(&bDoublon) != 0 && bDoublon != 0;
+    if (bEstDoublon && !bTrouve && !m_bDernierEssai)
+    {
+        // Tried again once the file's deletions ran.
+        nType = OPERATION_A_REESSAYER;
+        return true;
+    }
+    if (bEstDoublon || (m_pContexte->bIntegrite(&bIntegrite) != 0 && bIntegrite != 0))
     {
         // Kept in the snapshot as a conflict, and reported at the end of the synchronisation.
         nType = OPERATION_CONFLIT;
@@ -510,7 +608,7 @@ bool CApplicationEchange::bAppliqueSuppressions(CDescriptionFichier& Description
         const uint32_t nEntree = nPosition;
         const uint8_t* pEntree = Entree.pSuivante(IEntreeEchange::SUPPRESSIONS, nPosition);
         if (pEntree == nullptr)
-            return true;
+            break;
         Paquet.Libere();
         const uint8_t* pCle =
             Paquet.pDepuisEntreeCourte(pEntree, OPERATION_INCHANGEE, m_nTempsAcquitte);
@@ -541,4 +639,8 @@ bool CApplicationEchange::bAppliqueSuppressions(CDescriptionFichier& Description
         if (bSupprime != 0 && bTrouve && m_pContexte->bSupprime(pszFichier, 0, 0) == 0)
             return bEchecContexte(u"FJ760");
     }
+    if (!bReessaieAjouts(Description, Entree, tabJeux))
+        return false;
+    SignaleConflits(Description, tabJeux);
+    return true;
 }

@@ -7,6 +7,7 @@
 #include "CPaquetEnreg.h"
 
 #include <runtime/containers/CXTableau.h>
+#include <runtime/strings/CXChaineW.h>
 
 #include <cstdint>
 
@@ -96,6 +97,8 @@ public:
     // One data file's additions and modifications, then its conflicts.
     bool bAppliqueOperations(CDescriptionFichier& Description, IEntreeEchange& Entree,
                              CXTableauType<CJeuOperations*>& tabJeux);
+    // Its deletions, then the additions refused as duplicates before them tried again; a file
+    // that keeps records in conflict records a warning.
     bool bAppliqueSuppressions(CDescriptionFichier& Description, IEntreeEchange& Entree,
                                CXTableauType<CJeuOperations*>& tabJeux);
 
@@ -118,14 +121,24 @@ private:
     // (pszRubrique null when it carries none).
     bool bIdentifiantRecu(CDescriptionFichier& Description, const uint8_t* pCle,
                           const char16_t*& pszRubrique, CXValeur& Valeur);
-    // For an addition not found by its first key: the local record of its identifier when this
-    // exchange deletes that record's key, which the addition then takes over (bTrouve set).
-    bool bChercheRepris(CDescriptionFichier& Description, IEntreeEchange& Entree,
-                        const uint8_t* pCle, bool& bTrouve, uint32_t& nEstampille);
+    // For an operation not found by its first key: the local record of its automatic
+    // identifier, which is the same record (bTrouve set); never in a first synchronisation.
+    // When this exchange also deletes that record's key, the deletion leaves it alone.
+    bool bChercheParIdentifiant(CDescriptionFichier& Description, IEntreeEchange& Entree,
+                                const uint8_t* pCle, bool& bTrouve, uint32_t& nEstampille);
     bool bRepris(int32_t nIndex, uint32_t nPosition);
+    // The operation at nPosition of the operation table.
     bool bAppliqueOperation(CDescriptionFichier& Description, IEntreeEchange& Entree,
-                            const uint8_t* pOperation, const char16_t* pszVue,
+                            uint32_t nPosition, const uint8_t* pOperation, const char16_t* pszVue,
                             CXTableauType<CJeuOperations*>& tabJeux);
+    // The additions of the file refused as duplicates, tried again once its deletions ran.
+    bool bReessaieAjouts(CDescriptionFichier& Description, IEntreeEchange& Entree,
+                         CXTableauType<CJeuOperations*>& tabJeux);
+    // A file that keeps records in conflict records a warning: they stay apart until written.
+    void SignaleConflits(CDescriptionFichier& Description, CXTableauType<CJeuOperations*>& tabJeux);
+    // A temporary view over all items of the file, and its removal.
+    bool bCreeVue(CDescriptionFichier& Description, const void* pUnique, CXChaineW& sVue);
+    void SupprimeVue(CDescriptionFichier& Description, const CXChaineW& sVue);
     bool bEcrit(CDescriptionFichier& Description, const uint8_t* pOperation, bool bTrouve,
                 bool bAppele, const char16_t* pszVue, uint8_t& nType);
     bool bAjouteAuxJeux(CXTableauType<CJeuOperations*>& tabJeux, const uint8_t* pCle);
@@ -140,11 +153,16 @@ private:
     CPaquetEnreg m_Cle;
     CPaquetEnreg m_Entree;
     CPaquetEnreg m_Local;
-    // Deletion entries (file index, position in its table) whose record an addition took over.
+    // Deletion entries (file index, position in its table) whose record an addition took over;
+    // additions (file index, position in the operation table) refused as duplicates before the
+    // file's deletions ran.
     struct stRepris
     {
         int32_t nIndex;
         uint32_t nPosition;
     };
     CXTableauType<stRepris> m_tabRepris{1, 30};
+    CXTableauType<stRepris> m_tabAReessayer{1, 30};
+    // While the refused additions are tried again: a refusal is final.
+    bool m_bDernierEssai = false;
 };

@@ -87,4 +87,9 @@ const stMessageModule gtabMessagesRPL[NB_MESSAGES_RPL] = {
      u"Exchange file <%1> was made without a password while replication has one."},
     {5709, u"Le fichier d'échange <%1> a été fait avec un autre mot de passe.",
      u"Exchange file <%1> was made with another password."},
+    {5710,
+     u"Le fichier <%1> contient des enregistrements ajoutés avant la première synchronisation "
+     u"(identifiant <%2>) : ils doivent être supprimés avant qu'elle soit faite.",
+     u"File <%1> holds records added before the first synchronisation (identifier <%2>): they "
+     u"must be deleted before it is made."},
 };

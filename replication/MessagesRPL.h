@@ -6,5 +6,5 @@
 #include <cstdint>
 
 // One message for each row of the error table, in its order.
-constexpr int32_t NB_MESSAGES_RPL = 57;
+constexpr int32_t NB_MESSAGES_RPL = 58;
 extern const stMessageModule gtabMessagesRPL[NB_MESSAGES_RPL];
