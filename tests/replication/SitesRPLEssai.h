@@ -295,7 +295,7 @@ protected:
         if (bTrouve == 0)
             C(110, pszFichier, u"*");
         for (const auto& [pszRubrique, v] : tabValeurs)
-            ASSERT_TRUE(bEcrit(pszFichier, pszRubrique, v));
+            ASSERT_TRUE(bEcrit(pszFichier, pszRubrique, v)) << sDerniereErreur();
         // Orders and lines carry a stamp item.
         if (std::u16string(pszFichier) == u"Commande" || std::u16string(pszFichier) == u"Ligne")
         {
