@@ -397,7 +397,7 @@ bool CFichierEchange::bChoisitEntreeEcriture(int32_t nEntree)
     return true;
 }
 
-bool CFichierEchange::bTermineEcriture()
+bool CFichierEchange::bTermineEcriture(CXChaineW* psProvisoire)
 {
     if (m_nEtat == ENTREE_ECRITURE && !bQuitteEntreeEcriture(u"FJA514"))
         return false;
@@ -413,7 +413,9 @@ bool CFichierEchange::bTermineEcriture()
     if (!bEcritEntete(&Tampon))
         return false;
     Ferme();
-    if (!MoveFileExW(m_sChemin.pszGet(), m_sCheminFinal.pszGet(), MOVEFILE_REPLACE_EXISTING))
+    if (psProvisoire != nullptr)
+        *psProvisoire = m_sChemin;
+    else if (!MoveFileExW(m_sChemin.pszGet(), m_sCheminFinal.pszGet(), MOVEFILE_REPLACE_EXISTING))
     {
         m_pComposante->Echec(u"FJA186", ERREUR_RPL_CREATION, m_sCheminFinal.pszGet());
         return false;

@@ -64,10 +64,12 @@ public:
     // is handed back), then each entry in turn current while its tables fill, then finished. The
     // file is written under its name followed by "~" and takes its name only once finished: an
     // exchange left or failed before that is removed, and no partner ever reads a part of one.
+    // With psProvisoire the finished file keeps its provisional name, handed back there, and the
+    // caller gives it its name (sGetChemin) once what the exchange builds on is written.
     bool bLieEcriture(const stOrigineEchange* pOrigine);
     bool bCreeFichier(const char16_t* pszRepertoire, CXChaineW& sNom);
     bool bChoisitEntreeEcriture(int32_t nEntree);
-    bool bTermineEcriture();
+    bool bTermineEcriture(CXChaineW* psProvisoire = nullptr);
 
     // "To" from side M, "From" from side A, the replica's file-name form, the sequence - 1 in at
     // least three hexadecimal digits. False with 180022 when that name would leave the folder.

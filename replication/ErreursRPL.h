@@ -47,5 +47,9 @@ constexpr uint32_t ERREUR_RPL_CREATION = 180324;
 // and an exchange file made under another pass phrase than the receiver's.
 constexpr uint32_t ERREUR_RPL_ECHANGE_CLAIR = 180057;
 constexpr uint32_t ERREUR_RPL_PHRASE_DIFFERENTE = 180058;
+// An exchange met again, or after a newer one from the same side: applying it would bring back
+// what the newer one replaced.
+constexpr uint32_t ERREUR_RPL_DEJA_APPLIQUE = 180059;
+constexpr uint32_t ERREUR_RPL_ECHANGE_ANCIEN = 180060;
 // A subscriber's first exchange met records its database numbered outside the range it brings.
-constexpr uint32_t ERREUR_RPL_IDENTIFIANTS_LOCAUX = 180059;
+constexpr uint32_t ERREUR_RPL_IDENTIFIANTS_LOCAUX = 180061;

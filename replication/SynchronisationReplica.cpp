@@ -19,12 +19,15 @@
 #include "ContexteTQ.h"
 #include "ErreursRPL.h"
 #include "IEntreeEchange.h"
+#include "RestesReplica.h"
 #include "TempsRPL.h"
 
 #include <runtime/errors/CXError.h>
 #include <runtime/files/Fichiers.h>
 #include <runtime/frame/IXVM.h>
 #include <runtime/text/TexteNombre.h>
+
+#include <platform/File.h>
 
 #include <memory>
 #include <string>
@@ -236,22 +239,41 @@ struct stResultat
     CXChaineW sSynchro;
     CXChaineW tabSupprimes[2];
     const char16_t* tabTags[2] = {};
+    // A finished exchange under its provisional name, and the name it takes.
+    CXChaineW sProvisoire;
+    CXChaineW sEchange;
 
     void Supprimera(int32_t i, const CXChaineW& sChemin, const char16_t* pszTag)
     {
         tabSupprimes[i] = sChemin;
         tabTags[i] = pszTag;
     }
-    // The description names the new file, then the old files go: the first deletion that fails
-    // keeps the next one's file (a synchronisation file's exchange is not lost before it).
+    // The exchange takes its name only once the description names the synchronisation file
+    // that holds its generation: a partner that applied it acknowledges a sequence that file
+    // knows, whatever stopped the run before.
+    bool bNommeEchange(CComposanteReplication& C)
+    {
+        if (sProvisoire.bEstVide())
+            return true;
+        if (!MoveFileExW(sProvisoire.pszGet(), sEchange.pszGet(), MOVEFILE_REPLACE_EXISTING))
+        {
+            C.Echec(u"FSA856", ERREUR_RPL_CREATION, sEchange.pszGet());
+            return false;
+        }
+        sProvisoire.Vide();
+        return true;
+    }
+    // The description names the new file, the exchange takes its name, then the old files go:
+    // the first deletion that fails keeps the next one's file (a synchronisation file's exchange
+    // is not lost before it).
     bool bTermine(CComposanteReplication& C, CDescriptionReplica& Description,
-                  const CXChaineW& sRepertoire) const
+                  const CXChaineW& sRepertoire)
     {
         if (!bComplet)
             return false;
         CXChaineW sChemin(sRepertoire);
         sChemin.Ajoute(sSynchro.pszGet());
-        if (!Description.SetFichiersSynchro(sChemin.pszGet()))
+        if (!Description.SetFichiersSynchro(sChemin.pszGet()) || !bNommeEchange(C))
             return false;
         for (int32_t i = 0; i < 2; ++i)
         {
@@ -380,9 +402,11 @@ static stResultat ConstruitEchange(CComposanteReplication& C, IXContexteTQ* pCon
         return R;
     CSourceCollecteSynchro Source(C, *pCourant, *pSuivant, *pEchange);
     CCollecteOperations Collecte(C, pContexte, pCourant->nGetCote() != 0);
-    if (!Collecte.bCollecte(Source) || !pSuivant->bSauveEntete() || !pEchange->bTermineEcriture())
+    if (!Collecte.bCollecte(Source) || !pSuivant->bSauveEntete() ||
+        !pEchange->bTermineEcriture(&R.sProvisoire))
         return R;
     sEchange = pEchange->sGetChemin();
+    R.sEchange = sEchange;
     R.bComplet = true;
     R.Supprimera(0, pCourant->sGetChemin(), u"FSA858");
     return R;
@@ -452,6 +476,8 @@ bool CComposanteReplication::bCreeReplicaTransportable(const char16_t* pszDescri
     stResultat R;
     const char16_t* pszSynchro = pszNomSynchroStocke(pDescription->pGetFichiersSynchro());
     const CXChaineW sCourant(pszSynchro);
+    SupprimeRestesReplica(sRepertoire, m_sNomReplicaFichier.pszGet(), bMaitre, pszSynchro,
+                          pDescription->sGetChemin().pszGet());
     if (m_Liaisons.bPrepareCibles(pContexte))
     {
         SetDernierEchange(u"");
@@ -465,9 +491,13 @@ bool CComposanteReplication::bCreeReplicaTransportable(const char16_t* pszDescri
     // when it was not whole, the next synchronisation file goes here (never the current one).
     const bool bGarde =
         bFait || (R.bComplet && bNommeSynchro(pContexte, *pDescription, nNumero, R.sSynchro));
+    if (bGarde && !bFait)
+        R.bNommeEchange(*this);
     if (!bGarde)
     {
-        if (R.bComplet)
+        if (!R.sProvisoire.bEstVide())
+            bSupprimeFichier(R.sProvisoire.pszGet(), nullptr);
+        else if (R.bComplet)
             bSupprimeFichier(sEchange.pszGet(), nullptr);
         if (!R.sSynchro.bEstVide() && !bCheminsIdentiques(R.sSynchro.pszGet(), sCourant.pszGet()))
         {
@@ -476,7 +506,7 @@ bool CComposanteReplication::bCreeReplicaTransportable(const char16_t* pszDescri
             bSupprimeFichier(sSuivant.pszGet(), nullptr);
         }
     }
-    SetDernierEchange(R.bComplet && bGarde ? sEchange.pszGet() : u"");
+    SetDernierEchange(R.bComplet && bGarde && R.sProvisoire.bEstVide() ? sEchange.pszGet() : u"");
     return bFait;
 }
 
@@ -514,7 +544,18 @@ static stResultat SynchroComplete(CComposanteReplication& C, IXContexteTQ* pCont
             C.Echec(u"FSA814", ERREUR_RPL_MAUVAIS_COTE);
         return R;
     }
-    const stSuiviEchange Suivi{pEchange.get(), pEchange->nGetSequence(), pEchange->nGetTemps(),
+    // The partner numbers its exchanges upwards and the file keeps the last one applied: one
+    // delivered again, or late after a newer one, would bring back what that one replaced.
+    const int32_t nSequence = pEchange->nGetSequence();
+    const int32_t nAppliquee = pCourant->nGetSequenceAcquittee();
+    if (nSequence <= nAppliquee)
+    {
+        C.Echec(u"FSA816",
+                nSequence == nAppliquee ? ERREUR_RPL_DEJA_APPLIQUE : ERREUR_RPL_ECHANGE_ANCIEN,
+                sEchange.pszGet(), nSequence, nAppliquee);
+        return R;
+    }
+    const stSuiviEchange Suivi{pEchange.get(), nSequence, pEchange->nGetTemps(),
                                pEchange->nGetSequenceAcquittee()};
     if (!pSuivant->bCreeSuivant(sRepertoire.pszGet(), R.sSynchro, pCourant.get(),
                                 ETAT_SYNCHRO_ECHANGE, &Suivi) ||
@@ -676,6 +717,8 @@ bool CComposanteReplication::bSynchroniseReplica(const char16_t* pszChemin1,
         return false;
     }
     const char16_t* pszSynchro = pszNomSynchroStocke(pDescription->pGetFichiersSynchro());
+    SupprimeRestesReplica(sRepertoire, m_sNomReplicaFichier.pszGet(), nSens == SENS_VERS_MAITRE,
+                          pszSynchro, pDescription->sGetChemin().pszGet());
     stResultat R;
     if (pszSynchro[0] != 0)
         R = SynchroComplete(*this, pContexte, sRepertoire, pszSynchro, sEchange, nNumero);

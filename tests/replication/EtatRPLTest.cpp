@@ -172,7 +172,7 @@ TEST_F(EtatRPLTest, WarningsRiseAndNestTheContextsErrorsUpToFifty)
 TEST_F(EtatRPLTest, EveryErrorHasItsMessageInBothLanguages)
 {
     const stProfilComposante& P = gstProfilComposante;
-    ASSERT_EQ(P.nNbErreurs, 63);
+    ASSERT_EQ(P.nNbErreurs, 65);
     EXPECT_EQ(P.pErreurs[46].nIdErreur, 180320u) << "180320 to 180324 before 180048";
     EXPECT_EQ(P.pErreurs[51].nIdErreur, 180048u);
     for (int32_t i = 0; i < P.nNbErreurs; ++i)
@@ -317,7 +317,7 @@ TEST_F(EtatRPLTest, EachErrorConstantIsItsNumberWithItsLevelAndTexts)
         {ERREUR_RPL_PHRASE_DIFFERENTE, 180058, 5709, 3,
          u"Le fichier d'échange <A> a été fait avec un autre mot de passe.",
          u"Exchange file <A> was made with another password."},
-        {ERREUR_RPL_IDENTIFIANTS_LOCAUX, 180059, 5710, 2,
+        {ERREUR_RPL_IDENTIFIANTS_LOCAUX, 180061, 5712, 2,
          u"Le fichier <A> contient des enregistrements ajoutés avant la première synchronisation "
          u"(identifiant <B>) : ils doivent être supprimés avant qu'elle soit faite.",
          u"File <A> holds records added before the first synchronisation (identifier <B>): they "
@@ -338,6 +338,19 @@ TEST_F(EtatRPLTest, EachErrorConstantIsItsNumberWithItsLevelAndTexts)
                       nLangue == 0 ? Cas.pszFrancais : Cas.pszAnglais);
         }
     }
+    gstModule.nLangueModule = 0;
+    // An exchange refused for its sequence names it with its sequence and the last one applied.
+    EXPECT_EQ(ERREUR_RPL_DEJA_APPLIQUE, 180059u);
+    EXPECT_EQ(ERREUR_RPL_ECHANGE_ANCIEN, 180060u);
+    m_pComposante->SetErreur(ERREUR_RPL_DEJA_APPLIQUE, u"A", 3, 3);
+    EXPECT_EQ(Erreur().nGetNiveau(), 2);
+    EXPECT_EQ(std::u16string(Erreur().pszGetMessage()),
+              u"Le fichier d'échange <A> (séquence 3) a déjà été appliqué (dernière séquence "
+              u"appliquée : 3).");
+    gstModule.nLangueModule = 1;
+    m_pComposante->SetErreur(ERREUR_RPL_ECHANGE_ANCIEN, u"A", 2, 4);
+    EXPECT_EQ(std::u16string(Erreur().pszGetMessage()),
+              u"Exchange file <A> (sequence 2) is older than the last sequence applied (4).");
     gstModule.nLangueModule = 0;
 }
 } // namespace
