@@ -81,7 +81,7 @@ CApplicationEchange::CApplicationEchange(CComposanteReplication& Composante,
                                          uint32_t nTempsAcquitte, uint32_t nTemps)
     : m_Composante(Composante), m_pContexte(pContexte), m_bCoteA(bCoteA),
       m_nTempsAcquitte(nTempsAcquitte), m_nTemps(nTemps), m_Cle(&Composante), m_Entree(&Composante),
-      m_Local(&Composante)
+      m_Local(&Composante), m_Ancienne(&Composante)
 {
 }
 
@@ -231,9 +231,11 @@ bool CApplicationEchange::bMemeCle(CDescriptionFichier& Description, const uint8
 }
 
 bool CApplicationEchange::bIdentifiantRecu(CDescriptionFichier& Description, const uint8_t* pCle,
-                                           const char16_t*& pszRubrique, CXValeur& Valeur)
+                                           const char16_t*& pszRubrique, CXValeur& Valeur,
+                                           stOctets& Octets)
 {
     pszRubrique = nullptr;
+    Octets = {};
     if (Description.pGetCleComposee() != nullptr)
         return true;
     const uint8_t* p = pCle + TAILLE_ENTETE_OPERATION;
@@ -247,6 +249,7 @@ bool CApplicationEchange::bIdentifiantRecu(CDescriptionFichier& Description, con
         // Keys are plain values: anything else leaves the record to its first key.
         if (p >= pFin || (*p++ & RUBRIQUE_MEMO_BINAIRE) != 0)
             return true;
+        Octets.p = p;
         for (int32_t n = 1; n <= pRubrique->m_nDimension; ++n)
         {
             p = CXValeur::LitDepuisTampon(p, static_cast<size_t>(pFin - p), Valeur);
@@ -262,6 +265,7 @@ bool CApplicationEchange::bIdentifiantRecu(CDescriptionFichier& Description, con
              pRubrique->m_nType == TQ_TYPE_IDENTIFIANT_8))
         {
             pszRubrique = pRubrique->m_sNom.pszGet();
+            Octets.n = static_cast<uint32_t>(p - Octets.p);
             return true;
         }
         bPremiere = false;
@@ -271,7 +275,8 @@ bool CApplicationEchange::bIdentifiantRecu(CDescriptionFichier& Description, con
 
 bool CApplicationEchange::bChercheParIdentifiant(CDescriptionFichier& Description,
                                                  IEntreeEchange& Entree, const uint8_t* pCle,
-                                                 bool& bTrouve, uint32_t& nEstampille)
+                                                 bool& bTrouve, uint32_t& nEstampille,
+                                                 const uint8_t*& pAncienne)
 {
     // An automatic identifier names one record wherever it goes: every identifier a replica
     // holds once it had its first exchange comes from a range the master handed out (that
@@ -279,55 +284,87 @@ bool CApplicationEchange::bChercheParIdentifiant(CDescriptionFichier& Descriptio
     // the other side, on both sides, or here while it changed there, is found by it; added
     // beside the local record, it would be refused on that identifier for good. In a first
     // synchronisation the subscriber's records are the master's own: its key finds them.
+    pAncienne = nullptr;
     if (Description.bVerifieIdentifiants())
         return true;
     const char16_t* pszRubrique = nullptr;
     CXValeur Valeur;
-    if (!bIdentifiantRecu(Description, pCle, pszRubrique, Valeur))
+    stOctets Identifiant;
+    if (!bIdentifiantRecu(Description, pCle, pszRubrique, Valeur, Identifiant))
         return false;
     if (pszRubrique == nullptr)
         return true;
     bool bLocal = false;
     uint32_t a = 0;
-    if (!bCherche(Description, pszRubrique, Valeur, bLocal, a))
+    bool bAncienne = false;
+    if (!bCherche(Description, pszRubrique, Valeur, bLocal, a) ||
+        !bMarqueSuppressions(Description, Entree, Identifiant, bAncienne))
         return false;
-    if (!bLocal)
-        return true;
-    bTrouve = true;
+    bTrouve = bLocal;
     nEstampille = a;
+    // Gone here: the partner changed the key of a record this side deleted since, which the
+    // snapshots know by its old key.
+    if (!bLocal && bAncienne)
+        pAncienne = m_Ancienne.pGetTampon();
+    return true;
+}
+
+bool CApplicationEchange::bMarqueSuppressions(CDescriptionFichier& Description,
+                                              IEntreeEchange& Entree, const stOctets& Identifiant,
+                                              bool& bAncienne)
+{
     // A key change comes as a deletion of the old key with the addition of the new one: the
-    // deletion is of the record the addition settled, and leaves it alone.
+    // deletion is of the record the addition settles, and leaves it alone.
+    bAncienne = false;
+    CPaquetEnreg& Paquet = m_Entree;
     uint32_t nPosition = 0;
-    if (Entree.pSuivante(IEntreeEchange::SUPPRESSIONS, nPosition) == nullptr)
-        return true;
-    CPaquetEnreg& Local = m_Entree;
-    Local.Libere();
-    if (!Description.bFaitOperation(Local, OPERATION_INCHANGEE, true))
-        return false;
-    const uint8_t* pLocal = Local.pGetTampon();
-    const uint32_t nLocal = CJeuOperations::nLongueur(pLocal);
-    nPosition = 0;
     for (;;)
     {
         const uint32_t nEntree = nPosition;
         const uint8_t* pEntree = Entree.pSuivante(IEntreeEchange::SUPPRESSIONS, nPosition);
         if (pEntree == nullptr)
-            break;
-        // An entry is a key record without its first 5 bytes, its length word counting the rest.
-        if (nLitEntierLE(pEntree) + 5 != nLocal ||
-            std::memcmp(pEntree + 4, pLocal + TAILLE_ENTETE_OPERATION,
-                        nLocal - TAILLE_ENTETE_OPERATION) != 0)
+            return true;
+        Paquet.Libere();
+        const uint8_t* pCle =
+            Paquet.pDepuisEntreeCourte(pEntree, OPERATION_INCHANGEE, m_nTempsAcquitte);
+        const char16_t* pszRubrique = nullptr;
+        CXValeur Valeur;
+        stOctets Octets;
+        if (pCle == nullptr || !bIdentifiantRecu(Description, pCle, pszRubrique, Valeur, Octets))
+            return false;
+        if (pszRubrique == nullptr || Octets.n != Identifiant.n ||
+            std::memcmp(Octets.p, Identifiant.p, Octets.n) != 0)
             continue;
-        Local.Libere();
         if (m_tabRepris.nAjoute(stRepris{Description.nGetIndex(), nEntree}) == 0)
         {
             m_Composante.Echec(u"FJ1215", ERREUR_RPL_MEMOIRE);
             return false;
         }
-        return true;
+        if (bAncienne)
+            continue;
+        const uint32_t nLongueur = CJeuOperations::nLongueur(pCle);
+        m_Ancienne.Libere();
+        if (!m_Ancienne.bReserve(static_cast<int32_t>(nLongueur), CPaquetEnreg::COMPLET))
+            return false;
+        std::memcpy(m_Ancienne.pGetTampon(), pCle, nLongueur);
+        bAncienne = true;
     }
-    Local.Libere();
-    return true;
+}
+
+bool CApplicationEchange::bSupprimeeParIdentifiant(CDescriptionFichier& Description,
+                                                   const uint8_t* pCle, bool& bTrouve,
+                                                   uint32_t& nEstampille)
+{
+    // The record deleted there may hold another key here: its identifier finds it.
+    if (Description.bVerifieIdentifiants())
+        return true;
+    const char16_t* pszRubrique = nullptr;
+    CXValeur Valeur;
+    stOctets Identifiant;
+    if (!bIdentifiantRecu(Description, pCle, pszRubrique, Valeur, Identifiant))
+        return false;
+    return pszRubrique == nullptr ||
+           bCherche(Description, pszRubrique, Valeur, bTrouve, nEstampille);
 }
 
 bool CApplicationEchange::bRepris(int32_t nIndex, uint32_t nPosition)
@@ -484,8 +521,9 @@ bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
     bool bTrouve = false;
     uint32_t a = 0;
     const uint8_t nTypeRecu = nTypeOperation(pOperation);
+    const uint8_t* pAncienne = nullptr;
     if (!bChercheLocal(Description, pCle, bTrouve, a) ||
-        (!bTrouve && !bChercheParIdentifiant(Description, Entree, pCle, bTrouve, a)))
+        (!bTrouve && !bChercheParIdentifiant(Description, Entree, pCle, bTrouve, a, pAncienne)))
         return false;
 
     const uint32_t s = nLitEntierLE(pOperation);
@@ -497,7 +535,7 @@ bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
         // The local record is known to the snapshots by its own key: an addition that takes a
         // record over gives it a new one.
         stEtatLocal Local{bTrouve, a, false, false, false};
-        const uint8_t* pCleLocale = pCle;
+        const uint8_t* pCleLocale = pAncienne != nullptr ? pAncienne : pCle;
         if (bTrouve)
         {
             m_Local.Libere();
@@ -615,9 +653,11 @@ bool CApplicationEchange::bAppliqueSuppressions(CDescriptionFichier& Description
         bool bTrouve = false;
         uint32_t a = 0;
         // A record an addition of this exchange took over is no longer the deleted one's.
-        if (pCle == nullptr || (!bRepris(Description.nGetIndex(), nEntree) &&
-                                (!bChercheLocal(Description, pCle, bTrouve, a) ||
-                                 (bTrouve && !bMemeCle(Description, pCle, bTrouve)))))
+        if (pCle == nullptr ||
+            (!bRepris(Description.nGetIndex(), nEntree) &&
+             (!bChercheLocal(Description, pCle, bTrouve, a) ||
+              (bTrouve && !bMemeCle(Description, pCle, bTrouve)) ||
+              (!bTrouve && !bSupprimeeParIdentifiant(Description, pCle, bTrouve, a)))))
             return false;
         stEtatLocal Local{bTrouve, a, false, false, false};
         EtatLocal(pCle, pCle, 0, tabJeux, Local);

@@ -117,15 +117,31 @@ private:
     bool bMemeCle(CDescriptionFichier& Description, const uint8_t* pCle, bool& bMeme);
     bool bCherche(CDescriptionFichier& Description, const char16_t* pszRubrique, CXValeur& Valeur,
                   bool& bTrouve, uint32_t& nEstampille);
-    // The value of the automatic identifier a key record carries after its first key item
-    // (pszRubrique null when it carries none).
+    // Bytes of a key record.
+    struct stOctets
+    {
+        const uint8_t* p = nullptr;
+        uint32_t n = 0;
+    };
+    // The value of the automatic identifier a key record carries after its first key item,
+    // with its bytes there (pszRubrique null when it carries none).
     bool bIdentifiantRecu(CDescriptionFichier& Description, const uint8_t* pCle,
-                          const char16_t*& pszRubrique, CXValeur& Valeur);
+                          const char16_t*& pszRubrique, CXValeur& Valeur, stOctets& Octets);
     // For an operation not found by its first key: the local record of its automatic
     // identifier, which is the same record (bTrouve set); never in a first synchronisation.
-    // When this exchange also deletes that record's key, the deletion leaves it alone.
+    // The deletions of this exchange that carry that identifier leave the record alone; when
+    // it is not here, pAncienne is the key record of the first of them (its key before the
+    // partner changed it), by which the snapshots know it.
     bool bChercheParIdentifiant(CDescriptionFichier& Description, IEntreeEchange& Entree,
-                                const uint8_t* pCle, bool& bTrouve, uint32_t& nEstampille);
+                                const uint8_t* pCle, bool& bTrouve, uint32_t& nEstampille,
+                                const uint8_t*& pAncienne);
+    // Marks the deletion entries carrying the identifier as settled; the first one's key
+    // record copied into m_Ancienne (bAncienne set).
+    bool bMarqueSuppressions(CDescriptionFichier& Description, IEntreeEchange& Entree,
+                             const stOctets& Identifiant, bool& bAncienne);
+    // For a deletion whose key is not here: the local record of the identifier it carries.
+    bool bSupprimeeParIdentifiant(CDescriptionFichier& Description, const uint8_t* pCle,
+                                  bool& bTrouve, uint32_t& nEstampille);
     bool bRepris(int32_t nIndex, uint32_t nPosition);
     // The operation at nPosition of the operation table.
     bool bAppliqueOperation(CDescriptionFichier& Description, IEntreeEchange& Entree,
@@ -153,6 +169,7 @@ private:
     CPaquetEnreg m_Cle;
     CPaquetEnreg m_Entree;
     CPaquetEnreg m_Local;
+    CPaquetEnreg m_Ancienne;
     // Deletion entries (file index, position in its table) whose record an addition took over;
     // additions (file index, position in the operation table) refused as duplicates before the
     // file's deletions ran.

@@ -312,6 +312,11 @@ TEST_F(SequencesEchangeTest, ARecordRefusedAsADuplicateIsTriedAgainUntilWritten)
         {"M:+r5=a M1 1M 1:>r5=r6 M:>r5=r8 1M", {"r8=a ", "r6=a ", "r8=a "}},
         // Re-keyed at a subscriber, its label changed later at another.
         {"M:+r5=a M1 M2 1M 2M 2:>r5=r10 2M 1:+r5=b 1M", {"r10=a ", "r5=b ", "r5=b "}},
+        // An article re-keyed on one side and deleted on the other: one change against the
+        // other, settled by the policy (a deletion wins under 3), whichever side applies first.
+        {"M:+r5=a M1 1M 1:>r5=r9 M:-r5 1M", {"", "r9=a ", ""}},
+        {"M:+r5=a M1 1M 1:>r5=r9 M:-r5 M1", {"", "r9=a ", ""}},
+        {"M:+r5=a M1 1M M:>r5=r8 1:-r5 1M", {"r8=a ", "", ""}},
         // A key change in a file with a second unique item: the new key is written once the
         // old one is gone.
         {"M:+k1=m1 M1 M2 1M 2M 1:>k1=k2 1M", {"k2=m1 "}},
