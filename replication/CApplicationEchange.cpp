@@ -278,35 +278,54 @@ bool CApplicationEchange::bChercheParIdentifiant(CDescriptionFichier& Descriptio
                                                  bool& bTrouve, uint32_t& nEstampille,
                                                  const uint8_t*& pAncienne)
 {
+    pAncienne = nullptr;
+    stOctets Identifiant;
+    bool bAncienne = false;
+    // Found by its key, the record only has its identifier's deletions marked: an earlier run
+    // of this exchange that stopped may have written its new key already.
+    if (bTrouve)
+    {
+        const char16_t* pszRubrique = nullptr;
+        CXValeur Valeur;
+        return Description.bVerifieIdentifiants() ||
+               (bIdentifiantRecu(Description, pCle, pszRubrique, Valeur, Identifiant) &&
+                (pszRubrique == nullptr ||
+                 bMarqueSuppressions(Description, Entree, Identifiant, bAncienne)));
+    }
+    if (!bChercheIdentifiant(Description, pCle, bTrouve, nEstampille, Identifiant) ||
+        (Identifiant.p != nullptr &&
+         !bMarqueSuppressions(Description, Entree, Identifiant, bAncienne)))
+        return false;
+    // Gone here: the partner changed the key of a record this side deleted since, which the
+    // snapshots know by its old key.
+    if (!bTrouve && bAncienne)
+        pAncienne = m_Ancienne.pGetTampon();
+    return true;
+}
+
+bool CApplicationEchange::bChercheIdentifiant(CDescriptionFichier& Description, const uint8_t* pCle,
+                                              bool& bTrouve, uint32_t& nEstampille,
+                                              stOctets& Identifiant)
+{
     // An automatic identifier names one record wherever it goes: every identifier a replica
     // holds once it had its first exchange comes from a range the master handed out (that
     // exchange is refused while the subscriber holds others). A record whose key changed on
     // the other side, on both sides, or here while it changed there, is found by it; added
     // beside the local record, it would be refused on that identifier for good. In a first
     // synchronisation the subscriber's records are the master's own: its key finds them.
-    pAncienne = nullptr;
+    Identifiant = {};
     if (Description.bVerifieIdentifiants())
         return true;
     const char16_t* pszRubrique = nullptr;
     CXValeur Valeur;
-    stOctets Identifiant;
     if (!bIdentifiantRecu(Description, pCle, pszRubrique, Valeur, Identifiant))
         return false;
     if (pszRubrique == nullptr)
+    {
+        Identifiant = {};
         return true;
-    bool bLocal = false;
-    uint32_t a = 0;
-    bool bAncienne = false;
-    if (!bCherche(Description, pszRubrique, Valeur, bLocal, a) ||
-        !bMarqueSuppressions(Description, Entree, Identifiant, bAncienne))
-        return false;
-    bTrouve = bLocal;
-    nEstampille = a;
-    // Gone here: the partner changed the key of a record this side deleted since, which the
-    // snapshots know by its old key.
-    if (!bLocal && bAncienne)
-        pAncienne = m_Ancienne.pGetTampon();
-    return true;
+    }
+    return bCherche(Description, pszRubrique, Valeur, bTrouve, nEstampille);
 }
 
 bool CApplicationEchange::bMarqueSuppressions(CDescriptionFichier& Description,
@@ -349,22 +368,6 @@ bool CApplicationEchange::bMarqueSuppressions(CDescriptionFichier& Description,
         std::memcpy(m_Ancienne.pGetTampon(), pCle, nLongueur);
         bAncienne = true;
     }
-}
-
-bool CApplicationEchange::bSupprimeeParIdentifiant(CDescriptionFichier& Description,
-                                                   const uint8_t* pCle, bool& bTrouve,
-                                                   uint32_t& nEstampille)
-{
-    // The record deleted there may hold another key here: its identifier finds it.
-    if (Description.bVerifieIdentifiants())
-        return true;
-    const char16_t* pszRubrique = nullptr;
-    CXValeur Valeur;
-    stOctets Identifiant;
-    if (!bIdentifiantRecu(Description, pCle, pszRubrique, Valeur, Identifiant))
-        return false;
-    return pszRubrique == nullptr ||
-           bCherche(Description, pszRubrique, Valeur, bTrouve, nEstampille);
 }
 
 bool CApplicationEchange::bRepris(int32_t nIndex, uint32_t nPosition)
@@ -523,7 +526,7 @@ bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
     const uint8_t nTypeRecu = nTypeOperation(pOperation);
     const uint8_t* pAncienne = nullptr;
     if (!bChercheLocal(Description, pCle, bTrouve, a) ||
-        (!bTrouve && !bChercheParIdentifiant(Description, Entree, pCle, bTrouve, a, pAncienne)))
+        !bChercheParIdentifiant(Description, Entree, pCle, bTrouve, a, pAncienne))
         return false;
 
     const uint32_t s = nLitEntierLE(pOperation);
@@ -652,12 +655,14 @@ bool CApplicationEchange::bAppliqueSuppressions(CDescriptionFichier& Description
             Paquet.pDepuisEntreeCourte(pEntree, OPERATION_INCHANGEE, m_nTempsAcquitte);
         bool bTrouve = false;
         uint32_t a = 0;
-        // A record an addition of this exchange took over is no longer the deleted one's.
+        stOctets Identifiant;
+        // A record an addition of this exchange took over is no longer the deleted one's. The
+        // record deleted there may hold another key here: its identifier finds it.
         if (pCle == nullptr ||
             (!bRepris(Description.nGetIndex(), nEntree) &&
              (!bChercheLocal(Description, pCle, bTrouve, a) ||
               (bTrouve && !bMemeCle(Description, pCle, bTrouve)) ||
-              (!bTrouve && !bSupprimeeParIdentifiant(Description, pCle, bTrouve, a)))))
+              (!bTrouve && !bChercheIdentifiant(Description, pCle, bTrouve, a, Identifiant)))))
             return false;
         stEtatLocal Local{bTrouve, a, false, false, false};
         EtatLocal(pCle, pCle, 0, tabJeux, Local);

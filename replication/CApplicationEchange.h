@@ -127,11 +127,15 @@ private:
     // with its bytes there (pszRubrique null when it carries none).
     bool bIdentifiantRecu(CDescriptionFichier& Description, const uint8_t* pCle,
                           const char16_t*& pszRubrique, CXValeur& Valeur, stOctets& Octets);
-    // For an operation not found by its first key: the local record of its automatic
-    // identifier, which is the same record (bTrouve set); never in a first synchronisation.
-    // The deletions of this exchange that carry that identifier leave the record alone; when
-    // it is not here, pAncienne is the key record of the first of them (its key before the
-    // partner changed it), by which the snapshots know it.
+    // The local record of the automatic identifier a key record carries (Identifiant empty when
+    // it carries none, and in a first synchronisation, where the subscriber's records are the
+    // master's own and their keys find them).
+    bool bChercheIdentifiant(CDescriptionFichier& Description, const uint8_t* pCle, bool& bTrouve,
+                             uint32_t& nEstampille, stOctets& Identifiant);
+    // For an operation not found by its first key (bTrouve false): the local record of its
+    // identifier, the same record (bTrouve set). The deletions of this exchange that carry that
+    // identifier leave the record alone; when it is not here, pAncienne is the key record of the
+    // first of them (its key before the partner changed it), by which the snapshots know it.
     bool bChercheParIdentifiant(CDescriptionFichier& Description, IEntreeEchange& Entree,
                                 const uint8_t* pCle, bool& bTrouve, uint32_t& nEstampille,
                                 const uint8_t*& pAncienne);
@@ -139,9 +143,6 @@ private:
     // record copied into m_Ancienne (bAncienne set).
     bool bMarqueSuppressions(CDescriptionFichier& Description, IEntreeEchange& Entree,
                              const stOctets& Identifiant, bool& bAncienne);
-    // For a deletion whose key is not here: the local record of the identifier it carries.
-    bool bSupprimeeParIdentifiant(CDescriptionFichier& Description, const uint8_t* pCle,
-                                  bool& bTrouve, uint32_t& nEstampille);
     bool bRepris(int32_t nIndex, uint32_t nPosition);
     // The operation at nPosition of the operation table.
     bool bAppliqueOperation(CDescriptionFichier& Description, IEntreeEchange& Entree,
