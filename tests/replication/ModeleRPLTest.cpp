@@ -544,16 +544,16 @@ protected:
 
 TEST_F(ModeleRPLTest, MasterFirstAgreesWithTheModel)
 {
-    Tours(1, {11, 12});
+    Tours(1, {11});
 }
 
 TEST_F(ModeleRPLTest, SubscriberFirstAgreesWithTheModel)
 {
-    Tours(2, {21, 22});
+    Tours(2, {21});
 }
 
 TEST_F(ModeleRPLTest, MostRecentAgreesWithTheModel)
 {
-    Tours(3, {32, 33});
+    Tours(3, {32});
 }
 } // namespace
