@@ -9,6 +9,7 @@
 #include "ContexteTQ.h"
 #include "ErreursRPL.h"
 #include "IEntreeEchange.h"
+#include "VueTemporaire.h"
 
 #include <runtime/buffers/PetitBoutiste.h>
 #include <runtime/errors/CXError.h>
@@ -20,7 +21,6 @@
 namespace
 {
 constexpr int32_t CODE_ERREUR_LECTURE = 2000;
-constexpr int32_t MODE_VUE = 2;
 
 uint8_t nTypeOperation(const uint8_t* pEnreg)
 {
@@ -393,7 +393,7 @@ bool CApplicationEchange::bAppliqueOperations(CDescriptionFichier& Description,
         }
     }
     CXChaineW sVue;
-    if (!bCreeVue(Description, &tabJeux, sVue))
+    if (!bCreeVue(Description, sVue))
         return false;
 
     bool bFait = true;
@@ -434,13 +434,10 @@ bool CApplicationEchange::bAppliqueOperations(CDescriptionFichier& Description,
     return bFait;
 }
 
-bool CApplicationEchange::bCreeVue(CDescriptionFichier& Description, const void* pUnique,
-                                   CXChaineW& sVue)
+bool CApplicationEchange::bCreeVue(CDescriptionFichier& Description, CXChaineW& sVue)
 {
     const char16_t* pszFichier = Description.sGetFichier().pszGet();
-    sVue.Formate(u"%s_Vue0x%X", pszFichier,
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pUnique)));
-    if (m_pContexte->bCreeVue(sVue.pszGet(), pszFichier, u"*", 0, 0, MODE_VUE, 0) == 0)
+    if (!bCreeVueTemporaire(m_Composante, m_pContexte, pszFichier, u"Vue", sVue))
         return bEchecContexte(u"FJ1180");
     m_Composante.ChoisitFichierFiltre(pszFichier, sVue.pszGet());
     return true;
@@ -471,7 +468,7 @@ bool CApplicationEchange::bReessaieAjouts(CDescriptionFichier& Description, IEnt
     if (tabPositions.nGetNombre() == 0)
         return true;
     CXChaineW sVue;
-    if (!bCreeVue(Description, &tabPositions, sVue))
+    if (!bCreeVue(Description, sVue))
         return false;
     m_bDernierEssai = true;
     bool bFait = true;

@@ -154,7 +154,7 @@ private:
     // A file that keeps records in conflict records a warning: they stay apart until written.
     void SignaleConflits(CDescriptionFichier& Description, CXTableauType<CJeuOperations*>& tabJeux);
     // A temporary view over all items of the file, and its removal.
-    bool bCreeVue(CDescriptionFichier& Description, const void* pUnique, CXChaineW& sVue);
+    bool bCreeVue(CDescriptionFichier& Description, CXChaineW& sVue);
     void SupprimeVue(CDescriptionFichier& Description, const CXChaineW& sVue);
     bool bEcrit(CDescriptionFichier& Description, const uint8_t* pOperation, bool bTrouve,
                 bool bAppele, const char16_t* pszVue, uint8_t& nType);

@@ -118,6 +118,9 @@ public:
     void SetDernierEchange(const char16_t* pszChemin);
     const CXChaineW& sGetDernierEchange() const { return m_sDernierEchange; }
 
+    // The number of the next temporary view the engine makes (VueTemporaire.h).
+    uint32_t nNumeroVue() { return ++m_nNumeroVue; }
+
     // The universal replica of that name (case and accents aside), made and kept when none is;
     // null with the error set when the name cannot name files or memory runs out.
     CReplicaUniverselle* pTrouveReplica(const char16_t* pszNom);
@@ -189,4 +192,5 @@ private:
     CXChaineW m_sFiltreAliasSource;
     CXChaineW m_sFiltreAliasDestination;
     int32_t m_nProfondeurFiltre = 0;
+    uint32_t m_nNumeroVue = 0;
 };

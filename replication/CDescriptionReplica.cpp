@@ -250,8 +250,16 @@ CXChaineW CDescriptionReplica::sLit(const char16_t* pszSection, const char16_t* 
         if (m_pProfil != nullptr
                 ? m_pProfil->bLitValeur(pszSectionA, pszCleA, sValeurA)
                 : bLitValeurProfilA(pszSectionA, pszCleA, sValeurA, m_sChemin.pszGet()))
+        {
             sValeur.AffecteMultiOctet(sValeurA.pszGet(), CP_1252);
+            if (sValeur.bEstVide() && !sValeurA.bEstVide())
+                m_bLectureIncomplete = true;
+        }
+        if (m_pProfil != nullptr && m_pProfil->bIncomplet())
+            m_bLectureIncomplete = true;
     }
+    else
+        m_bLectureIncomplete = true;
     LibereChaine(pszSectionA);
     LibereChaine(pszCleA);
     return sValeur;
@@ -260,7 +268,11 @@ CXChaineW CDescriptionReplica::sLit(const char16_t* pszSection, const char16_t* 
 CXChaineW CDescriptionReplica::sLitFichiers(const char16_t* pszSection,
                                             const char16_t* pszCle) const
 {
-    return sDesechappe(sLit(pszSection, pszCle));
+    const CXChaineW sEchappe = sLit(pszSection, pszCle);
+    CXChaineW s = sDesechappe(sEchappe);
+    if (s.bEstVide() && !sEchappe.bEstVide())
+        m_bLectureIncomplete = true;
+    return s;
 }
 
 int32_t CDescriptionReplica::nLitEntier(const char16_t* pszSection, const char16_t* pszCle) const
@@ -518,8 +530,14 @@ bool CDescriptionMaitre::bOuvre(const char16_t* pszChemin)
     CProfilCharge Profil;
     Profil.bCharge(m_sChemin);
     m_pProfil = &Profil;
-    const bool bLu = bLitEntrees();
+    m_bLectureIncomplete = false;
+    bool bLu = bLitEntrees();
     m_pProfil = nullptr;
+    if (bLu && m_bLectureIncomplete)
+    {
+        VideEntrees();
+        bLu = bEchec(u"RPM140", ERREUR_RPL_MEMOIRE, m_sChemin);
+    }
     return bLu;
 }
 
@@ -732,6 +750,20 @@ bool CDescriptionAbonne::bOuvre(const char16_t* pszChemin)
 {
     if (!bLocalise(pszChemin))
         return false;
+    // Read once: a key read again from the file could fail alone and read as missing.
+    CProfilCharge Profil;
+    Profil.bCharge(m_sChemin);
+    m_pProfil = &Profil;
+    m_bLectureIncomplete = false;
+    const bool bLu = bLitCles();
+    m_pProfil = nullptr;
+    if (bLu && m_bLectureIncomplete)
+        return bEchec(u"RPL140", ERREUR_RPL_MEMOIRE, m_sChemin);
+    return bLu;
+}
+
+bool CDescriptionAbonne::bLitCles()
+{
     if (nLitEntier(MAIN, u"RPLType") != 2)
         return bEchec(u"RPLTYPE Invalid", ERREUR_RPL_MAUVAIS_TYPE_DESCRIPTION, m_sChemin);
     m_nNumero = nLitEntier(MAIN, u"ID");

@@ -97,6 +97,10 @@ protected:
     // What bCreeFichierMain made: its file, and the file's folder when it was missing.
     CXChaineW m_sFichierCree;
     CXChaineW m_sDossierCree;
+    // A key an opening read as empty because memory ran out: the opening fails rather than
+    // take the description for one without that key (a subscriber without synchronisation file
+    // would take the next exchange for its first).
+    mutable bool m_bLectureIncomplete = false;
     // While an opening reads many keys: the file as read once, which the readers use.
     const CProfilCharge* m_pProfil = nullptr;
     int32_t m_nNumero = 0;
@@ -237,6 +241,8 @@ protected:
     uint32_t nIdExiste() const override;
 
 private:
+    bool bLitCles();
+
     stMarqueSynchro m_MarqueEnvoyee{}; // the last synchronisation sent to the master
     stMarqueSynchro m_MarqueRecue{};   // the last synchronisation received from the master
     int64_t m_nIDAutoMin = 0;

@@ -453,7 +453,10 @@ bool CProfilCharge::bLitValeur(const char* pszSection, const char* pszCle, CXCha
                   bChercheCle(it->pCorps, pFin, pszCle, pValeur, nValeur);
     }
     if (bTrouve)
+    {
         sValeur.AffecteN(pValeur, nValeur);
+        m_bIncomplet = m_bIncomplet || (nValeur > 0 && sValeur.bEstVide());
+    }
     return bTrouve;
 }
 

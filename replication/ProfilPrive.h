@@ -41,6 +41,8 @@ public:
     // False, and nothing loaded, when the file is missing or cannot be read.
     bool bCharge(const char16_t* pszChemin);
     bool bLitValeur(const char* pszSection, const char* pszCle, CXChaineA& sValeur) const;
+    // Whether a value found could not be copied (memory ran out): it read as empty.
+    bool bIncomplet() const { return m_bIncomplet; }
     // The highest n of 1 to nMaximum for which a section named the prefix followed by n in
     // decimal is present (as the reader finds sections: without regard to ASCII case); 0 when
     // none is.
@@ -49,6 +51,7 @@ public:
 private:
     struct stDonnees;
     std::unique_ptr<stDonnees> m_pDonnees;
+    mutable bool m_bIncomplet = false;
 };
 
 // A file's bytes kept aside before a change, to put it back as it was when the change is given

@@ -16,14 +16,13 @@
 #include "CPaquetEnreg.h"
 #include "ContexteTQ.h"
 #include "ErreursRPL.h"
+#include "VueTemporaire.h"
 
 #include <runtime/errors/CXError.h>
 #include <runtime/values/CXValeur.h>
 
 namespace
 {
-constexpr int32_t MODE_VUE = 2;
-
 // The first value of a key record, which the application searches the record by.
 bool bPremiereValeur(CComposanteReplication& C, const uint8_t* pCle)
 {
@@ -66,9 +65,7 @@ bool bVerifieOperations(CComposanteReplication& C, IXContexteTQ* pContexte, CJou
         return false;
     }
     CXChaineW sVue;
-    sVue.Formate(u"%s_Verif0x%X", pszFichier,
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&Entree)));
-    if (pContexte->bCreeVue(sVue.pszGet(), pszFichier, u"*", 0, 0, MODE_VUE, 0) == 0)
+    if (!bCreeVueTemporaire(C, pContexte, pszFichier, u"Verif", sVue))
     {
         EchecContexte(C, u"FJ1182");
         return false;

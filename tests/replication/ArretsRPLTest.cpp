@@ -1,0 +1,326 @@
+// Runs stopped by a kill: a child process collecting or applying, on either side, killed at a
+// random moment, then the step repeated as a user would. Each kill must end as the run without
+// it, and the next synchronisation must leave nothing of the stopped run. The number of kills
+// and the seed come from QZ_ARRETS_RPL ("count" or "count:seed") for long runs.
+#include "SitesRPLEssai.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+using namespace hote;
+using namespace essai_rpl;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+class ArretsRPLTest : public ReplicationRPLTest
+{
+protected:
+    // The four steps: 0 the master collects, 1 the subscriber applies, 2 the subscriber
+    // collects, 3 the master applies.
+    static constexpr int NB_PHASES = 4;
+
+    const stSite& Site(int nPhase) const { return nPhase == 0 || nPhase == 3 ? m_M : m_S1; }
+    bool bCollecte(int nPhase) const { return nPhase % 2 == 0; }
+
+    // The step run here; its answer.
+    bool bFait(int nPhase)
+    {
+        const stSite& S = Site(nPhase);
+        Ouvre(S);
+        if (bCollecte(nPhase))
+            return Appel(u"HCreateMoveableReplica",
+                         {Texte(S.sDescription.c_str()), Texte(u"s1"), Texte(u"")})
+                       .nEntier == 1;
+        const fs::path Echange = pEchange(S);
+        return !Echange.empty() && bSynchronise(S, sDevice(S, Echange.filename().string()));
+    }
+    // The exchange waiting in a site's folder (empty when none).
+    fs::path pEchange(const stSite& S) const
+    {
+        for (const auto& e : fs::directory_iterator(Reel(S)))
+        {
+            if (e.path().extension() == ".RPA")
+                return e.path();
+        }
+        return {};
+    }
+    // The exchange made at a site carried to its partner's folder.
+    void Porte(const stSite& De, const stSite& Vers)
+    {
+        const fs::path Echange = pEchange(De);
+        ASSERT_FALSE(Echange.empty());
+        fs::rename(Echange, Reel(Vers) / Echange.filename());
+    }
+    // The step in a child process killed after that many microseconds; whether it was killed
+    // before it ended.
+    bool bTue(int nPhase, long nMicro)
+    {
+        Base().Ferme();
+        m_pOuvert = nullptr;
+        const pid_t nFils = fork();
+        if (nFils == 0)
+        {
+            const bool bReussi = bFait(nPhase);
+            Base().Ferme();
+            _exit(bReussi ? 0 : 1);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(nMicro));
+        kill(nFils, SIGKILL);
+        int nEtat = 0;
+        waitpid(nFils, &nEtat, 0);
+        return WIFSIGNALED(nEtat);
+    }
+    // After a kill the user does the step again unless its result is there: a collection when
+    // no exchange came of it, an application with the exchange if it is still there (refused as
+    // already applied when the stopped run got that far).
+    void Reprend(int nPhase)
+    {
+        const stSite& S = Site(nPhase);
+        if (bCollecte(nPhase))
+        {
+            if (pEchange(S).empty())
+            {
+                ASSERT_TRUE(bFait(nPhase)) << sErreur();
+            }
+            return;
+        }
+        const fs::path Echange = pEchange(S);
+        if (Echange.empty())
+            return;
+        if (!bFait(nPhase))
+        {
+            ASSERT_EQ(nErreur(), 180059u) << sErreur();
+            fs::remove(Echange);
+        }
+    }
+
+    // Both sites in step, copied aside: each run starts from them.
+    void Prepare()
+    {
+        for (const char16_t* psz : {u"c1", u"c2", u"c3", u"c4", u"c5", u"c6"})
+            Client(m_M, psz, u"a");
+        Commande(m_M, 10, u"c1");
+        Ligne(m_M, u"10-1", 10);
+        Cree({&m_S1});
+        Echange(m_M, m_S1);
+        Echange(m_S1, m_M);
+        m_CopieM = CopieSite(&m_M);
+        m_CopieS1 = CopieSite(&m_S1);
+        m_nDepart = m_nHeure;
+    }
+    // Edits on both sides, the four steps (one killed after nMicro microseconds when nPhase is
+    // one of them), then closing rounds: the data after the steps and after the rounds. The
+    // durations of the steps when asked.
+    std::string sRun(int nPhaseTuee, long nMicro, bool* pbTue = nullptr,
+                     std::vector<long>* ptabDurees = nullptr)
+    {
+        Restaure(m_M, m_CopieM, true);
+        Restaure(m_S1, m_CopieS1, true);
+        Horloge(m_nDepart);
+        Client(m_M, u"c2", u"m");
+        Client(m_M, u"c7", u"m");
+        Supprime(m_M, u"Client", Texte(u"c3"));
+        Commande(m_M, 11, u"c7");
+        Client(m_S1, u"c4", u"s");
+        Client(m_S1, u"c8", u"s");
+        Supprime(m_S1, u"Client", Texte(u"c5"));
+        Supprime(m_S1, u"Ligne", Texte(u"10-1"));
+        for (int nPhase = 0; nPhase < NB_PHASES; ++nPhase)
+        {
+            if (nPhase == nPhaseTuee)
+            {
+                const bool bTueIci = bTue(nPhase, nMicro);
+                if (pbTue != nullptr)
+                    *pbTue = bTueIci;
+                Reprend(nPhase);
+            }
+            else
+            {
+                const auto Debut = std::chrono::steady_clock::now();
+                EXPECT_TRUE(bFait(nPhase)) << "step " << nPhase << ": " << sErreur();
+                if (ptabDurees != nullptr)
+                    ptabDurees->push_back(
+                        static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                              std::chrono::steady_clock::now() - Debut)
+                                              .count()));
+            }
+            if (nPhase == 0)
+                Porte(m_M, m_S1);
+            else if (nPhase == 2)
+                Porte(m_S1, m_M);
+        }
+        std::string s = sDonnees(m_M) + sDonnees(m_S1);
+        for (int i = 0; i < 2; ++i)
+        {
+            Echange(m_M, m_S1);
+            Echange(m_S1, m_M);
+        }
+        return s + sDonnees(m_M) + sDonnees(m_S1) + sRestes(m_M) + sRestes(m_S1);
+    }
+    // A site's files other than its description and one synchronisation file.
+    std::string sRestes(const stSite& S) const
+    {
+        std::string s;
+        int nSynchro = 0;
+        for (const auto& e : fs::directory_iterator(Reel(S)))
+        {
+            const std::string sNom = e.path().filename().string();
+            if (e.path().extension() == ".syn" && nSynchro++ == 0)
+                continue;
+            if (sNom != "ReplicaMaitre.RPM" && sNom != "Replica_s1.RPL")
+                s += " " + sNom;
+        }
+        return s;
+    }
+
+    stCopieSite m_CopieM;
+    stCopieSite m_CopieS1;
+    uint32_t m_nDepart = 0;
+};
+
+TEST_F(ArretsRPLTest, AKilledStepRepeatedEndsAsTheRunWithoutTheKill)
+{
+    long nArrets = 8;
+    uint32_t nGraine = 52;
+    if (const char* psz = std::getenv("QZ_ARRETS_RPL"))
+    {
+        char* pszFin = nullptr;
+        nArrets = std::strtol(psz, &pszFin, 10);
+        if (*pszFin == ':')
+            nGraine = static_cast<uint32_t>(std::strtoul(pszFin + 1, nullptr, 10));
+    }
+    Prepare();
+    std::vector<long> tabDurees;
+    const std::string sAttendu = sRun(-1, 0, nullptr, &tabDurees);
+    ASSERT_EQ(tabDurees.size(), size_t{NB_PHASES});
+    std::mt19937 Alea(nGraine);
+    int tabTues[NB_PHASES] = {};
+    int nEssais = 0;
+    for (long n = 0; n < nArrets && nEssais < nArrets * 20; ++nEssais)
+    {
+        const int nPhase = static_cast<int>(n % NB_PHASES);
+        // The child starts from a fork: a little longer than the step run here.
+        const long nMicro = std::uniform_int_distribution<long>(0, tabDurees[nPhase] * 3 / 2)(Alea);
+        SCOPED_TRACE("step " + std::to_string(nPhase) + " killed after " + std::to_string(nMicro) +
+                     " us");
+        bool bTueIci = false;
+        const std::string sFin = sRun(nPhase, nMicro, &bTueIci);
+        EXPECT_EQ(sFin, sAttendu);
+        if (HasFailure())
+            break;
+        if (bTueIci)
+        {
+            ++tabTues[nPhase];
+            ++n;
+        }
+    }
+    for (int nPhase = 0; nPhase < NB_PHASES; ++nPhase)
+        EXPECT_GE(tabTues[nPhase], nArrets / NB_PHASES) << "step " << nPhase;
+    fs::remove_all(m_CopieM.Dossier);
+    fs::remove(m_CopieM.Base);
+    fs::remove_all(m_CopieS1.Dossier);
+    fs::remove(m_CopieS1.Base);
+}
+
+// What stopped runs leave of a replica goes at its next synchronisation; the files of other
+// replicas sharing the folder, and a received exchange, stay.
+TEST_F(ArretsRPLTest, TheNextSynchronisationRemovesTheReplicasLeftoversOnly)
+{
+    Client(m_M, u"c1", u"a");
+    Cree({&m_S1});
+    Echange(m_M, m_S1);
+    const auto Depose = [](const fs::path& Dossier, std::initializer_list<const char*> tab) {
+        for (const char* psz : tab)
+            std::ofstream(Dossier / psz) << "x";
+    };
+    const auto Presents = [](const fs::path& Dossier, std::initializer_list<const char*> tab) {
+        std::string s;
+        for (const char* psz : tab)
+            s += fs::exists(Dossier / psz) ? std::string(" ") + psz : "";
+        return s;
+    };
+    Depose(Reel(m_M),
+           {"s1_M_009.syn", "To_s1_003.RPA~", "ReplicaMaitre.RPM~", "s2_M_004.syn", "s10_M_001.syn",
+            "To_s2_001.RPA~", "From_s1_002.RPA~", "s1_A_000.syn", "s1_M_00X.syn", "s1_M_01.syn"});
+    Depose(Reel(m_S1), {"s1_A_007.syn", "From_s1_001.RPA~", "Replica_s1.RPL~", "To_s1_004.RPA~",
+                        "s1_M_002.syn", "From_s1_004.RPA"});
+    Echange(m_M, m_S1);
+    EXPECT_EQ(Presents(Reel(m_M), {"s1_M_009.syn", "To_s1_003.RPA~", "ReplicaMaitre.RPM~"}), "");
+    EXPECT_EQ(
+        Presents(Reel(m_M), {"s2_M_004.syn", "s10_M_001.syn", "To_s2_001.RPA~", "From_s1_002.RPA~",
+                             "s1_A_000.syn", "s1_M_00X.syn", "s1_M_01.syn"}),
+        " s2_M_004.syn s10_M_001.syn To_s2_001.RPA~ From_s1_002.RPA~ s1_A_000.syn "
+        "s1_M_00X.syn s1_M_01.syn");
+    EXPECT_EQ(Presents(Reel(m_S1), {"s1_A_007.syn", "From_s1_001.RPA~", "Replica_s1.RPL~"}), "");
+    EXPECT_EQ(Presents(Reel(m_S1), {"To_s1_004.RPA~", "s1_M_002.syn", "From_s1_004.RPA"}),
+              " To_s1_004.RPA~ s1_M_002.syn From_s1_004.RPA");
+    fs::remove(Reel(m_S1) / "From_s1_004.RPA");
+    Echange(m_S1, m_M);
+    EXPECT_EQ(sDonnees(m_S1), sDonnees(m_M));
+}
+
+// Memory failing at each step, once, while the subscriber applies an exchange that modifies,
+// adds, deletes and re-keys records: a run that answers true applied everything, and one that
+// answers false is made good by the same exchange applied again.
+TEST_F(ArretsRPLTest, AFailureWhileApplyingAnswersFalseAndTheRepeatConverges)
+{
+    m_pszSchema = SCHEMA_IDENTIFIANT.c_str();
+    Repart(1);
+    const char16_t* tabCodes[] = {u"c1", u"c2", u"c3", u"c4", u"c5", u"c6", u"c7", u"c8"};
+    for (const char16_t* psz : tabCodes)
+        Client(m_M, psz, u"a");
+    Cree({&m_S1});
+    Echange(m_M, m_S1);
+    Echange(m_S1, m_M);
+    for (int i = 0; i < 5; ++i)
+        Client(m_M, tabCodes[i], u"m");
+    Client(m_M, u"c9", u"n");
+    Client(m_M, u"d1", u"n");
+    Supprime(m_M, u"Client", Texte(u"c6"));
+    Supprime(m_M, u"Client", Texte(u"c7"));
+    Recode(m_M, u"c8", u"e8");
+    const std::u16string sEchange = Transportable(m_M, m_S1, u"s1");
+    ASSERT_FALSE(sEchange.empty()) << sErreur();
+    const std::string sAttendu = sIdentifiants(m_M) + sDonnees(m_M);
+    const stCopieSite Copie = CopieSite();
+    Ouvre(m_S1);
+    const auto VideErreurs = [&] {
+        hote::VideErreurHote(static_cast<void**>(m_Composante.pGetComposante())[2]);
+        hote::VideErreurHote(Base().pDerniereErreur());
+        hote::VideCachesHote();
+    };
+    const auto Essai = [&] {
+        const bool bReussi = bSynchronise(m_S1, sEchange);
+        VideErreurs();
+        return bReussi;
+    };
+    // The user applies the exchange again while it is there: applied, or refused as applied
+    // already when only its deletion failed.
+    const fs::path Fichier =
+        Reel(m_S1) / PlatformVersUtf8(sEchange.substr(sEchange.rfind(u'\\') + 1));
+    const auto Verifie = [&] {
+        if (fs::exists(Fichier) && !bSynchronise(m_S1, sEchange))
+        {
+            EXPECT_EQ(nErreur(), 180059u) << sErreur();
+            fs::remove(Fichier);
+        }
+        VideErreurs();
+        EXPECT_EQ(sIdentifiants(m_S1) + sDonnees(m_S1), sAttendu);
+        Restaure(m_S1, Copie, true);
+        Ouvre(m_S1);
+    };
+    EXPECT_GT(ParcoursTranchePannesPuis(PANNE_MEMOIRE, {PANNE_UNE_FOIS, 1, 0}, Essai, Verifie), 0);
+    fs::remove_all(Copie.Dossier);
+    fs::remove(Copie.Base);
+}
+
+} // namespace
