@@ -136,10 +136,13 @@ bool CApplicationEchange::bNiveau(ISourceApplication& Source, int32_t d)
 }
 
 bool CApplicationEchange::bAjouteAuxJeux(CXTableauType<CJeuOperations*>& tabJeux,
-                                         const uint8_t* pCle)
+                                         const uint8_t* pCle, int32_t nDepuis,
+                                         const uint8_t* pGarde)
 {
     for (int32_t i = 0; i < tabJeux.nGetNombre(); ++i)
     {
+        if (i >= nDepuis && pGarde != nullptr && tabJeux[i]->pTrouve(pGarde) != nullptr)
+            continue;
         if (!tabJeux[i]->bAjoute(pCle, CJeuOperations::nLongueur(pCle)))
             return false;
     }
@@ -587,7 +590,11 @@ bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
             return bEchecContexte(u"FJ720");
         EcritEntierLE(pCle, static_cast<uint32_t>(nEstampille));
     }
-    return bAjouteAuxJeux(tabJeux, pCle);
+    // The generations after the oldest hold what this side sent since the partner made this
+    // exchange: when this side's version was kept, the partner takes it from them, and they
+    // keep it.
+    return bDecision != 0 || !bTrouve ? bAjouteAuxJeux(tabJeux, pCle)
+                                      : bAjouteAuxJeux(tabJeux, pCle, 1, pCle);
 }
 
 bool CApplicationEchange::bEcrit(CDescriptionFichier& Description, const uint8_t* pOperation,
@@ -674,8 +681,13 @@ bool CApplicationEchange::bAppliqueSuppressions(CDescriptionFichier& Description
                                             bSupprime != 0 ? CONFLIT_AUCUN : CONFLIT_SUPPRESSION);
             m_Composante.bAppelleFiltre(bSupprime);
         }
+        // A deletion refused keeps the record in the generations sent since the partner made
+        // this exchange, as a version kept above.
         for (int32_t i = 0; i < tabJeux.nGetNombre(); ++i)
-            tabJeux[i]->Retire(pCle);
+        {
+            if (i == 0 || bSupprime != 0 || !bTrouve)
+                tabJeux[i]->Retire(pCle);
+        }
         Paquet.Libere();
         // Only a record that is there can be deleted, whatever the procedure answered.
         if (bSupprime != 0 && bTrouve && m_pContexte->bSupprime(pszFichier, 0, 0) == 0)

@@ -158,7 +158,9 @@ private:
     void SupprimeVue(CDescriptionFichier& Description, const CXChaineW& sVue);
     bool bEcrit(CDescriptionFichier& Description, const uint8_t* pOperation, bool bTrouve,
                 bool bAppele, const char16_t* pszVue, uint8_t& nType);
-    bool bAjouteAuxJeux(CXTableauType<CJeuOperations*>& tabJeux, const uint8_t* pCle);
+    // The key record added to every set, but to the sets from nDepuis on that hold pGarde.
+    bool bAjouteAuxJeux(CXTableauType<CJeuOperations*>& tabJeux, const uint8_t* pCle,
+                        int32_t nDepuis = 0, const uint8_t* pGarde = nullptr);
     bool bEchecContexte(const char16_t* pszTag);
 
     CComposanteReplication& m_Composante;

@@ -115,9 +115,13 @@ public:
                 Y.tabParents.insert(x);
                 continue;
             }
+            // A deletion of a record the receiver never knew is not sent: the receiver never had
+            // that record (it may only have made another under the same key).
+            if (X.bSupprime && !bParente(x, y))
+                continue;
             bool bPrend = false;
             if (X.bSupprime != Y.bSupprime && !bParente(x, y))
-                bPrend = !X.bSupprime; // a deletion of a record the other side never knew
+                bPrend = true; // a record the deleting side never knew
             else if (nPolitique == 1)
                 bPrend = bDuMaitre;
             else if (nPolitique == 2)
@@ -247,6 +251,8 @@ protected:
         const auto nAlea = [&](int n) {
             return static_cast<int>(Alea() % static_cast<unsigned>(n));
         };
+        // Every run from the same day: a long run's clock would otherwise leave the month.
+        Horloge(2000000);
         Repart(nPolitique);
         Appel(u"HRplManageFile", {Texte(u"Article"), Entier(nPolitique)});
         Cree({&m_S1, &m_S2, &m_S3});
