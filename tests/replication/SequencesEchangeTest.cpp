@@ -119,8 +119,11 @@ protected:
     {
         if (e[3] == 'c')
         {
-            Client(S, PlatformDepuisUtf8(e.substr(3, 2)).c_str(),
-                   PlatformDepuisUtf8(e.substr(6)).c_str());
+            const std::u16string sCode = PlatformDepuisUtf8(e.substr(3, 2));
+            if (e[2] == '-')
+                Supprime(S, u"Client", Texte(sCode.c_str()));
+            else
+                Client(S, sCode.c_str(), PlatformDepuisUtf8(e.substr(6)).c_str());
             return;
         }
         const bool bArticle = e[3] == 'r';
@@ -293,6 +296,12 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
          "c1=a c2=b c3=c "},
         {"recreated subscriber after a lost exchange", 1, "M:+c1=a M:A A M:+c3=c M:B R M:C C",
          "c1=a c3=c "},
+        // An older exchange of the subscriber's, crossing the master's: the master's version kept
+        // over it (its deletion refused) is the one the subscriber took, and then changed.
+        {"version kept over an older exchange", 1,
+         "M:+c1=a M:A A S:+c2=s S:B M:+c2=m M:C C B S:+c2=t SM", "c1=a c2=t "},
+        {"deletion refused from an older exchange", 1,
+         "M:+c1=a M:+c2=b M:A A S:-c2 S:C M:+c2=m M:D D C S:+c2=t SM", "c1=a c2=t "},
         // A record refused as a duplicate is tried again until written, under each policy.
         {"article re-keyed on both sides (the master's change the later)", 0,
          "M:+r5=a M1 1M 1:>r5=r6 M:>r5=r8 1M", "r8=a |r6=a |r8=a "},
