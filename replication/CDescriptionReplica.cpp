@@ -562,7 +562,7 @@ bool CDescriptionMaitre::bLitEntrees()
     for (int32_t i = 0; i < nNombre; ++i)
     {
         CEntreeAbonneRPM* p = new CEntreeAbonneRPM;
-        if (p == nullptr || m_tabEntrees.nAjoute(&p) < 0)
+        if (p == nullptr || m_tabEntrees.nAjoute(&p) == 0)
         {
             delete p;
             VideEntrees();
@@ -586,7 +586,7 @@ bool CDescriptionMaitre::bAjouteAbonne(const CDescriptionAbonne& Abonne)
         !bEcritFichiers(s, FICHIERS, A.pGetFichiers()))
         return false;
     CEntreeAbonneRPM* p = new CEntreeAbonneRPM;
-    if (p == nullptr || m_tabEntrees.nAjoute(&p) < 0)
+    if (p == nullptr || m_tabEntrees.nAjoute(&p) == 0)
     {
         delete p;
         return bEchec(nullptr, ERREUR_RPL_MEMOIRE, m_sChemin);

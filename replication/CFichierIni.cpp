@@ -80,7 +80,7 @@ bool CSectionIni::bAjoute(const char16_t* pszCle, const char16_t* pszValeur)
         return false;
     p->sCle = pszCle;
     p->sValeur = pszValeur;
-    if (m_tabPaires.nAjoute(&p) < 0)
+    if (m_tabPaires.nAjoute(&p) == 0)
     {
         delete p;
         return false;
@@ -146,9 +146,8 @@ bool CFichierIni::bCharge()
             continue;
         if (p[0] == u'[')
         {
-            if (pCourante != nullptr && m_tabSections.nAjoute(&pCourante) < 0)
+            if (pCourante != nullptr && m_tabSections.nAjoute(&pCourante) == 0)
             {
-                delete pCourante;
                 bReussi = false;
                 break;
             }
@@ -170,7 +169,7 @@ bool CFichierIni::bCharge()
         bReussi = pCourante->bAjouteSiAbsente(sCle.pszGet(), sValeur.pszGet());
     }
     LibereMemoire(pszLigne);
-    if (bReussi && pCourante != nullptr && m_tabSections.nAjoute(&pCourante) < 0)
+    if (bReussi && pCourante != nullptr && m_tabSections.nAjoute(&pCourante) == 0)
         bReussi = false;
     if (!bReussi)
     {
@@ -223,7 +222,7 @@ CSectionIni* CFichierIni::pAssureSection(const char16_t* pszNom)
     CSectionIni* p = new CSectionIni(pszNom);
     if (p == nullptr)
         return nullptr;
-    if (m_tabSections.nAjoute(&p) < 0)
+    if (m_tabSections.nAjoute(&p) == 0)
     {
         delete p;
         return nullptr;

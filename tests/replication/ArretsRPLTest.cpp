@@ -268,59 +268,66 @@ TEST_F(ArretsRPLTest, TheNextSynchronisationRemovesTheReplicasLeftoversOnly)
     EXPECT_EQ(sDonnees(m_S1), sDonnees(m_M));
 }
 
-// Memory failing at each step, once, while the subscriber applies an exchange that modifies,
-// adds, deletes and re-keys records: a run that answers true applied everything, and one that
-// answers false is made good by the same exchange applied again.
+// Memory failing at each step, once, while one side applies an exchange that modifies, adds,
+// deletes and re-keys records: a run that answers true applied everything, and one that answers
+// false is made good by the same exchange applied again.
 TEST_F(ArretsRPLTest, AFailureWhileApplyingAnswersFalseAndTheRepeatConverges)
 {
     m_pszSchema = SCHEMA_IDENTIFIANT.c_str();
-    Repart(1);
-    const char16_t* tabCodes[] = {u"c1", u"c2", u"c3", u"c4", u"c5", u"c6", u"c7", u"c8"};
-    for (const char16_t* psz : tabCodes)
-        Client(m_M, psz, u"a");
-    Cree({&m_S1});
-    Echange(m_M, m_S1);
-    Echange(m_S1, m_M);
-    for (int i = 0; i < 5; ++i)
-        Client(m_M, tabCodes[i], u"m");
-    Client(m_M, u"c9", u"n");
-    Client(m_M, u"d1", u"n");
-    Supprime(m_M, u"Client", Texte(u"c6"));
-    Supprime(m_M, u"Client", Texte(u"c7"));
-    Recode(m_M, u"c8", u"e8");
-    const std::u16string sEchange = Transportable(m_M, m_S1, u"s1");
-    ASSERT_FALSE(sEchange.empty()) << sErreur();
-    const std::string sAttendu = sIdentifiants(m_M) + sDonnees(m_M);
-    const stCopieSite Copie = CopieSite();
-    Ouvre(m_S1);
-    const auto VideErreurs = [&] {
-        hote::VideErreurHote(static_cast<void**>(m_Composante.pGetComposante())[2]);
-        hote::VideErreurHote(Base().pDerniereErreur());
-        hote::VideCachesHote();
-    };
-    const auto Essai = [&] {
-        const bool bReussi = bSynchronise(m_S1, sEchange);
-        VideErreurs();
-        return bReussi;
-    };
-    // The user applies the exchange again while it is there: applied, or refused as applied
-    // already when only its deletion failed.
-    const fs::path Fichier =
-        Reel(m_S1) / PlatformVersUtf8(sEchange.substr(sEchange.rfind(u'\\') + 1));
-    const auto Verifie = [&] {
-        if (fs::exists(Fichier) && !bSynchronise(m_S1, sEchange))
-        {
-            EXPECT_EQ(nErreur(), 180059u) << sErreur();
-            fs::remove(Fichier);
-        }
-        VideErreurs();
-        EXPECT_EQ(sIdentifiants(m_S1) + sDonnees(m_S1), sAttendu);
-        Restaure(m_S1, Copie, true);
-        Ouvre(m_S1);
-    };
-    EXPECT_GT(ParcoursTranchePannesPuis(PANNE_MEMOIRE, {PANNE_UNE_FOIS, 1, 0}, Essai, Verifie), 0);
-    fs::remove_all(Copie.Dossier);
-    fs::remove(Copie.Base);
+    for (const bool bVersMaitre : {false, true})
+    {
+        SCOPED_TRACE(bVersMaitre ? "the master applies" : "the subscriber applies");
+        stSite& De = bVersMaitre ? m_S1 : m_M;
+        stSite& Vers = bVersMaitre ? m_M : m_S1;
+        Repart(1);
+        const char16_t* tabCodes[] = {u"c1", u"c2", u"c3", u"c4", u"c5", u"c6", u"c7", u"c8"};
+        for (const char16_t* psz : tabCodes)
+            Client(m_M, psz, u"a");
+        Cree({&m_S1});
+        Echange(m_M, m_S1);
+        Echange(m_S1, m_M);
+        for (int i = 0; i < 5; ++i)
+            Client(De, tabCodes[i], u"m");
+        Client(De, u"c9", u"n");
+        Client(De, u"d1", u"n");
+        Supprime(De, u"Client", Texte(u"c6"));
+        Supprime(De, u"Client", Texte(u"c7"));
+        Recode(De, u"c8", u"e8");
+        const std::u16string sEchange = Transportable(De, Vers, u"s1");
+        ASSERT_FALSE(sEchange.empty()) << sErreur();
+        const std::string sAttendu = sIdentifiants(De) + sDonnees(De);
+        const stCopieSite Copie = CopieSite(&Vers);
+        Ouvre(Vers);
+        const auto VideErreurs = [&] {
+            hote::VideErreurHote(static_cast<void**>(m_Composante.pGetComposante())[2]);
+            hote::VideErreurHote(Base().pDerniereErreur());
+            hote::VideCachesHote();
+        };
+        const auto Essai = [&] {
+            const bool bReussi = bSynchronise(Vers, sEchange);
+            VideErreurs();
+            return bReussi;
+        };
+        // The user applies the exchange again while it is there: applied, or refused as applied
+        // already when only its deletion failed.
+        const fs::path Fichier =
+            Reel(Vers) / PlatformVersUtf8(sEchange.substr(sEchange.rfind(u'\\') + 1));
+        const auto Verifie = [&] {
+            if (fs::exists(Fichier) && !bSynchronise(Vers, sEchange))
+            {
+                EXPECT_EQ(nErreur(), 180059u) << sErreur();
+                fs::remove(Fichier);
+            }
+            VideErreurs();
+            EXPECT_EQ(sIdentifiants(Vers) + sDonnees(Vers), sAttendu);
+            Restaure(Vers, Copie, true);
+            Ouvre(Vers);
+        };
+        EXPECT_GT(ParcoursTranchePannesPuis(PANNE_MEMOIRE, {PANNE_UNE_FOIS, 1, 0}, Essai, Verifie),
+                  0);
+        fs::remove_all(Copie.Dossier);
+        fs::remove(Copie.Base);
+    }
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <platform/Text.h>
 #include <platform/Time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -242,6 +243,42 @@ TEST_F(ReplicaServeurTest, SubscribesDownloadsWaitsAndUploadsUntilBothSidesHoldT
     EXPECT_EQ(sLignes(), "c1:Dupont:Lyon c2:Martin:Brest c3:Durand:Lille ");
     EXPECT_EQ(sLignes(), sLignesMaitre());
 }
+// An exchange file the device uploads again after a newer one is refused by the master: applied,
+// it would bring back what the newer one replaced.
+TEST_F(ReplicaServeurTest, AnOlderExchangeFileUploadedAgainIsRefused)
+{
+    CReplicaUniverselle* p = pOuvre(u"Clients", {u"Lyon", u"Nantes"});
+    m_pServeur->Etats({2, 2});
+    PlatformSommeilMax(1);
+    ASSERT_EQ(p->bPremiereSynchroSlot(nullptr, nullptr, nullptr), 1) << sErreur();
+    for (const char16_t* pszVille : {u"Lille", u"Metz"})
+    {
+        SecondeSuivante();
+        Ecrit(u"c3", u"Durand", pszVille);
+        SecondeSuivante();
+        m_pServeur->Etats({2});
+        ASSERT_TRUE(bSynchronise(p, 2, nullptr)) << sErreur();
+    }
+    EXPECT_EQ(sLignesMaitre(), "c1:Dupont:Lyon c2:Martin:Nantes c3:Durand:Metz ");
+    // The first upload, sent again in a session of the same user.
+    std::vector<fs::path> tabEnvoyes;
+    for (const auto& e : fs::directory_iterator(Reel("Clients")))
+    {
+        if (e.path().extension() == ".RPA")
+            tabEnvoyes.push_back(e.path());
+    }
+    std::sort(tabEnvoyes.begin(), tabEnvoyes.end());
+    ASSERT_EQ(tabEnvoyes.size(), 2u);
+    std::ifstream f(tabEnvoyes[0], std::ios::binary);
+    const std::string sOctets((std::istreambuf_iterator<char>(f)), {});
+    const hote::ChampsRPL Session = m_pServeur->Demande({"bInit", "jean", "pw"});
+    ASSERT_EQ(Session.at(0), "0");
+    const hote::ChampsRPL R = m_pServeur->Demande(
+        {"UploadRPA", Session.at(1), "Clients", tabEnvoyes[0].filename().string(), sOctets});
+    EXPECT_NE(R.at(0), "0");
+    EXPECT_EQ(sLignesMaitre(), "c1:Dupont:Lyon c2:Martin:Nantes c3:Durand:Metz ");
+}
+
 } // namespace
 
 TEST_F(ReplicaServeurTest, AServerPreparingForeverEndsTheWaitWith180055)
