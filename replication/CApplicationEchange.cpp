@@ -538,7 +538,12 @@ bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
         // The local record is known to the snapshots by its own key: an addition that takes a
         // record over gives it a new one.
         stEtatLocal Local{bTrouve, a, false, false, false};
-        const uint8_t* pCleLocale = pAncienne != nullptr ? pAncienne : pCle;
+        // The old key only when the snapshots know the record by it: an earlier exchange of the
+        // partner may have brought the new key already.
+        const uint8_t* pCleLocale =
+            pAncienne != nullptr && tabJeux.nGetNombre() > 0 && tabJeux[0]->pTrouve(pAncienne)
+                ? pAncienne
+                : pCle;
         if (bTrouve)
         {
             m_Local.Libere();

@@ -311,6 +311,8 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
          "M:+r5=a M1 1M 1:>r5=r9 M:-r5 1M", "|r9=a |"},
         {"... the master's deletion applied first", 0, "M:+r5=a M1 1M 1:>r5=r9 M:-r5 M1",
          "|r9=a |"},
+        {"article re-keyed at a subscriber, deleted at another, then changed at the first", 0,
+         "M:+r1=a M1 M2 1M 2M 2:>r1=r3 2M 1:-r1 1M 2:+r3=b 2M", "r3=b |r3=b |"},
         {"article re-keyed at the master and deleted at a subscriber", 0,
          "M:+r5=a M1 1M M:>r5=r8 1:-r5 1M", "r8=a ||"},
         {"key change in a file with a second unique item", 0, "M:+k1=m1 M1 M2 1M 2M 1:>k1=k2 1M",
