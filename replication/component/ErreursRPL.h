@@ -51,3 +51,5 @@ constexpr uint32_t ERREUR_RPL_PHRASE_DIFFERENTE = 180058;
 // what the newer one replaced.
 constexpr uint32_t ERREUR_RPL_DEJA_APPLIQUE = 180059;
 constexpr uint32_t ERREUR_RPL_ECHANGE_ANCIEN = 180060;
+// A subscriber's first exchange met records its database numbered outside the range it brings.
+constexpr uint32_t ERREUR_RPL_IDENTIFIANTS_LOCAUX = 180061;

@@ -95,4 +95,9 @@ const stMessageModule gtabMessagesRPL[NB_MESSAGES_RPL] = {
      u"Le fichier d'échange <%1> (séquence %2!d!) est plus ancien que la dernière séquence "
      u"appliquée (%3!d!).",
      u"Exchange file <%1> (sequence %2!d!) is older than the last sequence applied (%3!d!)."},
+    {5712,
+     u"Le fichier <%1> contient des enregistrements ajoutés avant la première synchronisation "
+     u"(identifiant <%2>) : ils doivent être supprimés avant qu'elle soit faite.",
+     u"File <%1> holds records added before the first synchronisation (identifier <%2>): they "
+     u"must be deleted before it is made."},
 };

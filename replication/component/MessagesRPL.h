@@ -6,5 +6,5 @@
 #include <cstdint>
 
 // One message for each row of the error table, in its order.
-constexpr int32_t NB_MESSAGES_RPL = 59;
+constexpr int32_t NB_MESSAGES_RPL = 60;
 extern const stMessageModule gtabMessagesRPL[NB_MESSAGES_RPL];

@@ -16,6 +16,7 @@
 #include <runtime/values/CXValeur.h>
 
 #include <cstring>
+#include <initializer_list>
 
 namespace
 {
@@ -25,6 +26,8 @@ uint8_t nTypeOperation(const uint8_t* pEnreg)
 {
     return pEnreg[4] & 0x0F;
 }
+// An addition refused as a duplicate before the file's deletions ran.
+constexpr uint8_t OPERATION_A_REESSAYER = 0;
 } // namespace
 
 namespace
@@ -78,7 +81,7 @@ CApplicationEchange::CApplicationEchange(CComposanteReplication& Composante,
                                          uint32_t nTempsAcquitte, uint32_t nTemps)
     : m_Composante(Composante), m_pContexte(pContexte), m_bCoteA(bCoteA),
       m_nTempsAcquitte(nTempsAcquitte), m_nTemps(nTemps), m_Cle(&Composante), m_Entree(&Composante),
-      m_Local(&Composante)
+      m_Local(&Composante), m_Ancienne(&Composante)
 {
 }
 
@@ -133,10 +136,13 @@ bool CApplicationEchange::bNiveau(ISourceApplication& Source, int32_t d)
 }
 
 bool CApplicationEchange::bAjouteAuxJeux(CXTableauType<CJeuOperations*>& tabJeux,
-                                         const uint8_t* pCle)
+                                         const uint8_t* pCle, int32_t nDepuis,
+                                         const uint8_t* pGarde)
 {
     for (int32_t i = 0; i < tabJeux.nGetNombre(); ++i)
     {
+        if (i >= nDepuis && pGarde != nullptr && tabJeux[i]->pTrouve(pGarde) != nullptr)
+            continue;
         if (!tabJeux[i]->bAjoute(pCle, CJeuOperations::nLongueur(pCle)))
             return false;
     }
@@ -228,9 +234,11 @@ bool CApplicationEchange::bMemeCle(CDescriptionFichier& Description, const uint8
 }
 
 bool CApplicationEchange::bIdentifiantRecu(CDescriptionFichier& Description, const uint8_t* pCle,
-                                           const char16_t*& pszRubrique, CXValeur& Valeur)
+                                           const char16_t*& pszRubrique, CXValeur& Valeur,
+                                           stOctets& Octets)
 {
     pszRubrique = nullptr;
+    Octets = {};
     if (Description.pGetCleComposee() != nullptr)
         return true;
     const uint8_t* p = pCle + TAILLE_ENTETE_OPERATION;
@@ -244,6 +252,7 @@ bool CApplicationEchange::bIdentifiantRecu(CDescriptionFichier& Description, con
         // Keys are plain values: anything else leaves the record to its first key.
         if (p >= pFin || (*p++ & RUBRIQUE_MEMO_BINAIRE) != 0)
             return true;
+        Octets.p = p;
         for (int32_t n = 1; n <= pRubrique->m_nDimension; ++n)
         {
             p = CXValeur::LitDepuisTampon(p, static_cast<size_t>(pFin - p), Valeur);
@@ -259,6 +268,7 @@ bool CApplicationEchange::bIdentifiantRecu(CDescriptionFichier& Description, con
              pRubrique->m_nType == TQ_TYPE_IDENTIFIANT_8))
         {
             pszRubrique = pRubrique->m_sNom.pszGet();
+            Octets.n = static_cast<uint32_t>(p - Octets.p);
             return true;
         }
         bPremiere = false;
@@ -266,58 +276,101 @@ bool CApplicationEchange::bIdentifiantRecu(CDescriptionFichier& Description, con
     return true;
 }
 
-bool CApplicationEchange::bChercheRepris(CDescriptionFichier& Description, IEntreeEchange& Entree,
-                                         const uint8_t* pCle, bool& bTrouve, uint32_t& nEstampille)
+bool CApplicationEchange::bChercheParIdentifiant(CDescriptionFichier& Description,
+                                                 IEntreeEchange& Entree, const uint8_t* pCle,
+                                                 bool& bTrouve, uint32_t& nEstampille,
+                                                 const uint8_t*& pAncienne)
 {
-    // A record whose first key changed comes as a deletion of its old key and an addition of the
-    // new one, with its automatic identifier. Added beside the old record, it would clash with it
-    // on that identifier and then lose it to the deletion: the addition takes the old record over
-    // as a modification, and the deletion leaves it alone.
-    uint32_t nPosition = 0;
-    if (Entree.pSuivante(IEntreeEchange::SUPPRESSIONS, nPosition) == nullptr)
+    pAncienne = nullptr;
+    stOctets Identifiant;
+    bool bAncienne = false;
+    // Found by its key, the record only has its identifier's deletions marked: an earlier run
+    // of this exchange that stopped may have written its new key already.
+    if (bTrouve)
+    {
+        const char16_t* pszRubrique = nullptr;
+        CXValeur Valeur;
+        return Description.bVerifieIdentifiants() ||
+               (bIdentifiantRecu(Description, pCle, pszRubrique, Valeur, Identifiant) &&
+                (pszRubrique == nullptr ||
+                 bMarqueSuppressions(Description, Entree, Identifiant, bAncienne)));
+    }
+    if (!bChercheIdentifiant(Description, pCle, bTrouve, nEstampille, Identifiant) ||
+        (Identifiant.p != nullptr &&
+         !bMarqueSuppressions(Description, Entree, Identifiant, bAncienne)))
+        return false;
+    // Gone here: the partner changed the key of a record this side deleted since, which the
+    // snapshots know by its old key.
+    if (!bTrouve && bAncienne)
+        pAncienne = m_Ancienne.pGetTampon();
+    return true;
+}
+
+bool CApplicationEchange::bChercheIdentifiant(CDescriptionFichier& Description, const uint8_t* pCle,
+                                              bool& bTrouve, uint32_t& nEstampille,
+                                              stOctets& Identifiant)
+{
+    // An automatic identifier names one record wherever it goes: every identifier a replica
+    // holds once it had its first exchange comes from a range the master handed out (that
+    // exchange is refused while the subscriber holds others). A record whose key changed on
+    // the other side, on both sides, or here while it changed there, is found by it; added
+    // beside the local record, it would be refused on that identifier for good. In a first
+    // synchronisation the subscriber's records are the master's own: its key finds them.
+    Identifiant = {};
+    if (Description.bVerifieIdentifiants())
         return true;
     const char16_t* pszRubrique = nullptr;
     CXValeur Valeur;
-    if (!bIdentifiantRecu(Description, pCle, pszRubrique, Valeur))
+    if (!bIdentifiantRecu(Description, pCle, pszRubrique, Valeur, Identifiant))
         return false;
     if (pszRubrique == nullptr)
+    {
+        Identifiant = {};
         return true;
-    bool bLocal = false;
-    uint32_t a = 0;
-    if (!bCherche(Description, pszRubrique, Valeur, bLocal, a))
-        return false;
-    if (!bLocal)
-        return true;
-    CPaquetEnreg& Local = m_Entree;
-    Local.Libere();
-    if (!Description.bFaitOperation(Local, OPERATION_INCHANGEE, true))
-        return false;
-    const uint8_t* pLocal = Local.pGetTampon();
-    const uint32_t nLocal = CJeuOperations::nLongueur(pLocal);
-    nPosition = 0;
+    }
+    return bCherche(Description, pszRubrique, Valeur, bTrouve, nEstampille);
+}
+
+bool CApplicationEchange::bMarqueSuppressions(CDescriptionFichier& Description,
+                                              IEntreeEchange& Entree, const stOctets& Identifiant,
+                                              bool& bAncienne)
+{
+    // A key change comes as a deletion of the old key with the addition of the new one: the
+    // deletion is of the record the addition settles, and leaves it alone.
+    bAncienne = false;
+    CPaquetEnreg& Paquet = m_Entree;
+    uint32_t nPosition = 0;
     for (;;)
     {
         const uint32_t nEntree = nPosition;
         const uint8_t* pEntree = Entree.pSuivante(IEntreeEchange::SUPPRESSIONS, nPosition);
         if (pEntree == nullptr)
-            break;
-        // An entry is a key record without its first 5 bytes, its length word counting the rest.
-        if (nLitEntierLE(pEntree) + 5 != nLocal ||
-            std::memcmp(pEntree + 4, pLocal + TAILLE_ENTETE_OPERATION,
-                        nLocal - TAILLE_ENTETE_OPERATION) != 0)
+            return true;
+        Paquet.Libere();
+        const uint8_t* pCle =
+            Paquet.pDepuisEntreeCourte(pEntree, OPERATION_INCHANGEE, m_nTempsAcquitte);
+        const char16_t* pszRubrique = nullptr;
+        CXValeur Valeur;
+        stOctets Octets;
+        if (pCle == nullptr || !bIdentifiantRecu(Description, pCle, pszRubrique, Valeur, Octets))
+            return false;
+        if (pszRubrique == nullptr || Octets.n != Identifiant.n ||
+            std::memcmp(Octets.p, Identifiant.p, Octets.n) != 0)
             continue;
-        Local.Libere();
         if (m_tabRepris.nAjoute(stRepris{Description.nGetIndex(), nEntree}) == 0)
         {
             m_Composante.Echec(u"FJ1215", ERREUR_RPL_MEMOIRE);
             return false;
         }
-        bTrouve = true;
-        nEstampille = a;
-        return true;
+        if (bAncienne)
+            continue;
+        const uint32_t nLongueur = CJeuOperations::nLongueur(pCle);
+        m_Ancienne.Libere();
+        if (!m_Ancienne.bReserve(static_cast<int32_t>(nLongueur), CPaquetEnreg::COMPLET))
+            return false;
+        std::memcpy(m_Ancienne.pGetTampon(), pCle, nLongueur);
+        bAncienne = true;
     }
-    Local.Libere();
-    return true;
 }
 
 bool CApplicationEchange::bRepris(int32_t nIndex, uint32_t nPosition)
@@ -334,32 +387,33 @@ bool CApplicationEchange::bAppliqueOperations(CDescriptionFichier& Description,
                                               IEntreeEchange& Entree,
                                               CXTableauType<CJeuOperations*>& tabJeux)
 {
-    const char16_t* pszFichier = Description.sGetFichier().pszGet();
-    for (int32_t i = m_tabRepris.nGetNombre() - 1; i >= 0; --i)
+    for (CXTableauType<stRepris>* pTable : {&m_tabRepris, &m_tabAReessayer})
     {
-        if (m_tabRepris[i].nIndex == Description.nGetIndex())
-            m_tabRepris.Supprime(i);
+        for (int32_t i = pTable->nGetNombre() - 1; i >= 0; --i)
+        {
+            if ((*pTable)[i].nIndex == Description.nGetIndex())
+                pTable->Supprime(i);
+        }
     }
     CXChaineW sVue;
-    if (!bCreeVueTemporaire(m_Composante, m_pContexte, pszFichier, u"Vue", sVue))
-        return bEchecContexte(u"FJ1180");
-    m_Composante.ChoisitFichierFiltre(pszFichier, sVue.pszGet());
+    if (!bCreeVue(Description, sVue))
+        return false;
 
     bool bFait = true;
     uint32_t nPosition = 0;
     while (bFait)
     {
+        const uint32_t nOperation = nPosition;
         const uint8_t* pOperation = Entree.pSuivante(IEntreeEchange::OPERATIONS, nPosition);
         if (pOperation == nullptr)
             break;
         const uint8_t nType = nTypeOperation(pOperation);
         if (nType == OPERATION_AJOUT || nType == OPERATION_MODIFICATION ||
             nType == OPERATION_ETAT_2)
-            bFait = bAppliqueOperation(Description, Entree, pOperation, sVue.pszGet(), tabJeux);
+            bFait = bAppliqueOperation(Description, Entree, nOperation, pOperation, sVue.pszGet(),
+                                       tabJeux);
     }
-    if (m_pContexte->bSupprimeVue(sVue.pszGet()) == 0)
-        m_Composante.DepuisContexte(u"FJ1190");
-    m_Composante.ChoisitFichierFiltre(pszFichier, nullptr);
+    SupprimeVue(Description, sVue);
 
     // Keys in conflict come back as unchanged records stamped with the exchange's time, so that
     // the next exchange sends the partner's record again.
@@ -383,9 +437,83 @@ bool CApplicationEchange::bAppliqueOperations(CDescriptionFichier& Description,
     return bFait;
 }
 
+bool CApplicationEchange::bCreeVue(CDescriptionFichier& Description, CXChaineW& sVue)
+{
+    const char16_t* pszFichier = Description.sGetFichier().pszGet();
+    if (!bCreeVueTemporaire(m_Composante, m_pContexte, pszFichier, u"Vue", sVue))
+        return bEchecContexte(u"FJ1180");
+    m_Composante.ChoisitFichierFiltre(pszFichier, sVue.pszGet());
+    return true;
+}
+
+void CApplicationEchange::SupprimeVue(CDescriptionFichier& Description, const CXChaineW& sVue)
+{
+    if (m_pContexte->bSupprimeVue(sVue.pszGet()) == 0)
+        m_Composante.DepuisContexte(u"FJ1190");
+    m_Composante.ChoisitFichierFiltre(Description.sGetFichier().pszGet(), nullptr);
+}
+
+bool CApplicationEchange::bReessaieAjouts(CDescriptionFichier& Description, IEntreeEchange& Entree,
+                                          CXTableauType<CJeuOperations*>& tabJeux)
+{
+    // A key change in a file with a second unique item: the new key's record was refused while
+    // the old one, deleted by the same exchange, still held that item.
+    CXTableauType<uint32_t> tabPositions{1, 30};
+    for (int32_t i = 0; i < m_tabAReessayer.nGetNombre(); ++i)
+    {
+        if (m_tabAReessayer[i].nIndex == Description.nGetIndex() &&
+            tabPositions.nAjoute(m_tabAReessayer[i].nPosition) == 0)
+        {
+            m_Composante.Echec(u"FJ1216", ERREUR_RPL_MEMOIRE);
+            return false;
+        }
+    }
+    if (tabPositions.nGetNombre() == 0)
+        return true;
+    CXChaineW sVue;
+    if (!bCreeVue(Description, sVue))
+        return false;
+    m_bDernierEssai = true;
+    bool bFait = true;
+    for (int32_t i = 0; bFait && i < tabPositions.nGetNombre(); ++i)
+    {
+        uint32_t nPosition = tabPositions[i];
+        const uint8_t* pOperation = Entree.pSuivante(IEntreeEchange::OPERATIONS, nPosition);
+        if (pOperation == nullptr)
+        {
+            m_Composante.Echec(u"FJ1217", ERREUR_RPL_INTERNE);
+            bFait = false;
+        }
+        else
+            bFait = bAppliqueOperation(Description, Entree, tabPositions[i], pOperation,
+                                       sVue.pszGet(), tabJeux);
+    }
+    m_bDernierEssai = false;
+    SupprimeVue(Description, sVue);
+    return bFait;
+}
+
+void CApplicationEchange::SignaleConflits(CDescriptionFichier& Description,
+                                          CXTableauType<CJeuOperations*>& tabJeux)
+{
+    // Every generation holds the records in conflict: the newest tells.
+    if (tabJeux.nGetNombre() == 0)
+        return;
+    uint32_t nPosition = 0;
+    while (const uint8_t* p = tabJeux[tabJeux.nGetNombre() - 1]->pSuivant(nPosition))
+    {
+        if (nTypeOperation(p) == OPERATION_CONFLIT)
+        {
+            m_Composante.AjouteAvertissement(NIVEAU_AVERTISSEMENT,
+                                             Description.sGetFichier().pszGet(), u"FJ1218");
+            return;
+        }
+    }
+}
+
 bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
-                                             IEntreeEchange& Entree, const uint8_t* pOperation,
-                                             const char16_t* pszVue,
+                                             IEntreeEchange& Entree, uint32_t nPosition,
+                                             const uint8_t* pOperation, const char16_t* pszVue,
                                              CXTableauType<CJeuOperations*>& tabJeux)
 {
     const uint32_t nTaille = CJeuOperations::nLongueur(pOperation);
@@ -396,9 +524,9 @@ bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
     bool bTrouve = false;
     uint32_t a = 0;
     const uint8_t nTypeRecu = nTypeOperation(pOperation);
+    const uint8_t* pAncienne = nullptr;
     if (!bChercheLocal(Description, pCle, bTrouve, a) ||
-        (!bTrouve && nTypeRecu == OPERATION_AJOUT &&
-         !bChercheRepris(Description, Entree, pCle, bTrouve, a)))
+        !bChercheParIdentifiant(Description, Entree, pCle, bTrouve, a, pAncienne))
         return false;
 
     const uint32_t s = nLitEntierLE(pOperation);
@@ -410,7 +538,12 @@ bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
         // The local record is known to the snapshots by its own key: an addition that takes a
         // record over gives it a new one.
         stEtatLocal Local{bTrouve, a, false, false, false};
-        const uint8_t* pCleLocale = pCle;
+        // The old key only when the snapshots know the record by it: an earlier exchange of the
+        // partner may have brought the new key already.
+        const uint8_t* pCleLocale =
+            pAncienne != nullptr && tabJeux.nGetNombre() > 0 && tabJeux[0]->pTrouve(pAncienne)
+                ? pAncienne
+                : pCle;
         if (bTrouve)
         {
             m_Local.Libere();
@@ -443,6 +576,13 @@ bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
     uint8_t nType = nTypeRecu;
     if (bDecision != 0 && !bEcrit(Description, pOperation, bTrouve, bAppele, pszVue, nType))
         return false;
+    if (nType == OPERATION_A_REESSAYER)
+    {
+        if (m_tabAReessayer.nAjoute(stRepris{Description.nGetIndex(), nPosition}) != 0)
+            return true;
+        m_Composante.Echec(u"FJ1219", ERREUR_RPL_MEMOIRE);
+        return false;
+    }
     // Snapshot records carry their type as the whole type byte.
     pCle[4] = nType;
     // The record's engine stamp becomes the partner's, so that both sides compare the same
@@ -455,7 +595,11 @@ bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
             return bEchecContexte(u"FJ720");
         EcritEntierLE(pCle, static_cast<uint32_t>(nEstampille));
     }
-    return bAjouteAuxJeux(tabJeux, pCle);
+    // The generations after the oldest hold what this side sent since the partner made this
+    // exchange: when this side's version was kept, the partner takes it from them, and they
+    // keep it.
+    return bDecision != 0 || !bTrouve ? bAjouteAuxJeux(tabJeux, pCle)
+                                      : bAjouteAuxJeux(tabJeux, pCle, 1, pCle);
 }
 
 bool CApplicationEchange::bEcrit(CDescriptionFichier& Description, const uint8_t* pOperation,
@@ -483,8 +627,14 @@ bool CApplicationEchange::bEcrit(CDescriptionFichier& Description, const uint8_t
         return true;
     int32_t bDoublon = 0;
     int32_t bIntegrite = 0;
-    if ((m_pContexte->bDoublon(&bDoublon) != 0 && bDoublon != 0) ||
-        (m_pContexte->bIntegrite(&bIntegrite) != 0 && bIntegrite != 0))
+    const bool bEstDoublon = m_pContexte->bDoublon(&bDoublon) != 0 && bDoublon != 0;
+    if (bEstDoublon && !bTrouve && !m_bDernierEssai)
+    {
+        // Tried again once the file's deletions ran.
+        nType = OPERATION_A_REESSAYER;
+        return true;
+    }
+    if (bEstDoublon || (m_pContexte->bIntegrite(&bIntegrite) != 0 && bIntegrite != 0))
     {
         // Kept in the snapshot as a conflict, and reported at the end of the synchronisation.
         nType = OPERATION_CONFLIT;
@@ -508,16 +658,20 @@ bool CApplicationEchange::bAppliqueSuppressions(CDescriptionFichier& Description
         const uint32_t nEntree = nPosition;
         const uint8_t* pEntree = Entree.pSuivante(IEntreeEchange::SUPPRESSIONS, nPosition);
         if (pEntree == nullptr)
-            return true;
+            break;
         Paquet.Libere();
         const uint8_t* pCle =
             Paquet.pDepuisEntreeCourte(pEntree, OPERATION_INCHANGEE, m_nTempsAcquitte);
         bool bTrouve = false;
         uint32_t a = 0;
-        // A record an addition of this exchange took over is no longer the deleted one's.
-        if (pCle == nullptr || (!bRepris(Description.nGetIndex(), nEntree) &&
-                                (!bChercheLocal(Description, pCle, bTrouve, a) ||
-                                 (bTrouve && !bMemeCle(Description, pCle, bTrouve)))))
+        stOctets Identifiant;
+        // A record an addition of this exchange took over is no longer the deleted one's. The
+        // record deleted there may hold another key here: its identifier finds it.
+        if (pCle == nullptr ||
+            (!bRepris(Description.nGetIndex(), nEntree) &&
+             (!bChercheLocal(Description, pCle, bTrouve, a) ||
+              (bTrouve && !bMemeCle(Description, pCle, bTrouve)) ||
+              (!bTrouve && !bChercheIdentifiant(Description, pCle, bTrouve, a, Identifiant)))))
             return false;
         stEtatLocal Local{bTrouve, a, false, false, false};
         EtatLocal(pCle, pCle, 0, tabJeux, Local);
@@ -532,11 +686,20 @@ bool CApplicationEchange::bAppliqueSuppressions(CDescriptionFichier& Description
                                             bSupprime != 0 ? CONFLIT_AUCUN : CONFLIT_SUPPRESSION);
             m_Composante.bAppelleFiltre(bSupprime);
         }
+        // A deletion refused keeps the record in the generations sent since the partner made
+        // this exchange, as a version kept above.
         for (int32_t i = 0; i < tabJeux.nGetNombre(); ++i)
-            tabJeux[i]->Retire(pCle);
+        {
+            if (i == 0 || bSupprime != 0 || !bTrouve)
+                tabJeux[i]->Retire(pCle);
+        }
         Paquet.Libere();
         // Only a record that is there can be deleted, whatever the procedure answered.
         if (bSupprime != 0 && bTrouve && m_pContexte->bSupprime(pszFichier, 0, 0) == 0)
             return bEchecContexte(u"FJ760");
     }
+    if (!bReessaieAjouts(Description, Entree, tabJeux))
+        return false;
+    SignaleConflits(Description, tabJeux);
+    return true;
 }

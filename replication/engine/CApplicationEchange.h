@@ -7,6 +7,7 @@
 #include "CPaquetEnreg.h"
 
 #include <runtime/containers/CXTableau.h>
+#include <runtime/strings/CXChaineW.h>
 
 #include <cstdint>
 
@@ -96,6 +97,8 @@ public:
     // One data file's additions and modifications, then its conflicts.
     bool bAppliqueOperations(CDescriptionFichier& Description, IEntreeEchange& Entree,
                              CXTableauType<CJeuOperations*>& tabJeux);
+    // Its deletions, then the additions refused as duplicates before them tried again; a file
+    // that keeps records in conflict records a warning.
     bool bAppliqueSuppressions(CDescriptionFichier& Description, IEntreeEchange& Entree,
                                CXTableauType<CJeuOperations*>& tabJeux);
 
@@ -114,21 +117,50 @@ private:
     bool bMemeCle(CDescriptionFichier& Description, const uint8_t* pCle, bool& bMeme);
     bool bCherche(CDescriptionFichier& Description, const char16_t* pszRubrique, CXValeur& Valeur,
                   bool& bTrouve, uint32_t& nEstampille);
-    // The value of the automatic identifier a key record carries after its first key item
-    // (pszRubrique null when it carries none).
+    // Bytes of a key record.
+    struct stOctets
+    {
+        const uint8_t* p = nullptr;
+        uint32_t n = 0;
+    };
+    // The value of the automatic identifier a key record carries after its first key item,
+    // with its bytes there (pszRubrique null when it carries none).
     bool bIdentifiantRecu(CDescriptionFichier& Description, const uint8_t* pCle,
-                          const char16_t*& pszRubrique, CXValeur& Valeur);
-    // For an addition not found by its first key: the local record of its identifier when this
-    // exchange deletes that record's key, which the addition then takes over (bTrouve set).
-    bool bChercheRepris(CDescriptionFichier& Description, IEntreeEchange& Entree,
-                        const uint8_t* pCle, bool& bTrouve, uint32_t& nEstampille);
+                          const char16_t*& pszRubrique, CXValeur& Valeur, stOctets& Octets);
+    // The local record of the automatic identifier a key record carries (Identifiant empty when
+    // it carries none, and in a first synchronisation, where the subscriber's records are the
+    // master's own and their keys find them).
+    bool bChercheIdentifiant(CDescriptionFichier& Description, const uint8_t* pCle, bool& bTrouve,
+                             uint32_t& nEstampille, stOctets& Identifiant);
+    // For an operation not found by its first key (bTrouve false): the local record of its
+    // identifier, the same record (bTrouve set). The deletions of this exchange that carry that
+    // identifier leave the record alone; when it is not here, pAncienne is the key record of the
+    // first of them (its key before the partner changed it), by which the snapshots know it.
+    bool bChercheParIdentifiant(CDescriptionFichier& Description, IEntreeEchange& Entree,
+                                const uint8_t* pCle, bool& bTrouve, uint32_t& nEstampille,
+                                const uint8_t*& pAncienne);
+    // Marks the deletion entries carrying the identifier as settled; the first one's key
+    // record copied into m_Ancienne (bAncienne set).
+    bool bMarqueSuppressions(CDescriptionFichier& Description, IEntreeEchange& Entree,
+                             const stOctets& Identifiant, bool& bAncienne);
     bool bRepris(int32_t nIndex, uint32_t nPosition);
+    // The operation at nPosition of the operation table.
     bool bAppliqueOperation(CDescriptionFichier& Description, IEntreeEchange& Entree,
-                            const uint8_t* pOperation, const char16_t* pszVue,
+                            uint32_t nPosition, const uint8_t* pOperation, const char16_t* pszVue,
                             CXTableauType<CJeuOperations*>& tabJeux);
+    // The additions of the file refused as duplicates, tried again once its deletions ran.
+    bool bReessaieAjouts(CDescriptionFichier& Description, IEntreeEchange& Entree,
+                         CXTableauType<CJeuOperations*>& tabJeux);
+    // A file that keeps records in conflict records a warning: they stay apart until written.
+    void SignaleConflits(CDescriptionFichier& Description, CXTableauType<CJeuOperations*>& tabJeux);
+    // A temporary view over all items of the file, and its removal.
+    bool bCreeVue(CDescriptionFichier& Description, CXChaineW& sVue);
+    void SupprimeVue(CDescriptionFichier& Description, const CXChaineW& sVue);
     bool bEcrit(CDescriptionFichier& Description, const uint8_t* pOperation, bool bTrouve,
                 bool bAppele, const char16_t* pszVue, uint8_t& nType);
-    bool bAjouteAuxJeux(CXTableauType<CJeuOperations*>& tabJeux, const uint8_t* pCle);
+    // The key record added to every set, but to the sets from nDepuis on that hold pGarde.
+    bool bAjouteAuxJeux(CXTableauType<CJeuOperations*>& tabJeux, const uint8_t* pCle,
+                        int32_t nDepuis = 0, const uint8_t* pGarde = nullptr);
     bool bEchecContexte(const char16_t* pszTag);
 
     CComposanteReplication& m_Composante;
@@ -140,11 +172,17 @@ private:
     CPaquetEnreg m_Cle;
     CPaquetEnreg m_Entree;
     CPaquetEnreg m_Local;
-    // Deletion entries (file index, position in its table) whose record an addition took over.
+    CPaquetEnreg m_Ancienne;
+    // Deletion entries (file index, position in its table) whose record an addition took over;
+    // additions (file index, position in the operation table) refused as duplicates before the
+    // file's deletions ran.
     struct stRepris
     {
         int32_t nIndex;
         uint32_t nPosition;
     };
     CXTableauType<stRepris> m_tabRepris{1, 30};
+    CXTableauType<stRepris> m_tabAReessayer{1, 30};
+    // While the refused additions are tried again: a refusal is final.
+    bool m_bDernierEssai = false;
 };

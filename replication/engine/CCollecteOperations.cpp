@@ -134,7 +134,7 @@ bool CCollecteOperations::bCollecteFichier(stFichierCollecte& Fichier)
     int32_t bErreur = 0;
     if (m_pContexte->bErreurReelle(&bErreur, CODE_ERREUR_LECTURE) == 0 || bErreur != 0)
         return bEchecContexte(u"FJ1330");
-    return !bEnvoi || bListeSuppressions(Fichier);
+    return bListeSuppressions(Fichier, bEnvoi);
 }
 
 bool CCollecteOperations::bClasse(stFichierCollecte& Fichier, eClasse& nClasse)
@@ -210,7 +210,7 @@ bool CCollecteOperations::bAiguille(stFichierCollecte& Fichier, eClasse nClasse,
     return bTransmis;
 }
 
-bool CCollecteOperations::bListeSuppressions(stFichierCollecte& Fichier)
+bool CCollecteOperations::bListeSuppressions(stFichierCollecte& Fichier, bool bEnvoi)
 {
     // A record the partner received after the oldest snapshot and that is gone here is in a newer
     // one only: it joins the oldest, once per key, so that its deletion is sent until the partner
@@ -228,17 +228,24 @@ bool CCollecteOperations::bListeSuppressions(stFichierCollecte& Fichier)
     uint32_t nPosition = 0;
     while (const uint8_t* pAncien = Fichier.pInstantane->pSuivant(nPosition))
     {
-        // A record in conflict that is not here is one the partner sent and this side could not
-        // add: deleting it at the partner would lose it.
-        if ((pAncien[4] & 0x0F) == OPERATION_CONFLIT)
-            continue;
         const uint32_t nLongueur = CJeuOperations::nLongueur(pAncien);
+        // A record in conflict that is not here is one the partner sent and this side could not
+        // add: deleting it at the partner would lose it. It stays in conflict in the new
+        // snapshot until a version of it is written, and each exchange names it so that the
+        // partner sends it again.
+        const bool bConflit = (pAncien[4] & 0x0F) == OPERATION_CONFLIT;
+        if (bConflit && !Fichier.pNouveau->bAjoute(pAncien, nLongueur))
+            return false;
+        if (!bEnvoi)
+            continue;
         m_Cle.Libere();
         if (!m_Cle.bReserve(static_cast<int32_t>(nLongueur), CPaquetEnreg::COMPLET))
             return false;
         std::memcpy(m_Cle.pGetTampon(), pAncien, nLongueur);
         const uint8_t* pEntree = m_Cle.pFormeCourte();
-        if (pEntree == nullptr || !Fichier.pEntree->bAjoute(IEntreeEchange::SUPPRESSIONS, pEntree))
+        if (pEntree == nullptr ||
+            !Fichier.pEntree->bAjoute(
+                bConflit ? IEntreeEchange::CONFLITS : IEntreeEchange::SUPPRESSIONS, pEntree))
             return false;
     }
     return true;

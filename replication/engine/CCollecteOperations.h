@@ -71,7 +71,9 @@ public:
 private:
     bool bClasse(stFichierCollecte& Fichier, eClasse& nClasse);
     bool bAiguille(stFichierCollecte& Fichier, eClasse nClasse, bool bEnvoi, bool& bTransmis);
-    bool bListeSuppressions(stFichierCollecte& Fichier);
+    // The records of the kept snapshots not met again: deletions, or records still in conflict
+    // (kept in the new snapshot, and named to the partner when sending is allowed).
+    bool bListeSuppressions(stFichierCollecte& Fichier, bool bEnvoi);
     bool bEchecContexte(const char16_t* pszTag);
 
     CComposanteReplication& m_Composante;

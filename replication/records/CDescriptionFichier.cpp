@@ -1,7 +1,9 @@
 #include "CDescriptionFichier.h"
 
 #include "CComposanteReplication.h"
+#include "CDescriptionRubrique.h"
 #include "CPaquetEnreg.h"
+#include "CParcoursFichier.h"
 #include "ContexteTQ.h"
 #include "ErreursRPL.h"
 #include "LectureTampon.h"
@@ -1125,6 +1127,39 @@ bool CDescriptionFichier::bAppliquePlage()
                                  static_cast<uint32_t>(nBas >> 32), static_cast<uint32_t>(nHaut),
                                  static_cast<uint32_t>(nHaut >> 32)) == 0)
             return bEchecContexte(u"FD660");
+    }
+    return true;
+}
+
+bool CDescriptionFichier::bIdentifiantHorsPlage(bool& bHors, int64_t& nIdentifiant)
+{
+    bHors = false;
+    IXContexteTQ* pCtx = pContexte();
+    if (pCtx == nullptr)
+        return false;
+    for (int32_t i = 0; i < m_tabRubriques.nGetNombre() && !bHors; ++i)
+    {
+        CDescriptionRubrique* pRubrique = m_tabRubriques[i];
+        if (pRubrique->m_nType != TQ_TYPE_IDENTIFIANT &&
+            pRubrique->m_nType != TQ_TYPE_IDENTIFIANT_8)
+            continue;
+        CParcoursFichier Parcours(m_pComposante, pCtx, nullptr, m_sFichier.pszGet(),
+                                  pRubrique->m_sNom.pszGet());
+        bool bEnreg = false;
+        bool bFait = Parcours.bDebut(bEnreg);
+        while (bFait && bEnreg && !bHors)
+        {
+            CXValeur Valeur;
+            IXAccesRubriqueTQ* pAcces = pRubrique->pAcces(pCtx, m_sFichier.pszGet(), false);
+            if (pAcces == nullptr || pAcces->bLitValeur(&Valeur, 1, 0) == 0)
+                return bEchecContexte(u"FD670");
+            // Ranges are half-open, as where identifiers are received.
+            bHors = bEntier64(Valeur, nIdentifiant) &&
+                    (nIdentifiant < m_nPlageBas || nIdentifiant >= m_nPlageHaut);
+            bFait = bHors || Parcours.bSuivant(bEnreg);
+        }
+        if (!bFait)
+            return false;
     }
     return true;
 }

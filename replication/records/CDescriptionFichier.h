@@ -60,6 +60,9 @@ public:
 
     // The received range for each identifier item, on an engine-stamped file.
     bool bAppliquePlage();
+    // The first record of the file whose automatic identifier lies outside the description's
+    // range, read from the database (bHors false when none).
+    bool bIdentifiantHorsPlage(bool& bHors, int64_t& nIdentifiant);
     void SetIdentitePresente(bool bPresente);
     bool bEstampilleMoteur() const;
     // The first key item's name, else the composite key's, else empty.
@@ -72,6 +75,8 @@ public:
         m_nPlageHaut = nHaut;
     }
     void SetVerifieIdentifiants(bool b) { m_bVerifieIdentifiants = b ? 1 : 0; }
+    // Set for the entries of a subscriber's first exchange only.
+    bool bVerifieIdentifiants() const { return m_bVerifieIdentifiants != 0; }
 
     const CXChaineW& sGetFichier() const { return m_sFichier; }
     const uint8_t* pGetIdentite() const { return m_tabIdentite; }

@@ -30,6 +30,7 @@
 #include <platform/File.h>
 
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -568,6 +569,30 @@ static stResultat SynchroComplete(CComposanteReplication& C, IXContexteTQ* pCont
     return R;
 }
 
+// Records a subscriber's database numbered before its first exchange gave it a range hold
+// identifiers the master's records hold too: they could never cross either way, and the
+// master's would be refused as duplicates. The first exchange is refused while any is there,
+// before anything is written.
+static bool bSansIdentifiantLocal(CComposanteReplication& C,
+                                  CXTableauType<CDescriptionFichier*>& tabEntrees)
+{
+    for (int32_t i = 0; i < tabEntrees.nGetNombre(); ++i)
+    {
+        bool bHors = false;
+        int64_t nIdentifiant = 0;
+        if (!tabEntrees[i]->bIdentifiantHorsPlage(bHors, nIdentifiant))
+            return false;
+        if (!bHors)
+            continue;
+        const std::string s = std::to_string(nIdentifiant);
+        const std::u16string sIdentifiant(s.begin(), s.end());
+        C.Echec(u"FSA605", ERREUR_RPL_IDENTIFIANTS_LOCAUX, tabEntrees[i]->sGetFichier().pszGet(),
+                sIdentifiant.c_str());
+        return false;
+    }
+    return true;
+}
+
 // A subscriber's first exchange: its synchronisation file is made from the exchange.
 static stResultat PremiereSynchro(CComposanteReplication& C, IXContexteTQ* pContexte,
                                   const CXChaineW& sRepertoire, const CXChaineW& sEchange)
@@ -592,7 +617,8 @@ static stResultat PremiereSynchro(CComposanteReplication& C, IXContexteTQ* pCont
         }
     }
     // The exchange is checked before the identifier ranges it brings are given to the files.
-    if (!bVerifieEchange(C, pContexte, *pSuivant, *pEchange))
+    if (!bVerifieEchange(C, pContexte, *pSuivant, *pEchange) ||
+        !bSansIdentifiantLocal(C, tabEntrees))
         return R;
     const stSuiviEchange Suivi{pEchange.get(), pEchange->nGetSequence(), pEchange->nGetTemps(),
                                pEchange->nGetSequenceAcquittee()};

@@ -172,7 +172,7 @@ TEST_F(EtatRPLTest, WarningsRiseAndNestTheContextsErrorsUpToFifty)
 TEST_F(EtatRPLTest, EveryErrorHasItsMessageInBothLanguages)
 {
     const stProfilComposante& P = gstProfilComposante;
-    ASSERT_EQ(P.nNbErreurs, 64);
+    ASSERT_EQ(P.nNbErreurs, 65);
     EXPECT_EQ(P.pErreurs[46].nIdErreur, 180320u) << "180320 to 180324 before 180048";
     EXPECT_EQ(P.pErreurs[51].nIdErreur, 180048u);
     for (int32_t i = 0; i < P.nNbErreurs; ++i)
@@ -317,6 +317,11 @@ TEST_F(EtatRPLTest, EachErrorConstantIsItsNumberWithItsLevelAndTexts)
         {ERREUR_RPL_PHRASE_DIFFERENTE, 180058, 5709, 3,
          u"Le fichier d'échange <A> a été fait avec un autre mot de passe.",
          u"Exchange file <A> was made with another password."},
+        {ERREUR_RPL_IDENTIFIANTS_LOCAUX, 180061, 5712, 2,
+         u"Le fichier <A> contient des enregistrements ajoutés avant la première synchronisation "
+         u"(identifiant <B>) : ils doivent être supprimés avant qu'elle soit faite.",
+         u"File <A> holds records added before the first synchronisation (identifier <B>): they "
+         u"must be deleted before it is made."},
     };
     for (const stCas& Cas : tabCas)
     {

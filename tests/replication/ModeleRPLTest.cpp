@@ -1,19 +1,23 @@
-// Random runs of a master and two subscribers checked against a model: edits on every side
+// Random runs of a master and three subscribers checked against a model: edits on every side
 // (additions, modifications with memos, deletions, key changes), exchanges in random directions,
-// some made and lost. After every exchange the receiver holds, record by record, what the model
-// says; after closing rounds the three databases are equal.
+// some lost, some held back and delivered later, some delivered again. After every exchange
+// delivered the receiver holds, record by record, what the model says; after closing rounds the
+// four databases are equal, every closing call answering true.
 //
-// The model knows each record by its key. Every edit makes a version of the record at its site
-// (a deletion makes a deleted version) that descends from the version that was there. A version
-// received is taken when it descends from the local one, passed over when the local one descends
-// from it (it was sent again), and otherwise both sides changed the record: the policy settles
-// it, and the version kept from then on descends from both. Under policy 1 the master's version
-// wins, under 2 the subscriber's, under 3 the most recent, a deletion winning over a change. A
-// deletion never wins over a record the deleting side never knew of, and two deletions of a
-// record are one.
+// The model knows each record by its name: a client by its code, an article by a name of its own,
+// its key being one of its values, since its automatic identifier follows it through key changes.
+// Every edit makes a version of the record at its site (a deletion makes a deleted version) that
+// descends from the version that was there. A version received is taken when it descends from
+// the local one, passed over when the local one descends from it (it was sent again), and
+// otherwise both sides changed the record: the policy settles it, and the version kept from then
+// on descends from both. Under policy 1 the master's version wins, under 2 the subscriber's, under
+// 3 the most recent, a deletion winning over a change. A deletion never wins over a record the
+// deleting side never knew of, and two deletions of a record are one.
 //
-// Keys change on clients only. Articles are added under new keys (by a subscriber once it has its
-// identifier range, which its first exchange brings), then modified and deleted anywhere.
+// An exchange carries what its maker held when it made it. One delivered after another as recent
+// from the same maker was applied is refused (already applied, or older), changing nothing.
+// Articles take new keys only, so that no two articles ever share one. A subscriber may add
+// articles before its first exchange: that exchange is refused until its user deletes them.
 //
 // QZ_RPL_MODELE_TOURS runs of each policy from seed QZ_RPL_MODELE_GRAINE (then +1, +2, ...)
 // replace the fixed seeds.
@@ -44,14 +48,18 @@ rubrique Cle 18 taille 10 unique
 rubrique ID 1
 rubrique Libelle 18
 )";
+constexpr int NB_SITES = 4;
 constexpr int NB_CLES = 5;
-constexpr int NB_ETAPES = 24;
+constexpr int NB_ETAPES = 30;
 constexpr int NB_TOURS_FINAUX = 3;
 
-// A version of a record: deleted, or its values; the versions it directly descends from.
+// A version of a record: deleted, or its key and values; the versions it directly descends
+// from. A client is known by its code; an article by its own name, its key (Cle) being one of
+// its values, and its identifier its notes.
 struct stVersion
 {
     bool bSupprime = false;
+    std::string sCle;
     std::string sNom;
     std::string sNotes;
     uint32_t nTampon = 0;
@@ -61,41 +69,41 @@ struct stVersion
 // The values every site holds, by key: a client's name and memo, an article's label and
 // identifier.
 using Contenu = std::map<std::string, std::pair<std::string, std::string>>;
+// What a site holds: the version of each record it knows.
+using Etat = std::map<std::string, int>;
 
 class CModele
 {
 public:
     // Site 0 is the master.
-    int nEdite(int nSite, const std::string& sCle, bool bSupprime, const std::string& sNom,
-               const std::string& sNotes, uint32_t nTampon)
+    void Edite(int nSite, const std::string& sRecord, bool bSupprime, const std::string& sCle,
+               const std::string& sNom, const std::string& sNotes, uint32_t nTampon)
     {
-        stVersion V{bSupprime, sNom, sNotes, nTampon, {}};
-        const int nAvant = nVersion(nSite, sCle);
+        stVersion V{bSupprime, sCle, sNom, sNotes, nTampon, {}};
+        const int nAvant = nVersion(m_tabSites[nSite], sRecord);
         if (nAvant != 0)
             V.tabParents.insert(nAvant);
         m_tabVersions.push_back(V);
-        const int n = static_cast<int>(m_tabVersions.size()) - 1;
-        m_tabSites[nSite][sCle] = n;
-        return n;
+        m_tabSites[nSite][sRecord] = static_cast<int>(m_tabVersions.size()) - 1;
     }
-    const stVersion* pVivante(int nSite, const std::string& sCle) const
+    const stVersion* pVivante(int nSite, const std::string& sRecord) const
     {
-        const int n = nVersion(nSite, sCle);
+        const int n = nVersion(m_tabSites[nSite], sRecord);
         return n != 0 && !m_tabVersions[n].bSupprime ? &m_tabVersions[n] : nullptr;
     }
-    // The records of site De, as an exchange made now carries them, received at site Vers.
-    void Applique(int nDe, int nVers, int nPolitique)
+    const Etat& EtatSite(int nSite) const { return m_tabSites[nSite]; }
+    // The records a site held when it made an exchange, received at site Vers.
+    void Applique(const Etat& De, bool bDuMaitre, int nVers, int nPolitique)
     {
-        const bool bDuMaitre = nDe == 0;
-        for (const auto& [sCle, x] : m_tabSites[nDe])
+        for (const auto& [sRecord, x] : De)
         {
-            const int y = nVersion(nVers, sCle);
+            const int y = nVersion(m_tabSites[nVers], sRecord);
             stVersion& X = m_tabVersions[x];
             if (x == y || bDescend(y, x))
                 continue;
             if (y == 0 || bDescend(x, y))
             {
-                m_tabSites[nVers][sCle] = x;
+                m_tabSites[nVers][sRecord] = x;
                 continue;
             }
             stVersion& Y = m_tabVersions[y];
@@ -107,9 +115,13 @@ public:
                 Y.tabParents.insert(x);
                 continue;
             }
+            // A deletion of a record the receiver never knew is not sent: the receiver never had
+            // that record (it may only have made another under the same key).
+            if (X.bSupprime && !bParente(x, y))
+                continue;
             bool bPrend = false;
             if (X.bSupprime != Y.bSupprime && !bParente(x, y))
-                bPrend = !X.bSupprime; // a deletion of a record the other side never knew
+                bPrend = true; // a record the deleting side never knew
             else if (nPolitique == 1)
                 bPrend = bDuMaitre;
             else if (nPolitique == 2)
@@ -121,36 +133,41 @@ public:
             // The version kept descends from both from now on.
             (bPrend ? X : Y).tabParents.insert(bPrend ? y : x);
             if (bPrend)
-                m_tabSites[nVers][sCle] = x;
+                m_tabSites[nVers][sRecord] = x;
         }
     }
-    bool bConnue(int nSite, const std::string& sCle) const { return nVersion(nSite, sCle) != 0; }
+    bool bConnue(int nSite, const std::string& sRecord) const
+    {
+        return nVersion(m_tabSites[nSite], sRecord) != 0;
+    }
+    // The articles a site holds.
     std::vector<std::string> Articles(int nSite) const
     {
         std::vector<std::string> tab;
-        for (const auto& [sCle, n] : m_tabSites[nSite])
+        for (const auto& [sRecord, n] : m_tabSites[nSite])
         {
-            if (sCle[0] == 'r' && !m_tabVersions[n].bSupprime)
-                tab.push_back(sCle);
+            if (sRecord[0] == 'a' && !m_tabVersions[n].bSupprime)
+                tab.push_back(sRecord);
         }
         return tab;
     }
     Contenu Attendu(int nSite) const
     {
         Contenu tab;
-        for (const auto& [sCle, n] : m_tabSites[nSite])
+        for (const auto& [sRecord, n] : m_tabSites[nSite])
         {
-            if (!m_tabVersions[n].bSupprime)
-                tab[sCle] = {m_tabVersions[n].sNom, m_tabVersions[n].sNotes};
+            const stVersion& V = m_tabVersions[n];
+            if (!V.bSupprime)
+                tab[V.sCle] = {V.sNom, V.sNotes};
         }
         return tab;
     }
 
 private:
-    int nVersion(int nSite, const std::string& sCle) const
+    static int nVersion(const Etat& Site, const std::string& sRecord)
     {
-        const auto it = m_tabSites[nSite].find(sCle);
-        return it != m_tabSites[nSite].end() ? it->second : 0;
+        const auto it = Site.find(sRecord);
+        return it != Site.end() ? it->second : 0;
     }
     // The versions n descends from.
     std::set<int> Ancetres(int n) const
@@ -183,7 +200,7 @@ private:
     }
 
     std::vector<stVersion> m_tabVersions{stVersion{}};
-    std::map<std::string, int> m_tabSites[3];
+    Etat m_tabSites[NB_SITES];
 };
 
 uint32_t nEnv(const char* pszNom, uint32_t nDefaut)
@@ -196,7 +213,18 @@ uint32_t nEnv(const char* pszNom, uint32_t nDefaut)
 class ModeleRPLTest : public ReplicationRPLTest
 {
 protected:
-    stSite& Site(int n) { return n == 0 ? m_M : n == 1 ? m_S1 : m_S2; }
+    // An exchange made at a site for another, with what the site held then.
+    struct stEchange
+    {
+        int nDe = 0;
+        int nVers = 0;
+        int nRang = 0; // among those made from De for Vers, from 1
+        std::string sNom;
+        std::string sOctets;
+        Etat Tenu;
+    };
+
+    stSite& Site(int n) { return n == 0 ? m_M : n == 1 ? m_S1 : n == 2 ? m_S2 : m_S3; }
 
     Contenu Lus(int nSite)
     {
@@ -223,165 +251,269 @@ protected:
         const auto nAlea = [&](int n) {
             return static_cast<int>(Alea() % static_cast<unsigned>(n));
         };
+        // Every run from the same day: a long run's clock would otherwise leave the month.
+        Horloge(2000000);
         Repart(nPolitique);
         Appel(u"HRplManageFile", {Texte(u"Article"), Entier(nPolitique)});
-        Cree({&m_S1, &m_S2});
+        Cree({&m_S1, &m_S2, &m_S3});
         CModele Modele;
-        bool bRecu[3] = {true, false, false};
+        bool bRecu[NB_SITES] = {true, false, false, false};
+        // Per pair of sites: exchanges made, and the rank of the last one applied.
+        int tabFaits[NB_SITES][NB_SITES] = {};
+        int tabAppliques[NB_SITES][NB_SITES] = {};
+        std::vector<stEchange> tabEnAttente;
+        std::vector<stEchange> tabLivres;
         int nArticles = 0;
+        int nClesArticles = 0;
         int nCodes = NB_CLES;
         std::ostringstream Journal;
+        const auto bEchec = [&](const std::string& sQuoi) {
+            ADD_FAILURE() << "policy " << nPolitique << " seed " << nGraine << ", " << sQuoi << "\n"
+                          << Journal.str();
+            return false;
+        };
         const auto bVerifie = [&](int nSite, const char* pszQuand) {
             const Contenu Lu = Lus(nSite);
             if (Lu == Modele.Attendu(nSite))
                 return true;
-            ADD_FAILURE() << "policy " << nPolitique << " seed " << nGraine << ", site " << nSite
-                          << " " << pszQuand << ":\n  read     " << sContenu(Lu) << "\n  expected "
-                          << sContenu(Modele.Attendu(nSite)) << "\n"
-                          << Journal.str();
-            return false;
+            return bEchec("site " + std::to_string(nSite) + " " + pszQuand + ":\n  read     " +
+                          sContenu(Lu) + "\n  expected " + sContenu(Modele.Attendu(nSite)));
         };
-        const auto bEchange = [&](int nDe, int nVers, bool bPerdu) {
+        // The articles a subscriber added before its first exchange deleted there, as its user
+        // does once that exchange was refused.
+        const auto Vide = [&](int nSite) {
+            for (const std::string& sRecord : Modele.Articles(nSite))
+            {
+                const stVersion V = *Modele.pVivante(nSite, sRecord);
+                Supprime(Site(nSite), u"Article", Texte(PlatformDepuisUtf8(V.sCle).c_str()));
+                Journal << " " << nSite << " deletes " << sRecord << " (" << V.sCle << ")\n";
+                Modele.Edite(nSite, sRecord, true, V.sCle, "", "", m_nHeure);
+            }
+        };
+        const auto bFait = [&](int nDe, int nVers, stEchange& E) {
             const int nAbonne = nDe == 0 ? nVers : nDe;
-            Journal << (bPerdu ? " lost " : " ") << nDe << ">" << nVers << "\n";
-            const std::u16string sEchange =
-                Transportable(Site(nDe), Site(nVers), nAbonne == 1 ? u"s1" : u"s2");
-            if (sEchange.empty())
+            const std::u16string sChemin =
+                Transportable(Site(nDe), Site(nVers), pszAbonne(Site(nAbonne)));
+            if (sChemin.empty())
+                return bEchec("no exchange " + std::to_string(nDe) + ">" + std::to_string(nVers) +
+                              ": " + sErreur());
+            E = {nDe,
+                 nVers,
+                 ++tabFaits[nDe][nVers],
+                 PlatformVersUtf8(sChemin.substr(sChemin.rfind(u'\\') + 1)),
+                 "",
+                 Modele.EtatSite(nDe)};
+            const fs::path Fichier = Reel(Site(nVers)) / E.sNom;
+            E.sOctets = Lit(Fichier);
+            fs::remove(Fichier);
+            return true;
+        };
+        // An exchange delivered: applied when none as recent was, refused otherwise.
+        const auto bLivre = [&](const stEchange& E) {
+            Journal << " " << E.nDe << ">" << E.nVers << " #" << E.nRang << "\n";
+            std::ofstream(Reel(Site(E.nVers)) / E.sNom, std::ios::binary) << E.sOctets;
+            const std::u16string sChemin = sDevice(Site(E.nVers), E.sNom);
+            const int nDernier = tabAppliques[E.nDe][E.nVers];
+            if (E.nRang <= nDernier)
             {
-                ADD_FAILURE() << "policy " << nPolitique << " seed " << nGraine << ", no exchange "
-                              << nDe << ">" << nVers << ": " << sErreur() << "\n"
-                              << Journal.str();
-                return false;
+                const uint32_t nAttendue = E.nRang == nDernier ? 180059u : 180060u;
+                if (bSynchronise(Site(E.nVers), sChemin) || nErreur() != nAttendue)
+                    return bEchec("exchange " + std::to_string(E.nDe) + ">" +
+                                  std::to_string(E.nVers) + " #" + std::to_string(E.nRang) +
+                                  " not refused as " + std::to_string(nAttendue) + ": " +
+                                  sErreur());
+                fs::remove(Reel(Site(E.nVers)) / E.sNom);
+                return bVerifie(E.nVers, "after a refused exchange");
             }
-            if (bPerdu)
+            if (!bRecu[E.nVers] && !Modele.Articles(E.nVers).empty())
             {
-                fs::remove(Reel(Site(nVers)) /
-                           PlatformVersUtf8(sEchange.substr(sEchange.rfind(u'\\') + 1)));
-                return true;
+                if (bSynchronise(Site(E.nVers), sChemin) || nErreur() != 180061u)
+                    return bEchec("first exchange not refused: " + sErreur());
+                Vide(E.nVers);
             }
-            if (!bSynchronise(Site(nVers), sEchange))
-            {
-                ADD_FAILURE() << "policy " << nPolitique << " seed " << nGraine
-                              << ", synchronisation " << nDe << ">" << nVers << ": " << sErreur()
-                              << "\n"
-                              << Journal.str();
-                return false;
-            }
-            bRecu[nVers] = true;
-            Modele.Applique(nDe, nVers, nPolitique);
-            return bVerifie(nVers, "after the exchange");
+            if (!bSynchronise(Site(E.nVers), sChemin))
+                return bEchec("synchronisation " + std::to_string(E.nDe) + ">" +
+                              std::to_string(E.nVers) + ": " + sErreur());
+            bRecu[E.nVers] = true;
+            tabAppliques[E.nDe][E.nVers] = E.nRang;
+            Modele.Applique(E.Tenu, E.nDe == 0, E.nVers, nPolitique);
+            tabLivres.push_back(E);
+            return bVerifie(E.nVers, "after the exchange");
         };
 
         for (int nEtape = 0; nEtape < NB_ETAPES; ++nEtape)
         {
-            const int nSite = nAlea(3);
-            // A subscriber's database takes its identifier range with its first exchange: it
-            // adds articles only after.
-            const bool bArticle = nAlea(3) == 0 && bRecu[nSite];
-            // An article's key is given once, by the side that adds it: each key keeps one
-            // identifier. Any side modifies or deletes the articles it holds.
-            std::string sCle = "c" + std::to_string(nAlea(NB_CLES));
+            const int nSite = nAlea(NB_SITES);
+            const int nOperation = nAlea(10);
+            if (nOperation < 4)
+            {
+                // Between the master and a subscriber, in either direction; a subscriber sends
+                // only once it received. Made and delivered, lost, held back, an exchange held
+                // back delivered, or one delivered again.
+                const int nAbonne = 1 + nAlea(NB_SITES - 1);
+                const bool bVersMaitre = bRecu[nAbonne] && nAlea(2) == 0;
+                const int nDe = bVersMaitre ? nAbonne : 0;
+                const int nVers = bVersMaitre ? 0 : nAbonne;
+                const int nMode = nAlea(12);
+                stEchange E;
+                if (nMode == 3 && !tabEnAttente.empty())
+                {
+                    const auto it =
+                        tabEnAttente.begin() + nAlea(static_cast<int>(tabEnAttente.size()));
+                    E = *it;
+                    tabEnAttente.erase(it);
+                    if (!bLivre(E))
+                        return false;
+                }
+                else if (nMode == 4 && !tabLivres.empty())
+                {
+                    E = tabLivres[static_cast<size_t>(nAlea(static_cast<int>(tabLivres.size())))];
+                    if (!bLivre(E))
+                        return false;
+                }
+                else if (!bFait(nDe, nVers, E))
+                    return false;
+                else if (nMode == 0)
+                    Journal << " lost " << nDe << ">" << nVers << " #" << E.nRang << "\n";
+                else if (nMode <= 2)
+                {
+                    Journal << " held " << nDe << ">" << nVers << " #" << E.nRang << "\n";
+                    tabEnAttente.push_back(E);
+                }
+                else if (!bLivre(E))
+                    return false;
+                continue;
+            }
+            // Articles now and then, a subscriber's even before its first exchange (which is
+            // then refused until its user deletes them).
+            const bool bArticle = nAlea(3) == 0;
             if (bArticle)
             {
                 const std::vector<std::string> tab = Modele.Articles(nSite);
-                sCle = !tab.empty() && nAlea(3) != 0
-                           ? tab[static_cast<size_t>(nAlea(static_cast<int>(tab.size())))]
-                           : "r" + std::to_string(nArticles++);
-            }
-            const std::u16string sCle16 = PlatformDepuisUtf8(sCle);
-            const stVersion* pLocale = Modele.pVivante(nSite, sCle);
-            const int nOperation = nAlea(10);
-            // A side does not make a record again under a key it deleted: whether the partner
-            // then sees a new record or a change depends on whether the deletion reached it
-            // first, which the model does not follow.
-            if (nOperation >= 4 && pLocale == nullptr && Modele.bConnue(nSite, sCle))
-                continue;
-            if (nOperation < 4)
-            {
-                // An exchange between the master and a subscriber, in either direction; a
-                // subscriber sends only once it received.
-                const int nAbonne = 1 + nAlea(2);
-                const bool bVersMaitre = bRecu[nAbonne] && nAlea(2) == 0;
-                if (!bEchange(bVersMaitre ? nAbonne : 0, bVersMaitre ? 0 : nAbonne, nAlea(6) == 0))
-                    return false;
-            }
-            else if (bArticle && (nOperation < 7 || pLocale == nullptr))
-            {
-                const std::string sLibelle = "l" + std::to_string(nEtape);
-                Ecrit(Site(nSite), u"Article",
-                      {{u"Cle", Texte(sCle16.c_str())},
-                       {u"Libelle", Texte(PlatformDepuisUtf8(sLibelle).c_str())}});
-                const std::string sId = sLit(u"Article", u"ID");
-                Journal << " " << nSite << " writes " << sCle << "=" << sLibelle << "/" << sId
-                        << "\n";
-                Modele.nEdite(nSite, sCle, false, sLibelle, sId, m_nHeure);
-            }
-            else if (nOperation < 7 || pLocale == nullptr)
-            {
-                const std::string sNom = "n" + std::to_string(nEtape);
-                const std::string sNotes =
-                    nAlea(2) == 0 ? "" : std::string(static_cast<size_t>(nAlea(40)), 'm') + sNom;
-                Ecrit(Site(nSite), u"Client",
-                      {{u"Code", Texte(sCle16.c_str())},
-                       {u"Nom", Texte(PlatformDepuisUtf8(sNom).c_str())},
-                       {u"Notes", Texte(PlatformDepuisUtf8(sNotes).c_str())}});
-                Journal << " " << nSite << " writes " << sCle << "=" << sNom << "/" << sNotes
-                        << "\n";
-                Modele.nEdite(nSite, sCle, false, sNom, sNotes, m_nHeure);
-            }
-            else if (nOperation < 9 || bArticle)
-            {
-                Supprime(Site(nSite), bArticle ? u"Article" : u"Client", Texte(sCle16.c_str()));
-                Journal << " " << nSite << " deletes " << sCle << "\n";
-                Modele.nEdite(nSite, sCle, true, "", "", m_nHeure);
+                const bool bNouveau = tab.empty() || nAlea(3) == 0;
+                const std::string sRecord =
+                    bNouveau ? "a" + std::to_string(nArticles++)
+                             : tab[static_cast<size_t>(nAlea(static_cast<int>(tab.size())))];
+                const stVersion Avant = bNouveau ? stVersion{} : *Modele.pVivante(nSite, sRecord);
+                const std::u16string sCle16 = PlatformDepuisUtf8(Avant.sCle);
+                if (bNouveau || nOperation < 7)
+                {
+                    const std::string sCle =
+                        bNouveau ? "r" + std::to_string(nClesArticles++) : Avant.sCle;
+                    const std::string sLibelle = "l" + std::to_string(nEtape);
+                    Ecrit(Site(nSite), u"Article",
+                          {{u"Cle", Texte(PlatformDepuisUtf8(sCle).c_str())},
+                           {u"Libelle", Texte(PlatformDepuisUtf8(sLibelle).c_str())}});
+                    const std::string sId = sLit(u"Article", u"ID");
+                    Journal << " " << nSite << " writes " << sRecord << " " << sCle << "="
+                            << sLibelle << "/" << sId << "\n";
+                    Modele.Edite(nSite, sRecord, false, sCle, sLibelle, sId, m_nHeure);
+                }
+                else if (nOperation < 9)
+                {
+                    Supprime(Site(nSite), u"Article", Texte(sCle16.c_str()));
+                    Journal << " " << nSite << " deletes " << sRecord << " (" << Avant.sCle
+                            << ")\n";
+                    Modele.Edite(nSite, sRecord, true, Avant.sCle, "", "", m_nHeure);
+                }
+                else
+                {
+                    // A new key no site ever gave.
+                    const std::string sCle = "r" + std::to_string(nClesArticles++);
+                    Ouvre(Site(nSite));
+                    Avance();
+                    CValeurEssai Cle(Texte(sCle16.c_str()));
+                    if (C(250, u"Article", u"Cle", Cle.p(), 0x4000) != 1 ||
+                        !bEcrit(u"Article", u"Cle", Texte(PlatformDepuisUtf8(sCle).c_str())) ||
+                        C(97, u"Article", 0, 0, 1024) != 1)
+                        return bEchec("re-keying " + sRecord + ": " + sDerniereErreur());
+                    Journal << " " << nSite << " re-keys " << sRecord << " " << Avant.sCle << " to "
+                            << sCle << "\n";
+                    Modele.Edite(nSite, sRecord, false, sCle, Avant.sNom, Avant.sNotes, m_nHeure);
+                }
             }
             else
             {
-                // A new code this side never had, of the pool when one is left.
-                std::string sNouvelle = "c" + std::to_string(nCodes++);
-                for (int n = 0; n < NB_CLES; ++n)
+                const std::string sCle = "c" + std::to_string(nAlea(NB_CLES));
+                const std::u16string sCle16 = PlatformDepuisUtf8(sCle);
+                const stVersion* pLocale = Modele.pVivante(nSite, sCle);
+                // A side does not make a client again under a code it deleted: whether the
+                // partner then sees a new record or a change depends on whether the deletion
+                // reached it first, which the model does not follow.
+                if (pLocale == nullptr && Modele.bConnue(nSite, sCle))
+                    continue;
+                if (nOperation < 7 || pLocale == nullptr)
                 {
-                    const std::string s = "c" + std::to_string((nAlea(NB_CLES) + n) % NB_CLES);
-                    if (!Modele.bConnue(nSite, s))
-                    {
-                        sNouvelle = s;
-                        break;
-                    }
+                    const std::string sNom = "n" + std::to_string(nEtape);
+                    const std::string sNotes =
+                        nAlea(2) == 0 ? ""
+                                      : std::string(static_cast<size_t>(nAlea(40)), 'm') + sNom;
+                    Ecrit(Site(nSite), u"Client",
+                          {{u"Code", Texte(sCle16.c_str())},
+                           {u"Nom", Texte(PlatformDepuisUtf8(sNom).c_str())},
+                           {u"Notes", Texte(PlatformDepuisUtf8(sNotes).c_str())}});
+                    Journal << " " << nSite << " writes " << sCle << "=" << sNom << "/" << sNotes
+                            << "\n";
+                    Modele.Edite(nSite, sCle, false, sCle, sNom, sNotes, m_nHeure);
                 }
-                const stVersion Ancienne = *pLocale;
-                Recode(Site(nSite), sCle16.c_str(), PlatformDepuisUtf8(sNouvelle).c_str());
-                Journal << " " << nSite << " recodes " << sCle << " to " << sNouvelle << "\n";
-                Modele.nEdite(nSite, sCle, true, "", "", m_nHeure);
-                Modele.nEdite(nSite, sNouvelle, false, Ancienne.sNom, Ancienne.sNotes, m_nHeure);
+                else if (nOperation < 9)
+                {
+                    Supprime(Site(nSite), u"Client", Texte(sCle16.c_str()));
+                    Journal << " " << nSite << " deletes " << sCle << "\n";
+                    Modele.Edite(nSite, sCle, true, sCle, "", "", m_nHeure);
+                }
+                else
+                {
+                    // A client has no identifier: a new code makes another record. The code is
+                    // one this side never had, of the pool when one is left.
+                    std::string sNouvelle = "c" + std::to_string(nCodes++);
+                    for (int n = 0; n < NB_CLES; ++n)
+                    {
+                        const std::string s = "c" + std::to_string((nAlea(NB_CLES) + n) % NB_CLES);
+                        if (!Modele.bConnue(nSite, s))
+                        {
+                            sNouvelle = s;
+                            break;
+                        }
+                    }
+                    const stVersion Ancienne = *pLocale;
+                    Recode(Site(nSite), sCle16.c_str(), PlatformDepuisUtf8(sNouvelle).c_str());
+                    Journal << " " << nSite << " recodes " << sCle << " to " << sNouvelle << "\n";
+                    Modele.Edite(nSite, sCle, true, sCle, "", "", m_nHeure);
+                    Modele.Edite(nSite, sNouvelle, false, sNouvelle, Ancienne.sNom, Ancienne.sNotes,
+                                 m_nHeure);
+                }
             }
             if (::testing::Test::HasFatalFailure())
                 return false;
         }
-        // Closing rounds, nothing lost: every change reaches every site.
+        // Closing rounds, nothing held back or lost: every change reaches every site. A
+        // subscriber that never received has its user delete what its first exchange refuses.
+        for (int nAbonne = 1; nAbonne < NB_SITES; ++nAbonne)
+        {
+            if (!bRecu[nAbonne])
+                Vide(nAbonne);
+        }
         for (int nTour = 0; nTour < NB_TOURS_FINAUX; ++nTour)
         {
-            for (int nAbonne : {1, 2})
+            for (int nSens : {0, 1})
             {
-                if (bRecu[nAbonne] && !bEchange(nAbonne, 0, false))
-                    return false;
-            }
-            for (int nAbonne : {1, 2})
-            {
-                if (!bEchange(0, nAbonne, false))
-                    return false;
+                for (int nAbonne = 1; nAbonne < NB_SITES; ++nAbonne)
+                {
+                    stEchange E;
+                    if ((nSens == 1 || bRecu[nAbonne]) &&
+                        (!bFait(nSens == 0 ? nAbonne : 0, nSens == 0 ? 0 : nAbonne, E) ||
+                         !bLivre(E)))
+                        return false;
+                }
             }
         }
         const Contenu Maitre = Lus(0);
-        for (int nSite : {1, 2})
+        for (int nSite = 1; nSite < NB_SITES; ++nSite)
         {
             if (Lus(nSite) != Maitre)
-            {
-                ADD_FAILURE() << "policy " << nPolitique << " seed " << nGraine << ": site "
-                              << nSite << " " << sContenu(Lus(nSite)) << "\n  master "
-                              << sContenu(Maitre) << "\n"
-                              << Journal.str();
-                return false;
-            }
+                return bEchec("site " + std::to_string(nSite) + " " + sContenu(Lus(nSite)) +
+                              "\n  master " + sContenu(Maitre));
         }
         return true;
     }

@@ -836,4 +836,74 @@ TEST_F(ReplicationRPLTest, ADamagedExchangeOrSynchronisationFileChangesNothingOr
         fs::remove(Copie.Base);
     }
 }
+// A first exchange damaged anywhere is refused before the identifier ranges it brings are given:
+// the subscriber's database still numbers its records itself.
+TEST_F(ReplicationRPLTest, ARefusedFirstExchangeGivesNoRange)
+{
+    m_pszSchema = SCHEMA_IDENTIFIANT.c_str();
+    Repart(3);
+    Client(m_M, u"c1", u"Dupont");
+    Client(m_M, u"c2", u"Martin");
+    Ecrit(m_M, u"Commande", {{u"Numero", Entier(10)}, {u"Client", Entier(1)}});
+    Ligne(m_M, u"10-1", 10);
+    Cree({&m_S1});
+    const std::u16string sPremier = Transportable(m_M, m_S1, u"s1");
+    ASSERT_FALSE(sPremier.empty()) << sErreur();
+    const std::string sNom = PlatformVersUtf8(sPremier.substr(sPremier.rfind(u'\\') + 1));
+    Ouvre(m_S1);
+    const stCopieSite Copie = CopieSite(&m_S1);
+    const std::string sBon = Lit(Copie.Dossier / sNom);
+    int nRefus = 0;
+    for (int i = 1; i < 16; ++i)
+    {
+        const size_t nPosition = sBon.size() * static_cast<size_t>(i) / 16;
+        SCOPED_TRACE("cut at " + std::to_string(nPosition));
+        {
+            std::ofstream f(Reel(m_S1) / sNom, std::ios::binary | std::ios::trunc);
+            f << sBon.substr(0, nPosition);
+        }
+        if (!bSynchronise(m_S1, sPremier))
+        {
+            ++nRefus;
+            Client(m_S1, u"c7", u"Durand");
+            EXPECT_LT(std::stoll(sLit(u"Client", u"ID")), 1000000000LL);
+        }
+        Restaure(m_S1, Copie, true);
+    }
+    EXPECT_GT(nRefus, 8);
+    fs::remove_all(Copie.Dossier);
+    fs::remove(Copie.Base);
+}
+
+// A deletion whose key cannot be read is refused with the exchange's other operations unwritten.
+TEST_F(ReplicationRPLTest, ADeletionKeyThatCannotBeReadIsRefusedBeforeAnyWrite)
+{
+    Client(m_M, u"c1", u"Dupont");
+    Client(m_M, u"c2", u"Martin");
+    Cree({&m_S1});
+    Echange(m_M, m_S1);
+    Echange(m_S1, m_M);
+    Client(m_S1, u"c5", u"Durand");
+    Supprime(m_S1, u"Client", Texte(u"c1"));
+    const std::u16string sEchange = Transportable(m_S1, m_M, u"s1");
+    ASSERT_FALSE(sEchange.empty()) << sErreur();
+    const fs::path Chemin =
+        Reel(m_M) / PlatformVersUtf8(sEchange.substr(sEchange.rfind(u'\\') + 1));
+    std::string sOctets = Lit(Chemin);
+    // The deleted code's value: its length word, then its characters and their end; the length
+    // made to run past the entry.
+    const std::string sCode("\x03\0\0\0c1\0", 7);
+    const size_t nPosition = sOctets.find(sCode);
+    ASSERT_NE(nPosition, std::string::npos);
+    ASSERT_EQ(sOctets.find(sCode, nPosition + 1), std::string::npos);
+    sOctets.replace(nPosition, 4, "\xff\xff\xff\x7f");
+    {
+        std::ofstream f(Chemin, std::ios::binary | std::ios::trunc);
+        f << sOctets;
+    }
+    const std::string sAvant = sDonnees(m_M);
+    EXPECT_FALSE(bSynchronise(m_M, sEchange));
+    EXPECT_EQ(nErreur(), 180034u) << sErreur();
+    EXPECT_EQ(sDonnees(m_M), sAvant);
+}
 } // namespace

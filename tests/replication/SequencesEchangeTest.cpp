@@ -1,13 +1,24 @@
-// Exchanges delivered as users deliver them: late, twice, after one lost or after a failure, to a
-// recreated subscriber. Each script ends with closing rounds after which both sides must hold
-// what it leads to, every closing call answering true.
+// Sequences of edits and exchanges as users make them, one row each, with what every site must
+// hold once two closing rounds ran (each subscriber that received to the master, then the master to
+// each, every call answering true): exchanges delivered late, twice, after one lost or after a
+// failure, to a recreated subscriber; records refused as duplicates, tried again until written.
+//
+// A step is an edit at a site ("M:+c1=v" writes client c1 named v at the master, "1:+r5=a"
+// article r5 labelled a at the first subscriber, "M:>r5=r8" gives the article the key r8, "2:-k1"
+// deletes contact k1; a contact's value is its mail, a second unique item; "S" is the first
+// subscriber too), an exchange made and applied at once ("M1" from the master to the first
+// subscriber; "?" after it: applied with records kept apart, false with 180045 naming the file;
+// "!61": refused with error 180061), an exchange made and kept ("M:A" at the master for the first
+// subscriber, "S:A" the other way) and delivered later ("A" applied, "A!59" refused with 180059
+// changing nothing at the receiver, "A*" while a write fails), or "R": the first subscriber's
+// device lost and the subscriber recreated.
 #include "SitesRPLEssai.h"
 
 #include <platform/DeviceRoot.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
-#include <set>
 #include <string>
 
 using namespace hote;
@@ -16,6 +27,28 @@ namespace fs = std::filesystem;
 
 namespace
 {
+constexpr const char* SCHEMA_SEQUENCES = R"(fichier Client 51
+rubrique Code 18 taille 10 unique
+rubrique Nom 18
+fichier Article 51
+rubrique Cle 18 taille 10 unique
+rubrique ID 1
+rubrique Libelle 18
+fichier Contact 51
+rubrique Code 18 taille 10 unique
+rubrique Mail 18 taille 20 unique
+)";
+
+struct stCas
+{
+    const char* pszNom;
+    // 0: the row runs under each of the three policies.
+    int32_t nPolitique;
+    const char* pszEtapes;
+    // What every site holds: clients, articles and contacts as key=value, in key order; under
+    // policy 0, one text per policy separated by "|" when they differ.
+    const char* pszAttendu;
+};
 
 class SequencesEchangeTest : public ReplicationRPLTest
 {
@@ -45,10 +78,10 @@ protected:
         std::ofstream(Reel(Vers) / E.sNom, std::ios::binary) << E.sOctets;
         return bSynchronise(Vers, sDevice(Vers, E.sNom));
     }
-    // A site's files, name and bytes, with the database's rows.
+    // A site's files, name and bytes, with the database's records.
     std::string sEtat(const stSite& Site)
     {
-        std::string s = sDonnees(Site);
+        std::string s = sContenu(Site);
         for (const auto& e : fs::directory_iterator(Reel(Site)))
             s += e.path().filename().string() + ":" + Lit(e.path()) + "\n";
         return s;
@@ -69,66 +102,116 @@ protected:
             << sErreur();
     }
 
-    std::map<std::string, stEchange> m_tabEchanges;
-};
+    stSite& Site(char c)
+    {
+        return c == 'M' ? m_M : c == '1' || c == 'S' ? m_S1 : c == '2' ? m_S2 : m_S3;
+    }
 
-// Steps: "M+c1=v" writes client c1 named v at the master (S at the subscriber), "M:A" makes
-// exchange A at the master and keeps it, "A" delivers it (applied), "A!59" delivers it and it is
-// refused with that error (180059, 180060) changing nothing at the receiver, "A*" delivers it
-// while a write fails (false), "R" recreates the subscriber on an empty device.
-TEST_F(SequencesEchangeTest, EachExchangeIsTakenOnceAndNeverAfterANewerOne)
-{
-    struct stCas
+    std::string sContenu(const stSite& S)
     {
-        const char* pszNom;
-        int32_t nPolitique;
-        const char* pszEtapes;
-        const char* pszClients;
-    };
-    const stCas tabCas[] = {
-        // Refused.
-        {"late exchange", 1, "M:A A M+c1=Metz M:B M+c1=Lille M:C C B!60", " c1/Lille"},
-        {"late exchange", 2, "M:A A M+c1=Metz M:B M+c1=Lille M:C C B!60", " c1/Lille"},
-        {"late exchange", 3, "M:A A M+c1=Metz M:B M+c1=Lille M:C C B!60", " c1/Lille"},
-        {"late exchange from the subscriber", 3, "M:A A S+c1=Metz S:B S+c1=Lille S:C C B!60",
-         " c1/Lille"},
-        {"exchange delivered twice", 1, "M:A A M+c1=m M:B B S+c1=s B!59", " c1/s"},
-        {"exchange delivered twice", 2, "M:A A M+c1=m M:B B S+c1=s B!59", " c1/s"},
-        {"exchange delivered twice", 3, "M:A A M+c1=m M:B B S+c1=s B!59", " c1/s"},
-        {"subscriber's exchange delivered twice", 2, "M:A A S+c1=s S:B B M+c1=m B!59", " c1/m"},
-        {"first exchange delivered twice", 1, "M:A A S+c1=s A!59", " c1/s"},
-        // Accepted.
-        {"first exchange", 1, "M:A A", " c1/a"},
-        {"repeat after a failure", 1, "M:A A M+c1=m M:B B* B", " c1/m"},
-        {"first exchange repeated after a failure", 1, "M:A A* A", " c1/a"},
-        {"exchange after a lost one", 1, "M:A A M+c2=b M:B M+c1=m M:C C", " c1/m c2/b"},
-        {"recreated subscriber starting afresh", 1, "M:A A S+c2=b S:B B M+c3=c R M:C C",
-         " c1/a c2/b c3/c"},
-        {"recreated subscriber after a lost exchange", 1, "M:A A M+c3=c M:B R M:C C", " c1/a c3/c"},
-    };
-    for (const stCas& Cas : tabCas)
+        Ouvre(S);
+        return sPaires(u"Client", u"Code", u"Nom", "=") +
+               sPaires(u"Article", u"Cle", u"Libelle", "=") +
+               sPaires(u"Contact", u"Code", u"Mail", "=");
+    }
+
+    void Edite(stSite& S, const std::string& e)
     {
-        SCOPED_TRACE(std::string(Cas.pszNom) + ", policy " + std::to_string(Cas.nPolitique) + ": " +
-                     Cas.pszEtapes);
-        Repart(Cas.nPolitique);
+        if (e[3] == 'c')
+        {
+            const std::u16string sCode = PlatformDepuisUtf8(e.substr(3, 2));
+            if (e[2] == '-')
+                Supprime(S, u"Client", Texte(sCode.c_str()));
+            else
+                Client(S, sCode.c_str(), PlatformDepuisUtf8(e.substr(6)).c_str());
+            return;
+        }
+        const bool bArticle = e[3] == 'r';
+        const size_t nEgal = e.find('=');
+        const std::u16string sCle = PlatformDepuisUtf8(e.substr(3, nEgal - 3));
+        const std::u16string sValeur =
+            nEgal == std::string::npos ? u"" : PlatformDepuisUtf8(e.substr(nEgal + 1));
+        const char16_t* pszFichier = bArticle ? u"Article" : u"Contact";
+        const char16_t* pszCle = bArticle ? u"Cle" : u"Code";
+        if (e[2] == '+')
+            Ecrit(S, pszFichier,
+                  {{pszCle, Texte(sCle.c_str())},
+                   {bArticle ? u"Libelle" : u"Mail", Texte(sValeur.c_str())}});
+        else if (e[2] == '-')
+        {
+            Ouvre(S);
+            Avance();
+            CValeurEssai Valeur(Texte(sCle.c_str()));
+            ASSERT_EQ(C(250, pszFichier, pszCle, Valeur.p(), 0x4000), 1) << e;
+            ASSERT_EQ(C(128, pszFichier, 0, 0), 1) << e;
+        }
+        else
+        {
+            Ouvre(S);
+            Avance();
+            CValeurEssai Valeur(Texte(sCle.c_str()));
+            ASSERT_EQ(C(250, pszFichier, pszCle, Valeur.p(), 0x4000), 1) << e;
+            ASSERT_TRUE(bEcrit(pszFichier, pszCle, Texte(sValeur.c_str())));
+            ASSERT_EQ(C(97, pszFichier, 0, 0, 1024), 1) << sDerniereErreur();
+        }
+    }
+
+    // One exchange made and applied at once; how it answered: "" true, "?" false with 180045
+    // naming the file of the records kept apart, "!" and the error's last two digits otherwise.
+    std::string sEchange(stSite& De, stSite& Vers)
+    {
+        const std::u16string sChemin = Transportable(De, Vers, pszAbonne(&De == &m_M ? Vers : De));
+        EXPECT_FALSE(sChemin.empty()) << sErreur();
+        if (sChemin.empty())
+            return "x";
+        if (bSynchronise(Vers, sChemin))
+            return "";
+        const std::string sMessage = sDerniereErreur();
+        if (nErreur() == 180045u && (sMessage.find("Article") != std::string::npos ||
+                                     sMessage.find("Contact") != std::string::npos))
+            return "?";
+        // A refused exchange stays where it was put: the next one is made afresh.
+        fs::remove(Reel(Vers) / PlatformVersUtf8(sChemin.substr(sChemin.rfind(u'\\') + 1)));
+        return "!" + std::to_string(nErreur() % 100);
+    }
+
+    void Joue(const stCas& Cas, int32_t nPolitique, const std::string& sAttendu)
+    {
+        Repart(nPolitique);
+        for (const char16_t* pszFichier : {u"Article", u"Contact"})
+            Appel(u"HRplManageFile", {Texte(pszFichier), Entier(nPolitique)});
         m_tabEchanges.clear();
-        Client(m_M, u"c1", u"a");
-        Cree({&m_S1});
         const std::string sEtapes = Cas.pszEtapes;
+        const bool bDeux = sEtapes.find('2') != std::string::npos;
+        if (bDeux)
+            Cree({&m_S1, &m_S2});
+        else
+            Cree({&m_S1});
+        bool bRecu[3] = {true, false, false};
         for (size_t n = 0; n < sEtapes.size();)
         {
             const size_t nFin = std::min(sEtapes.find(' ', n), sEtapes.size());
             const std::string e = sEtapes.substr(n, nFin - n);
             n = nFin + 1;
             SCOPED_TRACE(e);
-            const stSite& Site = e[0] == 'M' ? m_M : m_S1;
+            const bool bEchange = e.size() >= 2 &&
+                                  std::string("M12S").find(e[0]) != std::string::npos &&
+                                  std::string("M12S").find(e[1]) != std::string::npos;
             if (e == "R")
+            {
                 Recree();
-            else if (e[1] == '+')
-                Client(Site, PlatformDepuisUtf8(e.substr(2, 2)).c_str(),
-                       PlatformDepuisUtf8(e.substr(5)).c_str());
+                bRecu[1] = false;
+            }
+            else if (e[1] == ':' && std::string("+->").find(e[2]) != std::string::npos)
+                Edite(Site(e[0]), e);
             else if (e[1] == ':')
-                Fait(Site, e.substr(2));
+                Fait(Site(e[0]), e.substr(2));
+            else if (bEchange)
+            {
+                EXPECT_EQ(sEchange(Site(e[0]), Site(e[1])), e.substr(2)) << sErreur();
+                if (e[1] != 'M' && e.find('!') == std::string::npos)
+                    bRecu[&Site(e[1]) == &m_S1 ? 1 : 2] = true;
+            }
             else if (e.find('!') != std::string::npos)
             {
                 const std::string sEtiquette = e.substr(0, e.find('!'));
@@ -152,21 +235,118 @@ TEST_F(SequencesEchangeTest, EachExchangeIsTakenOnceAndNeverAfterANewerOne)
                 Base().ArmePanne(250, 1, false);
                 const bool bReussi = bLivre(sEtiquette);
                 Base().DesarmePannes();
-                ASSERT_FALSE(bReussi);
+                EXPECT_FALSE(bReussi);
             }
             else
-                ASSERT_TRUE(bLivre(e)) << sErreur();
+            {
+                EXPECT_TRUE(bLivre(e)) << sErreur();
+                if (m_tabEchanges.at(e).bVersAbonne)
+                    bRecu[1] = true;
+            }
+            if (::testing::Test::HasFatalFailure())
+                return;
         }
-        for (int i = 0; i < 3; ++i)
+        for (int nTour = 0; nTour < 2; ++nTour)
         {
-            Echange(m_S1, m_M);
-            Echange(m_M, m_S1);
+            for (int nSens : {0, 1})
+            {
+                for (stSite* p : {&m_S1, &m_S2})
+                {
+                    if ((p == &m_S2 && !bDeux) || (nSens == 0 && !bRecu[p == &m_S1 ? 1 : 2]))
+                        continue;
+                    EXPECT_EQ(nSens == 0 ? sEchange(*p, m_M) : sEchange(m_M, *p), "")
+                        << "closing round: " << sErreur();
+                }
+            }
         }
-        const std::string sAttendu =
-            std::string("Client:") + Cas.pszClients + "\nCommande:\nLigne:\n";
-        EXPECT_EQ(sDonnees(m_M), sAttendu);
-        EXPECT_EQ(sDonnees(m_S1), sAttendu);
+        EXPECT_EQ(sContenu(m_M), sAttendu);
+        EXPECT_EQ(sContenu(m_S1), sAttendu);
+        if (bDeux)
+        {
+            EXPECT_EQ(sContenu(m_S2), sAttendu);
+        }
+    }
+
+    std::map<std::string, stEchange> m_tabEchanges;
+};
+
+TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
+{
+    m_pszSchema = SCHEMA_SEQUENCES;
+    m_pszListe = u"Client\r\nArticle\r\nContact";
+    const stCas tabCas[] = {
+        // An exchange taken once, and never after a newer one: refused.
+        {"late exchange", 1, "M:+c1=a M:A A M:+c1=Metz M:B M:+c1=Lille M:C C B!60", "c1=Lille "},
+        {"late exchange", 2, "M:+c1=a M:A A M:+c1=Metz M:B M:+c1=Lille M:C C B!60", "c1=Lille "},
+        {"late exchange", 3, "M:+c1=a M:A A M:+c1=Metz M:B M:+c1=Lille M:C C B!60", "c1=Lille "},
+        {"late exchange from the subscriber", 3,
+         "M:+c1=a M:A A S:+c1=Metz S:B S:+c1=Lille S:C C B!60", "c1=Lille "},
+        {"exchange delivered twice", 1, "M:+c1=a M:A A M:+c1=m M:B B S:+c1=s B!59", "c1=s "},
+        {"exchange delivered twice", 2, "M:+c1=a M:A A M:+c1=m M:B B S:+c1=s B!59", "c1=s "},
+        {"exchange delivered twice", 3, "M:+c1=a M:A A M:+c1=m M:B B S:+c1=s B!59", "c1=s "},
+        {"subscriber's exchange delivered twice", 2, "M:+c1=a M:A A S:+c1=s S:B B M:+c1=m B!59",
+         "c1=m "},
+        {"first exchange delivered twice", 1, "M:+c1=a M:A A S:+c1=s A!59", "c1=s "},
+        // ... accepted.
+        {"first exchange", 1, "M:+c1=a M:A A", "c1=a "},
+        {"repeat after a failure", 1, "M:+c1=a M:A A M:+c1=m M:B B* B", "c1=m "},
+        {"first exchange repeated after a failure", 1, "M:+c1=a M:A A* A", "c1=a "},
+        {"exchange after a lost one", 1, "M:+c1=a M:A A M:+c2=b M:B M:+c1=m M:C C", "c1=m c2=b "},
+        {"recreated subscriber starting afresh", 1, "M:+c1=a M:A A S:+c2=b S:B B M:+c3=c R M:C C",
+         "c1=a c2=b c3=c "},
+        {"recreated subscriber after a lost exchange", 1, "M:+c1=a M:A A M:+c3=c M:B R M:C C",
+         "c1=a c3=c "},
+        // An older exchange of the subscriber's, crossing the master's: the master's version kept
+        // over it (its deletion refused) is the one the subscriber took, and then changed.
+        {"version kept over an older exchange", 1,
+         "M:+c1=a M:A A S:+c2=s S:B M:+c2=m M:C C B S:+c2=t SM", "c1=a c2=t "},
+        {"deletion refused from an older exchange", 1,
+         "M:+c1=a M:+c2=b M:A A S:-c2 S:C M:+c2=m M:D D C S:+c2=t SM", "c1=a c2=t "},
+        // A record refused as a duplicate is tried again until written, under each policy.
+        {"article re-keyed on both sides (the master's change the later)", 0,
+         "M:+r5=a M1 1M 1:>r5=r6 M:>r5=r8 1M", "r8=a |r6=a |r8=a "},
+        {"article re-keyed at a subscriber, its label changed later at another", 0,
+         "M:+r5=a M1 M2 1M 2M 2:>r5=r10 2M 1:+r5=b 1M", "r10=a |r5=b |r5=b "},
+        {"article re-keyed at a subscriber and deleted at the master", 0,
+         "M:+r5=a M1 1M 1:>r5=r9 M:-r5 1M", "|r9=a |"},
+        {"... the master's deletion applied first", 0, "M:+r5=a M1 1M 1:>r5=r9 M:-r5 M1",
+         "|r9=a |"},
+        {"article re-keyed at a subscriber, deleted at another, then changed at the first", 0,
+         "M:+r1=a M1 M2 1M 2M 2:>r1=r3 2M 1:-r1 1M 2:+r3=b 2M", "r3=b |r3=b |"},
+        {"article re-keyed at the master and deleted at a subscriber", 0,
+         "M:+r5=a M1 1M M:>r5=r8 1:-r5 1M", "r8=a ||"},
+        {"key change in a file with a second unique item", 0, "M:+k1=m1 M1 M2 1M 2M 1:>k1=k2 1M",
+         "k2=m1 "},
+        {"two contacts of one mail, kept apart until the master changes its own", 0,
+         "M1 1M 1:+k1=m M:+k2=m 1M? M1? 1M? M1? 1M? M:+k2=n M1 1M", "k1=m k2=n "},
+        {"... or until the subscriber deletes its own", 0,
+         "M1 1M 1:+k1=m M:+k2=m M1? 1M? M1? 1:-k1 1M M1", "k2=m "},
+        {"articles added at a subscriber before its first exchange", 0,
+         "M:+r1=a 1:+r7=x M1!61 M1!61 1:-r7 M1 1:+r7=x 1M", "r1=a r7=x "},
+        // ... legitimate sequences.
+        {"first exchanges", 1, "M:+r1=a M1 M2", "r1=a "},
+        {"key change crossing", 1, "M:+r5=a M1 1:>r5=r6 1M", "r6=a "},
+        {"article added at a subscriber reaching another", 1, "M1 M2 1:+r2=b 1M M2 2:+r2=c 2M",
+         "r2=c "},
+    };
+    for (const stCas& Cas : tabCas)
+    {
+        for (int32_t nPolitique = 1; nPolitique <= 3; ++nPolitique)
+        {
+            if (Cas.nPolitique != 0 && Cas.nPolitique != nPolitique)
+                continue;
+            // The expected text of this policy.
+            std::string sAttendu = Cas.pszAttendu;
+            if (Cas.nPolitique == 0 && sAttendu.find('|') != std::string::npos)
+            {
+                for (int i = 1; i < nPolitique; ++i)
+                    sAttendu = sAttendu.substr(sAttendu.find('|') + 1);
+                sAttendu = sAttendu.substr(0, sAttendu.find('|'));
+            }
+            SCOPED_TRACE(std::string(Cas.pszNom) + ", policy " + std::to_string(nPolitique) + ": " +
+                         Cas.pszEtapes);
+            Joue(Cas, nPolitique, sAttendu);
+        }
     }
 }
-
 } // namespace

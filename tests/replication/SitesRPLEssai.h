@@ -84,7 +84,8 @@ protected:
         const std::string sProcessus = std::to_string(getpid());
         m_sRacine = "R-" + sNom + "-" + sProcessus;
         fs::remove_all(fs::path(PlatformRacineDevice()) / m_sRacine);
-        for (auto [pSite, pszNom] : {std::pair{&m_M, "M"}, {&m_S1, "S1"}, {&m_S2, "S2"}})
+        for (auto [pSite, pszNom] :
+             {std::pair{&m_M, "M"}, {&m_S1, "S1"}, {&m_S2, "S2"}, {&m_S3, "S3"}})
         {
             pSite->sBase = m_sChemin + "." + sProcessus + "." + pszNom;
             std::remove(pSite->sBase.c_str());
@@ -94,6 +95,7 @@ protected:
         m_M.sDescription = sDevice(m_M, "ReplicaMaitre.RPM");
         m_S1.sDescription = sDevice(m_S1, "Replica_s1.RPL");
         m_S2.sDescription = sDevice(m_S2, "Replica_s2.RPL");
+        m_S3.sDescription = sDevice(m_S3, "Replica_s3.RPL");
         Horloge(2000000);
         Ouvre(m_M);
         ASSERT_EQ(Appel(u"HSetReplication", {Entier(2)}).nEntier, -1);
@@ -104,7 +106,7 @@ protected:
         VideProcedures();
         m_Composante.Decharge();
         Base().Ferme();
-        for (const stSite* p : {&m_M, &m_S1, &m_S2})
+        for (const stSite* p : {&m_M, &m_S1, &m_S2, &m_S3})
             std::remove(p->sBase.c_str());
         fs::remove_all(fs::path(PlatformRacineDevice()) / m_sRacine);
         std::string sErreur;
@@ -165,7 +167,7 @@ protected:
             << sErreur();
         for (stSite* p : tabAbonnes)
         {
-            const std::u16string sNom = p == &m_S1 ? u"s1" : u"s2";
+            const std::u16string sNom = pszAbonne(*p);
             Ouvre(m_M);
             ASSERT_GT(Appel(u"HCreateSubscriberReplica",
                             {Texte(m_M.sDescription.c_str()), Texte(sDevice(*p).c_str()),
@@ -174,6 +176,12 @@ protected:
                       0)
                 << sErreur();
         }
+    }
+
+    // A subscriber's name.
+    const char16_t* pszAbonne(const stSite& Site) const
+    {
+        return &Site == &m_S1 ? u"s1" : &Site == &m_S2 ? u"s2" : u"s3";
     }
 
     // A moveable replica made at a site for a partner, carried to the partner's folder; its
@@ -217,7 +225,7 @@ protected:
     {
         Base().Ferme();
         m_pOuvert = nullptr;
-        for (const stSite* p : {&m_M, &m_S1, &m_S2})
+        for (const stSite* p : {&m_M, &m_S1, &m_S2, &m_S3})
         {
             std::remove(p->sBase.c_str());
             fs::remove_all(Reel(*p));
@@ -237,17 +245,21 @@ protected:
         ASSERT_TRUE(bEcrit(u"Client", u"Code", Texte(pszNouveau)));
         ASSERT_EQ(C(97, u"Client", 0, 0, 1024), 1) << sDerniereErreur();
     }
+    // Every record of the open database's file in key order, as "key<separator>value ".
+    std::string sPaires(const char16_t* pszFichier, const char16_t* pszCle,
+                        const char16_t* pszValeur, const char* pszSeparateur)
+    {
+        std::string s;
+        for (int32_t b = C(92, pszFichier, pszCle, 128); b != 0; b = C(95, pszFichier, pszCle, 128))
+            s += sLit(pszFichier, pszCle) + pszSeparateur + sLit(pszFichier, pszValeur) + " ";
+        return s;
+    }
     // Every client's code with its identifier, every order with its client's identifier.
     std::string sIdentifiants(const stSite& Site)
     {
         Ouvre(Site);
-        std::string s;
-        for (int32_t b = C(92, u"Client", u"Code", 128); b != 0; b = C(95, u"Client", u"Code", 128))
-            s += sLit(u"Client", u"Code") + "=" + sLit(u"Client", u"ID") + " ";
-        for (int32_t b = C(92, u"Commande", u"Numero", 128); b != 0;
-             b = C(95, u"Commande", u"Numero", 128))
-            s += sLit(u"Commande", u"Numero") + ">" + sLit(u"Commande", u"Client") + " ";
-        return s;
+        return sPaires(u"Client", u"Code", u"ID", "=") +
+               sPaires(u"Commande", u"Numero", u"Client", ">");
     }
     // Two clients and an order of the first at the master, a subscriber in step with it.
     void ClientsIdentifies(int32_t nPolitique)
@@ -264,7 +276,7 @@ protected:
     // One whole exchange from a site to its partner.
     void Echange(const stSite& De, const stSite& Vers)
     {
-        const char16_t* pszNom = &De == &m_S2 || &Vers == &m_S2 ? u"s2" : u"s1";
+        const char16_t* pszNom = pszAbonne(&De == &m_M ? Vers : De);
         const std::u16string sEchange = Transportable(De, Vers, pszNom);
         ASSERT_FALSE(sEchange.empty()) << sErreur();
         ASSERT_TRUE(bSynchronise(Vers, sEchange)) << sErreur();
@@ -283,7 +295,7 @@ protected:
         if (bTrouve == 0)
             C(110, pszFichier, u"*");
         for (const auto& [pszRubrique, v] : tabValeurs)
-            ASSERT_TRUE(bEcrit(pszFichier, pszRubrique, v));
+            ASSERT_TRUE(bEcrit(pszFichier, pszRubrique, v)) << sDerniereErreur();
         // Orders and lines carry a stamp item.
         if (std::u16string(pszFichier) == u"Commande" || std::u16string(pszFichier) == u"Ligne")
         {
@@ -376,7 +388,7 @@ protected:
 
     CHoteComposante m_Composante;
     std::string m_sRacine;
-    stSite m_M, m_S1, m_S2;
+    stSite m_M, m_S1, m_S2, m_S3;
     const stSite* m_pOuvert = nullptr;
     uint32_t m_nHeure = 0;
     const char* m_pszSchema = SCHEMA_REPLICA.c_str();
