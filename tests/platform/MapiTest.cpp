@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1670,6 +1671,74 @@ TEST_F(MapiTest, APipeAmongAStoresValueFilesFailsAndNeverWaits)
         }
     }
     alarm(0);
+}
+
+// A store whose file is there but cannot be opened now (no descriptor left) is a failure, never
+// a missing one: the stores table fails rather than list fewer, and a creation never takes its
+// number nor removes its files, however few descriptors are left.
+TEST_F(MapiTest, AStoreThatCannotBeOpenedNowIsNeverTakenForAMissingOne)
+{
+    constexpr ULONG PR_DONNEES = PROP_TAG(PT_BINARY, 0x6100);
+    {
+        CMapi<IMsgStore> pMagasin;
+        ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+        CMapi<IMAPIFolder> pInbox;
+        ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
+        Message(pInbox.get(), u"grand", {Binaire(PR_DONNEES, Octets(200000, 0x3C))});
+    }
+    m_pSession.Libere();
+    MAPIUninitialize();
+    const auto Valeurs = FichiersValeurs("1");
+    ASSERT_EQ(Valeurs.size(), 1u);
+    auto Inode = [](const char* pszNumero) {
+        struct stat Etat
+        {
+        };
+        const std::string s = PlatformRacineDevice() + "/.mapi/" + pszNumero + ".store";
+        return lstat(s.c_str(), &Etat) == 0 ? Etat.st_ino : 0;
+    };
+    const ino_t nUn = Inode("1");
+    const ino_t nDeux = Inode("2");
+    for (int nLibres = 0; nLibres <= 12; ++nLibres)
+    {
+        SCOPED_TRACE(nLibres);
+        const ULONG nAttendus = Inode("3") != 0 ? 3 : 2;
+        // Every descriptor taken but nLibres.
+        std::vector<int> tabPris;
+        for (int n; (n = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            tabPris.push_back(n);
+        for (int n = 0; n < nLibres && !tabPris.empty(); ++n)
+        {
+            close(tabPris.back());
+            tabPris.pop_back();
+        }
+        HRESULT hrTable = E_FAIL;
+        ULONG nLignes = 0;
+        if (MAPIInitialize(nullptr) == S_OK)
+        {
+            CMapi<IMAPISession> pSession;
+            CMapi<IMAPITable> pTable;
+            if (MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &pSession) == S_OK &&
+                (hrTable = pSession->GetMsgStoresTable(MAPI_UNICODE, &pTable)) == S_OK)
+                pTable->GetRowCount(0, &nLignes);
+            pTable.Libere();
+            pSession.Libere();
+            MAPIUninitialize();
+        }
+        PlatformMapiCreeMagasin(u"Nouveau");
+        for (const int n : tabPris)
+            close(n);
+        if (hrTable == S_OK)
+        {
+            EXPECT_EQ(nLignes, nAttendus);
+        }
+        EXPECT_EQ(Inode("1"), nUn);
+        EXPECT_EQ(Inode("2"), nDeux);
+        EXPECT_EQ(FichiersValeurs("1"), Valeurs);
+    }
+    ULONG n = 0;
+    ASSERT_NO_FATAL_FAILURE(CompteMagasins(n));
+    EXPECT_EQ(n, 3u);
 }
 
 // An attachment's SaveChanges hands its values to its message: it still answers them, a change
