@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <functional>
 #include <new>
 #include <random>
 
@@ -205,19 +205,52 @@ void CFichiersValeurs::Fin(bool bValidee)
     m_bDossierChange = false;
 }
 
-bool CFichiersValeurs::bJournal(std::vector<std::string>& tabNoms) const
+bool CFichiersValeurs::bJournal(const std::function<bool(const std::string&)>& Traite) const
 {
-    tabNoms.clear();
     if (nTaille(sChemin(JOURNAL)) <= 0)
         return false;
-    std::ifstream Flux(sChemin(JOURNAL));
+    const int n = open(sChemin(JOURNAL).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (n < 0)
+        return false;
+    // Read in blocks, each line kept up to a bound above the longest name made: a longer one
+    // (damage, or another program's) is skipped whole without being held, as is any line that
+    // is not a name.
+    constexpr size_t LIGNE_MAX = 64;
+    char tabBloc[65536];
     std::string sLigne;
-    while (std::getline(Flux, sLigne) && tabNoms.size() < 100000)
+    bool bTropLongue = false;
+    bool bReussi = true;
+    auto Fin = [&] {
+        const bool bSuite = bTropLongue || !bNomValide(sLigne) || Traite(sLigne);
+        sLigne.clear();
+        bTropLongue = false;
+        return bSuite;
+    };
+    for (;;)
     {
-        if (bNomValide(sLigne))
-            tabNoms.push_back(sLigne);
+        const ssize_t r = read(n, tabBloc, sizeof tabBloc);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+        {
+            // The last line may lack its end (a writer killed while noting it).
+            bReussi = r == 0 && (sLigne.empty() && !bTropLongue ? true : Fin());
+            break;
+        }
+        for (ssize_t i = 0; i < r && bReussi; ++i)
+        {
+            if (tabBloc[i] == '\n')
+                bReussi = Fin();
+            else if (sLigne.size() < LIGNE_MAX)
+                sLigne += tabBloc[i];
+            else
+                bTropLongue = true;
+        }
+        if (!bReussi)
+            break;
     }
-    return true;
+    close(n);
+    return bReussi;
 }
 
 void CFichiersValeurs::VideJournal() const

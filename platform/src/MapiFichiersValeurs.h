@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,9 +58,11 @@ public:
     // After the commit: the names dropped are removed. After a rollback: the files made go.
     void Fin(bool bValidee);
 
-    // The names the journal holds (files a transaction made, committed or not), and the journal
-    // emptied: called under the store's write lock, when no other transaction makes files.
-    bool bJournal(std::vector<std::string>& tabNoms) const;
+    // Each name the journal holds (files a transaction made, committed or not) handed to Traite,
+    // in order, and the journal emptied: called under the store's write lock, when no other
+    // transaction makes files. False when it is empty, cannot be read whole, or Traite stopped
+    // (false): the journal is then kept, every name in it.
+    bool bJournal(const std::function<bool(const std::string&)>& Traite) const;
     void VideJournal() const;
     // A file no row names any more.
     void Supprime(const std::string& sNom) const;

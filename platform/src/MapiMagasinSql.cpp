@@ -755,11 +755,7 @@ void CMagasinSql::NettoieFichiers()
     }
     // Files the journal names: under the write lock no other transaction is making any, so one
     // that no committed row names was left by a writer killed before its commit.
-    std::vector<std::string> tabNoms;
-    if (!m_pFichiers->bJournal(tabNoms))
-        return;
-    for (const std::string& sNom : tabNoms)
-    {
+    const bool bTraite = m_pFichiers->bJournal([&](const std::string& sNom) {
         const size_t nPremier = sNom.find('-');
         const size_t nSecond = sNom.find('-', nPremier + 1);
         CRequeteSql Ligne(m_pBase, "SELECT count(*) FROM proprietes WHERE objet = ? AND id = ? "
@@ -771,10 +767,13 @@ void CMagasinSql::NettoieFichiers()
         // A name whose row cannot be read stays in the journal: only a file known to be
         // unnamed goes.
         if (Ligne.nPas() != SQLITE_ROW)
-            return;
+            return false;
         if (Ligne.nColonne(0) == 0)
             m_pFichiers->Supprime(sNom);
-    }
+        return true;
+    });
+    if (!bTraite)
+        return;
     m_pFichiers->VideJournal();
 }
 

@@ -152,6 +152,16 @@ protected:
         return Lit(pMessage.get(), PR_ENTRYID).o;
     }
 
+    // The default store's inbox, with a message holding a value kept in a file of its own.
+    void ReceptionAvecGrandeValeur(CMapi<IMAPIFolder>& pInbox)
+    {
+        CMapi<IMsgStore> pMagasin;
+        ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+        ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
+        Message(pInbox.get(), u"grand",
+                {Binaire(PROP_TAG(PT_BINARY, 0x6100), Octets(200000, 0x3C))});
+    }
+
     std::unique_ptr<CDeviceMessagerie> m_pDevice;
     CMapi<IMAPISession> m_pSession;
     unsigned long m_nBlocs = 0;
@@ -1673,18 +1683,43 @@ TEST_F(MapiTest, APipeAmongAStoresValueFilesFailsAndNeverWaits)
     alarm(0);
 }
 
+// The journal of a store's values is read from outside too: a line longer than any name (4 MiB
+// without an end) is skipped without being held, and every name after it is handled however many
+// come before, so that a file a killed writer left is removed at the next write.
+TEST_F(MapiTest, EveryNameOfAJournalIsHandledPastAnOverlongLineAndAnyNumberOfNames)
+{
+    CMapi<IMAPIFolder> pInbox;
+    ASSERT_NO_FATAL_FAILURE(ReceptionAvecGrandeValeur(pInbox));
+    const auto Valeurs = FichiersValeurs("1");
+    ASSERT_EQ(Valeurs.size(), 1u);
+    const std::string sDossier = PlatformRacineDevice() + "/.mapi/1.store.valeurs/";
+    // A file no row names, noted last.
+    const std::string sLaisse = "999-24832-0123456789abcdef";
+    std::ofstream(sDossier + sLaisse) << "laissé";
+    {
+        std::ofstream Journal(sDossier + "journal", std::ios::binary | std::ios::trunc);
+        Journal << std::string(4 * 1024 * 1024, 'x') << "\n";
+        char szNom[40];
+        for (unsigned n = 0; n < 100001; ++n)
+        {
+            std::snprintf(szNom, sizeof szNom, "998-1-%016x\n", n);
+            Journal << szNom;
+        }
+        Journal << sLaisse << "\n";
+    }
+    Message(pInbox.get(), u"petit");
+    EXPECT_EQ(FichiersValeurs("1"), Valeurs);
+    EXPECT_EQ(std::filesystem::file_size(sDossier + "journal"), 0u);
+}
+
 // A store whose file is there but cannot be opened now (no descriptor left) is a failure, never
 // a missing one: the stores table fails rather than list fewer, and a creation never takes its
 // number nor removes its files, however few descriptors are left.
 TEST_F(MapiTest, AStoreThatCannotBeOpenedNowIsNeverTakenForAMissingOne)
 {
-    constexpr ULONG PR_DONNEES = PROP_TAG(PT_BINARY, 0x6100);
     {
-        CMapi<IMsgStore> pMagasin;
-        ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
         CMapi<IMAPIFolder> pInbox;
-        ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
-        Message(pInbox.get(), u"grand", {Binaire(PR_DONNEES, Octets(200000, 0x3C))});
+        ASSERT_NO_FATAL_FAILURE(ReceptionAvecGrandeValeur(pInbox));
     }
     m_pSession.Libere();
     MAPIUninitialize();
