@@ -5,6 +5,7 @@
 #include "MapiFichiersValeurs.h"
 
 #include "Etat.h"
+#include "MapiInterne.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -153,15 +154,18 @@ bool CFichiersValeurs::bPose(int64_t nObjet, uint32_t nId, const std::string& sS
     m_bDossierChange = true;
     // A second name of the same bytes: none of them written again.
     const int64_t nSource = sSource.empty() ? -1 : nTaille(sSource);
-    if (nSource >= 0 && (pOctets == nullptr || static_cast<size_t>(nSource) == pOctets->size()) &&
+    if (nSource >= 0 && nSource <= TAILLE_VALEUR_MAPI_MAX &&
+        (pOctets == nullptr || static_cast<size_t>(nSource) == pOctets->size()) &&
         link(sSource.c_str(), sCible.c_str()) == 0)
         return true;
     OctetsMapi Copie;
     if (pOctets == nullptr)
     {
         bool bAbsent = false;
-        if (pOuvert != nullptr ? !pOuvert->bLit(SIZE_MAX, Copie)
-                               : sSource.empty() || !bLitChemin(sSource, SIZE_MAX, Copie, bAbsent))
+        // No larger than a value may be: the source's file may have been changed from outside.
+        if (pOuvert != nullptr
+                ? !pOuvert->bLit(TAILLE_VALEUR_MAPI_MAX, Copie)
+                : sSource.empty() || !bLitChemin(sSource, TAILLE_VALEUR_MAPI_MAX, Copie, bAbsent))
             return false;
         pOctets = &Copie;
     }
