@@ -60,6 +60,16 @@ bool CFichiersValeurs::bNomValide(const std::string& sNom)
            bChiffres(nSecond + 1, sNom.size(), "0123456789abcdef");
 }
 
+bool CFichiersValeurs::bDossierSur() const
+{
+    struct stat Etat
+    {
+    };
+    if (lstat(m_sDossier.c_str(), &Etat) != 0)
+        return errno == ENOENT;
+    return S_ISDIR(Etat.st_mode);
+}
+
 CFichierOuvert::~CFichierOuvert()
 {
     close(m_nDescripteur);
@@ -135,7 +145,7 @@ bool CFichiersValeurs::bPose(int64_t nObjet, uint32_t nId, const std::string& sS
         if (!bSynchronise(sParent, O_RDONLY | O_DIRECTORY))
             return false;
     }
-    else if (errno != EEXIST)
+    else if (errno != EEXIST || !bDossierSur())
         return false;
     // Noted before it is made: a kill from here on leaves the name to the next writer.
     {
@@ -180,7 +190,8 @@ bool CFichiersValeurs::bPose(int64_t nObjet, uint32_t nId, const std::string& sS
 bool CFichiersValeurs::bLit(const std::string& sNom, size_t nMax, OctetsMapi& o,
                             bool& bAbsent) const
 {
-    return bLitChemin(sChemin(sNom), nMax, o, bAbsent);
+    bAbsent = false;
+    return bDossierSur() && bLitChemin(sChemin(sNom), nMax, o, bAbsent);
 }
 
 bool CFichiersValeurs::bLitChemin(const std::string& sChemin, size_t nMax, OctetsMapi& o,
@@ -211,7 +222,7 @@ void CFichiersValeurs::Fin(bool bValidee)
 
 bool CFichiersValeurs::bJournal(const std::function<bool(const std::string&)>& Traite) const
 {
-    if (nTaille(sChemin(JOURNAL)) <= 0)
+    if (!bDossierSur() || nTaille(sChemin(JOURNAL)) <= 0)
         return false;
     const int n = open(sChemin(JOURNAL).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (n < 0)
@@ -259,11 +270,22 @@ bool CFichiersValeurs::bJournal(const std::function<bool(const std::string&)>& T
 
 void CFichiersValeurs::VideJournal() const
 {
-    truncate(sChemin(JOURNAL).c_str(), 0);
+    // Never through a link: neither the folder nor the journal.
+    if (!bDossierSur())
+        return;
+    const int n = open(sChemin(JOURNAL).c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (n < 0)
+        return;
+    struct stat Etat
+    {
+    };
+    if (fstat(n, &Etat) == 0 && S_ISREG(Etat.st_mode))
+        ftruncate(n, 0);
+    close(n);
 }
 
 void CFichiersValeurs::Supprime(const std::string& sNom) const
 {
-    if (bNomValide(sNom))
+    if (bNomValide(sNom) && bDossierSur())
         unlink(sChemin(sNom).c_str());
 }

@@ -41,6 +41,9 @@ public:
     // so that no name from a file ever leaves the folder.
     static bool bNomValide(const std::string& sNom);
     std::string sChemin(const std::string& sNom) const { return m_sDossier + "/" + sNom; }
+    // Whether the folder is missing or a folder: a link in its place (or anything else) is
+    // refused, never followed out of the device root.
+    bool bDossierSur() const;
 
     // Within the store's write transaction: a new file for property nId of object nObjet, whose
     // name is noted in the folder's journal before it is made. A second name of sSource when it

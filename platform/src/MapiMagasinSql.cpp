@@ -832,6 +832,8 @@ bool CMagasinSql::bLitProprietes(int64_t nObjet, ProprietesMapi& Proprietes, boo
             // Left unread, its file held open; read now when it cannot be held (no descriptor
             // left, say).
             std::shared_ptr<CFichierOuvert> pOuvert;
+            if (!m_pFichiers->bDossierSur())
+                return false;
             if (bDifferes &&
                 (pOuvert = CFichierOuvert::pOuvre(m_pFichiers->sChemin(sNom), bAbsent)) != nullptr)
             {

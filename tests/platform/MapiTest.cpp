@@ -1683,6 +1683,48 @@ TEST_F(MapiTest, APipeAmongAStoresValueFilesFailsAndNeverWaits)
     alarm(0);
 }
 
+// A link in place of the folder of a store's values is never followed: its values are not read
+// through it, a save writes nothing through it, and the next writer removes nothing through it.
+TEST_F(MapiTest, ALinkInPlaceOfTheValuesFolderIsRefusedAndNeverFollowed)
+{
+    CMapi<IMAPIFolder> pInbox;
+    ASSERT_NO_FATAL_FAILURE(ReceptionAvecGrandeValeur(pInbox));
+    CMapi<IMAPITable> pTable;
+    ASSERT_EQ(pInbox->GetContentsTable(0, &pTable), S_OK);
+    Octets Entree = Lignes(pTable.get(), {PR_ENTRYID}).at(0)[0].o;
+    namespace fs = std::filesystem;
+    const std::string sDossier = PlatformRacineDevice() + "/.mapi/1.store.valeurs";
+    const std::string sAilleurs =
+        (fs::temp_directory_path() / ("valeurs-ailleurs-" + std::to_string(getpid()))).string();
+    ASSERT_EQ(std::rename(sDossier.c_str(), sAilleurs.c_str()), 0);
+    ASSERT_EQ(symlink(sAilleurs.c_str(), sDossier.c_str()), 0);
+    // Outside: a file the journal names and no row does.
+    std::ofstream(sAilleurs + "/999-24832-0123456789abcdef") << "ailleurs";
+    std::ofstream(sAilleurs + "/journal", std::ios::app) << "999-24832-0123456789abcdef\n";
+    auto Contenu = [&] {
+        std::map<std::string, uintmax_t> map;
+        for (const auto& e : fs::directory_iterator(sAilleurs))
+            map[e.path().filename().string()] = e.file_size();
+        return map;
+    };
+    const auto Avant = Contenu();
+    CMapi<IMessage> pMessage;
+    EXPECT_NE(pInbox->OpenEntry(static_cast<ULONG>(Entree.size()),
+                                reinterpret_cast<LPENTRYID>(Entree.data()), nullptr, 0, nullptr,
+                                pMessage.pp()),
+              S_OK);
+    pMessage.Libere();
+    ASSERT_EQ(pInbox->CreateMessage(nullptr, 0, &pMessage), S_OK);
+    const Octets Donnees(100000, 0x11);
+    SPropValue v = Binaire(PROP_TAG(PT_BINARY, 0x6100), Donnees);
+    ASSERT_EQ(pMessage->SetProps(1, &v, nullptr), S_OK);
+    EXPECT_NE(pMessage->SaveChanges(0), S_OK);
+    Message(pInbox.get(), u"petit");
+    EXPECT_EQ(Contenu(), Avant);
+    unlink(sDossier.c_str());
+    fs::remove_all(sAilleurs);
+}
+
 // The journal of a store's values is read from outside too: a line longer than any name (4 MiB
 // without an end) is skipped without being held, and every name after it is handled however many
 // come before, so that a file a killed writer left is removed at the next write.
