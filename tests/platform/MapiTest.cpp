@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -149,6 +150,16 @@ protected:
             S_OK);
         EXPECT_EQ(pMessage->SaveChanges(0), S_OK);
         return Lit(pMessage.get(), PR_ENTRYID).o;
+    }
+
+    // The default store's inbox, with a message holding a value kept in a file of its own.
+    void ReceptionAvecGrandeValeur(CMapi<IMAPIFolder>& pInbox)
+    {
+        CMapi<IMsgStore> pMagasin;
+        ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+        ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
+        Message(pInbox.get(), u"grand",
+                {Binaire(PROP_TAG(PT_BINARY, 0x6100), Octets(200000, 0x3C))});
     }
 
     std::unique_ptr<CDeviceMessagerie> m_pDevice;
@@ -1670,6 +1681,141 @@ TEST_F(MapiTest, APipeAmongAStoresValueFilesFailsAndNeverWaits)
         }
     }
     alarm(0);
+}
+
+// A link in place of the folder of a store's values is never followed: its values are not read
+// through it, a save writes nothing through it, and the next writer removes nothing through it.
+TEST_F(MapiTest, ALinkInPlaceOfTheValuesFolderIsRefusedAndNeverFollowed)
+{
+    CMapi<IMAPIFolder> pInbox;
+    ASSERT_NO_FATAL_FAILURE(ReceptionAvecGrandeValeur(pInbox));
+    CMapi<IMAPITable> pTable;
+    ASSERT_EQ(pInbox->GetContentsTable(0, &pTable), S_OK);
+    Octets Entree = Lignes(pTable.get(), {PR_ENTRYID}).at(0)[0].o;
+    namespace fs = std::filesystem;
+    const std::string sDossier = PlatformRacineDevice() + "/.mapi/1.store.valeurs";
+    const std::string sAilleurs =
+        (fs::temp_directory_path() / ("valeurs-ailleurs-" + std::to_string(getpid()))).string();
+    ASSERT_EQ(std::rename(sDossier.c_str(), sAilleurs.c_str()), 0);
+    ASSERT_EQ(symlink(sAilleurs.c_str(), sDossier.c_str()), 0);
+    // Outside: a file the journal names and no row does.
+    std::ofstream(sAilleurs + "/999-24832-0123456789abcdef") << "ailleurs";
+    std::ofstream(sAilleurs + "/journal", std::ios::app) << "999-24832-0123456789abcdef\n";
+    auto Contenu = [&] {
+        std::map<std::string, uintmax_t> map;
+        for (const auto& e : fs::directory_iterator(sAilleurs))
+            map[e.path().filename().string()] = e.file_size();
+        return map;
+    };
+    const auto Avant = Contenu();
+    CMapi<IMessage> pMessage;
+    EXPECT_NE(pInbox->OpenEntry(static_cast<ULONG>(Entree.size()),
+                                reinterpret_cast<LPENTRYID>(Entree.data()), nullptr, 0, nullptr,
+                                pMessage.pp()),
+              S_OK);
+    pMessage.Libere();
+    ASSERT_EQ(pInbox->CreateMessage(nullptr, 0, &pMessage), S_OK);
+    const Octets Donnees(100000, 0x11);
+    SPropValue v = Binaire(PROP_TAG(PT_BINARY, 0x6100), Donnees);
+    ASSERT_EQ(pMessage->SetProps(1, &v, nullptr), S_OK);
+    EXPECT_NE(pMessage->SaveChanges(0), S_OK);
+    Message(pInbox.get(), u"petit");
+    EXPECT_EQ(Contenu(), Avant);
+    unlink(sDossier.c_str());
+    fs::remove_all(sAilleurs);
+}
+
+// The journal of a store's values is read from outside too: a line longer than any name (4 MiB
+// without an end) is skipped without being held, and every name after it is handled however many
+// come before, so that a file a killed writer left is removed at the next write.
+TEST_F(MapiTest, EveryNameOfAJournalIsHandledPastAnOverlongLineAndAnyNumberOfNames)
+{
+    CMapi<IMAPIFolder> pInbox;
+    ASSERT_NO_FATAL_FAILURE(ReceptionAvecGrandeValeur(pInbox));
+    const auto Valeurs = FichiersValeurs("1");
+    ASSERT_EQ(Valeurs.size(), 1u);
+    const std::string sDossier = PlatformRacineDevice() + "/.mapi/1.store.valeurs/";
+    // A file no row names, noted last.
+    const std::string sLaisse = "999-24832-0123456789abcdef";
+    std::ofstream(sDossier + sLaisse) << "laissé";
+    {
+        std::ofstream Journal(sDossier + "journal", std::ios::binary | std::ios::trunc);
+        Journal << std::string(4 * 1024 * 1024, 'x') << "\n";
+        char szNom[40];
+        for (unsigned n = 0; n < 100001; ++n)
+        {
+            std::snprintf(szNom, sizeof szNom, "998-1-%016x\n", n);
+            Journal << szNom;
+        }
+        Journal << sLaisse << "\n";
+    }
+    Message(pInbox.get(), u"petit");
+    EXPECT_EQ(FichiersValeurs("1"), Valeurs);
+    EXPECT_EQ(std::filesystem::file_size(sDossier + "journal"), 0u);
+}
+
+// A store whose file is there but cannot be opened now (no descriptor left) is a failure, never
+// a missing one: the stores table fails rather than list fewer, and a creation never takes its
+// number nor removes its files, however few descriptors are left.
+TEST_F(MapiTest, AStoreThatCannotBeOpenedNowIsNeverTakenForAMissingOne)
+{
+    {
+        CMapi<IMAPIFolder> pInbox;
+        ASSERT_NO_FATAL_FAILURE(ReceptionAvecGrandeValeur(pInbox));
+    }
+    m_pSession.Libere();
+    MAPIUninitialize();
+    const auto Valeurs = FichiersValeurs("1");
+    ASSERT_EQ(Valeurs.size(), 1u);
+    auto Inode = [](const char* pszNumero) {
+        struct stat Etat
+        {
+        };
+        const std::string s = PlatformRacineDevice() + "/.mapi/" + pszNumero + ".store";
+        return lstat(s.c_str(), &Etat) == 0 ? Etat.st_ino : 0;
+    };
+    const ino_t nUn = Inode("1");
+    const ino_t nDeux = Inode("2");
+    for (int nLibres = 0; nLibres <= 12; ++nLibres)
+    {
+        SCOPED_TRACE(nLibres);
+        const ULONG nAttendus = Inode("3") != 0 ? 3 : 2;
+        // Every descriptor taken but nLibres.
+        std::vector<int> tabPris;
+        for (int n; (n = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            tabPris.push_back(n);
+        for (int n = 0; n < nLibres && !tabPris.empty(); ++n)
+        {
+            close(tabPris.back());
+            tabPris.pop_back();
+        }
+        HRESULT hrTable = E_FAIL;
+        ULONG nLignes = 0;
+        if (MAPIInitialize(nullptr) == S_OK)
+        {
+            CMapi<IMAPISession> pSession;
+            CMapi<IMAPITable> pTable;
+            if (MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &pSession) == S_OK &&
+                (hrTable = pSession->GetMsgStoresTable(MAPI_UNICODE, &pTable)) == S_OK)
+                pTable->GetRowCount(0, &nLignes);
+            pTable.Libere();
+            pSession.Libere();
+            MAPIUninitialize();
+        }
+        PlatformMapiCreeMagasin(u"Nouveau");
+        for (const int n : tabPris)
+            close(n);
+        if (hrTable == S_OK)
+        {
+            EXPECT_EQ(nLignes, nAttendus);
+        }
+        EXPECT_EQ(Inode("1"), nUn);
+        EXPECT_EQ(Inode("2"), nDeux);
+        EXPECT_EQ(FichiersValeurs("1"), Valeurs);
+    }
+    ULONG n = 0;
+    ASSERT_NO_FATAL_FAILURE(CompteMagasins(n));
+    EXPECT_EQ(n, 3u);
 }
 
 // An attachment's SaveChanges hands its values to its message: it still answers them, a change

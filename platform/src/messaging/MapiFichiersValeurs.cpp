@@ -5,12 +5,13 @@
 #include "MapiFichiersValeurs.h"
 
 #include "Etat.h"
+#include "MapiInterne.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <functional>
 #include <new>
 #include <random>
 
@@ -57,6 +58,16 @@ bool CFichiersValeurs::bNomValide(const std::string& sNom)
     };
     return bChiffres(0, nPremier, "0123456789") && bChiffres(nPremier + 1, nSecond, "0123456789") &&
            bChiffres(nSecond + 1, sNom.size(), "0123456789abcdef");
+}
+
+bool CFichiersValeurs::bDossierSur() const
+{
+    struct stat Etat
+    {
+    };
+    if (lstat(m_sDossier.c_str(), &Etat) != 0)
+        return errno == ENOENT;
+    return S_ISDIR(Etat.st_mode);
 }
 
 CFichierOuvert::~CFichierOuvert()
@@ -134,7 +145,7 @@ bool CFichiersValeurs::bPose(int64_t nObjet, uint32_t nId, const std::string& sS
         if (!bSynchronise(sParent, O_RDONLY | O_DIRECTORY))
             return false;
     }
-    else if (errno != EEXIST)
+    else if (errno != EEXIST || !bDossierSur())
         return false;
     // Noted before it is made: a kill from here on leaves the name to the next writer.
     {
@@ -153,15 +164,18 @@ bool CFichiersValeurs::bPose(int64_t nObjet, uint32_t nId, const std::string& sS
     m_bDossierChange = true;
     // A second name of the same bytes: none of them written again.
     const int64_t nSource = sSource.empty() ? -1 : nTaille(sSource);
-    if (nSource >= 0 && (pOctets == nullptr || static_cast<size_t>(nSource) == pOctets->size()) &&
+    if (nSource >= 0 && nSource <= TAILLE_VALEUR_MAPI_MAX &&
+        (pOctets == nullptr || static_cast<size_t>(nSource) == pOctets->size()) &&
         link(sSource.c_str(), sCible.c_str()) == 0)
         return true;
     OctetsMapi Copie;
     if (pOctets == nullptr)
     {
         bool bAbsent = false;
-        if (pOuvert != nullptr ? !pOuvert->bLit(SIZE_MAX, Copie)
-                               : sSource.empty() || !bLitChemin(sSource, SIZE_MAX, Copie, bAbsent))
+        // No larger than a value may be: the source's file may have been changed from outside.
+        if (pOuvert != nullptr
+                ? !pOuvert->bLit(TAILLE_VALEUR_MAPI_MAX, Copie)
+                : sSource.empty() || !bLitChemin(sSource, TAILLE_VALEUR_MAPI_MAX, Copie, bAbsent))
             return false;
         pOctets = &Copie;
     }
@@ -176,7 +190,8 @@ bool CFichiersValeurs::bPose(int64_t nObjet, uint32_t nId, const std::string& sS
 bool CFichiersValeurs::bLit(const std::string& sNom, size_t nMax, OctetsMapi& o,
                             bool& bAbsent) const
 {
-    return bLitChemin(sChemin(sNom), nMax, o, bAbsent);
+    bAbsent = false;
+    return bDossierSur() && bLitChemin(sChemin(sNom), nMax, o, bAbsent);
 }
 
 bool CFichiersValeurs::bLitChemin(const std::string& sChemin, size_t nMax, OctetsMapi& o,
@@ -205,28 +220,72 @@ void CFichiersValeurs::Fin(bool bValidee)
     m_bDossierChange = false;
 }
 
-bool CFichiersValeurs::bJournal(std::vector<std::string>& tabNoms) const
+bool CFichiersValeurs::bJournal(const std::function<bool(const std::string&)>& Traite) const
 {
-    tabNoms.clear();
-    if (nTaille(sChemin(JOURNAL)) <= 0)
+    if (!bDossierSur() || nTaille(sChemin(JOURNAL)) <= 0)
         return false;
-    std::ifstream Flux(sChemin(JOURNAL));
+    const int n = open(sChemin(JOURNAL).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (n < 0)
+        return false;
+    // Read in blocks, each line kept up to a bound above the longest name made: a longer one
+    // (damage, or another program's) is skipped whole without being held, as is any line that
+    // is not a name.
+    constexpr size_t LIGNE_MAX = 64;
+    char tabBloc[65536];
     std::string sLigne;
-    while (std::getline(Flux, sLigne) && tabNoms.size() < 100000)
+    bool bTropLongue = false;
+    bool bReussi = true;
+    auto Fin = [&] {
+        const bool bSuite = bTropLongue || !bNomValide(sLigne) || Traite(sLigne);
+        sLigne.clear();
+        bTropLongue = false;
+        return bSuite;
+    };
+    for (;;)
     {
-        if (bNomValide(sLigne))
-            tabNoms.push_back(sLigne);
+        const ssize_t r = read(n, tabBloc, sizeof tabBloc);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+        {
+            // The last line may lack its end (a writer killed while noting it).
+            bReussi = r == 0 && (sLigne.empty() && !bTropLongue ? true : Fin());
+            break;
+        }
+        for (ssize_t i = 0; i < r && bReussi; ++i)
+        {
+            if (tabBloc[i] == '\n')
+                bReussi = Fin();
+            else if (sLigne.size() < LIGNE_MAX)
+                sLigne += tabBloc[i];
+            else
+                bTropLongue = true;
+        }
+        if (!bReussi)
+            break;
     }
-    return true;
+    close(n);
+    return bReussi;
 }
 
 void CFichiersValeurs::VideJournal() const
 {
-    truncate(sChemin(JOURNAL).c_str(), 0);
+    // Never through a link: neither the folder nor the journal.
+    if (!bDossierSur())
+        return;
+    const int n = open(sChemin(JOURNAL).c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (n < 0)
+        return;
+    struct stat Etat
+    {
+    };
+    if (fstat(n, &Etat) == 0 && S_ISREG(Etat.st_mode))
+        ftruncate(n, 0);
+    close(n);
 }
 
 void CFichiersValeurs::Supprime(const std::string& sNom) const
 {
-    if (bNomValide(sNom))
+    if (bNomValide(sNom) && bDossierSur())
         unlink(sChemin(sNom).c_str());
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ public:
     // so that no name from a file ever leaves the folder.
     static bool bNomValide(const std::string& sNom);
     std::string sChemin(const std::string& sNom) const { return m_sDossier + "/" + sNom; }
+    // Whether the folder is missing or a folder: a link in its place (or anything else) is
+    // refused, never followed out of the device root.
+    bool bDossierSur() const;
 
     // Within the store's write transaction: a new file for property nId of object nObjet, whose
     // name is noted in the folder's journal before it is made. A second name of sSource when it
@@ -57,9 +61,11 @@ public:
     // After the commit: the names dropped are removed. After a rollback: the files made go.
     void Fin(bool bValidee);
 
-    // The names the journal holds (files a transaction made, committed or not), and the journal
-    // emptied: called under the store's write lock, when no other transaction makes files.
-    bool bJournal(std::vector<std::string>& tabNoms) const;
+    // Each name the journal holds (files a transaction made, committed or not) handed to Traite,
+    // in order, and the journal emptied: called under the store's write lock, when no other
+    // transaction makes files. False when it is empty, cannot be read whole, or Traite stopped
+    // (false): the journal is then kept, every name in it.
+    bool bJournal(const std::function<bool(const std::string&)>& Traite) const;
     void VideJournal() const;
     // A file no row names any more.
     void Supprime(const std::string& sNom) const;

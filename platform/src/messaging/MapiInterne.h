@@ -160,10 +160,12 @@ public:
     // The store of a file, shared while someone holds it; null with a result on failure:
     // MAPI_E_NOT_FOUND for a file that holds nothing (missing, empty or without any table),
     // MAPI_E_CORRUPT_DATA for one that is not a store, MAPI_E_BUSY when another connection held
-    // it past the wait's bound.
+    // it past the wait's bound (a link in a store's place counts as not a store), another failure
+    // for a file there that cannot be opened now (no descriptor left, no memory).
     static std::shared_ptr<CMagasinSql> pOuvre(const std::string& sChemin, HRESULT& hr);
     // The store files of the device, in creation order.
-    static std::vector<std::string> Fichiers();
+    // pbLu: false when the folder is there but cannot be read (no descriptor left).
+    static std::vector<std::string> Fichiers(bool* pbLu = nullptr);
     static std::string sDossier();
 
     const std::u16string& sNom() const { return m_sNom; }

@@ -22,6 +22,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -472,7 +473,7 @@ std::string CMagasinSql::sDossier()
     return PlatformRacineDevice() + "/.mapi";
 }
 
-std::vector<std::string> CMagasinSql::Fichiers()
+std::vector<std::string> CMagasinSql::Fichiers(bool* pbLu)
 {
     namespace fs = std::filesystem;
     std::vector<std::pair<unsigned long, std::string>> tab;
@@ -486,6 +487,8 @@ std::vector<std::string> CMagasinSql::Fichiers()
             continue;
         tab.emplace_back(std::stoul(sTige), chemin.string());
     }
+    if (pbLu != nullptr)
+        *pbLu = !ec || ec == std::errc::no_such_file_or_directory;
     std::sort(tab.begin(), tab.end());
     std::vector<std::string> tabChemins;
     for (auto& [n, s] : tab)
@@ -513,8 +516,22 @@ std::shared_ptr<CMagasinSql> CMagasinSql::pOuvre(const std::string& sChemin, HRE
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW,
                         nullptr) != SQLITE_OK)
     {
+        // Only a missing file is absent: one there that cannot be opened now (no descriptor
+        // left, no memory) is a failure, or a creation would take its number and its files.
+        // A link in its place is never followed: it is a damaged store.
+        struct stat Etat
+        {
+        };
+        const bool bLu = lstat(sChemin.c_str(), &Etat) == 0;
+        if (!bLu && errno == ENOENT)
+            hr = MAPI_E_NOT_FOUND;
+        else if (bLu && S_ISLNK(Etat.st_mode))
+            hr = MAPI_E_CORRUPT_DATA;
+        else if (sqlite3_errcode(pBase) == SQLITE_NOMEM)
+            hr = MAPI_E_NOT_ENOUGH_MEMORY;
+        else
+            hr = MAPI_E_CALL_FAILED;
         sqlite3_close_v2(pBase);
-        hr = MAPI_E_NOT_FOUND;
         return nullptr;
     }
     std::shared_ptr<CMagasinSql> p(new (std::nothrow) CMagasinSql(pBase, sChemin));
@@ -738,11 +755,7 @@ void CMagasinSql::NettoieFichiers()
     }
     // Files the journal names: under the write lock no other transaction is making any, so one
     // that no committed row names was left by a writer killed before its commit.
-    std::vector<std::string> tabNoms;
-    if (!m_pFichiers->bJournal(tabNoms))
-        return;
-    for (const std::string& sNom : tabNoms)
-    {
+    const bool bTraite = m_pFichiers->bJournal([&](const std::string& sNom) {
         const size_t nPremier = sNom.find('-');
         const size_t nSecond = sNom.find('-', nPremier + 1);
         CRequeteSql Ligne(m_pBase, "SELECT count(*) FROM proprietes WHERE objet = ? AND id = ? "
@@ -754,10 +767,13 @@ void CMagasinSql::NettoieFichiers()
         // A name whose row cannot be read stays in the journal: only a file known to be
         // unnamed goes.
         if (Ligne.nPas() != SQLITE_ROW)
-            return;
+            return false;
         if (Ligne.nColonne(0) == 0)
             m_pFichiers->Supprime(sNom);
-    }
+        return true;
+    });
+    if (!bTraite)
+        return;
     m_pFichiers->VideJournal();
 }
 
@@ -816,6 +832,8 @@ bool CMagasinSql::bLitProprietes(int64_t nObjet, ProprietesMapi& Proprietes, boo
             // Left unread, its file held open; read now when it cannot be held (no descriptor
             // left, say).
             std::shared_ptr<CFichierOuvert> pOuvert;
+            if (!m_pFichiers->bDossierSur())
+                return false;
             if (bDifferes &&
                 (pOuvert = CFichierOuvert::pOuvre(m_pFichiers->sChemin(sNom), bAbsent)) != nullptr)
             {
@@ -1371,7 +1389,10 @@ bool CMagasinSql::bNouveau(const std::u16string& sNom, bool bSiAucun)
     // What a creation killed before its rename left.
     const std::string sTemporaire = sDossier() + "/creation.tmp";
     SupprimeFichierSql(sTemporaire);
-    const std::vector<std::string> tabFichiers = Fichiers();
+    bool bLu = false;
+    const std::vector<std::string> tabFichiers = Fichiers(&bLu);
+    if (!bLu)
+        return false;
     bool bPresent = false;
     std::string sVide;
     for (const std::string& sFichier : tabFichiers)
@@ -1379,6 +1400,9 @@ bool CMagasinSql::bNouveau(const std::u16string& sNom, bool bSiAucun)
         HRESULT hr = S_OK;
         const auto p = pOuvre(sFichier, hr);
         if (p != nullptr && !bSiAucun && p->sNom() == sNom)
+            return false;
+        // One that cannot be opened now may hold a store of that name.
+        if (p == nullptr && !bSiAucun && hr != MAPI_E_NOT_FOUND && hr != MAPI_E_CORRUPT_DATA)
             return false;
         // A file that holds nothing takes the new store.
         if (p == nullptr && hr == MAPI_E_NOT_FOUND)
@@ -1396,7 +1420,11 @@ bool CMagasinSql::bNouveau(const std::u16string& sNom, bool bSiAucun)
     for (size_t n = tabFichiers.size() + 1; sChemin.empty(); ++n)
     {
         const std::string sNumero = sDossier() + "/" + std::to_string(n) + ".store";
-        if (!fs::exists(sNumero, ec))
+        // Free only when known missing: a file that cannot be looked at is left alone.
+        struct stat Etat
+        {
+        };
+        if (lstat(sNumero.c_str(), &Etat) != 0 && errno == ENOENT)
             sChemin = sNumero;
     }
     // Built whole under the temporary name, then put in place: a kill at any point leaves either

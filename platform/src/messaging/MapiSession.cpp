@@ -18,7 +18,15 @@ std::vector<std::shared_ptr<CMagasinSql>> Magasins(HRESULT* phr = nullptr)
         tab.clear();
         bool bPresent = false;
         HRESULT hrEchec = S_OK;
-        for (const std::string& sFichier : CMagasinSql::Fichiers())
+        bool bLu = false;
+        const std::vector<std::string> tabFichiers = CMagasinSql::Fichiers(&bLu);
+        if (!bLu)
+        {
+            // The folder there but unreadable may hold every store: none is made.
+            hrEchec = MAPI_E_CALL_FAILED;
+            bPresent = true;
+        }
+        for (const std::string& sFichier : tabFichiers)
         {
             HRESULT hr = S_OK;
             if (auto p = CMagasinSql::pOuvre(sFichier, hr))
