@@ -12,7 +12,8 @@
 // otherwise both sides changed the record: the policy settles it, and the version kept from then
 // on descends from both. Under policy 1 the master's version wins, under 2 the subscriber's, under
 // 3 the most recent, a deletion winning over a change. A deletion never wins over a record the
-// deleting side never knew of, and two deletions of a record are one.
+// deleting side never knew of, and two deletions of a record are one (of two records that never
+// met, two).
 //
 // An exchange carries what its maker held when it made it. One delivered after another as recent
 // from the same maker was applied is refused (already applied, or older), changing nothing.
@@ -107,12 +108,18 @@ public:
                 continue;
             }
             stVersion& Y = m_tabVersions[y];
-            // Deleted on both sides: the two deletions are one from now on, and what follows
-            // either follows both.
+            // Deleted on both sides: when the two were one record, the two deletions are one
+            // from now on, and what follows either follows both. Two records that never met stay
+            // apart: the receiver learnt nothing of the sender's record, and an exchange of the
+            // sender's held back from before its deletion still brings it (its next exchange
+            // deletes it again).
             if (X.bSupprime && Y.bSupprime)
             {
-                X.tabParents.insert(y);
-                Y.tabParents.insert(x);
+                if (bParente(x, y))
+                {
+                    X.tabParents.insert(y);
+                    Y.tabParents.insert(x);
+                }
                 continue;
             }
             // A deletion of a record the receiver never knew is not sent: the receiver never had

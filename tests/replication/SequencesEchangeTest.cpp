@@ -296,6 +296,10 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
          "c1=a c2=b c3=c "},
         {"recreated subscriber after a lost exchange", 1, "M:+c1=a M:A A M:+c3=c M:B R M:C C",
          "c1=a c3=c "},
+        // Held back, an exchange brings a record its maker deleted since, which the subscriber,
+        // having deleted its own under that code, never knew: the next one deletes it.
+        {"exchange held back past a deletion on both sides", 0,
+         "M1 M:+c1=a M:A S:+c1=s S:-c1 M:-c1 1M A", ""},
         // An older exchange of the subscriber's, crossing the master's: the master's version kept
         // over it (its deletion refused) is the one the subscriber took, and then changed.
         {"version kept over an older exchange", 1,
