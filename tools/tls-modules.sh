@@ -1,14 +1,22 @@
 #!/bin/bash
-# tls-modules.sh <folder>: the modules of the folder that are loaded at run time (every .so but the
-# lib*.so that programs load at start) keep their own thread variables in the threads' initial
-# block, never in a block made at first use through __tls_get_addr: GCC 12's leak checker guesses
-# the bounds of such a block from the bytes before it, and scans garbage (its tracer crashes at the
-# process's exit) when the block starts 16 bytes into a page, which depends on what was allocated
-# before, down to the length of the paths. Such a variable is declared
+# tls-modules.sh <folder>: every module of the folder (each .so, lib*.so included: a program that
+# does not link the platform library loads it at run time too) keeps its thread variables in the
+# threads' initial block and keeps them to a few words there.
+#
+# In the initial block, never in a block made at first use through __tls_get_addr: GCC 12's leak
+# checker guesses the bounds of such a block from the bytes before it, and scans garbage (its
+# tracer crashes at the process's exit) when the block starts 16 bytes into a page, which depends
+# on what was allocated before, down to the length of the paths. Such a variable is declared
 # [[gnu::tls_model("initial-exec")]].
+#
+# A few words: a module that keeps thread variables there gets its whole thread block there, and
+# one loaded after the program's start gets it only from what the C library keeps for all such
+# modules together (512 bytes by default); past it, dlopen fails with "cannot allocate memory in
+# static TLS block". More than a word or two is kept in a block made on first use, of which the
+# initial block holds the address.
+borne=32
 status=0
 for f in "$1"/*.so; do
-    case $(basename "$f") in lib*) continue ;; esac
     propres=$(readelf -sW "$f" | awk '$4 == "TLS" && $7 != "UND" { sub(/@.*/, "", $8); print $8 }')
     # A relocation of symbol 0 is the module's own block; one of a name, that name's block.
     if ! readelf -rW "$f" | awk -v propres="$propres" '
@@ -19,6 +27,12 @@ for f in "$1"/*.so; do
         }
         END { exit mauvais }'; then
         echo "$f: thread variables reached through __tls_get_addr"
+        status=1
+    fi
+    # The size in memory of the module's thread block (its TLS segment, in hexadecimal).
+    taille=$(readelf -lW "$f" | awk '$1 == "TLS" { print $6 }')
+    if ((${taille:-0} > borne)); then
+        echo "$f: $((taille)) bytes of thread variables in the initial block, more than $borne"
         status=1
     fi
 done

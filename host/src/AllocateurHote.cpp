@@ -8,6 +8,7 @@
 
 #include <platform/Thread.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -254,15 +255,35 @@ const PFN_SLOT* pTableAllocateur()
     return Table.pGet();
 }
 
-// The calling thread's cache, made on first use; its blocks go back at unbinding. It lives in the
-// threads' initial block, as a module loaded at run time may: a block of its own made at first use
-// is what GCC 12's leak checker cannot find the bounds of (it guesses them from the bytes before
-// the block, and scans garbage when the block starts 16 bytes into a page).
+// A thread's cache, and the list of them all.
+struct stCacheFil
+{
+    stAllocateurHote Cache;
+    stCacheFil* pSuivant;
+};
+std::atomic<stCacheFil*> gpCachesFils{nullptr};
+
+// Only the cache's address lives in the threads' initial block: a module loaded at run time finds
+// little room there (the C library keeps a few hundred bytes for all such modules), and thread
+// data of its own made at first use is what GCC 12's leak checker cannot find the bounds of (it
+// guesses them from the bytes before the block, and scans garbage when the block starts 16 bytes
+// into a page).
+[[gnu::tls_model("initial-exec")]] constinit thread_local stCacheFil* tpCacheFil = nullptr;
+
+// The calling thread's cache, made on first use; its blocks go back at unbinding. Caches are never
+// freed and stay listed, so that the texts a cache holds when its thread ends are still reachable.
 stAllocateurHote& CacheFil()
 {
-    [[gnu::tls_model("initial-exec")]] thread_local stAllocateurHote Cache{
-        {pTableAllocateur(), "host per-thread allocator"}};
-    return Cache;
+    if (tpCacheFil == nullptr)
+    {
+        auto* pCache = new stCacheFil{{{pTableAllocateur(), "host per-thread allocator"}},
+                                      gpCachesFils.load()};
+        while (!gpCachesFils.compare_exchange_weak(pCache->pSuivant, pCache))
+        {
+        }
+        tpCacheFil = pCache;
+    }
+    return tpCacheFil->Cache;
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 // allocator, BSTR texts and automation dates (through file times, so years from 1601).
 #include "platform/Com.h"
 
+#include "DonneesFil.h"
 #include "Interne.h"
 #include "PocketOutlookInterne.h"
 #include "platform/Memory.h"
@@ -19,8 +20,6 @@
 
 namespace
 {
-thread_local int gnInitialisations = 0;
-
 std::atomic<unsigned long> gnBstrVivants{0};
 
 // A server module loaded for its classes: the table holds one reference of the loader on it.
@@ -151,7 +150,8 @@ HRESULT ObjetClasse(REFCLSID clsid, DWORD nContexte, REFIID iid, void** ppObjet,
     if (ppObjet == nullptr)
         return E_POINTER;
     *ppObjet = nullptr;
-    if (gnInitialisations == 0)
+    const stDonneesFil* pDonnees = PlatformDonneesFilLues();
+    if (pDonnees == nullptr || pDonnees->nInitialisationsCom == 0)
         return CO_E_NOTINITIALIZED;
     if (!(nContexte & (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER)))
         return REGDB_E_CLASSNOTREG;
@@ -182,13 +182,14 @@ HRESULT CoInitializeEx(void* pReserve, DWORD)
         return E_INVALIDARG;
     if (PlatformPanne(PANNE_COM))
         return E_FAIL;
-    return gnInitialisations++ == 0 ? S_OK : S_FALSE;
+    return PlatformDonneesFil().nInitialisationsCom++ == 0 ? S_OK : S_FALSE;
 }
 
 void CoUninitialize()
 {
-    if (gnInitialisations > 0)
-        --gnInitialisations;
+    int& nInitialisations = PlatformDonneesFil().nInitialisationsCom;
+    if (nInitialisations > 0)
+        --nInitialisations;
 }
 
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD nContexte, void*, REFIID iid, void** ppObjet)

@@ -1,5 +1,6 @@
 // Error information objects and the one each thread keeps for its caller.
 #include "CompteCom.h"
+#include "DonneesFil.h"
 #include "platform/Automation.h"
 
 #include <new>
@@ -98,7 +99,11 @@ struct stInfoThread
             pInfo->Release();
     }
 };
-thread_local stInfoThread gInfoThread;
+
+stInfoThread& InfoThread()
+{
+    return PlatformPieceFil<stInfoThread>(PIECE_INFO_ERREUR);
+}
 } // namespace
 
 HRESULT CreateErrorInfo(ICreateErrorInfo** ppCreation)
@@ -113,8 +118,9 @@ HRESULT SetErrorInfo(DWORD, IErrorInfo* pInfo)
 {
     if (pInfo != nullptr)
         pInfo->AddRef();
-    IErrorInfo* pAncienne = gInfoThread.pInfo;
-    gInfoThread.pInfo = pInfo;
+    stInfoThread& Info = InfoThread();
+    IErrorInfo* pAncienne = Info.pInfo;
+    Info.pInfo = pInfo;
     if (pAncienne != nullptr)
         pAncienne->Release();
     return S_OK;
@@ -124,7 +130,8 @@ HRESULT GetErrorInfo(DWORD, IErrorInfo** ppInfo)
 {
     if (ppInfo == nullptr)
         return E_INVALIDARG;
-    *ppInfo = gInfoThread.pInfo;
-    gInfoThread.pInfo = nullptr;
+    stInfoThread& Info = InfoThread();
+    *ppInfo = Info.pInfo;
+    Info.pInfo = nullptr;
     return *ppInfo != nullptr ? S_OK : S_FALSE;
 }

@@ -3,8 +3,9 @@
 
 namespace
 {
-thread_local DWORD gnDerniereErreur = ERROR_SUCCESS;
-}
+// In the threads' initial block beside the thread data's address: set by nearly every call.
+[[gnu::tls_model("initial-exec")]] thread_local DWORD gnDerniereErreur = ERROR_SUCCESS;
+} // namespace
 
 DWORD GetLastError()
 {

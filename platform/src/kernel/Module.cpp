@@ -1,6 +1,7 @@
 // Module loader: shared objects mapped with dlopen, whose entry we run ourselves once their
 // static initialisers have declared it.
 #include "platform/Module.h"
+#include "DonneesFil.h"
 #include "Interne.h"
 #include "platform/DeviceRoot.h"
 #include "platform/Error.h"
@@ -62,9 +63,6 @@ std::map<std::pair<void*, std::string>, PFN_ENTREE_MODULE>& EntreesConnues()
     static auto* pEntrees = new std::map<std::pair<void*, std::string>, PFN_ENTREE_MODULE>;
     return *pEntrees;
 }
-
-// The module whose static initialisers are running, to receive DeclareEntreeModule's entry.
-thread_local stModulePlateforme* gpModuleEnChargement = nullptr;
 
 void Trace(const char* pszEvenement, const std::u16string& sTexte)
 {
@@ -278,10 +276,12 @@ HMODULE Charge(LPCWSTR pszChemin)
     pNouveau->sChemin = CheminAffiche(sFichier);
     Modules().reserve(Modules().size() + 1);
 
-    stModulePlateforme* pPrecedent = gpModuleEnChargement;
-    gpModuleEnChargement = pNouveau.get();
+    // The module whose static initialisers run now receives DeclareEntreeModule's entry.
+    stModulePlateforme*& pEnChargement = PlatformDonneesFil().pModuleEnChargement;
+    stModulePlateforme* pPrecedent = pEnChargement;
+    pEnChargement = pNouveau.get();
     void* pHandle = dlopen(sFichier.c_str(), RTLD_NOW | RTLD_LOCAL);
-    gpModuleEnChargement = pPrecedent;
+    pEnChargement = pPrecedent;
     if (pHandle == nullptr)
     {
         // The file is there but cannot be mapped: the reason only dlerror knows.
@@ -519,9 +519,10 @@ std::string PlatformCheminModule(const std::u16string& sNom)
 
 void DeclareEntreeModule(PFN_ENTREE_MODULE pfnEntree)
 {
-    if (gpModuleEnChargement != nullptr)
+    const stDonneesFil* pDonnees = PlatformDonneesFilLues();
+    if (pDonnees != nullptr && pDonnees->pModuleEnChargement != nullptr)
     {
-        gpModuleEnChargement->pfnEntree = pfnEntree;
+        pDonnees->pModuleEnChargement->pfnEntree = pfnEntree;
     }
 }
 

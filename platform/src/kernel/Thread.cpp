@@ -1,7 +1,8 @@
-// Thread-local slots: one process-wide table of allocated indexes, one value array per thread.
-// Critical sections: a recursive mutex built in the caller's storage.
+// Thread-local slots: one process-wide table of allocated indexes, one value array per thread
+// (in the thread's data block). Critical sections: a recursive mutex built in the caller's storage.
 #include "platform/Thread.h"
 
+#include "DonneesFil.h"
 #include "platform/Error.h"
 
 #include <atomic>
@@ -14,13 +15,6 @@ std::atomic<bool> gtabSlotPris[TLS_MINIMUM_AVAILABLE];
 // Each allocation of a slot starts a new generation, so that a value a thread stored under an
 // earlier owner of the index reads as null.
 std::atomic<uint32_t> gtabGeneration[TLS_MINIMUM_AVAILABLE];
-
-struct stValeurTls
-{
-    LPVOID pValeur;
-    uint32_t nGeneration;
-};
-thread_local stValeurTls gtabValeurs[TLS_MINIMUM_AVAILABLE];
 
 bool bIndexValide(DWORD nIndex)
 {
@@ -59,7 +53,10 @@ LPVOID TlsGetValue(DWORD nIndex)
     if (!bIndexValide(nIndex))
         return nullptr;
     SetLastError(ERROR_SUCCESS);
-    const stValeurTls& Valeur = gtabValeurs[nIndex];
+    const stDonneesFil* pDonnees = PlatformDonneesFilLues();
+    if (pDonnees == nullptr)
+        return nullptr;
+    const stValeurTls& Valeur = pDonnees->tabValeursTls[nIndex];
     return Valeur.nGeneration == gtabGeneration[nIndex].load() ? Valeur.pValeur : nullptr;
 }
 
@@ -67,7 +64,7 @@ BOOL TlsSetValue(DWORD nIndex, LPVOID pValeur)
 {
     if (!bIndexValide(nIndex))
         return FALSE;
-    gtabValeurs[nIndex] = {pValeur, gtabGeneration[nIndex].load()};
+    PlatformDonneesFil().tabValeursTls[nIndex] = {pValeur, gtabGeneration[nIndex].load()};
     return TRUE;
 }
 

@@ -133,9 +133,11 @@ bool CFichiersValeurs::bPose(int64_t nObjet, uint32_t nId, const std::string& sS
                              const CFichierOuvert* pOuvert, const OctetsMapi* pOctets,
                              std::string& sNom)
 {
-    static thread_local std::mt19937_64 Alea{std::random_device{}()};
+    // Drawn afresh for each name from the system's source: no generator is kept per thread.
+    std::random_device Alea;
     char szAlea[17];
-    std::snprintf(szAlea, sizeof szAlea, "%016llx", static_cast<unsigned long long>(Alea()));
+    std::snprintf(szAlea, sizeof szAlea, "%016llx",
+                  std::uniform_int_distribution<unsigned long long>{}(Alea));
     sNom = std::to_string(nObjet) + "-" + std::to_string(nId) + "-" + szAlea;
     const std::string sCible = sChemin(sNom);
     if (mkdir(m_sDossier.c_str(), 0700) == 0)

@@ -2,6 +2,7 @@
 // speed, the other pages of the device's character sets (single-byte and double-byte) through
 // iconv.
 #include "platform/CodePage.h"
+#include "DonneesFil.h"
 #include "Interne.h"
 #include "platform/Error.h"
 
@@ -343,7 +344,8 @@ struct FermeIconv
 // state. Null when iconv cannot open it.
 iconv_t Convertisseur(UINT nPage, bool bVersUnicode)
 {
-    thread_local std::map<std::pair<UINT, bool>, std::unique_ptr<void, FermeIconv>> Convertisseurs;
+    using Convertisseurs_t = std::map<std::pair<UINT, bool>, std::unique_ptr<void, FermeIconv>>;
+    Convertisseurs_t& Convertisseurs = PlatformPieceFil<Convertisseurs_t>(PIECE_CONVERTISSEURS);
     auto& p = Convertisseurs[{nPage, bVersUnicode}];
     if (p == nullptr)
     {

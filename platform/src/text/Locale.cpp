@@ -1,6 +1,7 @@
 // National-language functions on ICU: collators for comparisons, simple case mappings and
 // normalisation for LCMapStringW.
 #include "platform/Locale.h"
+#include "DonneesFil.h"
 #include "Interne.h"
 #include "platform/Error.h"
 #include "platform/Testing.h"
@@ -20,8 +21,6 @@ namespace
 constexpr LCID LOCALE_DEFAUT = 0x040C;
 
 std::atomic<LCID> gnLocaleRefusee{0};
-
-thread_local LCID gnLocaleThread = LOCALE_DEFAUT;
 
 struct stLocale
 {
@@ -84,8 +83,9 @@ struct FermeCollateur
 // Collators are costly to open: each thread keeps one per locale and flag set.
 UCollator* Collateur(const char* pszLocale, DWORD nDrapeaux)
 {
-    thread_local std::map<std::pair<std::string, DWORD>, std::unique_ptr<UCollator, FermeCollateur>>
-        Collateurs;
+    using Collateurs_t =
+        std::map<std::pair<std::string, DWORD>, std::unique_ptr<UCollator, FermeCollateur>>;
+    Collateurs_t& Collateurs = PlatformPieceFil<Collateurs_t>(PIECE_COLLATEURS);
     auto& p = Collateurs[{pszLocale, nDrapeaux}];
     if (p == nullptr)
     {
@@ -234,7 +234,8 @@ LPWSTR ChangeCasse(LPWSTR psz, UChar32 (*pfn)(UChar32))
 
 LCID GetThreadLocale()
 {
-    return gnLocaleThread;
+    const stDonneesFil* pDonnees = PlatformDonneesFilLues();
+    return pDonnees != nullptr && pDonnees->nLocale != 0 ? pDonnees->nLocale : LOCALE_DEFAUT;
 }
 
 WORD GetUserDefaultLangID()
@@ -249,9 +250,9 @@ BOOL SetThreadLocale(LCID nLocale)
         return Echec(ERROR_INVALID_PARAMETER, FALSE);
     }
     const WORD nLangue = static_cast<WORD>(nLocale & 0xFFFF);
-    gnLocaleThread = nLangue == LOCALE_USER_DEFAULT || nLangue == LOCALE_SYSTEM_DEFAULT
-                         ? LOCALE_DEFAUT
-                         : nLocale;
+    PlatformDonneesFil().nLocale =
+        nLangue == LOCALE_USER_DEFAULT || nLangue == LOCALE_SYSTEM_DEFAULT ? LOCALE_DEFAUT
+                                                                           : nLocale;
     return TRUE;
 }
 
