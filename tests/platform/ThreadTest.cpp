@@ -2,11 +2,13 @@
 #include "platform/Thread.h"
 #include "platform/Error.h"
 #include "platform/Kernel.h"
+#include "platform/Locale.h"
 #include "platform/Process.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -62,6 +64,41 @@ TEST(ThreadTest, AReallocatedSlotStartsEmptyAndFreedSlotsAreRefused)
     {
         TlsFree(n);
     }
+}
+
+// A C++ thread variable made before the thread's first call of the layer is destroyed after the
+// layer's data of that thread are gone: what it calls then finds data of its own (never the freed
+// ones, as the sanitizers would see), freed in turn (as the leak checker would see).
+TEST(ThreadTest, CallsAtAThreadsEndAfterItsDataWentFindFreshOnes)
+{
+    static std::atomic<LPVOID> pLuALaFin;
+    static std::atomic<LCID> nLocaleALaFin;
+    struct stALaFin
+    {
+        DWORD nSlot = TLS_OUT_OF_INDEXES;
+        ~stALaFin()
+        {
+            pLuALaFin = TlsGetValue(nSlot);
+            nLocaleALaFin = GetThreadLocale();
+            TlsSetValue(nSlot, this);
+            SetThreadLocale(0x0409);
+            CompareStringW(0x0409, NORM_IGNORECASE, u"a", -1, u"A", -1);
+        }
+    };
+    const DWORD nSlot = TlsAlloc();
+    ASSERT_NE(nSlot, static_cast<DWORD>(TLS_OUT_OF_INDEXES));
+    int nValeur = 0;
+    pLuALaFin = &nValeur;
+    std::thread([&] {
+        thread_local stALaFin ALaFin;
+        ALaFin.nSlot = nSlot;
+        TlsSetValue(nSlot, &nValeur);
+        SetThreadLocale(0x0411);
+        CompareStringW(0x0411, 0, u"a", -1, u"b", -1);
+    }).join();
+    EXPECT_EQ(pLuALaFin.load(), nullptr);
+    EXPECT_EQ(nLocaleALaFin.load(), 0x040Cu);
+    EXPECT_TRUE(TlsFree(nSlot));
 }
 
 TEST(ThreadTest, CriticalSectionLetsOneThreadInAndItsOwnerEnterAgain)
