@@ -11,9 +11,9 @@ extern "C" [[gnu::visibility("hidden")]] void* __dso_handle;
 
 namespace
 {
-// When the thread ends, after the C++ thread variables of modules registered later. The thread
-// forgets its block first: a piece whose destruction calls the layer again gets a fresh block,
-// freed in its turn.
+// When the thread ends, once the C++ thread variables made after the block are destroyed. The
+// thread forgets its block first: whatever calls the layer from then on (a piece's destruction, a
+// thread variable made before the block) gets a fresh block, freed in its turn.
 void LibereDonneesFil(void* pBloc)
 {
     auto* pDonnees = static_cast<stDonneesFil*>(pBloc);
