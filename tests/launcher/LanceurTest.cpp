@@ -827,11 +827,11 @@ TEST_F(SplashTest, CentredSplashShowsTheImageAndItsTextsThenClosesAtTheEndOfInit
                         "--splash-style", "message", "8,8,10,1,0x0000FF,0", "--splash-version",
                         "14.0", "--splash-style", "version", "8,70,0,0,0xFF0000,1"});
     // Centred on the 240 x 320 screen; gone, with its library, once the host's window is up.
-    EXPECT_EQ(
-        Fenetres(journal),
-        (std::vector<std::string>{"window QZEXEWnd 40 110 160 100 Application running...",
-                                  "image library loaded", "FinInitialisationVM 0",
-                                  "window QZ7Wnd 0 0 240 320 Essai.ZNP", "image library absent"}));
+    EXPECT_EQ(Fenetres(journal),
+              (std::vector<std::string>{"window QZEXEWnd 40 110 160 100 Application running...",
+                                        "image library loaded", "FinInitialisationVM 0",
+                                        "window QZ7Wnd 0 0 240 320 Essai.ZNP",
+                                        "image library unloaded"}));
     stPng Splash;
     ASSERT_TRUE(bLitPng(m_sImages + "/QZEXEWnd.png", Splash));
     ASSERT_EQ(Splash.nLargeur, 160u);
@@ -964,11 +964,11 @@ TEST_F(SplashTest, ADeepDeviceRootAndRuntimeDirectoryRunTheWholeStart)
         "Essai", {"--splash", Image(100, 80, 0x00A000, 0xFF0000), "--splash-layout", "centre"});
     ASSERT_FALSE(journal.empty());
     EXPECT_EQ(journal[0], "QK_ListeDLL " + sRuntime + " QZEssai.dll");
-    EXPECT_EQ(
-        Fenetres(journal),
-        (std::vector<std::string>{"window QZEXEWnd 70 120 100 80 Application running...",
-                                  "image library loaded", "FinInitialisationVM 0",
-                                  "window QZ7Wnd 0 0 240 320 Essai.ZNP", "image library absent"}));
+    EXPECT_EQ(Fenetres(journal),
+              (std::vector<std::string>{"window QZEXEWnd 70 120 100 80 Application running...",
+                                        "image library loaded", "FinInitialisationVM 0",
+                                        "window QZ7Wnd 0 0 240 320 Essai.ZNP",
+                                        "image library unloaded"}));
     stPng Splash;
     ASSERT_TRUE(bLitPng(m_sImages + "/QZEXEWnd.png", Splash));
     EXPECT_EQ(Splash.Pixel(0, 0), 0xFF0000u);
@@ -978,14 +978,14 @@ TEST_F(SplashTest, ADeepDeviceRootAndRuntimeDirectoryRunTheWholeStart)
 TEST_F(SplashTest, NoImageNoSplashAndAMissingFactoryIsTold)
 {
     // Image size 0: no window, no library.
-    EXPECT_EQ(Fenetres(Lance("Essai", {}))[0], "image library absent");
+    EXPECT_EQ(Fenetres(Lance("Essai", {}))[0], "image library not loaded");
     EXPECT_TRUE(Messages().empty());
     // A library without pclQueryIMGFactory: its message, and the application starts anyway.
     fs::remove(m_sJournal);
     const std::vector<std::string> journal =
         Lance("Autre", {"--splash", Image(20, 20, 0, 0), "--image-library",
                         "\\Windows\\KESTRAL\\QZ14.0\\QZEssai.dll"});
-    EXPECT_EQ(Fenetres(journal)[0], "image library absent");
+    EXPECT_EQ(Fenetres(journal)[0], "image library not loaded");
     EXPECT_EQ(Messages(), std::vector<std::string>{"Echec lors de l'initialisation de la IMG."});
 }
 

@@ -1,5 +1,6 @@
-// Message boxes answered by script and logged under the device root. The log holds one line per
-// box, UTF-8: type (hexadecimal), caption, text and answer separated by tabs, with "\\", "\t",
+// Message boxes answered by script, logged under the device root and told on the standard error.
+// The log holds one line per box, UTF-8: type (hexadecimal), caption, text and answer separated by
+// tabs, with "\\", "\t",
 // "\r" and "\n" escaped; each line is appended by one write, so processes never mix lines.
 #include "platform/MessageBox.h"
 #include "Etat.h"
@@ -14,6 +15,7 @@
 #include <deque>
 #include <iterator>
 #include <mutex>
+#include <string>
 
 namespace
 {
@@ -87,6 +89,36 @@ std::u16string Restitue(const std::string& s)
     return PlatformDepuisUtf8(sTexte);
 }
 
+// What the standard error shows of a box: its caption, its text a line per line, and the button
+// that answered when there was a choice.
+std::string TexteTerminal(LPCWSTR pszTexte, LPCWSTR pszTitre, UINT nType, int nReponse)
+{
+    static const char* const gaNoms[] = {"",      "OK",     "Cancel", "Abort",
+                                         "Retry", "Ignore", "Yes",    "No"};
+    std::string sTexte =
+        "message box (" + PlatformVersUtf8(pszTitre != nullptr ? pszTitre : u"") + "):\n  ";
+    for (const char c : PlatformVersUtf8(pszTexte != nullptr ? pszTexte : u""))
+    {
+        if (c == '\n')
+        {
+            sTexte += "\n  ";
+        }
+        else if (c != '\r')
+        {
+            sTexte += c;
+        }
+    }
+    sTexte += '\n';
+    if ((nType & 0x0F) != MB_OK)
+    {
+        const bool bNom = nReponse > 0 && static_cast<size_t>(nReponse) < std::size(gaNoms);
+        sTexte +=
+            "  answered: " + (bNom ? std::string(gaNoms[nReponse]) : std::to_string(nReponse)) +
+            "\n";
+    }
+    return sTexte;
+}
+
 std::string CheminJournal()
 {
     const std::string sDossier = PlatformDossierEtat("messagebox");
@@ -143,6 +175,9 @@ int MessageBoxW(HWND, LPCWSTR pszTexte, LPCWSTR pszTitre, UINT nType)
             [[maybe_unused]] const ssize_t n = write(nFichier, sLigne.data(), sLigne.size());
             close(nFichier);
         }
+        // No display shows the box: a program run from a terminal still says what went wrong.
+        const std::string sTerminal = TexteTerminal(pszTexte, pszTitre, nType, nReponse);
+        [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, sTerminal.data(), sTerminal.size());
         return nReponse;
     }
     catch (...)
