@@ -480,6 +480,7 @@ TEST_F(LanceurTest, DownloadInstallsASignedRuntimeThenRunsTheApplication)
 
 TEST_F(LanceurTest, RefusedOrFailedDownloadsInstallNothing)
 {
+    m_bJournalLanceur = true;
     const CCleEssai cle;
     const CCleEssai autre;
     struct stCas
@@ -491,17 +492,45 @@ TEST_F(LanceurTest, RefusedOrFailedDownloadsInstallNothing)
         std::string sReponses;
         tabMembres autres = {};
         size_t nRemplissage = 0;
+        // The launcher's journal names the cause.
+        const char* pszCause = nullptr;
+        // The cabinet on the server cut to that many bytes.
+        uintmax_t nCoupe = 0;
     };
     // None of them runs what it would install: the runtime's files are stand-ins.
     const stCas cas[] = {
         {"declined", &cle, u"zivazavad", {}, "7"},
-        {"unsigned", nullptr, u"zivazavad", {}, "6"},
-        {"other key", &autre, u"zivazavad", {}, "6"},
+        {"unsigned", nullptr, u"zivazavad", {}, "6", {}, 0, "refused: it carries no signature"},
+        {"other key",
+         &autre,
+         u"zivazavad",
+         {},
+         "6",
+         {},
+         0,
+         "refused: its signature does not verify"},
+        // Whole as the server lists it, but no cabinet: no fault of its signature.
+        {"cut short",
+         &cle,
+         u"zivazavad",
+         {},
+         "6",
+         {},
+         0,
+         "refused: it is damaged or cut short",
+         300},
         {"login refused", &cle, u"autre", {}, "6"},
         {"dropped mid-transfer", &cle, u"zivazavad", {"--drop-after", "200000"}, "6", {}, 1 << 20},
         // The last member's folder cannot be made (a file has its name): the shell installs
         // nothing, and the cabinet goes.
-        {"installation fails", &cle, u"zivazavad", {}, "6", {{"Bloque\\x.txt", {'x'}}}},
+        {"installation fails",
+         &cle,
+         u"zivazavad",
+         {},
+         "6",
+         {{"Bloque\\x.txt", {'x'}}},
+         0,
+         "installation failed"},
     };
     std::ofstream(m_sRacine + "/Bloque") << "file";
     const std::string sLanceur = Emballe("Essai", "TestAdd(2, 3)\n");
@@ -509,8 +538,11 @@ TEST_F(LanceurTest, RefusedOrFailedDownloadsInstallNothing)
     {
         SCOPED_TRACE(c.pszNom);
         fs::remove_all(m_sRacine + "/.platform/messagebox");
+        fs::remove(m_sJournal);
         PublieRuntime(c.pSigne, c.nRemplissage, "Windows\\KESTRAL\\QZ14.0\\",
                       "DLL/14.0/InstallFramework_ARM.cab", c.autres, true);
+        if (c.nCoupe > 0)
+            fs::resize_file(m_sRacine + "/.serveur/DLL/14.0/InstallFramework_ARM.cab", c.nCoupe);
         CServeurFtp serveur(m_sRacine + "/.serveur", "zivazavad", "zivazavad", c.options);
         ASSERT_NE(serveur.nPort(), 0);
         Reglages(serveur.nPort(), cle.Publique(), c.sMotDePasse);
@@ -522,6 +554,13 @@ TEST_F(LanceurTest, RefusedOrFailedDownloadsInstallNothing)
         EXPECT_EQ(messages[1], gpszVMAbsente);
         EXPECT_FALSE(fs::exists(m_sRacine + "/Windows/KESTRAL"));
         EXPECT_TRUE(Telecharges().empty());
+        if (c.pszCause != nullptr)
+        {
+            const std::vector<std::string> journal = Journal();
+            EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), [&](const std::string& s) {
+                return s.find(c.pszCause) != std::string::npos;
+            })) << c.pszCause;
+        }
     }
 }
 
