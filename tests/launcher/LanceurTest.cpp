@@ -290,6 +290,18 @@ TEST_F(LanceurTest, RuntimeFoundRunsTheApplicationThroughEveryCallInOrder)
     EXPECT_TRUE(Messages().empty());
 }
 
+// An application whose script has errors of its own runs to its end and exits with status 1.
+TEST_F(LanceurTest, AnApplicationWithScriptErrorsEndsWithStatusOne)
+{
+    InstalleRuntime();
+    const std::string sLanceur = Emballe("Essai", "TestAdd(2, 3)\nInconnue(1)\nTestAdd(1, 1)\n");
+    CXProcessus Lanceur({sLanceur}, Env());
+    EXPECT_EQ(Lanceur.Tout(), "TestAdd(2, 3) = 5\n"
+                              "line 2: Inconnue: unknown function or property\n"
+                              "TestAdd(1, 1) = 2\n");
+    EXPECT_EQ(Lanceur.nAttend(), 1);
+}
+
 TEST_F(LanceurTest, RuntimeBesideTheLauncherAndAnEmptyList)
 {
     // Beside the launcher the runtime directory is the launcher's folder; with an empty list
