@@ -63,6 +63,10 @@ TEST_F(MessageBoxTest, ScriptedAnswersComeFirstAndEveryBoxIsLogged)
     EXPECT_EQ(boites[1].nReponse, IDCANCEL);
     EXPECT_EQ(boites[2].nType, static_cast<UINT>(MB_ICONERROR));
     EXPECT_EQ(boites[2].nReponse, IDOK);
+    // Texts of resources or downloads give the terminal no control sequence to obey.
+    ::testing::internal::CaptureStderr();
+    MessageBoxW(nullptr, u"a\u001B[2Jb\u009Bc\u007F", u"\u0007t", MB_OK);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "message box (?t):\n  a?[2Jb?c?\n");
 }
 
 TEST_F(MessageBoxTest, TheWindowsFolderIsADevicePath)
