@@ -15,6 +15,7 @@
 #include <platform/Window.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace
@@ -35,6 +36,13 @@ int main(int argc, char** argv)
     if (argc != 2)
     {
         std::fprintf(stderr, "usage: qzcontrole <picture folder>\n");
+        return 2;
+    }
+    // Checked first: a folder missing is the user's to make, not a fault of the control.
+    std::error_code nErreur;
+    if (!std::filesystem::is_directory(argv[1], nErreur))
+    {
+        std::fprintf(stderr, "qzcontrole: the picture folder %s does not exist\n", argv[1]);
         return 2;
     }
     if (!EnregistreControleEssai() || !EnregistreServeurEssai())
@@ -70,7 +78,9 @@ int main(int argc, char** argv)
                                 &Rect, static_cast<void*>(nullptr))
                           : nullptr;
     int nCode = 1;
-    if (pControle != nullptr)
+    if (pControle == nullptr)
+        std::fprintf(stderr, "qzcontrole: the test control could not be hosted\n");
+    else
     {
         // The control paints its own window; the window's picture gets it drawn in place.
         MSG Message;
@@ -80,15 +90,18 @@ int main(int argc, char** argv)
         const int32_t bDessine = hote::nAppelleSlot<int32_t>(pControle, 17, hContexte, &Rect);
         ReleaseDC(hFenetre, hContexte);
         const std::string sImage = std::string(argv[1]) + "/QZControle.png";
-        if (bDessine && PlatformSauvePng(PlatformSurfaceFenetre(hFenetre), sImage.c_str()))
+        if (!bDessine)
+            std::fprintf(stderr, "qzcontrole: the hosted test control could not be drawn\n");
+        else if (!PlatformSauvePng(PlatformSurfaceFenetre(hFenetre), sImage.c_str()))
+            std::fprintf(stderr, "qzcontrole: the picture cannot be written to %s\n",
+                         sImage.c_str());
+        else
         {
             std::fprintf(stderr, "hosted control as it was drawn: %s\n", sImage.c_str());
             nCode = 0;
         }
         hote::nAppelleSlot<int32_t>(pControle, 6);
     }
-    if (nCode != 0)
-        std::fprintf(stderr, "qzcontrole: the test control could not be hosted and drawn\n");
     if (pConteneur != nullptr)
         hote::nAppelleSlot<int32_t>(pConteneur, 6);
     if (pService != nullptr)

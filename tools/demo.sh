@@ -35,12 +35,15 @@ cp -f "$bin/ServeurEssai.so" "$QZ_DEVICE_ROOT/Windows/"
 "$bin/QZPack" "$bin/QZExe" "$applications/Automation" "$racine/demo/automation.qzs" \
     --component ZN130OLE.dll
 "$bin/qzvolume" '\demo.cdb'
+# Each program's output starts under a line of its own, so one's ends where the next one's begins.
+titre() { printf '=== %s ===\n' "$1"; }
 # The contacts live in the system object store: each run starts from an empty one.
 rm -f "$QZ_DEVICE_ROOT/.objectstore" "$QZ_DEVICE_ROOT/.objectstore-journal"
 images="$QZ_DEVICE_ROOT/pictures"
 mkdir -p "$images"
 journal="$QZ_DEVICE_ROOT/journal.txt"
 rm -f "$journal"
+titre "Essai: the sample component QZEssai (demo/essai.qzs)"
 QZ_HOST_JOURNAL="$journal" QZ_DEBUG_OUTPUT="$journal" QZ_HOST_PICTURES="$images" \
     "$applications/Essai"
 {
@@ -69,10 +72,14 @@ wait "$pid_premier" 2>/dev/null || true
 # The ActiveX/OLE component hosts the test control in a window; its picture goes beside. The
 # same program registers the test automation server the next application drives.
 "$bin/qzcontrole" "$images"
+titre "Automation: the test automation server through the ActiveX/OLE component (demo/automation.qzs)"
 "$applications/Automation"
+titre "Cdb: a volume file through the device access component (demo/cdb.qzs)"
 "$applications/Cdb"
 # The replication component: a master and a subscriber over two host databases.
+titre "qzreplication: the replication component"
 "$bin/qzreplication"
+titre "Outlook: the contacts application, Pocket Outlook through the device access component (demo/outlook.qzs)"
 "$applications/Outlook"
 # The message stores start empty too; the attachment is a file of the device.
 rm -rf "$QZ_DEVICE_ROOT/.mapi"
@@ -80,6 +87,7 @@ mkdir -p "$QZ_DEVICE_ROOT/My Documents"
 printf 'Chiffres du mois : 42 ventes.\n' > "$QZ_DEVICE_ROOT/My Documents/rapport.txt"
 rm -f "$QZ_DEVICE_ROOT/My Documents/rapport relu.txt"
 code=0
+titre "Courriel: an e-mail sent and read back through the messaging component (demo/courriel.qzs)"
 "$applications/Courriel" || code=$?
 echo "saved attachment: $(cat "$QZ_DEVICE_ROOT/My Documents/rapport relu.txt")"
 exit "$code"

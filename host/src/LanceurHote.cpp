@@ -48,6 +48,8 @@ struct stLancement
     uint64_t nDecalage = 0;
     PFN_FIN_INIT pfnFinInit = nullptr;
     void* pApplication = nullptr;
+    // The image library was seen loaded: gone later, it was unloaded, not absent.
+    bool bImageVue = false;
 };
 
 // Lives with the module: it goes when the launcher unloads the host.
@@ -195,8 +197,12 @@ void RapporteFenetres()
         PlatformSauvePng(PlatformSurfaceFenetre(hFenetre),
                          (std::string(pszDossier) + "/" + sClasse + ".png").c_str());
     }
-    Journal(std::string("image library ") +
-            (GetModuleHandleW(u"ZN140IMG.DLL") != nullptr ? "loaded" : "absent"));
+    stLancement& L = Lancement();
+    const bool bChargee = GetModuleHandleW(u"ZN140IMG.DLL") != nullptr;
+    L.bImageVue = L.bImageVue || bChargee;
+    Journal(std::string("image library ") + (bChargee      ? "loaded"
+                                             : L.bImageVue ? "unloaded"
+                                                           : "not loaded"));
 }
 
 LRESULT ProcedureFenetre(HWND hFenetre, UINT nMessage, WPARAM wParam, LPARAM lParam)
@@ -312,6 +318,10 @@ int32_t QK_Run_Res(uint8_t nMode, const char16_t* pszProjet, const char16_t* psz
         hote::CScriptHote Script(tabPointeurs);
         std::fputs(Script.sExecute(sScript).c_str(), stdout);
         std::fflush(stdout);
+        for (const std::string& sErreur : Script.Erreurs())
+            std::fprintf(stderr, "host: %s: %s\n", sTexte(pszProjet).c_str(), sErreur.c_str());
+        if (nCode == 0 && !Script.Erreurs().empty())
+            nCode = 1;
     }
     else if (nCode == 0 && !L.tabComposants.empty())
     {

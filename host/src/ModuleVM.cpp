@@ -58,11 +58,17 @@ int32_t nExecuteScriptHote(const char* pszModule, const char* pszScript)
         std::fprintf(stderr, "qzrun: %s: %s\n", pszModule, Composante.sGetErreur().c_str());
         return 3;
     }
+    int32_t nCode = 0;
     {
         // The script lets its objects go through the component's code: before it is unloaded.
         hote::CScriptHote Script(Composante);
         std::fputs(Script.sExecute(Contenu.str()).c_str(), stdout);
         std::fflush(stdout);
+        // Told again where the output may not be read, and in the status.
+        for (const std::string& sErreur : Script.Erreurs())
+            std::fprintf(stderr, "qzrun: %s: %s\n", pszScript, sErreur.c_str());
+        if (!Script.Erreurs().empty())
+            nCode = 1;
     }
     Composante.Decharge();
     for (const std::string& sEvenement : hote::CVMHote::Instance().Journal())
@@ -70,5 +76,5 @@ int32_t nExecuteScriptHote(const char* pszModule, const char* pszScript)
         if (sEvenement.rfind("unexpected", 0) == 0)
             std::fprintf(stderr, "host: %s\n", sEvenement.c_str());
     }
-    return 0;
+    return nCode;
 }

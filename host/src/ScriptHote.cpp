@@ -2,6 +2,7 @@
 // never fatal.
 #include "host/ScriptHote.h"
 
+#include "host/ActionsSlots.h"
 #include "host/AutomationHote.h"
 #include "host/ErreurHote.h"
 
@@ -573,7 +574,7 @@ std::string CScriptHote::sEvenementAutomation(std::string_view sReste,
     const std::u16string sProcedure = PlatformDepuisUtf8(tab[2]);
     bTrouveProcedure(nullptr, sProcedure.c_str(), 0, &hProcedure, nullptr, &bTrouve);
     if (pObjet == nullptr || bTrouve == 0)
-        return sEntete + ": no such object or procedure\n";
+        return sErreurScript(sEntete + ": no such object or procedure");
     void* pErreur = pCreeErreurHote();
     const std::u16string sEvenement = PlatformDepuisUtf8(tab[1]);
     struct
@@ -625,14 +626,15 @@ std::string CScriptHote::sExecute(std::string_view sScript)
             }
             if (sNom.empty() || nLongueurNom(sNom) != sNom.size() || !bFin)
             {
-                sSortie += "line " + std::to_string(nDebut) + ": syntax error\n";
+                m_tabErreurs.push_back("line " + std::to_string(nDebut) + ": syntax error");
+                sSortie += m_tabErreurs.back() + "\n";
                 continue;
             }
             const std::u16string sLarge = PlatformDepuisUtf8(sNom);
-            DeclareProcedure(sLarge, [this, tabLignes](const std::vector<stValeurHote>&,
-                                                       std::optional<stValeurHote>& Retour,
-                                                       std::u16string& sErreur) {
-                return bExecuteProcedure(tabLignes, Retour, sErreur);
+            DeclareProcedure(sLarge, [this, tabLignes, nDebut](const std::vector<stValeurHote>&,
+                                                               std::optional<stValeurHote>& Retour,
+                                                               std::u16string& sErreur) {
+                return bExecuteProcedure(tabLignes, nDebut, Retour, sErreur);
             });
             m_tabProcedures.push_back(sLarge);
             sSortie += "procedure " + sNom + "\n";
@@ -643,10 +645,11 @@ std::string CScriptHote::sExecute(std::string_view sScript)
     return sSortie;
 }
 
-bool CScriptHote::bExecuteProcedure(const std::vector<std::string>& tabLignes,
+bool CScriptHote::bExecuteProcedure(const std::vector<std::string>& tabLignes, int nDebut,
                                     std::optional<stValeurHote>& Retour, std::u16string& sErreur)
 {
-    int nLigne = 0;
+    // The lines of the script: the procedure's first line follows its declaration.
+    int nLigne = nDebut;
     for (const std::string& sLigne : tabLignes)
     {
         ++nLigne;
@@ -656,7 +659,8 @@ bool CScriptHote::bExecuteProcedure(const std::vector<std::string>& tabLignes,
             auto Valeur = LitValeur(s);
             if (!Valeur || !sSansEspaces(s).empty())
             {
-                sErreur = u"line " + PlatformDepuisUtf8(std::to_string(nLigne)) + u": bad return";
+                m_tabErreurs.push_back("line " + std::to_string(nLigne) + ": bad return");
+                sErreur = PlatformDepuisUtf8(m_tabErreurs.back());
                 return false;
             }
             Retour = *Valeur;
@@ -695,10 +699,38 @@ std::string CScriptHote::sBase(std::string_view sArguments)
 
 std::string CScriptHote::sExecuteLigne(std::string_view sLigne, int nLigne)
 {
+    // A procedure runs inside the call of another line, which goes on after it.
+    const int nAvant = std::exchange(m_nLigne, nLigne);
+    std::string sSortie = sInterpreteCommande(sLigne);
+    // Every path that refuses the line's form answers the same text.
+    if (sSortie == sErreurSyntaxe())
+        m_tabErreurs.push_back(sSortie.substr(0, sSortie.size() - 1));
+    m_nLigne = nAvant;
+    return sSortie;
+}
+
+std::string CScriptHote::sErreurScript(const std::string& sTexte)
+{
+    m_tabErreurs.push_back("line " + std::to_string(m_nLigne) + ": " + sTexte);
+    return m_tabErreurs.back() + "\n";
+}
+
+std::string CScriptHote::sNomInconnu(const std::string& sNom)
+{
+    return sErreurScript(sNom + ": unknown function or property");
+}
+
+std::string CScriptHote::sErreurSyntaxe() const
+{
+    return "line " + std::to_string(m_nLigne) + ": syntax error\n";
+}
+
+std::string CScriptHote::sInterpreteCommande(std::string_view sLigne)
+{
     sLigne = sSansEspaces(sLigne);
     if (sLigne.empty() || sLigne[0] == '#')
         return {};
-    const std::string sErreurSyntaxe = "line " + std::to_string(nLigne) + ": syntax error\n";
+    const std::string sErreurSyntaxe = this->sErreurSyntaxe();
     const size_t nNom = nLongueurNom(sLigne);
     if (nNom == 0)
         return sErreurSyntaxe;
@@ -781,6 +813,7 @@ std::string CScriptHote::sProxy(std::string_view sReste, const std::string& sErr
         return sEntete + ": null\n";
     // The object the script held before is left as the script left it.
     m_pProxy = pObjet;
+    m_nProxy = static_cast<int32_t>(nId);
     m_pComposanteProxy = m_pCourante;
     return sEntete + "\n";
 }
@@ -855,7 +888,10 @@ std::string CScriptHote::sSlot(std::string_view sReste, const std::string& sErre
     }
     sEntete += ")";
     if (m_pProxy == nullptr)
-        return sEntete + ": no object (a proxy line first)\n";
+        return sErreurScript(sEntete + ": no object (a proxy line first)");
+    // A slot the host knows says what it does, so that the output reads without the table.
+    if (const char* pszAction = pszActionSlot(m_nProxy, static_cast<int32_t>(nSlot)))
+        sEntete = std::string(pszAction) + ": " + sEntete;
 
     // Texts live until the call returns; out texts are holders of the empty string.
     std::vector<std::u16string> tabTextes;
@@ -903,15 +939,15 @@ std::string CScriptHote::sSlot(std::string_view sReste, const std::string& sErre
                         ? pRecord->bTexte(Champ.sNom, Champ.Valeur->sTexte)
                         : pRecord->bNombre(Champ.sNom, static_cast<int32_t>(Champ.Valeur->nEntier));
                 if (!bPris)
-                    return sEntete + ": no field " + Champ.sNom + " of that kind in a " +
-                           pRecord->pszGenre() + "\n";
+                    return sErreurScript(sEntete + ": no field " + Champ.sNom +
+                                         " of that kind in a " + pRecord->pszGenre());
             }
             tabMots.push_back(reinterpret_cast<uintptr_t>(pRecord->pGet()));
             break;
         }
         case stArgumentSlot::COURRIEL:
             if (m_pCourriel == nullptr)
-                return sEntete + ": no mail (a mail line first)\n";
+                return sErreurScript(sEntete + ": no mail (a mail line first)");
             bCourriel = true;
             tabMots.push_back(reinterpret_cast<uintptr_t>(m_pCourriel));
             break;
@@ -919,7 +955,7 @@ std::string CScriptHote::sSlot(std::string_view sReste, const std::string& sErre
         {
             stCourrielHote Contenu;
             if (m_pCourriel == nullptr || !bLitCourrielHote(m_pCourriel, Contenu))
-                return sEntete + ": no mail (a mail line first)\n";
+                return sErreurScript(sEntete + ": no mail (a mail line first)");
             tabTextes.push_back(Contenu.sIdentifiant);
             tabMots.push_back(reinterpret_cast<uintptr_t>(tabTextes.back().c_str()));
             break;
@@ -935,131 +971,131 @@ std::string CScriptHote::sSlot(std::string_view sReste, const std::string& sErre
                     static_cast<intptr_t>(static_cast<int32_t>(Argument.Valeur.nEntier))));
             break;
         }
-        }
-        const int32_t nResultat = nAppelleSlotMots(m_pProxy, static_cast<int>(nSlot), tabMots);
-        std::string sSortie = sEntete + " = " + std::to_string(nResultat) + "\n";
-        for (size_t i = 0; i < tabArguments->size(); ++i)
-        {
-            if ((*tabArguments)[i].nGenre == stArgumentSlot::SORTIE_ENTIER)
-            {
-                int32_t n;
-                std::memcpy(&n, &tabSorties[i], sizeof(n));
-                sSortie += "  out " + std::to_string(i + 1) + " = " + std::to_string(n) + "\n";
-                continue;
-            }
-            if ((*tabArguments)[i].nGenre != stArgumentSlot::SORTIE)
-                continue;
-            std::u16string sTexte;
-            const bool bLu = bLitChaineVM(&tabSorties[i], sTexte);
-            sSortie += "  out " + std::to_string(i + 1) + " = " +
-                       (bLu ? sCite(sTexte) : "(unreadable)") + "\n";
-            LibereChaineHote(reinterpret_cast<void*>(tabSorties[i]));
-        }
-        for (const auto& pRecord : tabEnregistrements)
-        {
-            sSortie += std::string("  ") + pRecord->pszGenre() + " " + pRecord->sFormate() + "\n";
-            if (!pRecord->sTexte("id").empty())
-                m_sDernierIdentifiant = pRecord->sTexte("id");
-        }
-        if (bCourriel)
-            sSortie += sDecritCourrielHote(m_pCourriel);
-        if (pErreur != nullptr && nResultat == 0)
-        {
-            CHoteComposante* pAvant = m_pCourante;
-            m_pCourante = m_pComposanteProxy;
-            if (m_pCourante->LitErreur().nNiveau > 1)
-                sSortie += sLigneErreur();
-            m_pCourante = pAvant;
-        }
-        return sSortie;
     }
-
-    CHoteComposante* CScriptHote::pChoisit(const std::string& sNom, bool bFonction)
+    const int32_t nResultat = nAppelleSlotMots(m_pProxy, static_cast<int>(nSlot), tabMots);
+    std::string sSortie = sEntete + " = " + std::to_string(nResultat) + "\n";
+    for (size_t i = 0; i < tabArguments->size(); ++i)
     {
-        const std::u16string sLarge = PlatformDepuisUtf8(sNom);
-        for (CHoteComposante* pComposante : m_tabComposantes)
+        if ((*tabArguments)[i].nGenre == stArgumentSlot::SORTIE_ENTIER)
         {
-            if (bFonction ? pComposante->pTrouveFonction(sLarge) != nullptr
-                          : pComposante->pTrouvePropriete(sLarge) != nullptr)
-            {
-                m_pCourante = pComposante;
-                return pComposante;
-            }
+            int32_t n;
+            std::memcpy(&n, &tabSorties[i], sizeof(n));
+            sSortie += "  out " + std::to_string(i + 1) + " = " + std::to_string(n) + "\n";
+            continue;
         }
-        return nullptr;
+        if ((*tabArguments)[i].nGenre != stArgumentSlot::SORTIE)
+            continue;
+        std::u16string sTexte;
+        const bool bLu = bLitChaineVM(&tabSorties[i], sTexte);
+        sSortie += "  out " + std::to_string(i + 1) + " = " +
+                   (bLu ? sCite(sTexte) : "(unreadable)") + "\n";
+        LibereChaineHote(reinterpret_cast<void*>(tabSorties[i]));
     }
-
-    std::string CScriptHote::sLigneErreur() const
+    for (const auto& pRecord : tabEnregistrements)
     {
-        const stErreurComposante Erreur = m_pCourante->LitErreur();
-        std::string sMessage = PlatformVersUtf8(Erreur.sMessage);
-        // Several messages are separated by CR LF; the output keeps one line per error.
-        for (size_t n; (n = sMessage.find("\r\n")) != std::string::npos;)
-            sMessage.replace(n, 2, " / ");
-        return "  error " + std::to_string(Erreur.nIdErreur) + " (level " +
-               std::to_string(Erreur.nNiveau) + "): " + sMessage + "\n";
+        sSortie += std::string("  ") + pRecord->pszGenre() + " " + pRecord->sFormate() + "\n";
+        if (!pRecord->sTexte("id").empty())
+            m_sDernierIdentifiant = pRecord->sTexte("id");
     }
-
-    std::string CScriptHote::sAppel(const std::string& sNom, std::string_view sArguments)
+    if (bCourriel)
+        sSortie += sDecritCourrielHote(m_pCourriel);
+    if (pErreur != nullptr && nResultat == 0)
     {
-        const auto tabArguments = LitArguments(sArguments);
-        if (!tabArguments)
-            return {};
-        const std::string sEntete = sNom + "(" + sListe(*tabArguments) + ")";
-        CHoteComposante* pComposante = pChoisit(sNom, true);
-        if (pComposante == nullptr)
-            return sNom + ": unknown function or property\n";
-        const stFonctionHote* pFonction = pComposante->pTrouveFonction(PlatformDepuisUtf8(sNom));
-        if (pFonction == nullptr)
-            return sNom + ": unknown function or property\n";
-        stResultatHote Resultat;
-        std::string sErreur;
-        if (!pComposante->bAppelle(*pFonction, *tabArguments, Resultat, sErreur))
-            return sEntete + ": " + sErreur + "\n";
-        if (!Resultat.bRecu)
-            return std::exchange(m_sSortieProcedures, {}) + sEntete + "\n";
-        std::string sSortie = std::exchange(m_sSortieProcedures, {}) + sEntete + " = " +
-                              sFormateResultat(Resultat) + "\n";
-        if (Resultat.nType == TYPE_BOOLEEN && Resultat.nEntier == 0)
+        CHoteComposante* pAvant = m_pCourante;
+        m_pCourante = m_pComposanteProxy;
+        if (m_pCourante->LitErreur().nNiveau > 1)
             sSortie += sLigneErreur();
-        return sSortie;
+        m_pCourante = pAvant;
     }
+    return sSortie;
+}
 
-    std::string CScriptHote::sLecture(const std::string& sNom)
+CHoteComposante* CScriptHote::pChoisit(const std::string& sNom, bool bFonction)
+{
+    const std::u16string sLarge = PlatformDepuisUtf8(sNom);
+    for (CHoteComposante* pComposante : m_tabComposantes)
     {
-        CHoteComposante* pComposante = pChoisit(sNom, false);
-        if (pComposante == nullptr)
-            return sNom + ": unknown function or property\n";
-        const stProprieteHote* pPropriete = pComposante->pTrouvePropriete(PlatformDepuisUtf8(sNom));
-        if (pPropriete == nullptr)
-            return sNom + ": unknown function or property\n";
-        stResultatHote Valeur;
-        std::string sErreur;
-        if (!pComposante->bLitPropriete(*pPropriete, Valeur, sErreur))
-            return sNom + ": " + sErreur + "\n";
-        return sNom + " = " + sFormateResultat(Valeur) + "\n";
+        if (bFonction ? pComposante->pTrouveFonction(sLarge) != nullptr
+                      : pComposante->pTrouvePropriete(sLarge) != nullptr)
+        {
+            m_pCourante = pComposante;
+            return pComposante;
+        }
     }
+    return nullptr;
+}
 
-    std::string CScriptHote::sEcriture(const std::string& sNom, std::string_view sTexteValeur)
-    {
-        std::string_view s = sSansEspaces(sTexteValeur);
-        const auto Valeur = LitValeur(s);
-        if (!Valeur || !sSansEspaces(s).empty())
-            return {};
-        const std::string sEntete = sNom + " = " + sFormateValeur(*Valeur);
-        CHoteComposante* pComposante = pChoisit(sNom, false);
-        if (pComposante == nullptr)
-            return sNom + ": unknown function or property\n";
-        const stProprieteHote* pPropriete = pComposante->pTrouvePropriete(PlatformDepuisUtf8(sNom));
-        if (pPropriete == nullptr)
-            return sNom + ": unknown function or property\n";
-        bool bAccepte = false;
-        std::string sErreur;
-        if (!pComposante->bEcritPropriete(*pPropriete, *Valeur, bAccepte, sErreur))
-            return sEntete + ": " + sErreur + "\n";
-        if (bAccepte)
-            return sEntete + ": ok\n";
-        return sEntete + ": refused\n" + sLigneErreur();
-    }
+std::string CScriptHote::sLigneErreur() const
+{
+    const stErreurComposante Erreur = m_pCourante->LitErreur();
+    std::string sMessage = PlatformVersUtf8(Erreur.sMessage);
+    // Several messages are separated by CR LF; the output keeps one line per error.
+    for (size_t n; (n = sMessage.find("\r\n")) != std::string::npos;)
+        sMessage.replace(n, 2, " / ");
+    return "  error " + std::to_string(Erreur.nIdErreur) + " (level " +
+           std::to_string(Erreur.nNiveau) + "): " + sMessage + "\n";
+}
+
+std::string CScriptHote::sAppel(const std::string& sNom, std::string_view sArguments)
+{
+    const auto tabArguments = LitArguments(sArguments);
+    if (!tabArguments)
+        return {};
+    const std::string sEntete = sNom + "(" + sListe(*tabArguments) + ")";
+    CHoteComposante* pComposante = pChoisit(sNom, true);
+    if (pComposante == nullptr)
+        return sNomInconnu(sNom);
+    const stFonctionHote* pFonction = pComposante->pTrouveFonction(PlatformDepuisUtf8(sNom));
+    if (pFonction == nullptr)
+        return sNomInconnu(sNom);
+    stResultatHote Resultat;
+    std::string sErreur;
+    if (!pComposante->bAppelle(*pFonction, *tabArguments, Resultat, sErreur))
+        return sErreurScript(sEntete + ": " + sErreur);
+    if (!Resultat.bRecu)
+        return std::exchange(m_sSortieProcedures, {}) + sEntete + "\n";
+    std::string sSortie = std::exchange(m_sSortieProcedures, {}) + sEntete + " = " +
+                          sFormateResultat(Resultat) + "\n";
+    if (Resultat.nType == TYPE_BOOLEEN && Resultat.nEntier == 0)
+        sSortie += sLigneErreur();
+    return sSortie;
+}
+
+std::string CScriptHote::sLecture(const std::string& sNom)
+{
+    CHoteComposante* pComposante = pChoisit(sNom, false);
+    if (pComposante == nullptr)
+        return sNomInconnu(sNom);
+    const stProprieteHote* pPropriete = pComposante->pTrouvePropriete(PlatformDepuisUtf8(sNom));
+    if (pPropriete == nullptr)
+        return sNomInconnu(sNom);
+    stResultatHote Valeur;
+    std::string sErreur;
+    if (!pComposante->bLitPropriete(*pPropriete, Valeur, sErreur))
+        return sErreurScript(sNom + ": " + sErreur);
+    return sNom + " = " + sFormateResultat(Valeur) + "\n";
+}
+
+std::string CScriptHote::sEcriture(const std::string& sNom, std::string_view sTexteValeur)
+{
+    std::string_view s = sSansEspaces(sTexteValeur);
+    const auto Valeur = LitValeur(s);
+    if (!Valeur || !sSansEspaces(s).empty())
+        return {};
+    const std::string sEntete = sNom + " = " + sFormateValeur(*Valeur);
+    CHoteComposante* pComposante = pChoisit(sNom, false);
+    if (pComposante == nullptr)
+        return sNomInconnu(sNom);
+    const stProprieteHote* pPropriete = pComposante->pTrouvePropriete(PlatformDepuisUtf8(sNom));
+    if (pPropriete == nullptr)
+        return sNomInconnu(sNom);
+    bool bAccepte = false;
+    std::string sErreur;
+    if (!pComposante->bEcritPropriete(*pPropriete, *Valeur, bAccepte, sErreur))
+        return sErreurScript(sEntete + ": " + sErreur);
+    if (bAccepte)
+        return sEntete + ": ok\n";
+    return sEntete + ": refused\n" + sLigneErreur();
+}
 
 } // namespace hote

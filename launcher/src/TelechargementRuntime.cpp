@@ -626,6 +626,27 @@ void RenommeComposants(const char16_t* pszNom)
     RenommeComposantsListe(Env.sRepertoireRuntime, pszNom, pListe, std::min(nTaille, nUtilise));
 }
 
+namespace
+{
+// Why the check refused a cabinet: a damaged or cut-short file is no signature fault.
+const char16_t* pszRaisonRefus(DWORD nErreur)
+{
+    switch (nErreur)
+    {
+    case ERROR_BAD_FORMAT:
+        return u"it is damaged or cut short";
+    case TRUST_E_NOSIGNATURE:
+        return u"it carries no signature";
+    case TRUST_E_BAD_DIGEST:
+        return u"its signature does not verify";
+    case ERROR_NOT_ENOUGH_MEMORY:
+        return u"it cannot be checked for want of memory";
+    default:
+        return u"it cannot be checked";
+    }
+}
+} // namespace
+
 HMODULE bInstalleRuntime(const char16_t* pszLocal, const char16_t* pszNom,
                          const stReglagesTelechargement& Reglages)
 {
@@ -653,8 +674,10 @@ HMODULE bInstalleRuntime(const char16_t* pszLocal, const char16_t* pszNom,
                               sizeof(Reglages.abCle), &bSigne))
     {
         if (!bSigne)
-            JournalLanceur(u"cabinet refused: its signature does not verify (error 0x%08X)",
-                           GetLastError());
+        {
+            const DWORD nErreur = GetLastError();
+            JournalLanceur(u"cabinet refused: %s (error 0x%08X)", pszRaisonRefus(nErreur), nErreur);
+        }
         else
             JournalLanceur(u"installation failed (error %u)", GetLastError());
         DeleteFileW(sCabinet);

@@ -1390,10 +1390,18 @@ TEST_F(CAutomationTest, AnAutomationScriptRunThroughTheRunnerEndsCleanly)
             sSortie.append(tab, n);
         const int nStatut = pclose(pSortie);
         ASSERT_TRUE(WIFEXITED(nStatut)) << sSortie;
-        EXPECT_EQ(WEXITSTATUS(nStatut), 0) << sSortie;
         if (sScript == pszScript)
         {
+            EXPECT_EQ(WEXITSTATUS(nStatut), 0) << sSortie;
             EXPECT_NE(sSortie.find("serveur.Additionne(2, 40) = 42"), std::string::npos) << sSortie;
+        }
+        else
+        {
+            // The object was never made: its member is an error of the script, told as one.
+            EXPECT_EQ(WEXITSTATUS(nStatut), 1) << sSortie;
+            EXPECT_NE(sSortie.find("line 2: x.Nom: unknown function or property"),
+                      std::string::npos)
+                << sSortie;
         }
     }
 }

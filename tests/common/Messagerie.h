@@ -4,6 +4,7 @@
 // messaging library hands out.
 #pragma once
 
+#include <platform/DeviceRoot.h>
 #include <platform/Mapi.h>
 #include <platform/Testing.h>
 
@@ -105,8 +106,8 @@ public:
         m_sRacineAvant = pszRacine != nullptr ? pszRacine : "";
         const auto* pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
         const std::filesystem::path racine =
-            std::filesystem::absolute(m_sRacineAvant.empty() ? "device" : m_sRacineAvant) /
-            "messagerie" / (std::string(pInfo->test_suite_name()) + "." + pInfo->name());
+            std::filesystem::path(PlatformRacineDevice()) / "messagerie" /
+            (std::string(pInfo->test_suite_name()) + "." + pInfo->name());
         std::filesystem::remove_all(racine);
         std::filesystem::create_directories(racine);
         setenv("QZ_DEVICE_ROOT", racine.c_str(), 1);

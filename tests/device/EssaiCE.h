@@ -28,8 +28,7 @@ public:
         const char* pszRacine = std::getenv("QZ_DEVICE_ROOT");
         m_sAvant = pszRacine != nullptr ? pszRacine : "";
         const auto* pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_Racine = std::filesystem::absolute(m_sAvant.empty() ? "device" : m_sAvant) /
-                   pszSousDossier / pInfo->name();
+        m_Racine = std::filesystem::path(PlatformRacineDevice()) / pszSousDossier / pInfo->name();
         std::filesystem::remove_all(m_Racine);
         std::filesystem::create_directories(m_Racine);
         setenv("QZ_DEVICE_ROOT", m_Racine.c_str(), 1);

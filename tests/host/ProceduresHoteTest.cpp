@@ -154,6 +154,15 @@ TEST_F(CVMBaseTest, AScriptProcedureCallsTheComponentAgain)
         // What the procedure printed comes with the script's next call.
         EXPECT_EQ(Script.sExecute("TestAdd(1, 1)\n"),
                   "  TestAdd(20, 22) = 42\nTestAdd(1, 1) = 2\n");
+        // A procedure's faults carry the lines of the script, not of the procedure.
+        EXPECT_EQ(Script.sExecute("\nprocedure Fautive\n  Inconnue\n  return 1 2\nend\n"),
+                  "procedure Fautive\n");
+        ASSERT_EQ(VMSlot(76, u"Fautive", 0, &h, static_cast<void*>(nullptr), &bTrouve), 1);
+        EXPECT_EQ(VMSlot(77, h, static_cast<void*>(nullptr), 0, &nMot), 0);
+        EXPECT_EQ(Script.Erreurs(),
+                  (std::vector<std::string>{"line 7: syntax error",
+                                            "line 3: Inconnue: unknown function or property",
+                                            "line 4: bad return"}));
     }
     // Gone with the script that declared it.
     uintptr_t h = 1;

@@ -96,20 +96,43 @@ TEST_F(CScriptTest, MalformedLinesAreReportedWithTheirNumber)
         {"EssaiCompteur = 1 2", "line 3: syntax error\n"},
         {"language de", "line 3: syntax error\n"},
         {"message x", "line 3: syntax error\n"},
-        {"Inconnue(1)", "Inconnue: unknown function or property\n"},
-        {"Inconnue", "Inconnue: unknown function or property\n"},
-        {"Inconnue = 1", "Inconnue: unknown function or property\n"},
-        {"TestAdd(1)", "TestAdd(1): no syntax takes these 1 arguments\n"},
+        {"Inconnue(1)", "line 3: Inconnue: unknown function or property\n"},
+        {"Inconnue", "line 3: Inconnue: unknown function or property\n"},
+        {"Inconnue = 1", "line 3: Inconnue: unknown function or property\n"},
+        {"TestAdd(1)", "line 3: TestAdd(1): no syntax takes these 1 arguments\n"},
         {"TestCheck(\"x\")",
-         "TestCheck(\"x\"): argument 1: the value cannot be converted to type 8\n"},
+         "line 3: TestCheck(\"x\"): argument 1: the value cannot be converted to type 8\n"},
         // A text argument is read as a script integer is: one sign at most.
         {"TestCheck(\"+-5\")",
-         "TestCheck(\"+-5\"): argument 1: the value cannot be converted to type 8\n"},
+         "line 3: TestCheck(\"+-5\"): argument 1: the value cannot be converted to type 8\n"},
         {"EssaiCompteur = \"x\"",
-         "EssaiCompteur = \"x\": the value cannot be converted to type 8\n"},
+         "line 3: EssaiCompteur = \"x\": the value cannot be converted to type 8\n"},
     };
     for (const auto& Cas : tabCas)
         EXPECT_EQ(m_Script.sExecuteLigne(Cas.pszLigne, 3), Cas.pszSortie) << Cas.pszLigne;
+}
+
+// What the runner reports and turns into its status: the script's own faults, by line, never
+// the errors a component answered with.
+TEST_F(CScriptTest, TheScriptsOwnErrorsAreKeptWithTheirLines)
+{
+    m_Script.sExecute("TestAdd(1, 2)\n"
+                      "Inconnue(1)\n"
+                      "TestAdd(1\n"
+                      "TestCheck(-4)\n"
+                      "\n"
+                      "procedure Rappel\n"
+                      "  Autre\n"
+                      "  return 1 2\n"
+                      "end\n"
+                      "TestAdd(1)\n"
+                      "procedure a-b\n"
+                      "end\n");
+    EXPECT_EQ(m_Script.Erreurs(),
+              (std::vector<std::string>{"line 2: Inconnue: unknown function or property",
+                                        "line 3: syntax error",
+                                        "line 10: TestAdd(1): no syntax takes these 1 arguments",
+                                        "line 11: syntax error"}));
 }
 
 TEST_F(CScriptTest, IntegersTakeOneSignAsScriptValuesAndAsTexts)
@@ -142,7 +165,7 @@ TEST_F(CScriptTest, SlotLinesDriveAServiceObject)
                                 "slot 7(\"ab\", -1, out, err)\n"
                                 "slot 7(\"é\", 0, out, err)\n"
                                 "slot 6()\n"),
-              "slot 0(): no object (a proxy line first)\n"
+              "line 1: slot 0(): no object (a proxy line first)\n"
               "proxy 182: null\n"
               "proxy 181\n"
               "slot 0() = 181\n"

@@ -290,6 +290,18 @@ TEST_F(LanceurTest, RuntimeFoundRunsTheApplicationThroughEveryCallInOrder)
     EXPECT_TRUE(Messages().empty());
 }
 
+// An application whose script has errors of its own runs to its end and exits with status 1.
+TEST_F(LanceurTest, AnApplicationWithScriptErrorsEndsWithStatusOne)
+{
+    InstalleRuntime();
+    const std::string sLanceur = Emballe("Essai", "TestAdd(2, 3)\nInconnue(1)\nTestAdd(1, 1)\n");
+    CXProcessus Lanceur({sLanceur}, Env());
+    EXPECT_EQ(Lanceur.Tout(), "TestAdd(2, 3) = 5\n"
+                              "line 2: Inconnue: unknown function or property\n"
+                              "TestAdd(1, 1) = 2\n");
+    EXPECT_EQ(Lanceur.nAttend(), 1);
+}
+
 TEST_F(LanceurTest, RuntimeBesideTheLauncherAndAnEmptyList)
 {
     // Beside the launcher the runtime directory is the launcher's folder; with an empty list
@@ -480,6 +492,7 @@ TEST_F(LanceurTest, DownloadInstallsASignedRuntimeThenRunsTheApplication)
 
 TEST_F(LanceurTest, RefusedOrFailedDownloadsInstallNothing)
 {
+    m_bJournalLanceur = true;
     const CCleEssai cle;
     const CCleEssai autre;
     struct stCas
@@ -491,17 +504,45 @@ TEST_F(LanceurTest, RefusedOrFailedDownloadsInstallNothing)
         std::string sReponses;
         tabMembres autres = {};
         size_t nRemplissage = 0;
+        // The launcher's journal names the cause.
+        const char* pszCause = nullptr;
+        // The cabinet on the server cut to that many bytes.
+        uintmax_t nCoupe = 0;
     };
     // None of them runs what it would install: the runtime's files are stand-ins.
     const stCas cas[] = {
         {"declined", &cle, u"zivazavad", {}, "7"},
-        {"unsigned", nullptr, u"zivazavad", {}, "6"},
-        {"other key", &autre, u"zivazavad", {}, "6"},
+        {"unsigned", nullptr, u"zivazavad", {}, "6", {}, 0, "refused: it carries no signature"},
+        {"other key",
+         &autre,
+         u"zivazavad",
+         {},
+         "6",
+         {},
+         0,
+         "refused: its signature does not verify"},
+        // Whole as the server lists it, but no cabinet: no fault of its signature.
+        {"cut short",
+         &cle,
+         u"zivazavad",
+         {},
+         "6",
+         {},
+         0,
+         "refused: it is damaged or cut short",
+         300},
         {"login refused", &cle, u"autre", {}, "6"},
         {"dropped mid-transfer", &cle, u"zivazavad", {"--drop-after", "200000"}, "6", {}, 1 << 20},
         // The last member's folder cannot be made (a file has its name): the shell installs
         // nothing, and the cabinet goes.
-        {"installation fails", &cle, u"zivazavad", {}, "6", {{"Bloque\\x.txt", {'x'}}}},
+        {"installation fails",
+         &cle,
+         u"zivazavad",
+         {},
+         "6",
+         {{"Bloque\\x.txt", {'x'}}},
+         0,
+         "installation failed"},
     };
     std::ofstream(m_sRacine + "/Bloque") << "file";
     const std::string sLanceur = Emballe("Essai", "TestAdd(2, 3)\n");
@@ -509,8 +550,11 @@ TEST_F(LanceurTest, RefusedOrFailedDownloadsInstallNothing)
     {
         SCOPED_TRACE(c.pszNom);
         fs::remove_all(m_sRacine + "/.platform/messagebox");
+        fs::remove(m_sJournal);
         PublieRuntime(c.pSigne, c.nRemplissage, "Windows\\KESTRAL\\QZ14.0\\",
                       "DLL/14.0/InstallFramework_ARM.cab", c.autres, true);
+        if (c.nCoupe > 0)
+            fs::resize_file(m_sRacine + "/.serveur/DLL/14.0/InstallFramework_ARM.cab", c.nCoupe);
         CServeurFtp serveur(m_sRacine + "/.serveur", "zivazavad", "zivazavad", c.options);
         ASSERT_NE(serveur.nPort(), 0);
         Reglages(serveur.nPort(), cle.Publique(), c.sMotDePasse);
@@ -522,6 +566,13 @@ TEST_F(LanceurTest, RefusedOrFailedDownloadsInstallNothing)
         EXPECT_EQ(messages[1], gpszVMAbsente);
         EXPECT_FALSE(fs::exists(m_sRacine + "/Windows/KESTRAL"));
         EXPECT_TRUE(Telecharges().empty());
+        if (c.pszCause != nullptr)
+        {
+            const std::vector<std::string> journal = Journal();
+            EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), [&](const std::string& s) {
+                return s.find(c.pszCause) != std::string::npos;
+            })) << c.pszCause;
+        }
     }
 }
 
@@ -827,11 +878,11 @@ TEST_F(SplashTest, CentredSplashShowsTheImageAndItsTextsThenClosesAtTheEndOfInit
                         "--splash-style", "message", "8,8,10,1,0x0000FF,0", "--splash-version",
                         "14.0", "--splash-style", "version", "8,70,0,0,0xFF0000,1"});
     // Centred on the 240 x 320 screen; gone, with its library, once the host's window is up.
-    EXPECT_EQ(
-        Fenetres(journal),
-        (std::vector<std::string>{"window QZEXEWnd 40 110 160 100 Application running...",
-                                  "image library loaded", "FinInitialisationVM 0",
-                                  "window QZ7Wnd 0 0 240 320 Essai.ZNP", "image library absent"}));
+    EXPECT_EQ(Fenetres(journal),
+              (std::vector<std::string>{"window QZEXEWnd 40 110 160 100 Application running...",
+                                        "image library loaded", "FinInitialisationVM 0",
+                                        "window QZ7Wnd 0 0 240 320 Essai.ZNP",
+                                        "image library unloaded"}));
     stPng Splash;
     ASSERT_TRUE(bLitPng(m_sImages + "/QZEXEWnd.png", Splash));
     ASSERT_EQ(Splash.nLargeur, 160u);
@@ -964,11 +1015,11 @@ TEST_F(SplashTest, ADeepDeviceRootAndRuntimeDirectoryRunTheWholeStart)
         "Essai", {"--splash", Image(100, 80, 0x00A000, 0xFF0000), "--splash-layout", "centre"});
     ASSERT_FALSE(journal.empty());
     EXPECT_EQ(journal[0], "QK_ListeDLL " + sRuntime + " QZEssai.dll");
-    EXPECT_EQ(
-        Fenetres(journal),
-        (std::vector<std::string>{"window QZEXEWnd 70 120 100 80 Application running...",
-                                  "image library loaded", "FinInitialisationVM 0",
-                                  "window QZ7Wnd 0 0 240 320 Essai.ZNP", "image library absent"}));
+    EXPECT_EQ(Fenetres(journal),
+              (std::vector<std::string>{"window QZEXEWnd 70 120 100 80 Application running...",
+                                        "image library loaded", "FinInitialisationVM 0",
+                                        "window QZ7Wnd 0 0 240 320 Essai.ZNP",
+                                        "image library unloaded"}));
     stPng Splash;
     ASSERT_TRUE(bLitPng(m_sImages + "/QZEXEWnd.png", Splash));
     EXPECT_EQ(Splash.Pixel(0, 0), 0xFF0000u);
@@ -978,14 +1029,14 @@ TEST_F(SplashTest, ADeepDeviceRootAndRuntimeDirectoryRunTheWholeStart)
 TEST_F(SplashTest, NoImageNoSplashAndAMissingFactoryIsTold)
 {
     // Image size 0: no window, no library.
-    EXPECT_EQ(Fenetres(Lance("Essai", {}))[0], "image library absent");
+    EXPECT_EQ(Fenetres(Lance("Essai", {}))[0], "image library not loaded");
     EXPECT_TRUE(Messages().empty());
     // A library without pclQueryIMGFactory: its message, and the application starts anyway.
     fs::remove(m_sJournal);
     const std::vector<std::string> journal =
         Lance("Autre", {"--splash", Image(20, 20, 0, 0), "--image-library",
                         "\\Windows\\KESTRAL\\QZ14.0\\QZEssai.dll"});
-    EXPECT_EQ(Fenetres(journal)[0], "image library absent");
+    EXPECT_EQ(Fenetres(journal)[0], "image library not loaded");
     EXPECT_EQ(Messages(), std::vector<std::string>{"Echec lors de l'initialisation de la IMG."});
 }
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -99,6 +101,68 @@ TEST_F(DeviceRootTest, RootComesFromTheEnvironmentAtEachCall)
     EXPECT_EQ(sRacine, autre.string());
     EXPECT_TRUE(fs::is_directory(autre));
     EXPECT_EQ(sNatif, (autre / "x").string());
+}
+
+// Sets or unsets (null) a variable of the environment for its lifetime.
+class CVariableEssai
+{
+public:
+    CVariableEssai(const char* pszNom, const char* pszValeur) : m_pszNom(pszNom)
+    {
+        if (const char* psz = std::getenv(pszNom))
+            m_sAvant = psz;
+        if (pszValeur != nullptr)
+            setenv(pszNom, pszValeur, 1);
+        else
+            unsetenv(pszNom);
+    }
+    ~CVariableEssai()
+    {
+        if (m_sAvant)
+            setenv(m_pszNom, m_sAvant->c_str(), 1);
+        else
+            unsetenv(m_pszNom);
+    }
+    CVariableEssai(const CVariableEssai&) = delete;
+    CVariableEssai& operator=(const CVariableEssai&) = delete;
+
+private:
+    const char* m_pszNom;
+    std::optional<std::string> m_sAvant;
+};
+
+TEST_F(DeviceRootTest, WithoutTheVariableTheRootIsAmongTheUsersDataNeverTheWorkingFolder)
+{
+    const std::string sDonnees = (m_dossier / "donnees").string();
+    const std::string sMaison = (m_dossier / "maison").string();
+    struct stCas
+    {
+        const char* pszRacine;
+        const char* pszDonnees;
+        const char* pszAttendue;
+    };
+    const std::string sSousDonnees = sDonnees + "/qz/device";
+    const std::string sSousMaison = sMaison + "/.local/share/qz/device";
+    const stCas aCas[] = {
+        {nullptr, sDonnees.c_str(), sSousDonnees.c_str()},
+        {"", sDonnees.c_str(), sSousDonnees.c_str()},
+        // A relative data folder is no data folder.
+        {nullptr, "relatif", sSousMaison.c_str()},
+        {nullptr, nullptr, sSousMaison.c_str()},
+    };
+    const CVariableEssai Maison("HOME", sMaison.c_str());
+    for (const stCas& cas : aCas)
+    {
+        SCOPED_TRACE(std::string(cas.pszRacine ? "(empty)" : "(unset)") + " " +
+                     (cas.pszDonnees ? cas.pszDonnees : "(unset)"));
+        fs::remove_all(m_dossier / "donnees");
+        fs::remove_all(m_dossier / "maison");
+        const CVariableEssai Racine("QZ_DEVICE_ROOT", cas.pszRacine);
+        const CVariableEssai Donnees("XDG_DATA_HOME", cas.pszDonnees);
+        EXPECT_EQ(PlatformRacineDevice(), cas.pszAttendue);
+        EXPECT_TRUE(fs::is_directory(cas.pszAttendue));
+        EXPECT_EQ(PlatformCheminNatif(u"\\x"), std::string(cas.pszAttendue) + "/x");
+    }
 }
 
 TEST(Utf8Test, ConvertsBothWaysAndReplacesWhatCannotBeConverted)

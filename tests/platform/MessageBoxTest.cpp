@@ -41,11 +41,18 @@ TEST_F(MessageBoxTest, ScriptedAnswersComeFirstAndEveryBoxIsLogged)
 {
     const int anReponses[] = {IDNO, IDCANCEL};
     PlatformReponsesMessageBox(anReponses, 2);
+    // No display shows them: the standard error tells each, with the answer to a question.
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(MessageBoxW(nullptr, u"Première ligne.\r\nSeconde\tligne \\ fin.",
                           u"\\Dossier\\QZExe", MB_YESNO | MB_ICONQUESTION),
               IDNO);
     EXPECT_EQ(MessageBoxW(nullptr, u"", nullptr, MB_OK), IDCANCEL);
     EXPECT_EQ(MessageBoxW(nullptr, u"trois", u"t", MB_OK | MB_ICONERROR), IDOK);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "message box (\\Dossier\\QZExe):\n  Première ligne.\n  Seconde\tligne \\ fin.\n"
+              "  answered: No\n"
+              "message box ():\n  \n"
+              "message box (t):\n  trois\n");
     const std::vector<stMessageBoxAffichee> boites = PlatformMessageBoxesAffichees();
     ASSERT_EQ(boites.size(), 3u);
     EXPECT_EQ(boites[0].nType, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
@@ -56,6 +63,10 @@ TEST_F(MessageBoxTest, ScriptedAnswersComeFirstAndEveryBoxIsLogged)
     EXPECT_EQ(boites[1].nReponse, IDCANCEL);
     EXPECT_EQ(boites[2].nType, static_cast<UINT>(MB_ICONERROR));
     EXPECT_EQ(boites[2].nReponse, IDOK);
+    // Texts of resources or downloads give the terminal no control sequence to obey.
+    ::testing::internal::CaptureStderr();
+    MessageBoxW(nullptr, u"a\u001B[2Jb\u009Bc\u007F", u"\u0007t", MB_OK);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "message box (?t):\n  a?[2Jb?c?\n");
 }
 
 TEST_F(MessageBoxTest, TheWindowsFolderIsADevicePath)

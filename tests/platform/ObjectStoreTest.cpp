@@ -69,8 +69,7 @@ protected:
         const char* pszRacine = std::getenv("QZ_DEVICE_ROOT");
         m_sRacineAvant = pszRacine != nullptr ? pszRacine : "";
         const auto* pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_Racine = fs::absolute(m_sRacineAvant.empty() ? "device" : m_sRacineAvant) /
-                   "objectstore" / pInfo->name();
+        m_Racine = fs::path(PlatformRacineDevice()) / "objectstore" / pInfo->name();
         fs::remove_all(m_Racine);
         fs::create_directories(m_Racine);
         setenv("QZ_DEVICE_ROOT", m_Racine.c_str(), 1);

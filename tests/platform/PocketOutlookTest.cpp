@@ -116,8 +116,7 @@ protected:
         m_sRacineAvant = pszRacine != nullptr ? pszRacine : "";
         // A folder per test: the store of a removed folder stays open in the layer.
         const auto* pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_Racine = fs::absolute(m_sRacineAvant.empty() ? "device" : m_sRacineAvant) / "pim" /
-                   pInfo->name();
+        m_Racine = fs::path(PlatformRacineDevice()) / "pim" / pInfo->name();
         fs::remove_all(m_Racine);
         fs::create_directories(m_Racine);
         setenv("QZ_DEVICE_ROOT", m_Racine.c_str(), 1);

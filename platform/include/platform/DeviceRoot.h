@@ -1,5 +1,5 @@
 // Where device paths live on this machine: below the device root folder (QZ_DEVICE_ROOT, else
-// "./device"), with the device's case-insensitive names.
+// "qz/device" in the user's data folder), with the device's case-insensitive names.
 #pragma once
 
 #include "platform/Types.h"

@@ -3,7 +3,9 @@
 #include "Interne.h"
 
 #include <dirent.h>
+#include <pwd.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -50,6 +53,49 @@ bool bMemeNomPlie(std::string_view sEntree, const std::u16string& sPlie)
     }
     return PlatformPlie(PlatformDepuisUtf8(sEntree)) == sPlie;
 }
+
+// The user's home: HOME when it is absolute, else the password database's entry.
+std::string sDossierUtilisateur()
+{
+    const char* pszMaison = std::getenv("HOME");
+    if (pszMaison != nullptr && pszMaison[0] == '/')
+    {
+        return pszMaison;
+    }
+    passwd Entree{};
+    passwd* pEntree = nullptr;
+    std::vector<char> tampon(16384);
+    if (getpwuid_r(getuid(), &Entree, tampon.data(), tampon.size(), &pEntree) == 0 &&
+        pEntree != nullptr && pEntree->pw_dir != nullptr && pEntree->pw_dir[0] == '/')
+    {
+        return pEntree->pw_dir;
+    }
+    return {};
+}
+
+// Without QZ_DEVICE_ROOT the device lives among the user's data, never in the folder a program
+// runs from: run from a source tree, a device path would land on the sources.
+fs::path RacineParDefaut()
+{
+    const char* pszDonnees = std::getenv("XDG_DATA_HOME");
+    if (pszDonnees != nullptr && pszDonnees[0] == '/')
+    {
+        return fs::path(pszDonnees) / "qz" / "device";
+    }
+    const std::string sMaison = sDossierUtilisateur();
+    if (!sMaison.empty())
+    {
+        return fs::path(sMaison) / ".local" / "share" / "qz" / "device";
+    }
+    // No home at all (a service account): a folder of this user in the temporary folder.
+    std::error_code ec;
+    fs::path temporaire = fs::temp_directory_path(ec);
+    if (ec)
+    {
+        temporaire = "/tmp";
+    }
+    return temporaire / ("qz-device-" + std::to_string(getuid()));
+}
 } // namespace
 
 std::string PlatformTrouveDansDossier(const std::string& sDossier, std::u16string_view sNom)
@@ -86,7 +132,8 @@ std::string PlatformTrouveDansDossier(const std::string& sDossier, std::u16strin
 std::string PlatformRacineDevice()
 {
     const char* pszRacine = std::getenv("QZ_DEVICE_ROOT");
-    fs::path racine = pszRacine != nullptr && *pszRacine != 0 ? pszRacine : "device";
+    fs::path racine =
+        pszRacine != nullptr && *pszRacine != 0 ? fs::path(pszRacine) : RacineParDefaut();
     std::error_code ec;
     fs::path absolu = fs::absolute(racine, ec);
     if (!ec)

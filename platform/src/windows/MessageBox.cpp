@@ -1,6 +1,7 @@
-// Message boxes answered by script and logged under the device root. The log holds one line per
-// box, UTF-8: type (hexadecimal), caption, text and answer separated by tabs, with "\\", "\t",
-// "\r" and "\n" escaped; each line is appended by one write, so processes never mix lines.
+// Message boxes answered by script, logged under the device root and told on the standard error.
+// The log holds one line per box, UTF-8: type (hexadecimal), caption, text and answer separated by
+// tabs, with "\\", "\t", "\r" and "\n" escaped; each line is appended by one write, so processes
+// never mix lines.
 #include "platform/MessageBox.h"
 #include "Etat.h"
 #include "Interne.h"
@@ -14,6 +15,7 @@
 #include <deque>
 #include <iterator>
 #include <mutex>
+#include <string>
 
 namespace
 {
@@ -87,6 +89,45 @@ std::u16string Restitue(const std::string& s)
     return PlatformDepuisUtf8(sTexte);
 }
 
+// A text for the terminal: texts come from resources and downloads, so control characters (which
+// a terminal would obey) become '?'; a line break starts an indented line, CR is dropped.
+std::string TexteAffichable(LPCWSTR psz)
+{
+    std::u16string sTexte;
+    for (; psz != nullptr && *psz != 0; ++psz)
+    {
+        const char16_t c = *psz;
+        if (c == u'\n')
+        {
+            sTexte += u"\n  ";
+        }
+        else if (c != u'\r')
+        {
+            const bool bControle = (c < 0x20 && c != u'\t') || (c >= 0x7F && c <= 0x9F);
+            sTexte += bControle ? u'?' : c;
+        }
+    }
+    return PlatformVersUtf8(sTexte);
+}
+
+// What the standard error shows of a box: its caption, its text a line per line, and the button
+// that answered when there was a choice.
+std::string TexteTerminal(LPCWSTR pszTexte, LPCWSTR pszTitre, UINT nType, int nReponse)
+{
+    static const char* const gaNoms[] = {"",      "OK",     "Cancel", "Abort",
+                                         "Retry", "Ignore", "Yes",    "No"};
+    std::string sTexte =
+        "message box (" + TexteAffichable(pszTitre) + "):\n  " + TexteAffichable(pszTexte) + '\n';
+    if ((nType & 0x0F) != MB_OK)
+    {
+        const bool bNom = nReponse > 0 && static_cast<size_t>(nReponse) < std::size(gaNoms);
+        sTexte +=
+            "  answered: " + (bNom ? std::string(gaNoms[nReponse]) : std::to_string(nReponse)) +
+            "\n";
+    }
+    return sTexte;
+}
+
 std::string CheminJournal()
 {
     const std::string sDossier = PlatformDossierEtat("messagebox");
@@ -143,6 +184,9 @@ int MessageBoxW(HWND, LPCWSTR pszTexte, LPCWSTR pszTitre, UINT nType)
             [[maybe_unused]] const ssize_t n = write(nFichier, sLigne.data(), sLigne.size());
             close(nFichier);
         }
+        // No display shows the box: a program run from a terminal still says what went wrong.
+        const std::string sTerminal = TexteTerminal(pszTexte, pszTitre, nType, nReponse);
+        [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, sTerminal.data(), sTerminal.size());
         return nReponse;
     }
     catch (...)
