@@ -34,10 +34,13 @@ bool bLitOctets(int nSocket, char* p, size_t nTaille, Horloge::time_point Fin)
     return true;
 }
 
+// What a field's bytes are read by.
+constexpr size_t MORCEAU = 64u << 10;
+
 // Bytes of the connection read and dropped, a piece at a time.
 bool bSaute(int nSocket, size_t nTaille, Horloge::time_point Fin)
 {
-    char tabMorceau[65536];
+    char tabMorceau[MORCEAU];
     for (size_t n; nTaille > 0; nTaille -= n)
     {
         n = std::min(nTaille, sizeof(tabMorceau));
@@ -101,9 +104,15 @@ bool bLitRequeteServeurRPL(int nSocket, stRequeteRPL& Requete,
                 return false;
             continue;
         }
-        std::string sChamp(nChamp, '\0');
-        if (!bLitOctets(nSocket, sChamp.data(), nChamp, Fin))
-            return false;
+        // A field grows as its bytes come: an upload announcing 64 MiB costs nothing until then.
+        std::string sChamp;
+        for (size_t nLus = 0, n; nLus < nChamp; nLus += n)
+        {
+            n = std::min<size_t>(nChamp - nLus, MORCEAU);
+            sChamp.resize(nLus + n);
+            if (!bLitOctets(nSocket, sChamp.data() + nLus, n, Fin))
+                return false;
+        }
         nGardes += nChamp;
         Requete.tabChamps.push_back(std::move(sChamp));
     }

@@ -518,10 +518,25 @@ TEST_F(ServeurRPLTest, LargeRequestsWithoutASessionStayWithinABoundOfMemory)
         Etranger.join();
     for (size_t i = 0; i < tabReponses.size(); ++i)
         EXPECT_EQ(tabReponses[i], tabCas[i % std::size(tabCas)].Reponse) << i;
+    // A signed-in client's uploads too grow only as their bytes come.
+    const std::string sJean = sSession("jean", "pw");
+    ASSERT_FALSE(sJean.empty());
+    std::vector<int> tabEnvois;
+    for (int i = 0; i < 8; ++i)
+    {
+        tabEnvois.push_back(nConnecte());
+        const std::string s = sDebut({"UploadRPA", sJean, "Clients", "x.RPA"});
+        EXPECT_EQ(send(tabEnvois.back(), s.data(), s.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(s.size()));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const long nCroissanceKo = nMemoireKo("VmHWM:") - nAvantKo;
     EXPECT_LT(nCroissanceKo, 48 * 1024);
-    std::printf("server peak growth over 2 GiB of strangers' requests: %ld kB\n", nCroissanceKo);
-    EXPECT_FALSE(sSession("jean", "pw").empty());
+    std::printf("server peak growth over 2 GiB of strangers' requests and 512 MiB of uploads "
+                "announced: %ld kB\n",
+                nCroissanceKo);
+    for (const int n : tabEnvois)
+        close(n);
 }
 
 // A signed-in client asking again and again for an exchange file it never fetches leaves one on
