@@ -9,7 +9,11 @@
 // ...]: the folder becomes its device root; it prints its port on its first line and serves until
 // it is stopped. Each connection has a thread of its own; the requests themselves run one at a
 // time on the main thread, which alone touches the database and the component. Who owns each
-// subscriber is kept beside it (\Abonnes\<name>.titulaire) and read back at start.
+// subscriber is kept beside it (\Abonnes\<name>.titulaire) and read back at start. Strangers hold
+// little: a place goes first to whoever would take longest over its request, and a request holds
+// 64 KiB at most until its session is checked.
+#include "RequeteServeurRPL.h"
+
 #include <host/BaseHote.h>
 #include <host/ConversionHote.h>
 #include <host/EchangeRPL.h>
@@ -72,6 +76,9 @@ constexpr int REFUS_MOTEUR = 30;
 // Connections served at once. A newcomer beyond them takes the place of one still waiting for
 // its request (bPlaceConnexion), so that strangers holding connections open lock nobody out.
 constexpr size_t CONNEXIONS_MAX = 32;
+// Subscribers a user may have: each subscription makes one, and a device subscribing anew leaves
+// the former one unused, so without a bound one user's client would fill the server's disk.
+constexpr size_t ABONNES_MAX = 64;
 
 constexpr const char16_t* MAITRE = u"\\Maitre";
 
@@ -286,18 +293,27 @@ bool bNouveauJeton(std::string& sJeton)
     return true;
 }
 
-// The session a request carries, while its user and password are still an account's.
-const stSession* pSession(const ChampsRPL& R)
+// The connections' threads check the session of a large request while the main thread opens
+// sessions. A session is never forgotten, so what this answers stays valid.
+std::mutex g_VerrouSessions;
+
+// The session of that token, while its user and password are still an account's.
+const stSession* pSessionVivante(const std::string& sJeton)
 {
-    if (R.size() < 2)
-        return nullptr;
-    const auto it = g_Serveur.tabSessions.find(R[1]);
+    const std::lock_guard<std::mutex> Garde(g_VerrouSessions);
+    const auto it = g_Serveur.tabSessions.find(sJeton);
     if (it == g_Serveur.tabSessions.end())
         return nullptr;
     const auto itCompte = g_Serveur.tabComptes.find(it->second.sUtilisateur);
     return itCompte != g_Serveur.tabComptes.end() && itCompte->second == it->second.sMotDePasse
                ? &it->second
                : nullptr;
+}
+
+// The session a request carries.
+const stSession* pSession(const ChampsRPL& R)
+{
+    return R.size() < 2 ? nullptr : pSessionVivante(R[1]);
 }
 
 // The subscriber a number or a name designates, when it belongs to the session's user; empty
@@ -475,6 +491,7 @@ ChampsRPL Procedure(const ChampsRPL& R)
         std::string sJeton;
         if (!bNouveauJeton(sJeton))
             return Refus(REFUS_DEMANDE, "no session token: " + std::string(std::strerror(errno)));
+        const std::lock_guard<std::mutex> Garde(g_VerrouSessions);
         g_Serveur.tabSessions[sJeton] = {R[1], R[2]};
         return Ok(sJeton);
     }
@@ -489,6 +506,11 @@ ChampsRPL Procedure(const ChampsRPL& R)
     {
         if (!bNomSimple(R[2]))
             return Refus(REFUS_DEMANDE, "not a subscriber name: " + R[2]);
+        const auto nAbonnes = std::count_if(
+            g_Serveur.tabTitulaires.begin(), g_Serveur.tabTitulaires.end(),
+            [pS](const auto& Titulaire) { return Titulaire.second == pS->sUtilisateur; });
+        if (static_cast<size_t>(nAbonnes) >= ABONNES_MAX)
+            return Refus(REFUS_DEMANDE, "too many subscribers for " + pS->sUtilisateur);
         const std::string sAbonneNouveau = sNomLibre(R[2]);
         const std::u16string sDossier = u"\\Abonnes\\" + U(sAbonneNouveau);
         fs::create_directories(Reel(sDossier));
@@ -528,11 +550,19 @@ ChampsRPL Procedure(const ChampsRPL& R)
                        hote::ValeurTexte(u"")},
                       n, sErreur))
             return Refus(REFUS_MOTEUR, sErreur);
+        // The new file carries everything the one made before it did (an exchange carries all
+        // since the oldest generation kept), and only the newest is ever fetched: the one it
+        // replaces goes, so that a client asking again and again leaves one file, not one each.
         const std::set<fs::path> Avant(tabAvant.begin(), tabAvant.end());
         for (const fs::path& p : Fichiers(MAITRE, ".RPA"))
         {
-            if (Avant.count(p) == 0)
-                g_Serveur.tabPrets[sQui] = U(p.string());
+            if (Avant.count(p) != 0)
+                continue;
+            std::u16string& sPret = g_Serveur.tabPrets[sQui];
+            std::error_code e;
+            if (!sPret.empty() && sPret != U(p.string()))
+                fs::remove(PlatformVersUtf8(sPret), e);
+            sPret = U(p.string());
         }
         return Ok();
     }
@@ -618,16 +648,28 @@ std::mutex g_Verrou;
 std::condition_variable g_Arrivee;
 std::deque<std::shared_ptr<stTravail>> g_File;
 
-// The connections served, by their number of arrival: their socket, and whether their request
-// is read (only one still waiting for it may be let go for a newcomer). A connection leaves the
-// table before its socket is closed, so that a socket in the table is always its own.
+// The connections served, by their number of arrival: their socket, when they came, the size of
+// the frame their head announced (0 before it is read), and whether their request is read (only
+// one still waiting for it may be let go for a newcomer). A connection leaves the table before its
+// socket is closed, so that a socket in the table is always its own.
+using Horloge = std::chrono::steady_clock;
 struct stConnexion
 {
     int nSocket = -1;
     bool bLue = false;
+    Horloge::time_point Arrivee;
+    uint64_t nAnnonce = 0;
 };
 std::mutex g_VerrouConnexions;
 std::map<uint64_t, stConnexion> g_Connexions;
+
+void Annonce(uint64_t nNumero, uint64_t nTaille)
+{
+    const std::lock_guard<std::mutex> Garde(g_VerrouConnexions);
+    const auto it = g_Connexions.find(nNumero);
+    if (it != g_Connexions.end())
+        it->second.nAnnonce = nTaille;
+}
 
 // One connection on a thread of its own: a slow or silent client holds only this thread, and
 // only for the time a frame's head or a whole frame may take.
@@ -635,9 +677,11 @@ void Sert(uint64_t nNumero, int nConnexion)
 {
     // Shared with the main thread, which may still be leaving set_value when the answer is read.
     const auto pTravail = std::make_shared<stTravail>();
-    const bool bRecue = hote::bRecoitTrameRPL(nConnexion, pTravail->Requete, hote::RPL_DELAI_MS,
-                                              hote::RPL_DELAI_TETE_MS) &&
-                        !pTravail->Requete.empty();
+    stRequeteRPL Requete;
+    const bool bRecue = bLitRequeteServeurRPL(
+        nConnexion, Requete,
+        [](const std::string& sJeton) { return pSessionVivante(sJeton) != nullptr; },
+        [nNumero](uint64_t nTaille) { Annonce(nNumero, nTaille); });
     bool bGardee = false;
     {
         const std::lock_guard<std::mutex> Garde(g_VerrouConnexions);
@@ -646,8 +690,18 @@ void Sert(uint64_t nNumero, int nConnexion)
         if (bGardee)
             it->second.bLue = true;
     }
-    if (bRecue && bGardee)
+    if (bRecue && bGardee && Requete.nRejet != eRejetRPL::AUCUN)
     {
+        // Refused here, without the main thread, since it was not read whole.
+        hote::bEnvoieTrameRPL(nConnexion,
+                              Requete.nRejet == eRejetRPL::SANS_SESSION
+                                  ? Refus(REFUS_SESSION, "no such session")
+                                  : Refus(REFUS_DEMANDE, "request too large"),
+                              hote::RPL_DELAI_MS);
+    }
+    else if (bRecue && bGardee)
+    {
+        pTravail->Requete = std::move(Requete.tabChamps);
         auto Futur = pTravail->Reponse.get_future();
         {
             const std::lock_guard<std::mutex> Garde(g_Verrou);
@@ -665,51 +719,58 @@ void Sert(uint64_t nNumero, int nConnexion)
     close(nConnexion);
 }
 
-// What the kernel saw arrive on a connection: whether a whole head came, and for how long no
-// byte has. A connection it cannot tell of counts as one that sent nothing.
-struct stArrivee
-{
-    bool bTete = false;
-    uint32_t nSilenceMs = UINT32_MAX;
-};
-stArrivee Arrivee(int nSocket)
+// The bytes the kernel saw arrive on a connection; 0 for a connection it cannot tell of, which
+// so counts as one that sent nothing.
+uint64_t nRecus(int nSocket)
 {
     tcp_info Info{};
     socklen_t nTaille = sizeof(Info);
-    stArrivee Arrivee;
     if (getsockopt(nSocket, IPPROTO_TCP, TCP_INFO, &Info, &nTaille) == 0 &&
         nTaille >= offsetof(tcp_info, tcpi_bytes_received) + sizeof(Info.tcpi_bytes_received))
-    {
-        Arrivee.bTete = Info.tcpi_bytes_received >= hote::RPL_TETE;
-        Arrivee.nSilenceMs = Info.tcpi_last_data_recv;
-    }
-    return Arrivee;
+        return Info.tcpi_bytes_received;
+    return 0;
+}
+
+// How long a connection would take over its whole frame at the pace it has kept, in
+// microseconds: the time since it came, times the size its head announced over the bytes come.
+// A client sending its request takes seconds at most; a stranger trickling a byte now and then
+// into a large frame, days. The time since it came keeps growing for one that stopped sending.
+uint64_t nDureePrevue(const stConnexion& C, uint64_t nOctets, Horloge::time_point Maintenant)
+{
+    const auto nEcoule =
+        std::chrono::duration_cast<std::chrono::microseconds>(Maintenant - C.Arrivee).count();
+    // A head not read yet by the connection's thread counts as the whole frame.
+    const uint64_t nTaille = std::max(C.nAnnonce, nOctets);
+    return static_cast<uint64_t>(std::max<int64_t>(nEcoule, 1)) * nTaille / nOctets;
 }
 
 // Room for one more connection: false when every connection has its request read already. The
 // one let go is, among those still waiting for their request, the first arrived that has not
-// sent a whole head, else the one silent longest: a client sending its request keeps its place
-// while strangers that send nothing come and go.
+// sent a whole head, else the one that would take longest over its frame at its pace: a client
+// sending its request keeps its place while strangers trickling bytes or sending nothing come and
+// go, however recently their last byte came.
 bool bPlaceConnexion()
 {
     if (g_Connexions.size() < CONNEXIONS_MAX)
         return true;
+    const auto Maintenant = Horloge::now();
     auto itChoisie = g_Connexions.end();
-    uint32_t nSilenceMs = 0;
+    uint64_t nPire = 0;
     for (auto it = g_Connexions.begin(); it != g_Connexions.end(); ++it)
     {
         if (it->second.bLue)
             continue;
-        const stArrivee Etat = Arrivee(it->second.nSocket);
-        if (!Etat.bTete)
+        const uint64_t nOctets = nRecus(it->second.nSocket);
+        if (nOctets < hote::RPL_TETE)
         {
             itChoisie = it;
             break;
         }
-        if (itChoisie == g_Connexions.end() || Etat.nSilenceMs > nSilenceMs)
+        const uint64_t nDuree = nDureePrevue(it->second, nOctets, Maintenant);
+        if (itChoisie == g_Connexions.end() || nDuree > nPire)
         {
             itChoisie = it;
-            nSilenceMs = Etat.nSilenceMs;
+            nPire = nDuree;
         }
     }
     if (itChoisie == g_Connexions.end())
@@ -736,7 +797,7 @@ void Accepte(int nEcoute)
             close(nConnexion);
             continue;
         }
-        g_Connexions[nNumero] = {nConnexion, false};
+        g_Connexions[nNumero] = {nConnexion, false, Horloge::now(), 0};
         try
         {
             std::thread(Sert, nNumero, nConnexion).detach();

@@ -13,9 +13,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -54,6 +56,17 @@ protected:
         if (n >= 0)
             close(n);
         return -1;
+    }
+    // A figure of the server's /proc status in kB ("VmRSS:", "VmHWM:"); -1 when not found.
+    long nMemoireKo(const char* pszCle) const
+    {
+        std::ifstream Statut("/proc/" + std::to_string(m_pServeur->nPid()) + "/status");
+        for (std::string sLigne; std::getline(Statut, sLigne);)
+        {
+            if (sLigne.rfind(pszCle, 0) == 0)
+                return std::stol(sLigne.substr(std::strlen(pszCle)));
+        }
+        return -1L;
     }
     void TearDown() override
     {
@@ -359,15 +372,6 @@ TEST_F(ServeurRPLTest, AClientSendingItsRequestIsNotLetGoForStrangers)
 TEST_F(ServeurRPLTest, StrangersNeitherHoldTheServerNorFillItsMemory)
 {
     Demarre();
-    const auto nMemoireKo = [this](const char* pszCle) {
-        std::ifstream Statut("/proc/" + std::to_string(m_pServeur->nPid()) + "/status");
-        for (std::string sLigne; std::getline(Statut, sLigne);)
-        {
-            if (sLigne.rfind(pszCle, 0) == 0)
-                return std::stol(sLigne.substr(std::strlen(pszCle)));
-        }
-        return -1L;
-    };
     const long nAvantKo = nMemoireKo("VmRSS:");
     ASSERT_GT(nAvantKo, 0);
     std::vector<int> tabConnexions;
@@ -394,5 +398,188 @@ TEST_F(ServeurRPLTest, StrangersNeitherHoldTheServerNorFillItsMemory)
         if (n >= 0)
             close(n);
     }
+}
+
+// A client sending a large request at a client's pace keeps its place among 32 strangers that
+// each trickle a byte every 20 ms into a head announcing a large body, and that come back as soon
+// as they are let go: the place goes to whoever would take longest over its frame, not to whoever
+// sent a byte last.
+TEST_F(ServeurRPLTest, AProgressingClientIsAnsweredAmongTricklingStrangers)
+{
+    Demarre();
+    const std::string sJean = sSession("jean", "pw");
+    ASSERT_EQ(Demande({"nAbonne", sJean, "Clients"}).at(0), "0");
+    const int nClient = nConnecte();
+    ASSERT_GE(nClient, 0);
+    // An upload of 1 MiB, 64 KiB every 100 ms: some 1.6 s.
+    const std::string sTrame =
+        hote::sTrameRPL({"UploadRPA", sJean, "Clients", "x.RPA", std::string(1u << 20, 'x')});
+    constexpr size_t MORCEAU = 64u << 10;
+    ASSERT_EQ(send(nClient, sTrame.data(), MORCEAU, MSG_NOSIGNAL), static_cast<ssize_t>(MORCEAU));
+
+    std::atomic<bool> bFin{false};
+    std::atomic<int> nVenues{0};
+    std::thread Etrangers([&] {
+        const std::string sTete = "QRS1" + sMot(1u << 20) + sMot(1);
+        std::vector<int> tab(32, -1);
+        const auto Limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!bFin && std::chrono::steady_clock::now() < Limite)
+        {
+            for (int& n : tab)
+            {
+                if (n >= 0 && send(n, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1)
+                    continue;
+                if (n >= 0)
+                    close(n);
+                n = nConnecte();
+                if (n >= 0 && send(n, sTete.data(), sTete.size(), MSG_NOSIGNAL) > 0)
+                    ++nVenues;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        for (const int n : tab)
+        {
+            if (n >= 0)
+                close(n);
+        }
+    });
+    bool bEnvoyee = true;
+    for (size_t n = MORCEAU; n < sTrame.size() && bEnvoyee; n += MORCEAU)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const size_t nMorceau = std::min(MORCEAU, sTrame.size() - n);
+        bEnvoyee = send(nClient, sTrame.data() + n, nMorceau, MSG_NOSIGNAL) ==
+                   static_cast<ssize_t>(nMorceau);
+    }
+    ChampsRPL R;
+    const bool bReponse = bEnvoyee && hote::bRecoitTrameRPL(nClient, R, hote::RPL_DELAI_MS);
+    bFin = true;
+    Etrangers.join();
+    close(nClient);
+    EXPECT_TRUE(bEnvoyee) << "the client was let go";
+    ASSERT_TRUE(bReponse);
+    // Its whole request was read: the server looked for an exchange file header in its bytes.
+    EXPECT_EQ(R, (ChampsRPL{"21", "no exchange file header in x.RPA"}));
+    // Strangers were let go in its stead, and came back.
+    EXPECT_GT(nVenues.load(), 33);
+}
+
+// 32 strangers each sending a whole request of 64 MiB without a session (2 GiB in all) cost the
+// server little: a request holds 64 KiB at most until its session is checked, and only an upload
+// of a live session is read further. Each is answered with its refusal, and a client is served.
+TEST_F(ServeurRPLTest, LargeRequestsWithoutASessionStayWithinABoundOfMemory)
+{
+    Demarre();
+    const long nAvantKo = nMemoireKo("VmRSS:");
+    ASSERT_GT(nAvantKo, 0);
+    // Each frame's small fields, then the size of a last field of 64 MiB less a little, whose
+    // bytes are sent from one piece of 1 MiB over and over.
+    constexpr uint32_t GRAND = hote::RPL_TAILLE_MAX - 4096;
+    const auto sDebut = [](const ChampsRPL& tabPetits) {
+        const std::string s = hote::sTrameRPL(tabPetits);
+        const auto nCorps = static_cast<uint32_t>(s.size() - hote::RPL_TETE + 4 + GRAND);
+        return sPose(sPose(s, 4, nCorps), 8, static_cast<uint32_t>(tabPetits.size() + 1)) +
+               sMot(GRAND);
+    };
+    const std::string sInconnue(32, 'a');
+    const struct
+    {
+        std::string sDebut;
+        ChampsRPL Reponse;
+    } tabCas[] = {
+        {sDebut({"UploadRPA", sInconnue, "Clients", "x.RPA"}), {"20", "no such session"}},
+        {sDebut({"UploadRPA"}), {"20", "no such session"}},
+        {sDebut({"bInit", "jean"}), {"21", "request too large"}},
+        {sDebut({}), {"21", "request too large"}},
+    };
+    const std::string sMorceau(1u << 20, 'x');
+    std::vector<ChampsRPL> tabReponses(32);
+    std::vector<std::thread> tabEtrangers;
+    for (size_t i = 0; i < tabReponses.size(); ++i)
+    {
+        tabEtrangers.emplace_back([&, i] {
+            const int n = nConnecte();
+            const std::string& s = tabCas[i % std::size(tabCas)].sDebut;
+            bool bEnvoyee = n >= 0 && send(n, s.data(), s.size(), MSG_NOSIGNAL) ==
+                                          static_cast<ssize_t>(s.size());
+            for (size_t nFait = 0; nFait < GRAND && bEnvoyee; nFait += sMorceau.size())
+            {
+                const size_t nMorceau = std::min<size_t>(sMorceau.size(), GRAND - nFait);
+                bEnvoyee = send(n, sMorceau.data(), nMorceau, MSG_NOSIGNAL) ==
+                           static_cast<ssize_t>(nMorceau);
+            }
+            if (bEnvoyee)
+                hote::bRecoitTrameRPL(n, tabReponses[i], hote::RPL_DELAI_MS);
+            if (n >= 0)
+                close(n);
+        });
+    }
+    for (std::thread& Etranger : tabEtrangers)
+        Etranger.join();
+    for (size_t i = 0; i < tabReponses.size(); ++i)
+        EXPECT_EQ(tabReponses[i], tabCas[i % std::size(tabCas)].Reponse) << i;
+    // A signed-in client's uploads too grow only as their bytes come.
+    const std::string sJean = sSession("jean", "pw");
+    ASSERT_FALSE(sJean.empty());
+    std::vector<int> tabEnvois;
+    for (int i = 0; i < 8; ++i)
+    {
+        tabEnvois.push_back(nConnecte());
+        const std::string s = sDebut({"UploadRPA", sJean, "Clients", "x.RPA"});
+        EXPECT_EQ(send(tabEnvois.back(), s.data(), s.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(s.size()));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const long nCroissanceKo = nMemoireKo("VmHWM:") - nAvantKo;
+    EXPECT_LT(nCroissanceKo, 48 * 1024);
+    std::printf("server peak growth over 2 GiB of strangers' requests and 512 MiB of uploads "
+                "announced: %ld kB\n",
+                nCroissanceKo);
+    for (const int n : tabEnvois)
+        close(n);
+}
+
+// A signed-in client asking again and again for an exchange file it never fetches leaves one on
+// the server, the newest, which is what it fetches; and its subscriptions are bounded.
+TEST_F(ServeurRPLTest, ASignedInClientLeavesBoundedFilesAndSubscribers)
+{
+    Demarre(true, {"paul", "pp"});
+    const std::string sJean = sSession("jean", "pw");
+    ASSERT_EQ(Demande({"nAbonne", sJean, "Clients"}).at(0), "0");
+    const auto tabEchanges = [this] {
+        std::vector<std::string> tab;
+        for (const auto& f : fs::directory_iterator(m_Dossier / "Maitre"))
+        {
+            if (f.path().extension() == ".RPA")
+                tab.push_back(f.path().filename().string());
+        }
+        return tab;
+    };
+    for (int i = 0; i < 4; ++i)
+    {
+        ASSERT_EQ(Demande({"GenererRPA", sJean, "Clients"}).at(0), "0");
+        EXPECT_EQ(tabEchanges().size(), 1u) << i;
+    }
+    const std::vector<std::string> tabDernier = tabEchanges();
+    const ChampsRPL R = Demande({"sGetRPA", sJean, "Clients"});
+    ASSERT_EQ(R.at(0), "0");
+    EXPECT_EQ(std::vector<std::string>{R.at(1)}, tabDernier);
+    EXPECT_TRUE(tabEchanges().empty());
+
+    // 64 subscribers a user, those read back at a restart counted: 62 more are kept beside
+    // folders (whose making the bound is about) and the server started again over them.
+    constexpr int ABONNES_MAX = 64;
+    m_pServeur.reset();
+    for (int i = 2; i < ABONNES_MAX; ++i)
+        std::ofstream(m_Dossier / "Abonnes" / ("Ancien" + std::to_string(i) + ".titulaire"))
+            << "jean\n"
+            << 1000 + i << "\n";
+    Demarre(true, {"paul", "pp"}, true);
+    const std::string sReprise = sSession("jean", "pw");
+    EXPECT_EQ(Demande({"nAbonne", sReprise, "Autres"}).at(0), "0");
+    EXPECT_EQ(Demande({"nAbonne", sReprise, "Autres"}),
+              (ChampsRPL{"21", "too many subscribers for jean"}));
+    EXPECT_FALSE(fs::exists(m_Dossier / "Abonnes" / "Autres-2"));
+    EXPECT_EQ(Demande({"nAbonne", sSession("paul", "pp"), "Clients"}).at(0), "0");
 }
 } // namespace
