@@ -1321,9 +1321,10 @@ TEST_F(ObjectStoreTest, AVolumeOfThePreviousVersionGetsItsCountsAtItsFirstMount)
 }
 
 // One process writes a record per transaction for 15 s while another walks the database from
-// either end again and again, each walk keeping its snapshot across its calls: the write-ahead log
-// beside the volume is copied in and started over each time it reaches its bound (4 MiB), never
-// growing with the writes, every walk ends normally, and every record written is there.
+// either end again and again, each walk keeping its snapshot across its calls, and every third walk
+// writing a record of its own on the way: the write-ahead log beside the volume is copied in and
+// started over each time it reaches its bound (4 MiB), never growing with the writes; every walk
+// ends normally, the walker's writes never wait for good, and every record written is there.
 TEST_F(ObjectStoreTest, TheLogStaysWithinItsBoundWhileAProcessWritesBesideAWalk)
 {
     constexpr auto DUREE = std::chrono::seconds(15);
@@ -1332,9 +1333,21 @@ TEST_F(ObjectStoreTest, TheLogStaysWithinItsBoundWhileAProcessWritesBesideAWalk)
     const CEOID oidBase = FaitBase(u"\\journal.vol", u"Journal", {{PROP_AGE, 0}});
     ASSERT_NE(oidBase, 0u);
     const fs::path Journal = m_Racine / "journal.vol-wal";
+    // What a child reports once done: its writes, and the largest log it saw.
+    struct stMesure
+    {
+        int32_t nEcritures = 0;
+        std::uintmax_t nPlusGrand = 0;
+    };
+    const auto Rapporte = [](int nTube, const stMesure& Mesure) {
+        _exit(write(nTube, &Mesure, sizeof(Mesure)) == sizeof(Mesure) ? 0 : 4);
+    };
 
+    // The walker writes ages below zero, the writer from zero up.
     int tabArret[2];
+    int tabMarche[2];
     ASSERT_EQ(pipe(tabArret), 0);
+    ASSERT_EQ(pipe(tabMarche), 0);
     const pid_t pidMarche = fork();
     ASSERT_GE(pidMarche, 0);
     if (pidMarche == 0)
@@ -1342,25 +1355,29 @@ TEST_F(ObjectStoreTest, TheLogStaysWithinItsBoundWhileAProcessWritesBesideAWalk)
         close(tabArret[1]);
         HANDLE h = OuvreDansFils(u"\\journal.vol", oidBase);
         pollfd Arret{tabArret[0], POLLIN, 0};
-        int nMarches = 0;
-        for (bool bMonte = true; poll(&Arret, 1, 0) == 0; bMonte = !bMonte, ++nMarches)
+        stMesure Mesure;
+        for (int nMarche = 0; poll(&Arret, 1, 0) == 0; ++nMarche)
         {
+            const bool bMonte = nMarche % 2 == 0;
             CEOID oid = CeSeekDatabase(h, bMonte ? CEDB_SEEK_BEGINNING : CEDB_SEEK_END, 0, nullptr);
+            if (oid != 0 && nMarche % 3 == 2)
+            {
+                CEPROPVAL v = Entier(PROP_AGE, -1 - Mesure.nEcritures);
+                if (CeWriteRecordProps(h, 0, 1, &v) == 0)
+                    _exit(3);
+                ++Mesure.nEcritures;
+            }
             while (oid != 0)
                 oid = CeSeekDatabase(h, CEDB_SEEK_CURRENT, bMonte ? 1 : static_cast<DWORD>(-1),
                                      nullptr);
             if (GetLastError() != ERROR_SEEK)
                 _exit(3);
         }
-        _exit(nMarches > 0 ? 0 : 4);
+        Rapporte(tabMarche[1], Mesure);
     }
     close(tabArret[0]);
+    close(tabMarche[1]);
 
-    struct stMesure
-    {
-        int32_t nEcritures = 0;
-        std::uintmax_t nPlusGrand = 0;
-    };
     int tabMesure[2];
     ASSERT_EQ(pipe(tabMesure), 0);
     const pid_t pidEcrit = fork();
@@ -1380,13 +1397,21 @@ TEST_F(ObjectStoreTest, TheLogStaysWithinItsBoundWhileAProcessWritesBesideAWalk)
             std::error_code ec;
             Mesure.nPlusGrand = std::max(Mesure.nPlusGrand, fs::file_size(Journal, ec));
         }
-        _exit(write(tabMesure[1], &Mesure, sizeof(Mesure)) == sizeof(Mesure) ? 0 : 4);
+        Rapporte(tabMesure[1], Mesure);
     }
     close(tabMesure[1]);
-    stMesure Mesure;
-    const bool bMesure = read(tabMesure[0], &Mesure, sizeof(Mesure)) == sizeof(Mesure);
+    stMesure Ecrit;
+    const bool bEcrit = read(tabMesure[0], &Ecrit, sizeof(Ecrit)) == sizeof(Ecrit);
     close(tabMesure[0]);
+    // The walker is asked to stop and has 60 s to finish its walk.
     close(tabArret[1]);
+    pollfd Fin{tabMarche[0], POLLIN, 0};
+    const bool bFini = poll(&Fin, 1, 60000) == 1;
+    stMesure Marche;
+    const bool bMarche = bFini && read(tabMarche[0], &Marche, sizeof(Marche)) == sizeof(Marche);
+    close(tabMarche[0]);
+    if (!bFini)
+        kill(pidMarche, SIGKILL);
     for (const pid_t pid : {pidEcrit, pidMarche})
     {
         int nStatut = 0;
@@ -1394,14 +1419,16 @@ TEST_F(ObjectStoreTest, TheLogStaysWithinItsBoundWhileAProcessWritesBesideAWalk)
         EXPECT_TRUE(WIFEXITED(nStatut) && WEXITSTATUS(nStatut) == 0)
             << (pid == pidEcrit ? "writer " : "walker ") << nStatut;
     }
-    ASSERT_TRUE(bMesure);
-    // Several times the bound written, which it would have held with nothing copied.
-    EXPECT_GT(static_cast<std::uintmax_t>(Mesure.nEcritures) * 8 * 1024, 3 * BORNE);
-    EXPECT_LE(Mesure.nPlusGrand, BORNE);
+    ASSERT_TRUE(bEcrit);
+    ASSERT_TRUE(bMarche);
+    EXPECT_GT(Marche.nEcritures, 0);
+    // Several times the bound written, which the log would have held with nothing copied.
+    EXPECT_GT(static_cast<std::uintmax_t>(Ecrit.nEcritures) * 8 * 1024, 3 * BORNE);
+    EXPECT_LE(Ecrit.nPlusGrand, BORNE);
 
     Monte(u"\\journal.vol", OPEN_EXISTING);
     HANDLE h = Ouvre(oidBase);
-    int32_t nAttendu = 0;
+    int32_t nAttendu = -Marche.nEcritures;
     for (CEOID oid = CeSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, nullptr); oid != 0;
          oid = CeSeekDatabase(h, CEDB_SEEK_CURRENT, 1, nullptr), ++nAttendu)
     {
@@ -1410,6 +1437,6 @@ TEST_F(ObjectStoreTest, TheLogStaysWithinItsBoundWhileAProcessWritesBesideAWalk)
         ASSERT_EQ(tab[0].val.lVal, nAttendu);
     }
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SEEK));
-    EXPECT_EQ(nAttendu, Mesure.nEcritures);
+    EXPECT_EQ(nAttendu, Ecrit.nEcritures);
 }
 } // namespace
