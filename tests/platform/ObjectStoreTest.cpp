@@ -1320,6 +1320,40 @@ TEST_F(ObjectStoreTest, AVolumeOfThePreviousVersionGetsItsCountsAtItsFirstMount)
     EXPECT_EQ(sMarques(), "compte 1=2;compte 5=0;verifie=2;");
 }
 
+// A process that mounted one volume twice reads through one mount, keeping its read transaction,
+// and writes large records through the other: each time the log reaches its bound, the writer
+// lets go of the other mount's transaction, which only a call of its own would otherwise end, and
+// empties the log at once; the reader then goes on in a new transaction.
+TEST_F(ObjectStoreTest, TheLogStaysWithinItsBoundBesideAReadOfTheSameProcess)
+{
+    // 4 MiB of 1 KiB pages, each with its frame's header, and one transaction more.
+    constexpr std::uintmax_t BORNE = 4096 * (1024 + 24) + 160 * 1024;
+    FaitVolume(u"\\deux-montages.vol", {u"Ada", u"Berthe"});
+    Monte(u"\\deux-montages.vol", OPEN_EXISTING);
+    CEGUID GuidLecture{};
+    ASSERT_TRUE(
+        CeMountDBVol(&GuidLecture, const_cast<LPWSTR>(u"\\deux-montages.vol"), OPEN_EXISTING));
+    CEOID oidBase = 1;
+    HANDLE hLecture = CeOpenDatabaseEx(&GuidLecture, &oidBase, nullptr, 0, 0, nullptr);
+    ASSERT_NE(hLecture, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(CeSeekDatabase(hLecture, CEDB_SEEK_BEGINNING, 0, nullptr), 2u);
+    HANDLE h = Ouvre(1);
+    const std::u16string sGrand = u"Z" + std::u16string(50000, u'x');
+    std::uintmax_t nPlusGrand = 0;
+    // 8 MiB written in all, twice the bound.
+    for (int i = 0; i < 80; ++i)
+    {
+        CEPROPVAL v = Texte(PROP_NOM, sGrand.c_str());
+        ASSERT_NE(CeWriteRecordProps(h, 0, 1, &v), 0u);
+        std::error_code ec;
+        nPlusGrand = std::max(nPlusGrand, fs::file_size(m_Racine / "deux-montages.vol-wal", ec));
+    }
+    EXPECT_LE(nPlusGrand, BORNE);
+    EXPECT_EQ(CeSeekDatabase(hLecture, CEDB_SEEK_CURRENT, 1, nullptr), 3u);
+    CloseHandle(hLecture);
+    CeUnmountDBVol(&GuidLecture);
+}
+
 // One process writes a record per transaction for 15 s while another walks the database from
 // either end again and again, each walk keeping its snapshot across its calls, and every third walk
 // writing a record of its own on the way: the write-ahead log beside the volume is copied in and

@@ -114,6 +114,12 @@ bool bExecute(sqlite3* pBase, const char* pszSql)
 
 std::atomic<PFN_ETAPE_INSTALLATION> gpfnEtapeVolume{nullptr};
 
+// The volumes of this process, whichever files they are on: a writer emptying a file's log lets
+// go of the read transactions the others on that file keep, which only a call of theirs would end.
+// A volume is let go of outside the store's lock, hence a lock of its own.
+std::mutex gVerrouVolumes;
+std::vector<CVolumeSql*>* gptabVolumes = new std::vector<CVolumeSql*>;
+
 // Writes this process committed, through any of its connections: a kept read transaction of
 // another connection must not hide them.
 uint64_t gnEcritures = 0;
@@ -427,6 +433,11 @@ DWORD nErreurSql(int nCode)
 
 CVolumeSql::~CVolumeSql()
 {
+    {
+        std::lock_guard Garde(gVerrouVolumes);
+        gptabVolumes->erase(std::remove(gptabVolumes->begin(), gptabVolumes->end(), this),
+                            gptabVolumes->end());
+    }
     for (auto& [sSql, Gardee] : m_mapGardees)
         sqlite3_finalize(Gardee.pRequete);
     sqlite3_close_v2(m_pBase);
@@ -556,6 +567,15 @@ CVolumeSql* CVolumeSql::pOuvre(const std::string& sChemin, DWORD nDisposition)
         // calls then keeps the log from ever starting over.
         pVolume->m_nTramesPoint = pVolume->m_nTramesBorne;
         sqlite3_wal_hook(pBase, nCrochetJournal, pVolume);
+        try
+        {
+            std::lock_guard Garde(gVerrouVolumes);
+            gptabVolumes->push_back(pVolume);
+        }
+        catch (const std::bad_alloc&)
+        {
+            nErreur = ERROR_NOT_ENOUGH_MEMORY;
+        }
     }
     if (nErreur != ERROR_SUCCESS)
     {
@@ -755,6 +775,7 @@ void CVolumeSql::PointJournal()
         m_nTramesPoint = m_nTramesBorne;
     if (nTrames < m_nTramesPoint)
         return;
+    // The read transactions this process keeps on the file through other volumes end first.
     // Each try copies what the readers' snapshots allow and empties the log when no reader is
     // left in it. It never waits inside SQLite: there, the wait for a reader holds on to the
     // reader's slot of the log's index, which the reader takes again at once when it renews its
@@ -763,6 +784,14 @@ void CVolumeSql::PointJournal()
     // A reader that holds its snapshot without a call keeps the log until it calls again: the
     // next try then comes once the log has grown by its bound again, so that writes do not wait
     // at every commit meanwhile.
+    {
+        std::lock_guard Garde(gVerrouVolumes);
+        for (CVolumeSql* pAutre : *gptabVolumes)
+        {
+            if (pAutre != this && pAutre->m_sChemin == m_sChemin)
+                pAutre->FinLecture();
+        }
+    }
     const int64_t nT0 = nMillisecondes();
     sqlite3_busy_handler(m_pBase, nullptr, nullptr);
     int nCode = SQLITE_BUSY;
