@@ -11,14 +11,17 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -115,6 +118,16 @@ protected:
         }
         Demonte();
     }
+    // A new volume holding one empty database, left unmounted (no connection of the test's
+    // crosses a fork): the database's identifier, 0 when it could not be made.
+    CEOID FaitBase(const char16_t* pszVolume, const char16_t* pszBase,
+                   std::vector<SORTORDERSPEC> tabTris = {})
+    {
+        Monte(pszVolume);
+        const CEOID oidBase = Cree(pszBase, std::move(tabTris));
+        Demonte();
+        return oidBase;
+    }
     // The volume unmounted, with the handles the test opened on it.
     void Demonte()
     {
@@ -155,12 +168,14 @@ protected:
         auto* p = reinterpret_cast<CEPROPVAL*>(m_pBuffer);
         return std::vector<CEPROPVAL>(p, p + nProps);
     }
-    // Names along the open order, from the beginning.
-    std::vector<std::u16string> Parcours(HANDLE h)
+    // Names along the open order, from the beginning (or from the end, backwards).
+    std::vector<std::u16string> Parcours(HANDLE h, bool bDepuisFin = false)
     {
         std::vector<std::u16string> tab;
-        for (CEOID oid = CeSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, nullptr); oid != 0;
-             oid = CeSeekDatabase(h, CEDB_SEEK_CURRENT, 1, nullptr))
+        for (CEOID oid =
+                 CeSeekDatabase(h, bDepuisFin ? CEDB_SEEK_END : CEDB_SEEK_BEGINNING, 0, nullptr);
+             oid != 0; oid = CeSeekDatabase(h, CEDB_SEEK_CURRENT,
+                                            bDepuisFin ? static_cast<DWORD>(-1) : 1, nullptr))
         {
             std::u16string s = u"-";
             for (const CEPROPVAL& v : Lit(h))
@@ -1007,11 +1022,8 @@ TEST_F(ObjectStoreTest, TwoProcessesMountingAVolumeBeingMadeBothGetIt)
 // no record is partly written.
 TEST_F(ObjectStoreTest, AWriterKilledMidStreamLosesNoWrittenRecordAndLeavesNoneHalfWritten)
 {
-    Monte(u"\\tue.vol");
-    const CEOID oidBase = Cree(u"Flux");
+    const CEOID oidBase = FaitBase(u"\\tue.vol", u"Flux");
     ASSERT_NE(oidBase, 0u);
-    CeUnmountDBVol(&m_Guid);
-    m_bMonte = false;
 
     int tabTube[2];
     ASSERT_EQ(pipe(tabTube), 0);
@@ -1062,12 +1074,8 @@ TEST_F(ObjectStoreTest, AWriterKilledMidStreamLosesNoWrittenRecordAndLeavesNoneH
 TEST_F(ObjectStoreTest, TwoWritingProcessesWaitForEachOtherAndLoseNothing)
 {
     constexpr int32_t NOMBRE = 1000;
-    Monte(u"\\deux.vol");
-    const CEOID oidBase = Cree(u"Ecritures");
+    const CEOID oidBase = FaitBase(u"\\deux.vol", u"Ecritures");
     ASSERT_NE(oidBase, 0u);
-    // No connection of the parent's crosses the fork.
-    CeUnmountDBVol(&m_Guid);
-    m_bMonte = false;
     std::vector<pid_t> tabFils;
     for (int32_t nFils = 1; nFils <= 2; ++nFils)
     {
@@ -1192,5 +1200,276 @@ TEST_F(ObjectStoreTest, AScanSeesAnotherProcessWritesAndDoesNotHoldItBack)
     EXPECT_EQ(std::u16string(tab[0].val.lpwstr), u"Berthe");
     EXPECT_NE(CeSeekDatabase(h, CEDB_SEEK_CURRENT, 1, nullptr), 0u);
     EXPECT_EQ(Parcours(h), (std::vector<std::u16string>{u"Berthe", u"Claude"}));
+}
+
+// Deletions met by walks: a record deleted before a walk, or during one, ahead of the record the
+// walk stands on or behind it. The database's count follows each deletion, so that a walk that goes
+// on after it, and walks from either end in this mount and the next, end normally with every
+// record left.
+TEST_F(ObjectStoreTest, AWalkToTheEndAfterADeletionEndsNormally)
+{
+    const std::vector<std::u16string> tabNoms = {u"Ada", u"Berthe", u"Claude", u"Denis", u"Emile"};
+    const struct
+    {
+        const char* pszNom;
+        size_t nPris; // records the walk took before the deletion (0: none begun)
+        size_t nRang; // rank of the record deleted, in name order
+    } tabCas[] = {
+        {"before the walk", 0, 2},
+        {"ahead of the walk", 2, 3},
+        {"behind the walk", 3, 0},
+    };
+    int nVolume = 0;
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.pszNom);
+        fs::path Fichier;
+        const std::u16string sVolume = sVolumeCas("suppression", nVolume++, Fichier);
+        FaitVolume(sVolume, tabNoms);
+        Monte(sVolume.c_str(), OPEN_EXISTING);
+        HANDLE h = Ouvre(1);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        CEOID oid = 0;
+        for (size_t i = 0; i < Cas.nPris; ++i)
+            oid = CeSeekDatabase(h, i == 0 ? CEDB_SEEK_BEGINNING : CEDB_SEEK_CURRENT,
+                                 i == 0 ? 0 : 1, nullptr);
+        // Records have identifiers from 2 in name order.
+        ASSERT_TRUE(CeDeleteRecord(h, static_cast<CEOID>(2 + Cas.nRang)));
+        std::vector<std::u16string> tabReste = tabNoms;
+        tabReste.erase(tabReste.begin() + static_cast<std::ptrdiff_t>(Cas.nRang));
+        if (Cas.nPris > 0)
+        {
+            ASSERT_NE(oid, 0u);
+            std::vector<std::u16string> tabSuite;
+            while ((oid = CeSeekDatabase(h, CEDB_SEEK_CURRENT, 1, nullptr)) != 0)
+                tabSuite.push_back(Lit(h).front().val.lpwstr);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SEEK));
+            const size_t nVus = Cas.nPris - (Cas.nRang < Cas.nPris ? 1 : 0);
+            EXPECT_EQ(tabSuite,
+                      std::vector<std::u16string>(tabReste.begin() + nVus, tabReste.end()));
+        }
+        for (int nMontage = 0; nMontage < 2; ++nMontage)
+        {
+            std::vector<std::u16string> tabInverse(tabReste.rbegin(), tabReste.rend());
+            EXPECT_EQ(Parcours(h), tabReste) << nMontage;
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SEEK));
+            EXPECT_EQ(Parcours(h, true), tabInverse) << nMontage;
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SEEK));
+            Demonte();
+            if (nMontage == 0)
+            {
+                Monte(sVolume.c_str(), OPEN_EXISTING);
+                h = Ouvre(1);
+            }
+        }
+    }
+}
+
+// A volume made by the previous version carries the mark 1 and no record counts. Its first mount
+// by this version reads it whole and writes, with the new mark, the count of each of its databases
+// (an empty one too); the counts then follow its writes, so that walks from either end check them.
+TEST_F(ObjectStoreTest, AVolumeOfThePreviousVersionGetsItsCountsAtItsFirstMount)
+{
+    fs::path Fichier;
+    const std::u16string sVolume = sVolumeCas("ancien", 0, Fichier);
+    FaitVolume(sVolume, {u"Ada", u"Berthe", u"Claude"});
+    Monte(sVolume.c_str(), OPEN_EXISTING);
+    ASSERT_EQ(Cree(u"Vide"), 5u);
+    Demonte();
+    // The volume table's rows of marks and counts, as "key=value;".
+    const auto sMarques = [&] {
+        sqlite3* pBase = nullptr;
+        std::string s;
+        if (sqlite3_open(Fichier.c_str(), &pBase) == SQLITE_OK)
+        {
+            sqlite3_exec(
+                pBase,
+                "SELECT cle, valeur FROM volume WHERE cle LIKE 'compte %' OR cle = 'verifie' "
+                "ORDER BY cle",
+                [](void* p, int, char** tabValeurs, char**) {
+                    *static_cast<std::string*>(p) +=
+                        std::string(tabValeurs[0]) + "=" + tabValeurs[1] + ";";
+                    return 0;
+                },
+                &s, nullptr);
+        }
+        sqlite3_close(pBase);
+        return s;
+    };
+    ASSERT_EQ(sMarques(), "compte 1=3;compte 5=0;verifie=2;");
+    {
+        sqlite3* pBase = nullptr;
+        ASSERT_EQ(sqlite3_open(Fichier.c_str(), &pBase), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(pBase,
+                               "DELETE FROM volume WHERE cle LIKE 'compte %'; UPDATE volume SET "
+                               "valeur = 1 WHERE cle = 'verifie'",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(pBase);
+    }
+    Monte(sVolume.c_str(), OPEN_EXISTING);
+    Demonte();
+    EXPECT_EQ(sMarques(), "compte 1=3;compte 5=0;verifie=2;");
+    Monte(sVolume.c_str(), OPEN_EXISTING);
+    HANDLE h = Ouvre(1);
+    ASSERT_TRUE(CeDeleteRecord(h, 3));
+    EXPECT_EQ(Parcours(h, true), (std::vector<std::u16string>{u"Claude", u"Ada"}));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SEEK));
+    Demonte();
+    EXPECT_EQ(sMarques(), "compte 1=2;compte 5=0;verifie=2;");
+}
+
+// A process that mounted one volume twice reads through one mount, keeping its read transaction,
+// and writes large records through the other: each time the log reaches its bound, the writer
+// lets go of the other mount's transaction, which only a call of its own would otherwise end, and
+// empties the log at once; the reader then goes on in a new transaction.
+TEST_F(ObjectStoreTest, TheLogStaysWithinItsBoundBesideAReadOfTheSameProcess)
+{
+    // 4 MiB of 1 KiB pages, each with its frame's header, and one transaction more.
+    constexpr std::uintmax_t BORNE = 4096 * (1024 + 24) + 160 * 1024;
+    FaitVolume(u"\\deux-montages.vol", {u"Ada", u"Berthe"});
+    Monte(u"\\deux-montages.vol", OPEN_EXISTING);
+    CEGUID GuidLecture{};
+    ASSERT_TRUE(
+        CeMountDBVol(&GuidLecture, const_cast<LPWSTR>(u"\\deux-montages.vol"), OPEN_EXISTING));
+    CEOID oidBase = 1;
+    HANDLE hLecture = CeOpenDatabaseEx(&GuidLecture, &oidBase, nullptr, 0, 0, nullptr);
+    ASSERT_NE(hLecture, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(CeSeekDatabase(hLecture, CEDB_SEEK_BEGINNING, 0, nullptr), 2u);
+    HANDLE h = Ouvre(1);
+    const std::u16string sGrand = u"Z" + std::u16string(50000, u'x');
+    std::uintmax_t nPlusGrand = 0;
+    // 8 MiB written in all, twice the bound.
+    for (int i = 0; i < 80; ++i)
+    {
+        CEPROPVAL v = Texte(PROP_NOM, sGrand.c_str());
+        ASSERT_NE(CeWriteRecordProps(h, 0, 1, &v), 0u);
+        std::error_code ec;
+        nPlusGrand = std::max(nPlusGrand, fs::file_size(m_Racine / "deux-montages.vol-wal", ec));
+    }
+    EXPECT_LE(nPlusGrand, BORNE);
+    EXPECT_EQ(CeSeekDatabase(hLecture, CEDB_SEEK_CURRENT, 1, nullptr), 3u);
+    CloseHandle(hLecture);
+    CeUnmountDBVol(&GuidLecture);
+}
+
+// One process writes a record per transaction for 15 s while another walks the database from
+// either end again and again, each walk keeping its snapshot across its calls, and every third walk
+// writing a record of its own on the way: the write-ahead log beside the volume is copied in and
+// started over each time it reaches its bound (4 MiB), never growing with the writes; every walk
+// ends normally, the walker's writes never wait for good, and every record written is there.
+TEST_F(ObjectStoreTest, TheLogStaysWithinItsBoundWhileAProcessWritesBesideAWalk)
+{
+    constexpr auto DUREE = std::chrono::seconds(15);
+    // 4 MiB of 1 KiB pages, each with its frame's header, and one transaction more.
+    constexpr std::uintmax_t BORNE = 4096 * (1024 + 24) + 64 * 1024;
+    const CEOID oidBase = FaitBase(u"\\journal.vol", u"Journal", {{PROP_AGE, 0}});
+    ASSERT_NE(oidBase, 0u);
+    const fs::path Journal = m_Racine / "journal.vol-wal";
+    // What a child reports once done: its writes, and the largest log it saw.
+    struct stMesure
+    {
+        int32_t nEcritures = 0;
+        std::uintmax_t nPlusGrand = 0;
+    };
+    const auto Rapporte = [](int nTube, const stMesure& Mesure) {
+        _exit(write(nTube, &Mesure, sizeof(Mesure)) == sizeof(Mesure) ? 0 : 4);
+    };
+
+    // The walker writes ages below zero, the writer from zero up.
+    int tabArret[2];
+    int tabMarche[2];
+    ASSERT_EQ(pipe(tabArret), 0);
+    ASSERT_EQ(pipe(tabMarche), 0);
+    const pid_t pidMarche = fork();
+    ASSERT_GE(pidMarche, 0);
+    if (pidMarche == 0)
+    {
+        close(tabArret[1]);
+        HANDLE h = OuvreDansFils(u"\\journal.vol", oidBase);
+        pollfd Arret{tabArret[0], POLLIN, 0};
+        stMesure Mesure;
+        for (int nMarche = 0; poll(&Arret, 1, 0) == 0; ++nMarche)
+        {
+            const bool bMonte = nMarche % 2 == 0;
+            CEOID oid = CeSeekDatabase(h, bMonte ? CEDB_SEEK_BEGINNING : CEDB_SEEK_END, 0, nullptr);
+            if (oid != 0 && nMarche % 3 == 2)
+            {
+                CEPROPVAL v = Entier(PROP_AGE, -1 - Mesure.nEcritures);
+                if (CeWriteRecordProps(h, 0, 1, &v) == 0)
+                    _exit(3);
+                ++Mesure.nEcritures;
+            }
+            while (oid != 0)
+                oid = CeSeekDatabase(h, CEDB_SEEK_CURRENT, bMonte ? 1 : static_cast<DWORD>(-1),
+                                     nullptr);
+            if (GetLastError() != ERROR_SEEK)
+                _exit(3);
+        }
+        Rapporte(tabMarche[1], Mesure);
+    }
+    close(tabArret[0]);
+    close(tabMarche[1]);
+
+    int tabMesure[2];
+    ASSERT_EQ(pipe(tabMesure), 0);
+    const pid_t pidEcrit = fork();
+    ASSERT_GE(pidEcrit, 0);
+    if (pidEcrit == 0)
+    {
+        close(tabMesure[0]);
+        HANDLE h = OuvreDansFils(u"\\journal.vol", oidBase);
+        stMesure Mesure;
+        for (const auto Fin = std::chrono::steady_clock::now() + DUREE;
+             std::chrono::steady_clock::now() < Fin;)
+        {
+            CEPROPVAL v = Entier(PROP_AGE, Mesure.nEcritures);
+            if (CeWriteRecordProps(h, 0, 1, &v) == 0)
+                _exit(3);
+            ++Mesure.nEcritures;
+            std::error_code ec;
+            Mesure.nPlusGrand = std::max(Mesure.nPlusGrand, fs::file_size(Journal, ec));
+        }
+        Rapporte(tabMesure[1], Mesure);
+    }
+    close(tabMesure[1]);
+    stMesure Ecrit;
+    const bool bEcrit = read(tabMesure[0], &Ecrit, sizeof(Ecrit)) == sizeof(Ecrit);
+    close(tabMesure[0]);
+    // The walker is asked to stop and has 60 s to finish its walk.
+    close(tabArret[1]);
+    pollfd Fin{tabMarche[0], POLLIN, 0};
+    const bool bFini = poll(&Fin, 1, 60000) == 1;
+    stMesure Marche;
+    const bool bMarche = bFini && read(tabMarche[0], &Marche, sizeof(Marche)) == sizeof(Marche);
+    close(tabMarche[0]);
+    if (!bFini)
+        kill(pidMarche, SIGKILL);
+    for (const pid_t pid : {pidEcrit, pidMarche})
+    {
+        int nStatut = 0;
+        waitpid(pid, &nStatut, 0);
+        EXPECT_TRUE(WIFEXITED(nStatut) && WEXITSTATUS(nStatut) == 0)
+            << (pid == pidEcrit ? "writer " : "walker ") << nStatut;
+    }
+    ASSERT_TRUE(bEcrit);
+    ASSERT_TRUE(bMarche);
+    EXPECT_GT(Marche.nEcritures, 0);
+    // Several times the bound written, which the log would have held with nothing copied.
+    EXPECT_GT(static_cast<std::uintmax_t>(Ecrit.nEcritures) * 8 * 1024, 3 * BORNE);
+    EXPECT_LE(Ecrit.nPlusGrand, BORNE);
+
+    Monte(u"\\journal.vol", OPEN_EXISTING);
+    HANDLE h = Ouvre(oidBase);
+    int32_t nAttendu = -Marche.nEcritures;
+    for (CEOID oid = CeSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, nullptr); oid != 0;
+         oid = CeSeekDatabase(h, CEDB_SEEK_CURRENT, 1, nullptr), ++nAttendu)
+    {
+        const std::vector<CEPROPVAL> tab = Lit(h);
+        ASSERT_EQ(tab.size(), 1u);
+        ASSERT_EQ(tab[0].val.lVal, nAttendu);
+    }
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SEEK));
+    EXPECT_EQ(nAttendu, Ecrit.nEcritures);
 }
 } // namespace

@@ -183,23 +183,6 @@ HRESULT hrOuvertureSql(sqlite3* pBase)
     }
 }
 
-// The write-ahead log is copied into the store once a commit leaves it this large, and cut back
-// to it when it starts over: beside the store it holds at most this much more than the last
-// transaction wrote (SQLite's default of 1,000 pages is 64 MiB at the pages of format 2).
-constexpr int64_t JOURNAL_MAGASIN_MAX = 4 * 1024 * 1024;
-
-bool bBorneJournal(sqlite3* pBase)
-{
-    CRequeteSql Page(pBase, "PRAGMA page_size");
-    if (Page.nPas() != SQLITE_ROW || Page.nColonne(0) <= 0)
-        return false;
-    const std::string sPages =
-        std::to_string(std::max<int64_t>(1, JOURNAL_MAGASIN_MAX / Page.nColonne(0)));
-    const std::string sLimite = std::to_string(JOURNAL_MAGASIN_MAX);
-    return bExecute(pBase, ("PRAGMA wal_autocheckpoint = " + sPages).c_str()) &&
-           bExecute(pBase, ("PRAGMA journal_size_limit = " + sLimite).c_str());
-}
-
 // A file and the journal, log and index SQLite may keep beside it.
 void SupprimeFichierSql(const std::string& sChemin)
 {
@@ -577,7 +560,7 @@ std::shared_ptr<CMagasinSql> CMagasinSql::pOuvre(const std::string& sChemin, HRE
         pszFormat = nullptr;
     p->m_bIdentifiants = pszFormat == FORMAT_MAGASIN;
     if (pszFormat == nullptr || !p->bCharge(pszFormat) || !bJournalWalSql(pBase) ||
-        !bBorneJournal(pBase))
+        nBorneJournalSql(pBase) == 0)
     {
         hr = hrOuvertureSql(pBase);
         return nullptr;

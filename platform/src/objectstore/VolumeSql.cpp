@@ -21,6 +21,7 @@
 #include <system_error>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <time.h>
@@ -113,6 +114,12 @@ bool bExecute(sqlite3* pBase, const char* pszSql)
 
 std::atomic<PFN_ETAPE_INSTALLATION> gpfnEtapeVolume{nullptr};
 
+// The volumes of this process, whichever files they are on: a writer emptying a file's log lets
+// go of the read transactions the others on that file keep, which only a call of theirs would end.
+// A volume is let go of outside the store's lock, hence a lock of its own.
+std::mutex gVerrouVolumes;
+std::vector<CVolumeSql*>* gptabVolumes = new std::vector<CVolumeSql*>;
+
 // Writes this process committed, through any of its connections: a kept read transaction of
 // another connection must not hide them.
 uint64_t gnEcritures = 0;
@@ -186,6 +193,20 @@ bool bJournalWalSql(sqlite3* pBase)
 {
     CRequeteSql Mode(pBase, "PRAGMA journal_mode = WAL");
     return Mode.nPas() == SQLITE_ROW && sTexteColonne(*Mode, 0) == "wal";
+}
+
+int nBorneJournalSql(sqlite3* pBase)
+{
+    CRequeteSql Page(pBase, "PRAGMA page_size");
+    if (Page.nPas() != SQLITE_ROW || Page.nColonne(0) <= 0)
+        return 0;
+    const int nPages = static_cast<int>(std::max<int64_t>(1, JOURNAL_SQL_MAX / Page.nColonne(0)));
+    const std::string sPages = std::to_string(nPages);
+    const std::string sLimite = std::to_string(JOURNAL_SQL_MAX);
+    if (!bExecute(pBase, ("PRAGMA wal_autocheckpoint = " + sPages).c_str()) ||
+        !bExecute(pBase, ("PRAGMA journal_size_limit = " + sLimite).c_str()))
+        return 0;
+    return nPages;
 }
 
 int CAttenteSql::nAttente(void* pAttente, int nEssais)
@@ -412,6 +433,11 @@ DWORD nErreurSql(int nCode)
 
 CVolumeSql::~CVolumeSql()
 {
+    {
+        std::lock_guard Garde(gVerrouVolumes);
+        gptabVolumes->erase(std::remove(gptabVolumes->begin(), gptabVolumes->end(), this),
+                            gptabVolumes->end());
+    }
     for (auto& [sSql, Gardee] : m_mapGardees)
         sqlite3_finalize(Gardee.pRequete);
     sqlite3_close_v2(m_pBase);
@@ -531,8 +557,26 @@ CVolumeSql* CVolumeSql::pOuvre(const std::string& sChemin, DWORD nDisposition)
         nErreur = pVolume->nPrepare(nDisposition, bLogLaisse);
     // The write-ahead log only once the file passed its checks, so that a refused file is left
     // as it was: with it, readers and the writer do not hold each other back.
-    if (nErreur == ERROR_SUCCESS && !bJournalWal(pBase))
+    if (nErreur == ERROR_SUCCESS &&
+        (!bJournalWal(pBase) || (pVolume->m_nTramesBorne = nBorneJournalSql(pBase)) == 0))
         nErreur = ERROR_BAD_FORMAT;
+    if (nErreur == ERROR_SUCCESS)
+    {
+        // The volume's own checkpoint in place of SQLite's automatic one, at the same bound: the
+        // automatic one never waits for a reader, and a reader that keeps its snapshot across
+        // calls then keeps the log from ever starting over.
+        pVolume->m_nTramesPoint = pVolume->m_nTramesBorne;
+        sqlite3_wal_hook(pBase, nCrochetJournal, pVolume);
+        try
+        {
+            std::lock_guard Garde(gVerrouVolumes);
+            gptabVolumes->push_back(pVolume);
+        }
+        catch (const std::bad_alloc&)
+        {
+            nErreur = ERROR_NOT_ENOUGH_MEMORY;
+        }
+    }
     if (nErreur != ERROR_SUCCESS)
     {
         delete pVolume;
@@ -699,13 +743,7 @@ void CVolumeSql::FinLecture()
         return;
     m_bLecture = false;
     ++m_nTransaction;
-    // A statement still stepping would keep the transaction's snapshot past its end.
-    for (sqlite3_stmt* p = sqlite3_next_stmt(m_pBase, nullptr); p != nullptr;
-         p = sqlite3_next_stmt(m_pBase, p))
-    {
-        if (sqlite3_stmt_busy(p) != 0)
-            sqlite3_reset(p);
-    }
+    ArreteRequetes();
     // A failed read may have ended the transaction already.
     if (sqlite3_get_autocommit(m_pBase) == 0 && !bExecute(m_pBase, "COMMIT"))
         Annule();
@@ -720,8 +758,71 @@ bool CVolumeSql::bDebut()
     return true;
 }
 
+int CVolumeSql::nCrochetJournal(void* pVolume, sqlite3*, const char*, int nTrames)
+{
+    static_cast<CVolumeSql*>(pVolume)->m_nTrames = nTrames;
+    return SQLITE_OK;
+}
+
+void CVolumeSql::PointJournal()
+{
+    const int nTrames = std::exchange(m_nTrames, 0);
+    // Not in write-ahead-log mode yet: a new volume's schema.
+    if (m_nTramesBorne == 0)
+        return;
+    // A log that started over (at another connection's write) is tried at its bound again.
+    if (nTrames < m_nTramesBorne)
+        m_nTramesPoint = m_nTramesBorne;
+    if (nTrames < m_nTramesPoint)
+        return;
+    // The read transactions this process keeps on the file through other volumes end first.
+    // Each try copies what the readers' snapshots allow and empties the log when no reader is
+    // left in it. It never waits inside SQLite: there, the wait for a reader holds on to the
+    // reader's slot of the log's index, which the reader takes again at once when it renews its
+    // snapshot, so that the wait only ends by chance. Between tries, each reader at work renews
+    // its snapshot (within LECTURE_GARDEE_MS), onto the log's end and then onto the file alone.
+    // A reader that holds its snapshot without a call keeps the log until it calls again: the
+    // next try then comes once the log has grown by its bound again, so that writes do not wait
+    // at every commit meanwhile.
+    {
+        std::lock_guard Garde(gVerrouVolumes);
+        for (CVolumeSql* pAutre : *gptabVolumes)
+        {
+            if (pAutre != this && pAutre->m_sChemin == m_sChemin)
+                pAutre->FinLecture();
+        }
+    }
+    const int64_t nT0 = nMillisecondes();
+    sqlite3_busy_handler(m_pBase, nullptr, nullptr);
+    int nCode = SQLITE_BUSY;
+    for (int nEssai = 0;; ++nEssai)
+    {
+        nCode = sqlite3_wal_checkpoint_v2(m_pBase, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                          nullptr);
+        if ((nCode & 0xFF) != SQLITE_BUSY || nMillisecondes() - nT0 >= ATTENTE_POINT_MS)
+            break;
+        std::this_thread::sleep_for(std::chrono::microseconds(nEssai < 20 ? 200 : 2000));
+    }
+    m_Attente.Pose(m_pBase);
+    m_nTramesPoint = nCode == SQLITE_OK ? m_nTramesBorne : nTrames + m_nTramesBorne;
+}
+
+void CVolumeSql::ArreteRequetes()
+{
+    for (sqlite3_stmt* p = sqlite3_next_stmt(m_pBase, nullptr); p != nullptr;
+         p = sqlite3_next_stmt(m_pBase, p))
+    {
+        if (sqlite3_stmt_busy(p) != 0)
+            sqlite3_reset(p);
+    }
+}
+
 bool CVolumeSql::bValide()
 {
+    // A statement of the write still stepping (a row read and not yet let go) keeps the
+    // connection reading the file past the commit: the checkpoint the commit runs then finds it
+    // busy and copies nothing, and the log grows with every write.
+    ArreteRequetes();
     if (!bExecute(m_pBase, "COMMIT"))
     {
         Annule();
@@ -730,6 +831,7 @@ bool CVolumeSql::bValide()
     ++gnEcritures;
     ++m_nValidees;
     ++m_nTransaction;
+    PointJournal();
     return true;
 }
 

@@ -17,6 +17,11 @@ constexpr int64_t LECTURE_GARDEE_MS = 100;
 // violation: only a stuck peer holds the write lock that long.
 constexpr int64_t ATTENTE_ECRITURE_MS = 60000;
 
+// How long a writer whose commit left the write-ahead log at its bound waits for the readers of
+// the file to move to the log's end, so that the log can start over: a reader at work renews its
+// snapshot at its first call LECTURE_GARDEE_MS after it began.
+constexpr int64_t ATTENTE_POINT_MS = 5 * LECTURE_GARDEE_MS;
+
 class CVolumeSql;
 
 // A connection's wait while another connection (of this process or another) holds the file's
@@ -113,6 +118,14 @@ private:
     DWORD nPrepare(DWORD nDisposition, bool bLogLaisse);
     // The file in write-ahead-log mode, waiting for a peer switching it at the same time.
     static bool bJournalWal(sqlite3* pBase);
+    // SQLite's hook after each commit of the connection: the frames the log then holds.
+    static int nCrochetJournal(void* pVolume, sqlite3* pBase, const char* pszBase, int nTrames);
+    // After a commit that left the log holding its bound: the log copied into the file and
+    // started over, once the readers of the file moved to its end (ATTENTE_POINT_MS at most).
+    void PointJournal();
+    // Resets every statement still stepping: one would keep its snapshot past the transaction's
+    // end.
+    void ArreteRequetes();
     // Tables of the file, -1 when it cannot be read.
     int64_t nNombreTables();
     DWORD nErreurPreparation() const;
@@ -136,6 +149,11 @@ private:
     DWORD m_nDebutLecture = 0;
     uint64_t m_nEcrituresVues = 0;
     CAttenteSql m_Attente;
+    // The log's bound in frames, the frames it held after the last commit, and how many it must
+    // hold for the next try at starting it over (further off after a try readers held back).
+    int m_nTramesBorne = 0;
+    int m_nTrames = 0;
+    int m_nTramesPoint = 0;
     // A record read or a step of a scan runs the same few statements every time: preparing them
     // once per volume is most of the cost of a read.
     std::unordered_map<std::string, stGardee> m_mapGardees;
@@ -158,6 +176,13 @@ bool bReglagesDefensifsSql(sqlite3* pBase);
 // Puts a checked file in write-ahead-log mode (kept by the file): readers and the writer do not
 // hold each other back, and a commit writes only the log.
 bool bJournalWalSql(sqlite3* pBase);
+// The write-ahead log of a file is copied into it once a commit leaves the log holding this much,
+// and cut back to it when it starts over (SQLite's default of 1,000 pages is 64 MiB at 64 KiB
+// pages, and is never cut back).
+constexpr int64_t JOURNAL_SQL_MAX = 4 * 1024 * 1024;
+// Sets those bounds on a connection in write-ahead-log mode, in pages of the file's own size:
+// that many pages, 0 when they could not be set.
+int nBorneJournalSql(sqlite3* pBase);
 // Whether a file passes SQLite's full integrity check (every page, every index against its table).
 bool bIntegriteSql(sqlite3* pBase);
 // Whether a file holds exactly the schema these statements make (it reads only the schema).
