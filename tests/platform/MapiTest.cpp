@@ -411,7 +411,7 @@ TEST_F(MapiTest, AStoreOfTheFirstFormatIsReadAndWrittenAsItIs)
         {AVEC_ROWID, "qz-mapistore 2", 2},
         {SANS_ROWID, "qz-mapistore 1", 2},
     };
-    // The store was made in the third format: its values kept in files go back into their rows,
+    // The store was made in the latest format: its values kept in files go back into their rows,
     // as earlier formats keep them.
     {
         m_pSession.Libere();
@@ -427,8 +427,9 @@ TEST_F(MapiTest, AStoreOfTheFirstFormatIsReadAndWrittenAsItIs)
         int nFichiers = 0;
         while (sqlite3_step(pFichiers) == SQLITE_ROW)
         {
-            const std::string sNom =
-                reinterpret_cast<const char*>(sqlite3_column_text(pFichiers, 2));
+            // The file's name, before the size and checksum its row keeps.
+            std::string sNom = reinterpret_cast<const char*>(sqlite3_column_text(pFichiers, 2));
+            sNom = sNom.substr(0, sNom.find(':'));
             std::ifstream Flux(sChemin + ".valeurs/" + sNom, std::ios::binary);
             const std::string sOctets((std::istreambuf_iterator<char>(Flux)), {});
             sqlite3_stmt* pRemet = nullptr;
