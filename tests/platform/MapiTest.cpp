@@ -2535,6 +2535,61 @@ TEST_F(MapiTest, AValueSavedSmallLeavesNoFileAndOneGrownPastTheBoundIsNeitherLin
     EXPECT_TRUE(Sujets(pBrouillons.get()).empty());
 }
 
+// A store of format 3, made by the version before the checks of value files: its rows name their
+// files alone. It opens, its values read back unchecked, and the values saved into it are named
+// the same way, so that the version that made it still reads them.
+TEST_F(MapiTest, AStoreOfTheThirdFormatStaysReadableAndKeepsItsRowsForm)
+{
+    constexpr ULONG PR_DONNEES = PROP_TAG(PT_BINARY, 0x6100);
+    const Octets Ancien(200000, 0x51);
+    const Octets Nouveau(300000, 0x52);
+    {
+        CMapi<IMsgStore> pMagasin;
+        ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+        CMapi<IMAPIFolder> pInbox;
+        ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
+        Message(pInbox.get(), u"ancien", {Binaire(PR_DONNEES, Ancien)});
+    }
+    m_pSession.Libere();
+    MAPIUninitialize();
+    sqlite3* pBase = nullptr;
+    ASSERT_EQ(sqlite3_open((PlatformRacineDevice() + "/.mapi/1.store").c_str(), &pBase), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(pBase,
+                           "UPDATE proprietes SET valeur = substr(valeur, 1, instr(valeur, ':') - "
+                           "1) WHERE type = 0x10000102; UPDATE magasin SET valeur = 'qz-mapistore "
+                           "3' WHERE cle = 'format'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(pBase);
+    ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
+    ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &m_pSession), S_OK);
+
+    CMapi<IMsgStore> pMagasin;
+    ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+    CMapi<IMAPIFolder> pInbox;
+    ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
+    Message(pInbox.get(), u"nouveau", {Binaire(PR_DONNEES, Nouveau)});
+    CMapi<IMAPITable> pTable;
+    ASSERT_EQ(pInbox->GetContentsTable(0, &pTable), S_OK);
+    const auto tabLignes = Lignes(pTable.get(), {PR_ENTRYID});
+    ASSERT_EQ(tabLignes.size(), 2u);
+    for (size_t i = 0; i < tabLignes.size(); ++i)
+    {
+        CMapi<IMessage> pMessage;
+        ASSERT_EQ(pInbox->OpenEntry(
+                      static_cast<ULONG>(tabLignes[i][0].o.size()),
+                      reinterpret_cast<LPENTRYID>(const_cast<BYTE*>(tabLignes[i][0].o.data())),
+                      nullptr, 0, nullptr, pMessage.pp()),
+                  S_OK);
+        EXPECT_TRUE(Lit(pMessage.get(), PR_DONNEES).o == (i == 0 ? Ancien : Nouveau));
+    }
+    EXPECT_EQ(nLignesMagasin("1", "SELECT count(*) FROM proprietes WHERE type = 0x10000102 AND "
+                                  "instr(valeur, ':') = 0"),
+              2);
+    EXPECT_EQ(nLignesMagasin("1", "SELECT count(*) FROM magasin WHERE valeur = 'qz-mapistore 3'"),
+              1);
+}
+
 TEST_F(MapiTest, TheAllocatorChainsBlocksToTheirParent)
 {
     const unsigned long nBlocs = PlatformMapiBlocsVivants();
