@@ -624,8 +624,11 @@ HRESULT CStatutMapi::FlushQueues(ULONG, ULONG, LPENTRYID, ULONG nDrapeaux)
 
 bool bMarqueEnvoi(CMagasinSql& Magasin, int64_t nMessage)
 {
-    static thread_local std::mt19937_64 Alea{std::random_device{}()};
+    // Straight from the system's source: one mark per submission, and no generator's state kept
+    // per thread by the library.
+    std::random_device Alea;
+    const uint64_t nMarque = (static_cast<uint64_t>(Alea()) << 32) | Alea();
     char szMarque[17];
-    std::snprintf(szMarque, sizeof szMarque, "%016llx", static_cast<unsigned long long>(Alea()));
+    std::snprintf(szMarque, sizeof szMarque, "%016llx", static_cast<unsigned long long>(nMarque));
     return Magasin.bEcritCle(sCleEnvoi(nMessage), szMarque);
 }
