@@ -2339,6 +2339,57 @@ TEST_F(MapiTest, MailSentArrivesOnceWhereverItsSendIsKilled)
     ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &m_pSession), S_OK);
 }
 
+// A copy that cannot be written (the other store's values folder replaced by a file) fails the
+// send and leaves its message waiting, while the others are sent; the next send, the cause gone,
+// finishes it, each copy written once.
+TEST_F(MapiTest, AMessageWhoseCopyCannotBeWrittenWaitsAndTheNextSendFinishesIt)
+{
+    constexpr ULONG PR_DONNEES = PROP_TAG(PT_BINARY, 0x6100);
+    const Octets Donnees(150000, 0x4D);
+    CMapi<IMsgStore> pMagasin, pAutre;
+    CMapi<IMAPIFolder> pBrouillons, pInbox, pSortie, pEnvoyes, pAutreInbox;
+    ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+    ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_SECOND, pAutre));
+    ASSERT_NO_FATAL_FAILURE(DossierDuMagasin(pMagasin.get(), PR_DOSSIER_CREATION, pBrouillons));
+    ASSERT_NO_FATAL_FAILURE(DossierDuMagasin(pMagasin.get(), PR_IPM_OUTBOX_ENTRYID, pSortie));
+    ASSERT_NO_FATAL_FAILURE(DossierDuMagasin(pMagasin.get(), PR_IPM_SENTMAIL_ENTRYID, pEnvoyes));
+    ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
+    ASSERT_NO_FATAL_FAILURE(Reception(pAutre.get(), pAutreInbox));
+    auto Soumet = [&](const char16_t* pszSujet, std::vector<const char16_t*> tabAdresses) {
+        CMapi<IMessage> pMessage;
+        ASSERT_EQ(pBrouillons->CreateMessage(nullptr, 0, &pMessage), S_OK);
+        SPropValue tab[] = {Texte(PR_SUBJECT_W, pszSujet), Binaire(PR_DONNEES, Donnees)};
+        ASSERT_EQ(pMessage->SetProps(2, tab, nullptr), S_OK);
+        for (const char16_t* pszAdresse : tabAdresses)
+        {
+            SPropValue tabDestinataire[] = {Long(PR_RECIPIENT_TYPE, MAPI_TO),
+                                            Texte(PR_EMAIL_ADDRESS_W, pszAdresse)};
+            ADRLIST Adresses{1, {{0, 2, tabDestinataire}}};
+            ASSERT_EQ(pMessage->ModifyRecipients(MODRECIP_ADD, &Adresses), S_OK);
+        }
+        ASSERT_EQ(pMessage->SubmitMessage(0), S_OK);
+    };
+    ASSERT_NO_FATAL_FAILURE(Soumet(u"partout", {u"moi@Boîte locale", u"toi@Carte mémoire"}));
+    ASSERT_NO_FATAL_FAILURE(Soumet(u"ici", {u"moi@Boîte locale"}));
+    const std::string sBouchon = PlatformRacineDevice() + "/.mapi/2.store.valeurs";
+    std::ofstream(sBouchon) << "pas un dossier";
+    CMapi<IMAPIStatus> pStatut(pSpooler(m_pSession.get()));
+    ASSERT_TRUE(pStatut);
+    EXPECT_EQ(pStatut->FlushQueues(0, 0, nullptr, FLUSH_UPLOAD | FLUSH_DOWNLOAD),
+              MAPI_E_CALL_FAILED);
+    EXPECT_EQ(Sujets(pSortie.get()), std::vector<std::u16string>{u"partout"});
+    EXPECT_EQ(Sujets(pEnvoyes.get()), std::vector<std::u16string>{u"ici"});
+    EXPECT_EQ(Sujets(pInbox.get()), std::vector<std::u16string>{u"ici"});
+    EXPECT_TRUE(Sujets(pAutreInbox.get()).empty());
+
+    std::remove(sBouchon.c_str());
+    EXPECT_EQ(pStatut->FlushQueues(0, 0, nullptr, FLUSH_UPLOAD | FLUSH_DOWNLOAD), S_OK);
+    EXPECT_TRUE(Sujets(pSortie.get()).empty());
+    EXPECT_EQ(Sujets(pEnvoyes.get()), (std::vector<std::u16string>{u"partout", u"ici"}));
+    EXPECT_EQ(Sujets(pInbox.get()), (std::vector<std::u16string>{u"ici", u"partout"}));
+    EXPECT_EQ(Sujets(pAutreInbox.get()), std::vector<std::u16string>{u"partout"});
+}
+
 // A message of the default store's Inbox with an attachment of its own bytes; the name of the
 // file that keeps them.
 void PieceEnFichier(IMAPIFolder* pInbox, const Octets& Donnees, Octets& Entree, std::string& sNom)

@@ -231,12 +231,14 @@ bool bDeposeCopie(CMagasinSql& Expediteur, const EnvoiPret& Envoi, const stLivra
 
 // First, holding no lock of the sender's store: the copies of its waiting messages for the other
 // stores, each in a transaction of its destination. tabPrets: the messages whose copies are all
-// written; tabCles: the keys written beside them. False when one could not be written: that
-// message stays waiting, for the next FlushQueues.
+// written; tabCles: the keys written beside them. A message one of whose copies could not be
+// written stays waiting, for the next FlushQueues (bIncomplet), and the others go on. False when
+// the sender's store cannot be read.
 bool bLivreAilleurs(CMagasinSql& Magasin,
                     const std::vector<std::shared_ptr<CMagasinSql>>& tabMagasins,
                     std::vector<EnvoiPret>& tabPrets,
-                    std::vector<std::pair<std::shared_ptr<CMagasinSql>, std::string>>& tabCles)
+                    std::vector<std::pair<std::shared_ptr<CMagasinSql>, std::string>>& tabCles,
+                    bool& bIncomplet)
 {
     std::vector<int64_t> tabSoumis;
     if (!Magasin.bMessagesEnEtat(ETAT_SOUMIS, tabSoumis))
@@ -251,13 +253,17 @@ bool bLivreAilleurs(CMagasinSql& Magasin,
             return false;
         if (!bAttend)
             continue;
+        // The keys of the copies written stay while the message waits: the next FlushQueues
+        // writes only those missing.
+        bool bToutes = true;
+        const std::string sCle = sCleRecu(Magasin, n, Envoi.second);
         for (const stLivraison& Livraison : tabLivraisons)
-        {
-            const std::string sCle = sCleRecu(Magasin, n, Envoi.second);
-            if (!bDeposeCopie(Magasin, Envoi, Livraison, sCle))
-                return false;
+            bToutes = bDeposeCopie(Magasin, Envoi, Livraison, sCle) && bToutes;
+        bIncomplet = bIncomplet || !bToutes;
+        if (!bToutes)
+            continue;
+        for (const stLivraison& Livraison : tabLivraisons)
             tabCles.emplace_back(Livraison.pDestination, sCle);
-        }
         tabPrets.push_back(std::move(Envoi));
     }
     return true;
@@ -586,6 +592,7 @@ HRESULT CStatutMapi::FlushQueues(ULONG, ULONG, LPENTRYID, ULONG nDrapeaux)
     // transaction of its destination, then moves the messages in one transaction of its own,
     // with their copies for itself; each receiving is one transaction.
     const std::vector<std::shared_ptr<CMagasinSql>> tabMagasins = Magasins();
+    bool bIncomplet = false;
     for (int nPasse = 0; nPasse < 2; ++nPasse)
     {
         const bool bEnvoi = nPasse == 0;
@@ -595,7 +602,7 @@ HRESULT CStatutMapi::FlushQueues(ULONG, ULONG, LPENTRYID, ULONG nDrapeaux)
         {
             std::vector<EnvoiPret> tabPrets;
             std::vector<std::pair<std::shared_ptr<CMagasinSql>, std::string>> tabCles;
-            if (bEnvoi && !bLivreAilleurs(*pMagasin, tabMagasins, tabPrets, tabCles))
+            if (bEnvoi && !bLivreAilleurs(*pMagasin, tabMagasins, tabPrets, tabCles, bIncomplet))
                 return Echec(MAPI_E_CALL_FAILED, u"FlushQueues: a store cannot be written");
             if (bEnvoi && tabPrets.empty())
                 continue;
@@ -619,6 +626,10 @@ HRESULT CStatutMapi::FlushQueues(ULONG, ULONG, LPENTRYID, ULONG nDrapeaux)
             }
         }
     }
+    // A message whose copy could not be written waits still: the call has not done its work.
+    if (bIncomplet)
+        return Echec(MAPI_E_CALL_FAILED,
+                     u"FlushQueues: a copy cannot be written; its message waits");
     return S_OK;
 }
 
