@@ -25,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -411,7 +412,7 @@ TEST_F(MapiTest, AStoreOfTheFirstFormatIsReadAndWrittenAsItIs)
         {AVEC_ROWID, "qz-mapistore 2", 2},
         {SANS_ROWID, "qz-mapistore 1", 2},
     };
-    // The store was made in the third format: its values kept in files go back into their rows,
+    // The store was made in the latest format: its values kept in files go back into their rows,
     // as earlier formats keep them.
     {
         m_pSession.Libere();
@@ -427,8 +428,9 @@ TEST_F(MapiTest, AStoreOfTheFirstFormatIsReadAndWrittenAsItIs)
         int nFichiers = 0;
         while (sqlite3_step(pFichiers) == SQLITE_ROW)
         {
-            const std::string sNom =
-                reinterpret_cast<const char*>(sqlite3_column_text(pFichiers, 2));
+            // The file's name, before the size and checksum its row keeps.
+            std::string sNom = reinterpret_cast<const char*>(sqlite3_column_text(pFichiers, 2));
+            sNom = sNom.substr(0, sNom.find(':'));
             std::ifstream Flux(sChemin + ".valeurs/" + sNom, std::ios::binary);
             const std::string sOctets((std::istreambuf_iterator<char>(Flux)), {});
             sqlite3_stmt* pRemet = nullptr;
@@ -2189,6 +2191,454 @@ TEST_F(MapiTest, TwoProcessesSavingAtOnceWaitForEachOtherAndLoseNothing)
     }
     std::sort(tabAttendus.begin(), tabAttendus.end());
     EXPECT_EQ(tabSujets, tabAttendus);
+}
+
+// The spooler's status object of a session, through its row of the status table (null when it
+// cannot be had).
+IMAPIStatus* pSpooler(IMAPISession* pSession)
+{
+    IMAPITable* pTable = nullptr;
+    if (pSession->GetStatusTable(MAPI_UNICODE, &pTable) != S_OK)
+        return nullptr;
+    SizedSPropTagArray(2, Colonnes) = {2, {PR_ENTRYID, PR_RESOURCE_TYPE}};
+    LPSRowSet pLignes = nullptr;
+    IUnknown* pStatut = nullptr;
+    if (pTable->SetColumns(reinterpret_cast<LPSPropTagArray>(&Colonnes), 0) == S_OK &&
+        pTable->QueryRows(10, 0, &pLignes) == S_OK)
+    {
+        for (ULONG i = 0; i < pLignes->cRows && pStatut == nullptr; ++i)
+        {
+            const SPropValue* p = pLignes->aRow[i].lpProps;
+            if (p[1].ulPropTag == PR_RESOURCE_TYPE && p[1].Value.l == MAPI_SPOOLER)
+                pSession->OpenEntry(p[0].Value.bin.cb,
+                                    reinterpret_cast<LPENTRYID>(p[0].Value.bin.lpb),
+                                    &IID_IMAPIStatus, 0, nullptr, &pStatut);
+        }
+    }
+    FreeProws(pLignes);
+    pTable->Release();
+    return static_cast<IMAPIStatus*>(pStatut);
+}
+
+// The largest value a store keeps.
+constexpr off_t TAILLE_VALEUR_MAX = 16 * 1024 * 1024;
+
+// The writes a child process lets through before it dies.
+int gnEcrituresAvantArret = 0;
+
+// A send killed at each of its writes in turn (the copy for another store, the sender's commit
+// that moves the message and queues its copy for its own store, the keys removed after it, the
+// receiving), then finished by FlushQueues in another process: each copy arrives once, with its
+// bytes, and the sent message is kept once.
+TEST_F(MapiTest, MailSentArrivesOnceWhereverItsSendIsKilled)
+{
+    constexpr ULONG PR_DONNEES = PROP_TAG(PT_BINARY, 0x6100);
+    const Octets Donnees(150000, 0x6B);
+    m_pSession.Libere();
+    MAPIUninitialize();
+    bool bFini = false;
+    for (int nArret = 1; !bFini && nArret < 16; ++nArret)
+    {
+        const std::u16string sSujet = u"envoi " + std::u16string(1, u'a' + nArret);
+        SCOPED_TRACE(nArret);
+        const pid_t nFils = fork();
+        ASSERT_GE(nFils, 0);
+        if (nFils == 0)
+        {
+            // A message to the store itself and to the other one, submitted, then sent and
+            // received by a process killed at its nArret-th write.
+            IMAPIFolder* pDossier = pReceptionDuFils();
+            IMAPISession* pSession = nullptr;
+            IMessage* pMessage = nullptr;
+            SPropValue tab[] = {Texte(PR_SUBJECT_W, sSujet.c_str()), Binaire(PR_DONNEES, Donnees)};
+            SPropValue tabMoi[] = {Long(PR_RECIPIENT_TYPE, MAPI_TO),
+                                   Texte(PR_EMAIL_ADDRESS_W, u"moi@Boîte locale")};
+            SPropValue tabToi[] = {Long(PR_RECIPIENT_TYPE, MAPI_CC),
+                                   Texte(PR_EMAIL_ADDRESS_W, u"toi@carte mémoire")};
+            struct
+            {
+                ULONG cEntries;
+                ADRENTRY aEntries[2];
+            } Adresses{2, {{0, 2, tabMoi}, {0, 2, tabToi}}};
+            if (pDossier == nullptr ||
+                MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &pSession) != S_OK ||
+                pDossier->CreateMessage(nullptr, 0, &pMessage) != S_OK ||
+                pMessage->SetProps(2, tab, nullptr) != S_OK ||
+                pMessage->ModifyRecipients(MODRECIP_ADD, reinterpret_cast<LPADRLIST>(&Adresses)) !=
+                    S_OK ||
+                pMessage->SubmitMessage(0) != S_OK)
+                _exit(2);
+            IMAPIStatus* pStatut = pSpooler(pSession);
+            if (pStatut == nullptr)
+                _exit(2);
+            gnEcrituresAvantArret = nArret;
+            PlatformMapiMilieuEcriture([] {
+                if (--gnEcrituresAvantArret == 0)
+                    _exit(9);
+            });
+            _exit(pStatut->FlushQueues(0, 0, nullptr, FLUSH_UPLOAD | FLUSH_DOWNLOAD) == S_OK ? 3
+                                                                                             : 4);
+        }
+        int nEtat = 0;
+        ASSERT_EQ(waitpid(nFils, &nEtat, 0), nFils);
+        ASSERT_TRUE(WIFEXITED(nEtat) && (WEXITSTATUS(nEtat) == 9 || WEXITSTATUS(nEtat) == 3))
+            << nEtat;
+        bFini = WEXITSTATUS(nEtat) == 3;
+
+        ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
+        ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &m_pSession), S_OK);
+        {
+            CMapi<IMAPIStatus> pStatut(pSpooler(m_pSession.get()));
+            ASSERT_TRUE(pStatut);
+            ASSERT_EQ(pStatut->FlushQueues(0, 0, nullptr, FLUSH_UPLOAD | FLUSH_DOWNLOAD), S_OK);
+            auto nFois = [&](IMAPIFolder* pDossier) {
+                const auto tab = Sujets(pDossier);
+                return std::count(tab.begin(), tab.end(), sSujet);
+            };
+            CMapi<IMsgStore> pMagasin, pAutre;
+            CMapi<IMAPIFolder> pInbox, pSortie, pEnvoyes, pAutreInbox;
+            ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+            ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_SECOND, pAutre));
+            ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
+            ASSERT_NO_FATAL_FAILURE(Reception(pAutre.get(), pAutreInbox));
+            ASSERT_NO_FATAL_FAILURE(
+                DossierDuMagasin(pMagasin.get(), PR_IPM_OUTBOX_ENTRYID, pSortie));
+            ASSERT_NO_FATAL_FAILURE(
+                DossierDuMagasin(pMagasin.get(), PR_IPM_SENTMAIL_ENTRYID, pEnvoyes));
+            EXPECT_EQ(nFois(pInbox.get()), 1);
+            EXPECT_EQ(nFois(pAutreInbox.get()), 1);
+            EXPECT_EQ(nFois(pEnvoyes.get()), 1);
+            EXPECT_TRUE(Sujets(pSortie.get()).empty());
+            // The copy in the other store holds the bytes sent.
+            CMapi<IMAPITable> pTable;
+            ASSERT_EQ(pAutreInbox->GetContentsTable(0, &pTable), S_OK);
+            for (const auto& Ligne : Lignes(pTable.get(), {PR_ENTRYID, PR_SUBJECT_W}))
+            {
+                if (Ligne[1].s != sSujet)
+                    continue;
+                CMapi<IMessage> pCopie;
+                ASSERT_EQ(pAutreInbox->OpenEntry(
+                              static_cast<ULONG>(Ligne[0].o.size()),
+                              reinterpret_cast<LPENTRYID>(const_cast<BYTE*>(Ligne[0].o.data())),
+                              nullptr, 0, nullptr, pCopie.pp()),
+                          S_OK);
+                EXPECT_TRUE(Lit(pCopie.get(), PR_DONNEES).o == Donnees);
+            }
+        }
+        // No key of a sending is left once it is over.
+        EXPECT_EQ(nLignesMagasin("1", "SELECT count(*) FROM magasin WHERE cle LIKE 'envoi:%' "
+                                      "OR cle LIKE 'recu:%'"),
+                  bFini ? 0
+                        : nLignesMagasin("1", "SELECT count(*) FROM magasin WHERE cle LIKE "
+                                              "'recu:%'"));
+        m_pSession.Libere();
+        MAPIUninitialize();
+    }
+    EXPECT_TRUE(bFini) << "the send never ran to its end";
+    ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
+    ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &m_pSession), S_OK);
+}
+
+// A copy that cannot be written (the other store's values folder replaced by a file) fails the
+// send and leaves its message waiting, while the others are sent; the next send, the cause gone,
+// finishes it, each copy written once.
+TEST_F(MapiTest, AMessageWhoseCopyCannotBeWrittenWaitsAndTheNextSendFinishesIt)
+{
+    constexpr ULONG PR_DONNEES = PROP_TAG(PT_BINARY, 0x6100);
+    const Octets Donnees(150000, 0x4D);
+    CMapi<IMsgStore> pMagasin, pAutre;
+    CMapi<IMAPIFolder> pBrouillons, pInbox, pSortie, pEnvoyes, pAutreInbox;
+    ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+    ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_SECOND, pAutre));
+    ASSERT_NO_FATAL_FAILURE(DossierDuMagasin(pMagasin.get(), PR_DOSSIER_CREATION, pBrouillons));
+    ASSERT_NO_FATAL_FAILURE(DossierDuMagasin(pMagasin.get(), PR_IPM_OUTBOX_ENTRYID, pSortie));
+    ASSERT_NO_FATAL_FAILURE(DossierDuMagasin(pMagasin.get(), PR_IPM_SENTMAIL_ENTRYID, pEnvoyes));
+    ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
+    ASSERT_NO_FATAL_FAILURE(Reception(pAutre.get(), pAutreInbox));
+    auto Soumet = [&](const char16_t* pszSujet, std::vector<const char16_t*> tabAdresses) {
+        CMapi<IMessage> pMessage;
+        ASSERT_EQ(pBrouillons->CreateMessage(nullptr, 0, &pMessage), S_OK);
+        SPropValue tab[] = {Texte(PR_SUBJECT_W, pszSujet), Binaire(PR_DONNEES, Donnees)};
+        ASSERT_EQ(pMessage->SetProps(2, tab, nullptr), S_OK);
+        for (const char16_t* pszAdresse : tabAdresses)
+        {
+            SPropValue tabDestinataire[] = {Long(PR_RECIPIENT_TYPE, MAPI_TO),
+                                            Texte(PR_EMAIL_ADDRESS_W, pszAdresse)};
+            ADRLIST Adresses{1, {{0, 2, tabDestinataire}}};
+            ASSERT_EQ(pMessage->ModifyRecipients(MODRECIP_ADD, &Adresses), S_OK);
+        }
+        ASSERT_EQ(pMessage->SubmitMessage(0), S_OK);
+    };
+    ASSERT_NO_FATAL_FAILURE(Soumet(u"partout", {u"moi@Boîte locale", u"toi@Carte mémoire"}));
+    ASSERT_NO_FATAL_FAILURE(Soumet(u"ici", {u"moi@Boîte locale"}));
+    const std::string sBouchon = PlatformRacineDevice() + "/.mapi/2.store.valeurs";
+    std::ofstream(sBouchon) << "pas un dossier";
+    CMapi<IMAPIStatus> pStatut(pSpooler(m_pSession.get()));
+    ASSERT_TRUE(pStatut);
+    EXPECT_EQ(pStatut->FlushQueues(0, 0, nullptr, FLUSH_UPLOAD | FLUSH_DOWNLOAD),
+              MAPI_E_CALL_FAILED);
+    EXPECT_EQ(Sujets(pSortie.get()), std::vector<std::u16string>{u"partout"});
+    EXPECT_EQ(Sujets(pEnvoyes.get()), std::vector<std::u16string>{u"ici"});
+    EXPECT_EQ(Sujets(pInbox.get()), std::vector<std::u16string>{u"ici"});
+    EXPECT_TRUE(Sujets(pAutreInbox.get()).empty());
+
+    std::remove(sBouchon.c_str());
+    EXPECT_EQ(pStatut->FlushQueues(0, 0, nullptr, FLUSH_UPLOAD | FLUSH_DOWNLOAD), S_OK);
+    EXPECT_TRUE(Sujets(pSortie.get()).empty());
+    EXPECT_EQ(Sujets(pEnvoyes.get()), (std::vector<std::u16string>{u"partout", u"ici"}));
+    EXPECT_EQ(Sujets(pInbox.get()), (std::vector<std::u16string>{u"ici", u"partout"}));
+    EXPECT_EQ(Sujets(pAutreInbox.get()), std::vector<std::u16string>{u"partout"});
+}
+
+// A message of the default store's Inbox with an attachment of its own bytes; the name of the
+// file that keeps them.
+void PieceEnFichier(IMAPIFolder* pInbox, const Octets& Donnees, Octets& Entree, std::string& sNom)
+{
+    const auto Avant = FichiersValeurs("1");
+    CMapi<IMessage> pMessage;
+    ASSERT_EQ(pInbox->CreateMessage(nullptr, 0, &pMessage), S_OK);
+    CMapi<IAttach> pPiece;
+    ULONG nPiece = 0;
+    ASSERT_EQ(pMessage->CreateAttach(nullptr, 0, &nPiece, &pPiece), S_OK);
+    SPropValue v = Binaire(PR_ATTACH_DATA_BIN, Donnees);
+    ASSERT_EQ(pPiece->SetProps(1, &v, nullptr), S_OK);
+    ASSERT_EQ(pPiece->SaveChanges(0), S_OK);
+    pPiece.Libere();
+    ASSERT_EQ(pMessage->SaveChanges(0), S_OK);
+    Entree = Lit(pMessage.get(), PR_ENTRYID).o;
+    for (const auto& [sFichier, nInode] : FichiersValeurs("1"))
+    {
+        if (Avant.count(sFichier) == 0)
+            sNom = sFichier;
+    }
+    ASSERT_FALSE(sNom.empty());
+}
+
+// A value's file damaged from outside, each way in turn: every read of it, whole through GetProps
+// or through a stream, answers MAPI_E_CORRUPT_DATA, never other bytes. The size checked when the
+// file is opened catches the first ones; the checksum kept with its row, the others.
+TEST_F(MapiTest, AValueFileDamagedFromOutsideAnswersAnErrorToEveryRead)
+{
+    CMapi<IMsgStore> pMagasin;
+    ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+    CMapi<IMAPIFolder> pInbox, pBrouillons;
+    ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
+    ASSERT_NO_FATAL_FAILURE(DossierDuMagasin(pMagasin.get(), PR_DOSSIER_CREATION, pBrouillons));
+    const std::string sDossier = PlatformRacineDevice() + "/.mapi/1.store.valeurs/";
+    const std::string sDehors = PlatformRacineDevice() + "/dehors";
+    constexpr size_t TAILLE = 200000;
+    auto Ecrit = [](const std::string& sChemin, const Octets& o, std::ios::openmode nMode) {
+        std::ofstream Flux(sChemin, std::ios::binary | nMode);
+        Flux.write(reinterpret_cast<const char*>(o.data()), static_cast<std::streamsize>(o.size()));
+    };
+    struct
+    {
+        const char* pszCas;
+        std::function<void(const std::string& sFichier, IMAPIFolder* pDossier, BYTE nOctet)> Abime;
+    } tabCas[] = {
+        {"intact", nullptr},
+        {"cut in half",
+         [](const std::string& s, IMAPIFolder*, BYTE) { truncate(s.c_str(), TAILLE / 2); }},
+        {"emptied", [](const std::string& s, IMAPIFolder*, BYTE) { truncate(s.c_str(), 0); }},
+        {"grown",
+         [&](const std::string& s, IMAPIFolder*, BYTE) { Ecrit(s, Octets(10, 1), std::ios::app); }},
+        {"one bit flipped",
+         [](const std::string& s, IMAPIFolder*, BYTE n) {
+             std::fstream Flux(s, std::ios::binary | std::ios::in | std::ios::out);
+             Flux.seekp(TAILLE / 3);
+             Flux.put(static_cast<char>(n ^ 0x10));
+         }},
+        {"swapped with another value's file",
+         [&](const std::string& s, IMAPIFolder* pDossier, BYTE n) {
+             Octets Entree;
+             std::string sAutre;
+             PieceEnFichier(pDossier, Octets(TAILLE, static_cast<BYTE>(n + 1)), Entree, sAutre);
+             const std::string sTemporaire = s + ".tmp";
+             std::rename(s.c_str(), sTemporaire.c_str());
+             std::rename((sDossier + sAutre).c_str(), s.c_str());
+             std::rename(sTemporaire.c_str(), (sDossier + sAutre).c_str());
+         }},
+        {"replaced by other bytes",
+         [&](const std::string& s, IMAPIFolder*, BYTE n) {
+             std::remove(s.c_str());
+             Ecrit(s, Octets(TAILLE, static_cast<BYTE>(n + 2)), std::ios::trunc);
+         }},
+        {"a second name of a file outside the store",
+         [&](const std::string& s, IMAPIFolder*, BYTE n) {
+             Ecrit(sDehors, Octets(TAILLE, static_cast<BYTE>(n + 3)), std::ios::trunc);
+             std::remove(s.c_str());
+             link(sDehors.c_str(), s.c_str());
+         }},
+        {"changed in place through the name of a copy",
+         [&](const std::string&, IMAPIFolder* pDossier, BYTE n) {
+             // The message copied: its copy's file is a second name of the same bytes.
+             const auto Avant = FichiersValeurs("1");
+             CMapi<IMAPITable> pTable;
+             EXPECT_EQ(pDossier->GetContentsTable(0, &pTable), S_OK);
+             Octets Entree = Lignes(pTable.get(), {PR_ENTRYID}).back()[0].o;
+             SBinary Binaire{static_cast<ULONG>(Entree.size()), Entree.data()};
+             ENTRYLIST Liste{1, &Binaire};
+             EXPECT_EQ(pDossier->CopyMessages(&Liste, nullptr, pDossier, 0, nullptr, 0), S_OK);
+             for (const auto& [sFichier, nInode] : FichiersValeurs("1"))
+             {
+                 if (Avant.count(sFichier) == 0)
+                 {
+                     std::fstream Flux(sDossier + sFichier,
+                                       std::ios::binary | std::ios::in | std::ios::out);
+                     Flux.seekp(0);
+                     Flux.put(static_cast<char>(n ^ 0xFF));
+                 }
+             }
+         }},
+        {"grown past the largest value",
+         [](const std::string& s, IMAPIFolder*, BYTE) {
+             truncate(s.c_str(), TAILLE_VALEUR_MAX + 4096);
+         }},
+    };
+    BYTE nOctet = 0x20;
+    for (const auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.pszCas);
+        const Octets Donnees(TAILLE, ++nOctet);
+        Octets Entree;
+        std::string sNom;
+        ASSERT_NO_FATAL_FAILURE(PieceEnFichier(pInbox.get(), Donnees, Entree, sNom));
+        if (Cas.Abime)
+            Cas.Abime(sDossier + sNom, pInbox.get(), nOctet);
+        const HRESULT hrAttendu = Cas.Abime ? MAPI_E_CORRUPT_DATA : S_OK;
+        for (bool bFlux : {false, true})
+        {
+            SCOPED_TRACE(bFlux ? "stream" : "GetProps");
+            CMapi<IMessage> pMessage;
+            CMapi<IAttach> pPiece;
+            ASSERT_EQ(pInbox->OpenEntry(static_cast<ULONG>(Entree.size()),
+                                        reinterpret_cast<LPENTRYID>(Entree.data()), nullptr, 0,
+                                        nullptr, pMessage.pp()),
+                      S_OK);
+            ASSERT_EQ(pMessage->OpenAttach(0, nullptr, 0, &pPiece), S_OK);
+            Octets Lus;
+            HRESULT hr = S_OK;
+            if (bFlux)
+            {
+                CMapi<IStream> pFlux;
+                ASSERT_EQ(pPiece->OpenProperty(PR_ATTACH_DATA_BIN, nullptr, 0, 0, pFlux.pp()),
+                          S_OK);
+                BYTE tabBloc[4096];
+                ULONG n = 0;
+                while ((hr = pFlux->Read(tabBloc, sizeof tabBloc, &n)) == S_OK && n > 0)
+                    Lus.insert(Lus.end(), tabBloc, tabBloc + n);
+            }
+            else
+            {
+                SizedSPropTagArray(1, Tags) = {1, {PR_ATTACH_DATA_BIN}};
+                ULONG n = 0;
+                CBlocMapi<SPropValue> pValeurs;
+                hr = pPiece->GetProps(reinterpret_cast<LPSPropTagArray>(&Tags), 0, &n, &pValeurs);
+                if (hr == S_OK)
+                    Lus = OctetsDe(pValeurs[0]);
+            }
+            EXPECT_EQ(hr, hrAttendu);
+            if (hr == S_OK)
+            {
+                EXPECT_TRUE(Lus == Donnees) << Lus.size();
+            }
+        }
+    }
+}
+
+// What the last round of mutations showed no test checks: a value kept in a file and saved again
+// small leaves no file behind; a file grown past the largest value from outside is neither linked
+// nor copied by a copy of its message, which fails.
+TEST_F(MapiTest, AValueSavedSmallLeavesNoFileAndOneGrownPastTheBoundIsNeitherLinkedNorCopied)
+{
+    constexpr ULONG PR_DONNEES = PROP_TAG(PT_BINARY, 0x6100);
+    CMapi<IMsgStore> pMagasin;
+    ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+    CMapi<IMAPIFolder> pInbox, pBrouillons;
+    ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
+    ASSERT_NO_FATAL_FAILURE(DossierDuMagasin(pMagasin.get(), PR_DOSSIER_CREATION, pBrouillons));
+    Octets Entree = Message(pInbox.get(), u"grand", {Binaire(PR_DONNEES, Octets(200000, 0x3C))});
+    ASSERT_EQ(FichiersValeurs("1").size(), 1u);
+    {
+        CMapi<IMessage> pMessage;
+        ASSERT_EQ(pInbox->OpenEntry(static_cast<ULONG>(Entree.size()),
+                                    reinterpret_cast<LPENTRYID>(Entree.data()), nullptr,
+                                    MAPI_MODIFY, nullptr, pMessage.pp()),
+                  S_OK);
+        const Octets Petit(10, 0x3D);
+        SPropValue v = Binaire(PR_DONNEES, Petit);
+        ASSERT_EQ(pMessage->SetProps(1, &v, nullptr), S_OK);
+        ASSERT_EQ(pMessage->SaveChanges(0), S_OK);
+        EXPECT_TRUE(FichiersValeurs("1").empty());
+        EXPECT_TRUE(Lit(pMessage.get(), PR_DONNEES).o == Petit);
+    }
+
+    Entree = Message(pInbox.get(), u"grandi", {Binaire(PR_DONNEES, Octets(200000, 0x3E))});
+    const auto Fichiers = FichiersValeurs("1");
+    ASSERT_EQ(Fichiers.size(), 1u);
+    const std::string sFichier =
+        PlatformRacineDevice() + "/.mapi/1.store.valeurs/" + Fichiers.begin()->first;
+    ASSERT_EQ(truncate(sFichier.c_str(), TAILLE_VALEUR_MAX + 1), 0);
+    SBinary Binaire{static_cast<ULONG>(Entree.size()), Entree.data()};
+    ENTRYLIST Liste{1, &Binaire};
+    EXPECT_TRUE(FAILED(pInbox->CopyMessages(&Liste, nullptr, pBrouillons.get(), 0, nullptr, 0)));
+    EXPECT_EQ(FichiersValeurs("1"), Fichiers);
+    EXPECT_TRUE(Sujets(pBrouillons.get()).empty());
+}
+
+// A store of format 3, made by the version before the checks of value files: its rows name their
+// files alone. It opens, its values read back unchecked, and the values saved into it are named
+// the same way, so that the version that made it still reads them.
+TEST_F(MapiTest, AStoreOfTheThirdFormatStaysReadableAndKeepsItsRowsForm)
+{
+    constexpr ULONG PR_DONNEES = PROP_TAG(PT_BINARY, 0x6100);
+    const Octets Ancien(200000, 0x51);
+    const Octets Nouveau(300000, 0x52);
+    {
+        CMapi<IMsgStore> pMagasin;
+        ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+        CMapi<IMAPIFolder> pInbox;
+        ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
+        Message(pInbox.get(), u"ancien", {Binaire(PR_DONNEES, Ancien)});
+    }
+    m_pSession.Libere();
+    MAPIUninitialize();
+    sqlite3* pBase = nullptr;
+    ASSERT_EQ(sqlite3_open((PlatformRacineDevice() + "/.mapi/1.store").c_str(), &pBase), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(pBase,
+                           "UPDATE proprietes SET valeur = substr(valeur, 1, instr(valeur, ':') - "
+                           "1) WHERE type = 0x10000102; UPDATE magasin SET valeur = 'qz-mapistore "
+                           "3' WHERE cle = 'format'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(pBase);
+    ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
+    ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &m_pSession), S_OK);
+
+    CMapi<IMsgStore> pMagasin;
+    ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+    CMapi<IMAPIFolder> pInbox;
+    ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
+    Message(pInbox.get(), u"nouveau", {Binaire(PR_DONNEES, Nouveau)});
+    CMapi<IMAPITable> pTable;
+    ASSERT_EQ(pInbox->GetContentsTable(0, &pTable), S_OK);
+    const auto tabLignes = Lignes(pTable.get(), {PR_ENTRYID});
+    ASSERT_EQ(tabLignes.size(), 2u);
+    for (size_t i = 0; i < tabLignes.size(); ++i)
+    {
+        CMapi<IMessage> pMessage;
+        ASSERT_EQ(pInbox->OpenEntry(
+                      static_cast<ULONG>(tabLignes[i][0].o.size()),
+                      reinterpret_cast<LPENTRYID>(const_cast<BYTE*>(tabLignes[i][0].o.data())),
+                      nullptr, 0, nullptr, pMessage.pp()),
+                  S_OK);
+        EXPECT_TRUE(Lit(pMessage.get(), PR_DONNEES).o == (i == 0 ? Ancien : Nouveau));
+    }
+    EXPECT_EQ(nLignesMagasin("1", "SELECT count(*) FROM proprietes WHERE type = 0x10000102 AND "
+                                  "instr(valeur, ':') = 0"),
+              2);
+    EXPECT_EQ(nLignesMagasin("1", "SELECT count(*) FROM magasin WHERE valeur = 'qz-mapistore 3'"),
+              1);
 }
 
 TEST_F(MapiTest, TheAllocatorChainsBlocksToTheirParent)

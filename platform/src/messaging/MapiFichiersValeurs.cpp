@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <new>
 #include <random>
 
@@ -70,56 +71,118 @@ bool CFichiersValeurs::bDossierSur() const
     return S_ISDIR(Etat.st_mode);
 }
 
+namespace
+{
+constexpr uint64_t PREMIER_SOMME = 0x9FB21C651E98DF25ull;
+
+uint64_t nMot(const unsigned char* p)
+{
+    uint64_t n;
+    std::memcpy(&n, p, sizeof n);
+    return n;
+}
+
+uint64_t nRotation(uint64_t n, int nBits)
+{
+    return (n << nBits) | (n >> (64 - nBits));
+}
+} // namespace
+
+void CSommeValeur::Bloc(uint64_t* pVoies, const unsigned char* p)
+{
+    for (int i = 0; i < 4; ++i)
+        pVoies[i] = (pVoies[i] ^ nMot(p + 8 * i)) * PREMIER_SOMME;
+}
+
+void CSommeValeur::Ajoute(const unsigned char* p, size_t n)
+{
+    m_nOctets += n;
+    if (m_nReste > 0)
+    {
+        const size_t nPris = std::min(n, sizeof m_tabReste - m_nReste);
+        std::memcpy(m_tabReste + m_nReste, p, nPris);
+        m_nReste += nPris;
+        p += nPris;
+        n -= nPris;
+        if (m_nReste < sizeof m_tabReste)
+            return;
+        Bloc(m_tabVoies, m_tabReste);
+        m_nReste = 0;
+    }
+    for (; n >= sizeof m_tabReste; p += sizeof m_tabReste, n -= sizeof m_tabReste)
+        Bloc(m_tabVoies, p);
+    std::memcpy(m_tabReste, p, n);
+    m_nReste = n;
+}
+
+uint64_t CSommeValeur::nValeur() const
+{
+    uint64_t tabVoies[4];
+    std::copy(std::begin(m_tabVoies), std::end(m_tabVoies), tabVoies);
+    if (m_nReste > 0)
+    {
+        // The last bytes padded with zeroes: the count of bytes, mixed in below, tells them apart.
+        unsigned char tabBloc[sizeof m_tabReste] = {};
+        std::memcpy(tabBloc, m_tabReste, m_nReste);
+        Bloc(tabVoies, tabBloc);
+    }
+    // Each lane enters once by an exclusive or: a change of one lane changes the sum.
+    uint64_t n = tabVoies[0] ^ nRotation(tabVoies[1], 17) ^ nRotation(tabVoies[2], 31) ^
+                 nRotation(tabVoies[3], 47) ^ (m_nOctets * PREMIER_SOMME);
+    n ^= n >> 33;
+    n *= 0xFF51AFD7ED558CCDull;
+    n ^= n >> 33;
+    return n;
+}
+
+stControleValeur CSommeValeur::Controle(const unsigned char* p, size_t n)
+{
+    CSommeValeur Somme;
+    Somme.Ajoute(p, n);
+    return {true, n, Somme.nValeur()};
+}
+
 CFichierOuvert::~CFichierOuvert()
 {
     close(m_nDescripteur);
 }
 
-std::shared_ptr<CFichierOuvert> CFichierOuvert::pOuvre(const std::string& sChemin, bool& bAbsent)
+std::shared_ptr<CFichierOuvert>
+CFichierOuvert::pOuvre(const std::string& sChemin, const stControleValeur& Controle, bool& bAbsent)
 {
-    // Not blocking: a pipe put in a file's place is refused by its reads rather than waited on.
+    // Not blocking: a pipe put in a file's place is refused by its check rather than waited on.
     const int n = open(sChemin.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     bAbsent = n < 0 && errno == ENOENT;
     if (n < 0)
         return nullptr;
-    std::shared_ptr<CFichierOuvert> p(new (std::nothrow) CFichierOuvert(n));
+    struct stat Etat
+    {
+    };
+    const bool bLu = fstat(n, &Etat) == 0;
+    if (!bLu && errno != EOVERFLOW)
+    {
+        close(n);
+        return nullptr;
+    }
+    // The one check of every read, whatever reads it afterwards.
+    const bool bJuste =
+        bLu && S_ISREG(Etat.st_mode) && Etat.st_size >= 0 &&
+        static_cast<uint64_t>(Etat.st_size) <= TAILLE_VALEUR_MAPI_MAX &&
+        (!Controle.bConnu || static_cast<uint64_t>(Etat.st_size) == Controle.nTaille);
+    std::shared_ptr<CFichierOuvert> p(new (std::nothrow) CFichierOuvert(
+        n, bJuste ? static_cast<uint64_t>(Etat.st_size) : 0, Controle, !bJuste));
     if (p == nullptr)
         close(n);
     return p;
 }
 
-bool CFichierOuvert::bLitA(size_t nPosition, unsigned char* p, size_t n, size_t& nLus) const
+bool CFichierOuvert::bLitTout(size_t nPosition, unsigned char* p, size_t n) const
 {
-    nLus = 0;
+    size_t nLus = 0;
     while (nLus < n)
     {
         const ssize_t r =
             pread(m_nDescripteur, p + nLus, n - nLus, static_cast<off_t>(nPosition + nLus));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            return false;
-        if (r == 0)
-            break;
-        nLus += static_cast<size_t>(r);
-    }
-    return true;
-}
-
-bool CFichierOuvert::bLit(size_t nMax, OctetsMapi& o) const
-{
-    struct stat Etat
-    {
-    };
-    if (fstat(m_nDescripteur, &Etat) != 0 || !S_ISREG(Etat.st_mode) || Etat.st_size < 0 ||
-        static_cast<uint64_t>(Etat.st_size) > nMax)
-        return false;
-    o.resize(static_cast<size_t>(Etat.st_size));
-    size_t nLus = 0;
-    while (nLus < o.size())
-    {
-        const ssize_t r =
-            pread(m_nDescripteur, o.data() + nLus, o.size() - nLus, static_cast<off_t>(nLus));
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0)
@@ -129,9 +192,127 @@ bool CFichierOuvert::bLit(size_t nMax, OctetsMapi& o) const
     return true;
 }
 
+bool CFichierOuvert::bSommeJuste()
+{
+    if (m_Somme.nOctets() != m_nTaille)
+    {
+        // Not read in order from its start: read again, in blocks.
+        CSommeValeur Somme;
+        std::vector<unsigned char> tabBloc(std::min<uint64_t>(m_nTaille, 256 * 1024));
+        for (uint64_t nPosition = 0; nPosition < m_nTaille; nPosition += tabBloc.size())
+        {
+            const size_t n =
+                static_cast<size_t>(std::min<uint64_t>(tabBloc.size(), m_nTaille - nPosition));
+            if (!bLitTout(static_cast<size_t>(nPosition), tabBloc.data(), n))
+                return false;
+            Somme.Ajoute(tabBloc.data(), n);
+        }
+        m_Somme = Somme;
+    }
+    return m_Somme.nValeur() == m_Controle.nSomme;
+}
+
+bool CFichierOuvert::bLitA(size_t nPosition, unsigned char* p, size_t n, size_t& nLus,
+                           bool& bCorrompu)
+{
+    std::lock_guard Verrou(m_Verrou);
+    nLus = 0;
+    bCorrompu = m_bCorrompu;
+    if (m_bCorrompu)
+        return false;
+    if (nPosition >= m_nTaille)
+        return true;
+    n = static_cast<size_t>(std::min<uint64_t>(n, m_nTaille - nPosition));
+    // Fewer bytes than at its opening: cut short since.
+    if (!bLitTout(nPosition, p, n))
+    {
+        bCorrompu = m_bCorrompu = m_Controle.bConnu;
+        return false;
+    }
+    nLus = n;
+    if (!m_Controle.bConnu || m_bVerifie)
+        return true;
+    if (nPosition == m_Somme.nOctets())
+        m_Somme.Ajoute(p, n);
+    if (nPosition + n < m_nTaille)
+        return true;
+    if (!bSommeJuste())
+    {
+        nLus = 0;
+        bCorrompu = m_bCorrompu = true;
+        return false;
+    }
+    m_bVerifie = true;
+    return true;
+}
+
+bool CFichierOuvert::bLit(OctetsMapi& o, bool& bCorrompu)
+{
+    std::lock_guard Verrou(m_Verrou);
+    bCorrompu = m_bCorrompu;
+    if (m_bCorrompu)
+        return false;
+    o.resize(static_cast<size_t>(m_nTaille));
+    if (!bLitTout(0, o.data(), o.size()))
+    {
+        bCorrompu = m_bCorrompu = m_Controle.bConnu;
+        return false;
+    }
+    if (!m_Controle.bConnu || m_bVerifie)
+        return true;
+    m_Somme = CSommeValeur{};
+    m_Somme.Ajoute(o.data(), o.size());
+    if (!bSommeJuste())
+    {
+        bCorrompu = m_bCorrompu = true;
+        return false;
+    }
+    m_bVerifie = true;
+    return true;
+}
+
+bool CFichiersValeurs::bLitLigne(const std::string& sValeur, std::string& sNom,
+                                 stControleValeur& Controle) const
+{
+    Controle = stControleValeur{};
+    if (!m_bControle)
+    {
+        sNom = sValeur;
+        return bNomValide(sNom);
+    }
+    const size_t nPremier = sValeur.find(':');
+    const size_t nSecond =
+        nPremier == std::string::npos ? nPremier : sValeur.find(':', nPremier + 1);
+    if (nSecond == std::string::npos)
+        return false;
+    sNom = sValeur.substr(0, nPremier);
+    const std::string sTaille = sValeur.substr(nPremier + 1, nSecond - nPremier - 1);
+    const std::string sSomme = sValeur.substr(nSecond + 1);
+    if (!bNomValide(sNom) || sTaille.empty() || sTaille.size() > 8 ||
+        sTaille.find_first_not_of("0123456789") != std::string::npos || sSomme.size() != 16 ||
+        sSomme.find_first_not_of("0123456789abcdef") != std::string::npos)
+        return false;
+    Controle.nTaille = std::stoull(sTaille);
+    Controle.nSomme = std::stoull(sSomme, nullptr, 16);
+    Controle.bConnu = Controle.nTaille <= TAILLE_VALEUR_MAPI_MAX;
+    return Controle.bConnu;
+}
+
+std::string CFichiersValeurs::sLigne(const std::string& sNom,
+                                     const stControleValeur& Controle) const
+{
+    if (!m_bControle)
+        return sNom;
+    char szSomme[17];
+    std::snprintf(szSomme, sizeof szSomme, "%016llx",
+                  static_cast<unsigned long long>(Controle.nSomme));
+    return sNom + ":" + std::to_string(Controle.nTaille) + ":" + szSomme;
+}
+
 bool CFichiersValeurs::bPose(int64_t nObjet, uint32_t nId, const std::string& sSource,
-                             const CFichierOuvert* pOuvert, const OctetsMapi* pOctets,
-                             std::string& sNom)
+                             CFichierOuvert* pOuvert, const OctetsMapi* pOctets,
+                             const stControleValeur* pSource, std::string& sNom,
+                             stControleValeur& Controle)
 {
     // Drawn afresh for each name from the system's source: no generator is kept per thread.
     std::random_device Alea;
@@ -149,6 +330,30 @@ bool CFichiersValeurs::bPose(int64_t nObjet, uint32_t nId, const std::string& sS
     }
     else if (errno != EEXIST || !bDossierSur())
         return false;
+    // The bytes' size and checksum, when the store keeps them: computed from the bytes when they
+    // are in memory, else the source's, else read from the source (a file of a store that kept
+    // none).
+    OctetsMapi Copie;
+    Controle = stControleValeur{};
+    if (pOctets != nullptr)
+        Controle = m_bControle ? CSommeValeur::Controle(pOctets->data(), pOctets->size())
+                               : stControleValeur{false, pOctets->size(), 0};
+    else if (pOuvert != nullptr && pOuvert->Controle().bConnu)
+        Controle = pOuvert->Controle();
+    else if (pOuvert == nullptr && pSource != nullptr && pSource->bConnu)
+        Controle = *pSource;
+    else if (m_bControle)
+    {
+        bool bAbsent = false;
+        bool bCorrompu = false;
+        if (pOuvert != nullptr ? !pOuvert->bLit(Copie, bCorrompu)
+                               : sSource.empty() || !bLitChemin(sSource, stControleValeur{}, Copie,
+                                                                bAbsent, bCorrompu))
+            return false;
+        pOctets = &Copie;
+        Controle = CSommeValeur::Controle(Copie.data(), Copie.size());
+    }
+    const bool bTailleConnue = pOctets != nullptr || Controle.bConnu;
     // Noted before it is made: a kill from here on leaves the name to the next writer.
     {
         const int n =
@@ -164,20 +369,21 @@ bool CFichiersValeurs::bPose(int64_t nObjet, uint32_t nId, const std::string& sS
     }
     m_tabCrees.push_back(sNom);
     m_bDossierChange = true;
-    // A second name of the same bytes: none of them written again.
+    // A second name of the same bytes: none of them written again. A file larger than a value
+    // may be (grown from outside) is neither linked nor copied.
     const int64_t nSource = sSource.empty() ? -1 : nTaille(sSource);
     if (nSource >= 0 && nSource <= TAILLE_VALEUR_MAPI_MAX &&
-        (pOctets == nullptr || static_cast<size_t>(nSource) == pOctets->size()) &&
+        (!bTailleConnue || static_cast<uint64_t>(nSource) == Controle.nTaille) &&
         link(sSource.c_str(), sCible.c_str()) == 0)
         return true;
-    OctetsMapi Copie;
     if (pOctets == nullptr)
     {
         bool bAbsent = false;
-        // No larger than a value may be: the source's file may have been changed from outside.
+        bool bCorrompu = false;
+        // Checked as it is read: a damaged source is not copied.
         if (pOuvert != nullptr
-                ? !pOuvert->bLit(TAILLE_VALEUR_MAPI_MAX, Copie)
-                : sSource.empty() || !bLitChemin(sSource, TAILLE_VALEUR_MAPI_MAX, Copie, bAbsent))
+                ? !pOuvert->bLit(Copie, bCorrompu)
+                : sSource.empty() || !bLitChemin(sSource, Controle, Copie, bAbsent, bCorrompu))
             return false;
         pOctets = &Copie;
     }
@@ -189,18 +395,20 @@ bool CFichiersValeurs::bPose(int64_t nObjet, uint32_t nId, const std::string& sS
     return bReussi;
 }
 
-bool CFichiersValeurs::bLit(const std::string& sNom, size_t nMax, OctetsMapi& o,
-                            bool& bAbsent) const
+bool CFichiersValeurs::bLit(const std::string& sNom, const stControleValeur& Controle,
+                            OctetsMapi& o, bool& bAbsent, bool& bCorrompu) const
 {
     bAbsent = false;
-    return bDossierSur() && bLitChemin(sChemin(sNom), nMax, o, bAbsent);
+    bCorrompu = false;
+    return bDossierSur() && bLitChemin(sChemin(sNom), Controle, o, bAbsent, bCorrompu);
 }
 
-bool CFichiersValeurs::bLitChemin(const std::string& sChemin, size_t nMax, OctetsMapi& o,
-                                  bool& bAbsent)
+bool CFichiersValeurs::bLitChemin(const std::string& sChemin, const stControleValeur& Controle,
+                                  OctetsMapi& o, bool& bAbsent, bool& bCorrompu)
 {
-    const auto p = CFichierOuvert::pOuvre(sChemin, bAbsent);
-    return p != nullptr && p->bLit(nMax, o);
+    bCorrompu = false;
+    const auto p = CFichierOuvert::pOuvre(sChemin, Controle, bAbsent);
+    return p != nullptr && p->bLit(o, bCorrompu);
 }
 
 bool CFichiersValeurs::bAvantValidation()

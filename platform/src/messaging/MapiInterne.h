@@ -19,6 +19,7 @@ struct sqlite3;
 class CAttenteSql;
 class CFichiersValeurs;
 class CFichierOuvert;
+struct stControleValeur;
 
 using OctetsMapi = std::vector<BYTE>;
 
@@ -181,6 +182,8 @@ public:
     void Annule();
 
     bool bLitObjet(int64_t nObjet, stObjetSql& Objet);
+    // The same, a missing object (bExiste false) told from a failure to read (false).
+    bool bLitObjet(int64_t nObjet, stObjetSql& Objet, bool& bExiste);
     // With bDifferes, the values kept in files are left unread (stValeurMapi::bDiffere).
     bool bLitProprietes(int64_t nObjet, ProprietesMapi& Proprietes, bool bDifferes = false);
     // Within a transaction: the object's properties become these; a value that did not change
@@ -202,8 +205,9 @@ public:
     // are left unread (stValeurMapi::bDiffere).
     bool bLitMessage(int64_t nObjet, stContenuMessage& Contenu, bool bPieces = true,
                      bool bDifferes = false);
-    // The bytes of a value left unread.
-    static bool bChargeDiffere(stValeurMapi& v);
+    // The bytes of a value left unread: MAPI_E_CORRUPT_DATA when its file is not what was
+    // written.
+    static HRESULT hrChargeDiffere(stValeurMapi& v);
     // Within a transaction.
     bool bEcritMessage(int64_t nObjet, const stContenuMessage& Contenu)
     {
@@ -216,6 +220,12 @@ public:
     // Within a transaction: a copy of a message or folder (with its subfolders when asked) below
     // a new parent; the copy's number, 0 on failure.
     int64_t nCopie(int64_t nObjet, int64_t nParent, bool bSousDossiers);
+
+    // Rows of the store's key table that readers of every format pass over: a key's text value
+    // (bPresent false when it has none), and, within a transaction, one set or removed.
+    bool bLitCle(const std::string& sCle, bool& bPresent, std::string& sValeur);
+    bool bEcritCle(const std::string& sCle, const std::string& sValeur);
+    bool bEffaceCle(const std::string& sCle);
 
     // Named properties: the identifier of a name, 0 when unknown (and not made).
     ULONG nIdNom(const GUID& Ensemble, ULONG nGenre, LONG nNumero, const std::u16string& sNom,
@@ -237,11 +247,14 @@ private:
     bool bLitGrandeValeur(int64_t nLigne, int64_t nOctets, ULONG nType, stValeurMapi& v);
     // Format 3: the file a row names, or a name the transaction drops (removed once committed,
     // by the next writer after a kill).
-    bool bLitFichierValeur(const std::string& sNom, stValeurMapi& v, bool& bAbsent);
+    bool bLitFichierValeur(const std::string& sNom, const stControleValeur& Controle,
+                           stValeurMapi& v, bool& bAbsent);
     bool bOublieFichier(const std::string& sNom);
-    // Format 3: the files an object's rows name, by property identifier; each dropped with the
-    // transaction; each row of a copy given a second name of its own.
-    bool bFichiersDe(int64_t nObjet, std::vector<std::pair<int64_t, std::string>>& tab);
+    // Formats 3 and 4: the files an object's rows name, by property identifier (bValide false for
+    // a value of another form); each dropped with the transaction; each row of a copy given a
+    // second name of its own.
+    struct stFichierLigne;
+    bool bFichiersDe(int64_t nObjet, std::vector<stFichierLigne>& tab);
     bool bOublieFichiersDe(int64_t nObjet);
     bool bCopieFichiers(int64_t nCopie);
     // Format 3, at the start of each write: the files that no committed row names any more,
@@ -365,6 +378,9 @@ HRESULT TObjetMapi<I>::hrDerniereErreur(HRESULT hr, ULONG nDrapeaux, LPMAPIERROR
 HRESULT hrOuvreSessionMapi(ULONG nDrapeaux, LPMAPISESSION* ppSession);
 // Queues a mail in a store for the next FlushQueues.
 bool bDeposeCourrierEntrant(CMagasinSql& Magasin, const stCourrierEntrant& Courrier);
+// Within a transaction: a submitted message given a new mark of its sending, by which the copies
+// FlushQueues delivers to other stores are each written once.
+bool bMarqueEnvoi(CMagasinSql& Magasin, int64_t nMessage);
 // Queues a message's content in a store for the next FlushQueues, in its own transaction.
 bool bDeposeMessageEntrant(CMagasinSql& Magasin, const stContenuMessage& Contenu);
 

@@ -30,8 +30,11 @@ namespace
 // Format 2 keeps properties in a table with row identifiers, so that a search by key reads only
 // the keys and a value is read when its column is; format 1 (a table without them, whose rows a
 // search reads whole) is still read and written as it is. Format 3 has the tables of format 2 and
-// keeps each large binary in a file of its own (CFichiersValeurs), its row naming it.
-constexpr const char* FORMAT_MAGASIN = "qz-mapistore 3";
+// keeps each large binary in a file of its own (CFichiersValeurs), its row naming it; format 4 is
+// format 3 whose rows also keep each file's size and checksum, which every read of it checks.
+// Earlier versions skip a store of a format they do not know, so that none misreads those rows.
+constexpr const char* FORMAT_MAGASIN = "qz-mapistore 4";
+constexpr const char* FORMAT_MAGASIN_3 = "qz-mapistore 3";
 constexpr const char* FORMAT_MAGASIN_2 = "qz-mapistore 2";
 constexpr const char* FORMAT_MAGASIN_1 = "qz-mapistore 1";
 // Format 3: a binary longer than this is kept in a file, its row's type carrying this bit and
@@ -576,6 +579,7 @@ bool CMagasinSql::bCharge(const char* pszFormat)
     CRequeteSql Requete(m_pBase, "SELECT cle, valeur FROM magasin");
     bool bFormat = false;
     bool bFichiers = false;
+    bool bControle = false;
     bool bUid = false;
     while (Requete.nPas() == SQLITE_ROW)
     {
@@ -585,10 +589,12 @@ bool CMagasinSql::bCharge(const char* pszFormat)
         if (sCle == "format" && nType == SQLITE_TEXT)
         {
             const auto* pszLu = reinterpret_cast<const char*>(sqlite3_column_text(*Requete, 1));
-            bFichiers = std::strcmp(pszLu, FORMAT_MAGASIN) == 0;
-            // Formats 2 and 3 have the same tables.
+            bControle = std::strcmp(pszLu, FORMAT_MAGASIN) == 0;
+            bFichiers = bControle || std::strcmp(pszLu, FORMAT_MAGASIN_3) == 0;
+            // Formats 2, 3 and 4 have the same tables.
             bFormat = std::strcmp(pszLu, pszFormat) == 0 ||
-                      (pszFormat == FORMAT_MAGASIN && std::strcmp(pszLu, FORMAT_MAGASIN_2) == 0);
+                      (pszFormat == FORMAT_MAGASIN && (std::strcmp(pszLu, FORMAT_MAGASIN_2) == 0 ||
+                                                       std::strcmp(pszLu, FORMAT_MAGASIN_3) == 0));
         }
         else if (sCle == "nom" && nType == SQLITE_TEXT)
         {
@@ -608,7 +614,7 @@ bool CMagasinSql::bCharge(const char* pszFormat)
     }
     if (bFichiers)
     {
-        m_pFichiers.reset(new (std::nothrow) CFichiersValeurs(m_sChemin + ".valeurs"));
+        m_pFichiers.reset(new (std::nothrow) CFichiersValeurs(m_sChemin + ".valeurs", bControle));
         if (m_pFichiers == nullptr)
             return false;
     }
@@ -647,24 +653,27 @@ void CMagasinSql::Annule()
         m_pFichiers->Fin(false);
 }
 
-bool CMagasinSql::bChargeDiffere(stValeurMapi& v)
+HRESULT CMagasinSql::hrChargeDiffere(stValeurMapi& v)
 {
     if (!v.bDiffere)
-        return true;
-    if (v.pOuvert == nullptr || !v.pOuvert->bLit(TAILLE_VALEUR_MAPI_MAX, v.o))
-        return false;
+        return S_OK;
+    bool bCorrompu = false;
+    if (v.pOuvert == nullptr || !v.pOuvert->bLit(v.o, bCorrompu))
+        return bCorrompu ? MAPI_E_CORRUPT_DATA : MAPI_E_CALL_FAILED;
     v.bDiffere = false;
     v.pOuvert.reset();
-    return true;
+    return S_OK;
 }
 
-bool CMagasinSql::bLitFichierValeur(const std::string& sNom, stValeurMapi& v, bool& bAbsent)
+bool CMagasinSql::bLitFichierValeur(const std::string& sNom, const stControleValeur& Controle,
+                                    stValeurMapi& v, bool& bAbsent)
 {
     bAbsent = false;
     v = stValeurMapi{};
     v.nType = PT_BINARY;
+    bool bCorrompu = false;
     if (m_pFichiers == nullptr || !CFichiersValeurs::bNomValide(sNom) ||
-        !m_pFichiers->bLit(sNom, TAILLE_VALEUR_MAPI_MAX, v.o, bAbsent))
+        !m_pFichiers->bLit(sNom, Controle, v.o, bAbsent, bCorrompu))
         return false;
     v.sFichier = m_pFichiers->sChemin(sNom);
     return true;
@@ -683,7 +692,15 @@ bool CMagasinSql::bOublieFichier(const std::string& sNom)
     return true;
 }
 
-bool CMagasinSql::bFichiersDe(int64_t nObjet, std::vector<std::pair<int64_t, std::string>>& tab)
+struct CMagasinSql::stFichierLigne
+{
+    int64_t nId = 0;
+    std::string sNom;
+    stControleValeur Controle;
+    bool bValide = false;
+};
+
+bool CMagasinSql::bFichiersDe(int64_t nObjet, std::vector<stFichierLigne>& tab)
 {
     tab.clear();
     if (m_pFichiers == nullptr)
@@ -693,20 +710,25 @@ bool CMagasinSql::bFichiersDe(int64_t nObjet, std::vector<std::pair<int64_t, std
     int nCode;
     while ((nCode = Requete.nPas()) == SQLITE_ROW)
     {
-        const auto* pszNom = reinterpret_cast<const char*>(sqlite3_column_text(*Requete, 1));
-        tab.emplace_back(Requete.nColonne(0), pszNom != nullptr ? pszNom : "");
+        const auto* pszValeur = reinterpret_cast<const char*>(sqlite3_column_text(*Requete, 1));
+        stFichierLigne Ligne;
+        Ligne.nId = Requete.nColonne(0);
+        Ligne.bValide = m_pFichiers->bLitLigne(pszValeur != nullptr ? pszValeur : "", Ligne.sNom,
+                                               Ligne.Controle);
+        tab.push_back(std::move(Ligne));
     }
     return nCode == SQLITE_DONE;
 }
 
 bool CMagasinSql::bOublieFichiersDe(int64_t nObjet)
 {
-    std::vector<std::pair<int64_t, std::string>> tab;
+    std::vector<stFichierLigne> tab;
     if (!bFichiersDe(nObjet, tab))
         return false;
-    for (const auto& [nId, sNom] : tab)
+    for (const stFichierLigne& Ligne : tab)
     {
-        if (!bOublieFichier(sNom))
+        // A value of another form names no file this store made.
+        if (Ligne.bValide && !bOublieFichier(Ligne.sNom))
             return false;
     }
     return true;
@@ -731,9 +753,7 @@ void CMagasinSql::NettoieFichiers()
         for (const std::string& sCle : tabOublies)
         {
             m_pFichiers->Supprime(sCle.substr(std::strlen(CLE_OUBLIE)));
-            CRequeteSql Efface(m_pBase, "DELETE FROM magasin WHERE cle = ?");
-            sqlite3_bind_text(*Efface, 1, sCle.c_str(), -1, SQLITE_TRANSIENT);
-            Efface.bExecute();
+            bEffaceCle(sCle);
         }
     }
     // Files the journal names: under the write lock no other transaction is making any, so one
@@ -741,11 +761,14 @@ void CMagasinSql::NettoieFichiers()
     const bool bTraite = m_pFichiers->bJournal([&](const std::string& sNom) {
         const size_t nPremier = sNom.find('-');
         const size_t nSecond = sNom.find('-', nPremier + 1);
+        // The row names it alone, or followed by its control (format 4).
         CRequeteSql Ligne(m_pBase, "SELECT count(*) FROM proprietes WHERE objet = ? AND id = ? "
-                                   "AND type = ? AND valeur = ?");
+                                   "AND type = ? AND (valeur = ?4 OR substr(valeur, 1, ?5) = ?4 "
+                                   "|| ':')");
         Ligne.Entier(1, std::stoll(sNom.substr(0, nPremier)))
             .Entier(2, std::stoll(sNom.substr(nPremier + 1, nSecond - nPremier - 1)))
-            .Entier(3, PT_BINARY | TYPE_FICHIER);
+            .Entier(3, PT_BINARY | TYPE_FICHIER)
+            .Entier(5, static_cast<int64_t>(sNom.size() + 1));
         sqlite3_bind_text(*Ligne, 4, sNom.c_str(), -1, SQLITE_TRANSIENT);
         // A name whose row cannot be read stays in the journal: only a file known to be
         // unnamed goes.
@@ -762,10 +785,18 @@ void CMagasinSql::NettoieFichiers()
 
 bool CMagasinSql::bLitObjet(int64_t nObjet, stObjetSql& Objet)
 {
+    bool bExiste = false;
+    return bLitObjet(nObjet, Objet, bExiste) && bExiste;
+}
+
+bool CMagasinSql::bLitObjet(int64_t nObjet, stObjetSql& Objet, bool& bExiste)
+{
     CRequeteSql Requete(m_pBase, "SELECT genre, parent, etat FROM objets WHERE id = ?");
     Requete.Entier(1, nObjet);
-    if (Requete.nPas() != SQLITE_ROW)
-        return false;
+    const int nCode = Requete.nPas();
+    bExiste = nCode == SQLITE_ROW;
+    if (!bExiste)
+        return nCode == SQLITE_DONE;
     Objet.nGenre = static_cast<int>(Requete.nColonne(0));
     Objet.nParent = Requete.nColonne(1);
     Objet.nEtat = static_cast<int>(Requete.nColonne(2));
@@ -807,25 +838,26 @@ bool CMagasinSql::bLitProprietes(int64_t nObjet, ProprietesMapi& Proprietes, boo
             return false;
         if (m_pFichiers != nullptr && Requete.nColonne(1) == (PT_BINARY | TYPE_FICHIER))
         {
-            const auto* pszNom = reinterpret_cast<const char*>(sqlite3_column_text(*Requete, 2));
-            const std::string sNom = pszNom != nullptr ? pszNom : "";
+            const auto* pszValeur = reinterpret_cast<const char*>(sqlite3_column_text(*Requete, 2));
+            std::string sNom;
+            stControleValeur Controle;
             if (sqlite3_column_type(*Requete, 2) != SQLITE_TEXT ||
-                !CFichiersValeurs::bNomValide(sNom))
+                !m_pFichiers->bLitLigne(pszValeur != nullptr ? pszValeur : "", sNom, Controle))
                 return false;
-            // Left unread, its file held open; read now when it cannot be held (no descriptor
-            // left, say).
+            // Left unread, its file held open (and checked when read); read now when it cannot
+            // be held (no descriptor left, say).
             std::shared_ptr<CFichierOuvert> pOuvert;
             if (!m_pFichiers->bDossierSur())
                 return false;
-            if (bDifferes &&
-                (pOuvert = CFichierOuvert::pOuvre(m_pFichiers->sChemin(sNom), bAbsent)) != nullptr)
+            if (bDifferes && (pOuvert = CFichierOuvert::pOuvre(m_pFichiers->sChemin(sNom), Controle,
+                                                               bAbsent)) != nullptr)
             {
                 v.nType = PT_BINARY;
                 v.sFichier = m_pFichiers->sChemin(sNom);
                 v.bDiffere = true;
                 v.pOuvert = std::move(pOuvert);
             }
-            else if (bAbsent || !bLitFichierValeur(sNom, v, bAbsent))
+            else if (bAbsent || !bLitFichierValeur(sNom, Controle, v, bAbsent))
                 return false;
         }
         else if (m_bIdentifiants && sqlite3_column_type(*Requete, 2) == SQLITE_NULL &&
@@ -877,9 +909,12 @@ bool CMagasinSql::bEcritProprietes(int64_t nObjet, const ProprietesMapi& Proprie
         while ((nCode = Ids.nPas()) == SQLITE_ROW)
         {
             const int64_t nId = Ids.nColonne(0);
-            const auto* pszNom = reinterpret_cast<const char*>(sqlite3_column_text(*Ids, 1));
-            if (m_pFichiers != nullptr && pszNom != nullptr)
-                mapFichiers[nId] = pszNom;
+            const auto* pszValeur = reinterpret_cast<const char*>(sqlite3_column_text(*Ids, 1));
+            std::string sNom;
+            stControleValeur Controle;
+            if (m_pFichiers != nullptr && pszValeur != nullptr &&
+                m_pFichiers->bLitLigne(pszValeur, sNom, Controle))
+                mapFichiers[nId] = sNom;
             if (nId < 0 || nId > 0xFFFFFFFF || Proprietes.count(static_cast<ULONG>(nId)) == 0)
                 tabRetirees.push_back(nId);
         }
@@ -914,7 +949,7 @@ bool CMagasinSql::bEcritProprietes(int64_t nObjet, const ProprietesMapi& Proprie
         if (v.bDiffere && m_pFichiers == nullptr)
         {
             Lue = v;
-            if (!bChargeDiffere(Lue))
+            if (FAILED(hrChargeDiffere(Lue)))
                 return false;
         }
         if (m_pFichiers != nullptr && v.nType == PT_BINARY &&
@@ -925,12 +960,14 @@ bool CMagasinSql::bEcritProprietes(int64_t nObjet, const ProprietesMapi& Proprie
             if (psAncien != nullptr && v.sFichier == m_pFichiers->sChemin(*psAncien))
                 continue;
             std::string sNom;
-            if (!m_pFichiers->bPose(nObjet, nId, v.sFichier, v.pOuvert.get(),
-                                    v.bDiffere ? nullptr : &v.o, sNom) ||
+            stControleValeur Controle;
+            if (!m_pFichiers->bPose(nObjet, static_cast<uint32_t>(nId), v.sFichier, v.pOuvert.get(),
+                                    v.bDiffere ? nullptr : &v.o, nullptr, sNom, Controle) ||
                 !bOublie(nId))
                 return false;
+            const std::string sValeur = m_pFichiers->sLigne(sNom, Controle);
             Ecrit.Entier(1, nObjet).Entier(2, nId).Entier(3, PT_BINARY | TYPE_FICHIER);
-            sqlite3_bind_text(*Ecrit, 4, sNom.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(*Ecrit, 4, sValeur.c_str(), -1, SQLITE_TRANSIENT);
             if (!Ecrit.bExecute())
                 return false;
             continue;
@@ -984,15 +1021,7 @@ int64_t CMagasinSql::nInsere(int nGenre, int64_t nParent, int nEtat)
 bool CMagasinSql::bCleProprietaire(int64_t nObjet, bool bPose)
 {
     const std::string sCle = sCleNouveau(nObjet);
-    CRequeteSql Requete(m_pBase, bPose ? "INSERT OR REPLACE INTO magasin(cle, valeur) VALUES(?, ?)"
-                                       : "DELETE FROM magasin WHERE cle = ?");
-    sqlite3_bind_text(*Requete, 1, sCle.c_str(), -1, SQLITE_TRANSIENT);
-    if (bPose)
-    {
-        const std::string sValeur = sProprietaire();
-        sqlite3_bind_text(*Requete, 2, sValeur.c_str(), -1, SQLITE_TRANSIENT);
-    }
-    return Requete.bExecute();
+    return bPose ? bEcritCle(sCle, sProprietaire()) : bEffaceCle(sCle);
 }
 
 void CMagasinSql::RetireAbandonnes()
@@ -1214,23 +1243,56 @@ int64_t CMagasinSql::nCopie(int64_t nObjet, int64_t nParent, bool bSousDossiers)
 bool CMagasinSql::bCopieFichiers(int64_t nCopie)
 {
     // The rows copied name their source's files: each gets a second name of its own.
-    std::vector<std::pair<int64_t, std::string>> tab;
+    std::vector<stFichierLigne> tab;
     if (!bFichiersDe(nCopie, tab))
         return false;
-    for (const auto& [nId, sSource] : tab)
+    for (const stFichierLigne& Source : tab)
     {
         std::string sNom;
-        if (!CFichiersValeurs::bNomValide(sSource) ||
-            !m_pFichiers->bPose(nCopie, static_cast<uint32_t>(nId), m_pFichiers->sChemin(sSource),
-                                nullptr, nullptr, sNom))
+        stControleValeur Controle;
+        if (!Source.bValide || !m_pFichiers->bPose(nCopie, static_cast<uint32_t>(Source.nId),
+                                                   m_pFichiers->sChemin(Source.sNom), nullptr,
+                                                   nullptr, &Source.Controle, sNom, Controle))
             return false;
+        const std::string sValeur = m_pFichiers->sLigne(sNom, Controle);
         CRequeteSql Nomme(m_pBase, "UPDATE proprietes SET valeur = ? WHERE objet = ? AND id = ?");
-        sqlite3_bind_text(*Nomme, 1, sNom.c_str(), -1, SQLITE_TRANSIENT);
-        Nomme.Entier(2, nCopie).Entier(3, nId);
+        sqlite3_bind_text(*Nomme, 1, sValeur.c_str(), -1, SQLITE_TRANSIENT);
+        Nomme.Entier(2, nCopie).Entier(3, Source.nId);
         if (!Nomme.bExecute())
             return false;
     }
     return true;
+}
+
+bool CMagasinSql::bLitCle(const std::string& sCle, bool& bPresent, std::string& sValeur)
+{
+    bPresent = false;
+    sValeur.clear();
+    CRequeteSql Requete(m_pBase, "SELECT valeur FROM magasin WHERE cle = ?");
+    sqlite3_bind_text(*Requete, 1, sCle.c_str(), -1, SQLITE_TRANSIENT);
+    const int nCode = Requete.nPas();
+    if (nCode == SQLITE_ROW)
+    {
+        bPresent = true;
+        if (const auto* psz = reinterpret_cast<const char*>(sqlite3_column_text(*Requete, 0)))
+            sValeur = psz;
+    }
+    return nCode == SQLITE_ROW || nCode == SQLITE_DONE;
+}
+
+bool CMagasinSql::bEcritCle(const std::string& sCle, const std::string& sValeur)
+{
+    CRequeteSql Requete(m_pBase, "INSERT OR REPLACE INTO magasin(cle, valeur) VALUES(?, ?)");
+    sqlite3_bind_text(*Requete, 1, sCle.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(*Requete, 2, sValeur.c_str(), -1, SQLITE_TRANSIENT);
+    return Requete.bExecute();
+}
+
+bool CMagasinSql::bEffaceCle(const std::string& sCle)
+{
+    CRequeteSql Requete(m_pBase, "DELETE FROM magasin WHERE cle = ?");
+    sqlite3_bind_text(*Requete, 1, sCle.c_str(), -1, SQLITE_TRANSIENT);
+    return Requete.bExecute();
 }
 
 ULONG CMagasinSql::nIdNom(const GUID& Ensemble, ULONG nGenre, LONG nNumero,

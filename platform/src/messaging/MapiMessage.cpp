@@ -120,13 +120,18 @@ HRESULT CFluxMapi::Read(void* pv, ULONG cb, ULONG* pcbLus)
         if (m_sFenetre != it->second.sFichier || m_nPosition < m_nFenetre ||
             m_nPosition >= m_nFenetre + m_Fenetre.size())
         {
+            // Read through the same check as a read of the whole value: the file's size checked
+            // when it was opened, its checksum by the read that reaches its end.
             size_t nLus = 0;
+            bool bCorrompu = false;
             m_Fenetre.resize(std::max<size_t>(cb, FENETRE_FLUX));
             if (it->second.pOuvert == nullptr ||
-                !it->second.pOuvert->bLitA(m_nPosition, m_Fenetre.data(), m_Fenetre.size(), nLus))
+                !it->second.pOuvert->bLitA(m_nPosition, m_Fenetre.data(), m_Fenetre.size(), nLus,
+                                           bCorrompu))
             {
                 m_Fenetre.clear();
-                return Echec(MAPI_E_CALL_FAILED, u"Read: the value cannot be read");
+                return bCorrompu ? Echec(MAPI_E_CORRUPT_DATA, u"Read: the value's file is damaged")
+                                 : Echec(MAPI_E_CALL_FAILED, u"Read: the value cannot be read");
             }
             m_Fenetre.resize(nLus);
             m_nFenetre = m_nPosition;
@@ -287,7 +292,8 @@ HRESULT CMessageMapi::SubmitMessage(ULONG)
         return Echec(MAPI_E_NOT_FOUND, u"SubmitMessage: the store has no Outbox");
     if (!m_pMagasin->bDebut())
         return Echec(MAPI_E_CALL_FAILED, u"SubmitMessage: the store is busy");
-    if (!bEcrit(nSortie, ETAT_SOUMIS) || !m_pMagasin->bValide())
+    if (!bEcrit(nSortie, ETAT_SOUMIS) || !bMarqueEnvoi(*m_pMagasin, m_nObjet) ||
+        !m_pMagasin->bValide())
     {
         m_pMagasin->Annule();
         return Echec(MAPI_E_CALL_FAILED, u"SubmitMessage: the message cannot be written");
@@ -483,8 +489,10 @@ HRESULT CPieceMapi::hrValeurs(bool bOctets)
     }
     for (auto& [nId, v] : m_Proprietes)
     {
-        if (bOctets && !CMagasinSql::bChargeDiffere(v))
-            return MAPI_E_CALL_FAILED;
+        if (!bOctets)
+            break;
+        if (const HRESULT hr = CMagasinSql::hrChargeDiffere(v); FAILED(hr))
+            return hr;
     }
     return S_OK;
 }

@@ -5,6 +5,9 @@
 
 #include "platform/Time.h"
 
+#include <cstdio>
+#include <random>
+
 namespace
 {
 // The stores of the device; the default one is made when no file holds a store, as a device
@@ -106,9 +109,9 @@ bool bAdresseDe(const std::u16string& sAdresse, const std::u16string& sNom)
 }
 
 // The copies of a sent message for the stores its recipients name, one per store, unread and
-// without its blind copies.
+// without its blind copies: for the sender's own store alone (bPropre), or for the others.
 bool bAdresses(CMagasinSql& Magasin, int64_t nMessage,
-               const std::vector<std::shared_ptr<CMagasinSql>>& tabMagasins,
+               const std::vector<std::shared_ptr<CMagasinSql>>& tabMagasins, bool bPropre,
                std::vector<stLivraison>& tabLivraisons)
 {
     // Attachments kept in files are not read: each copy is a second name of the file, taken
@@ -128,6 +131,8 @@ bool bAdresses(CMagasinSql& Magasin, int64_t nMessage,
     std::vector<std::shared_ptr<CMagasinSql>> tabDestinations;
     for (const auto& pDestination : tabMagasins)
     {
+        if ((pDestination.get() == &Magasin) != bPropre)
+            continue;
         for (const stSousObjet& Destinataire : Contenu.tabDestinataires)
         {
             const stValeurMapi* pAdresse =
@@ -149,24 +154,151 @@ bool bAdresses(CMagasinSql& Magasin, int64_t nMessage,
     return true;
 }
 
-// Sends what waits in the store's Outbox: each submitted message goes to the folder its
-// PR_SENTMAIL_ENTRYID names, or to Sent Items, marked read; the copies for the device's stores
-// it is addressed to join tabLivraisons.
-bool bEnvoie(CMagasinSql& Magasin, const std::vector<std::shared_ptr<CMagasinSql>>& tabMagasins,
-             std::vector<stLivraison>& tabLivraisons)
+// A submitted message carries the mark of its sending, a key of its store's table that
+// SubmitMessage sets: a copy delivered to another store is written with a key naming the sender's
+// store, the message and that mark, kept until the sender is done, so that a send finished after
+// a kill recognises the copies already written and writes each once. A message submitted again
+// gets a new mark.
+constexpr const char* CLE_ENVOI = "envoi:";
+constexpr const char* CLE_RECU = "recu:";
+
+std::string sCleEnvoi(int64_t nMessage)
 {
-    ProprietesMapi PropsMagasin;
-    if (!Magasin.bLitProprietes(OBJET_MAGASIN, PropsMagasin))
+    return CLE_ENVOI + std::to_string(nMessage);
+}
+
+std::string sCleRecu(const CMagasinSql& Expediteur, int64_t nMessage, const std::string& sMarque)
+{
+    std::string sCle = CLE_RECU;
+    for (BYTE n : Expediteur.Uid())
+    {
+        char sz[3];
+        std::snprintf(sz, sizeof sz, "%02x", n);
+        sCle += sz;
+    }
+    return sCle + ":" + std::to_string(nMessage) + ":" + sMarque;
+}
+
+// Whether a message waits in its store's Outbox, and the mark of its sending (empty for one
+// submitted by an earlier version); false when the store cannot be read.
+bool bEtatEnvoi(CMagasinSql& Magasin, int64_t nMessage, bool& bAttend, std::string& sMarque)
+{
+    stObjetSql Objet;
+    bool bPresent = false;
+    bAttend = false;
+    sMarque.clear();
+    bool bExiste = false;
+    // Gone: removed meanwhile.
+    if (!Magasin.bLitObjet(nMessage, Objet, bExiste))
         return false;
-    const int64_t nEnvoyes = nDossierDe(Magasin, PropsMagasin, PR_IPM_SENTMAIL_ENTRYID);
+    if (!bExiste)
+        return true;
+    bAttend = Objet.nGenre == GENRE_MESSAGE && Objet.nEtat == ETAT_SOUMIS;
+    return !bAttend || Magasin.bLitCle(sCleEnvoi(nMessage), bPresent, sMarque);
+}
+
+// A message sent and the mark of its sending.
+using EnvoiPret = std::pair<int64_t, std::string>;
+
+// The copy of a message for another store, in a transaction of that store: written with its key,
+// unless that store holds the key already (a copy written before a kill) or the message no longer
+// waits with that mark (another process sent it meanwhile).
+bool bDeposeCopie(CMagasinSql& Expediteur, const EnvoiPret& Envoi, const stLivraison& Livraison,
+                  const std::string& sCle)
+{
+    CMagasinSql& Destination = *Livraison.pDestination;
+    if (!Destination.bDebut())
+        return false;
+    bool bPresent = false;
+    bool bAttend = false;
+    std::string sValeur;
+    std::string sMarque;
+    bool bReussi = Destination.bLitCle(sCle, bPresent, sValeur) &&
+                   bEtatEnvoi(Expediteur, Envoi.first, bAttend, sMarque);
+    if (bReussi && bAttend && sMarque == Envoi.second && !bPresent)
+    {
+        const int64_t n = Destination.nInsere(GENRE_MESSAGE, 0, ETAT_ENTRANT);
+        bReussi = n != 0 && Destination.bEcritMessage(n, Livraison.Contenu) &&
+                  Destination.bEcritCle(sCle, "");
+    }
+    if (!bReussi || !Destination.bValide())
+    {
+        Destination.Annule();
+        return false;
+    }
+    return true;
+}
+
+// First, holding no lock of the sender's store: the copies of its waiting messages for the other
+// stores, each in a transaction of its destination. tabPrets: the messages whose copies are all
+// written; tabCles: the keys written beside them. A message one of whose copies could not be
+// written stays waiting, for the next FlushQueues (bIncomplet), and the others go on. False when
+// the sender's store cannot be read.
+bool bLivreAilleurs(CMagasinSql& Magasin,
+                    const std::vector<std::shared_ptr<CMagasinSql>>& tabMagasins,
+                    std::vector<EnvoiPret>& tabPrets,
+                    std::vector<std::pair<std::shared_ptr<CMagasinSql>, std::string>>& tabCles,
+                    bool& bIncomplet)
+{
     std::vector<int64_t> tabSoumis;
     if (!Magasin.bMessagesEnEtat(ETAT_SOUMIS, tabSoumis))
         return false;
     for (int64_t n : tabSoumis)
     {
-        ProprietesMapi Props;
-        if (!bAdresses(Magasin, n, tabMagasins, tabLivraisons) || !Magasin.bLitProprietes(n, Props))
+        EnvoiPret Envoi{n, {}};
+        bool bAttend = false;
+        std::vector<stLivraison> tabLivraisons;
+        if (!bEtatEnvoi(Magasin, n, bAttend, Envoi.second) ||
+            (bAttend && !bAdresses(Magasin, n, tabMagasins, false, tabLivraisons)))
             return false;
+        if (!bAttend)
+            continue;
+        // The keys of the copies written stay while the message waits: the next FlushQueues
+        // writes only those missing.
+        bool bToutes = true;
+        const std::string sCle = sCleRecu(Magasin, n, Envoi.second);
+        for (const stLivraison& Livraison : tabLivraisons)
+            bToutes = bDeposeCopie(Magasin, Envoi, Livraison, sCle) && bToutes;
+        bIncomplet = bIncomplet || !bToutes;
+        if (!bToutes)
+            continue;
+        for (const stLivraison& Livraison : tabLivraisons)
+            tabCles.emplace_back(Livraison.pDestination, sCle);
+        tabPrets.push_back(std::move(Envoi));
+    }
+    return true;
+}
+
+// Then, in one transaction of the sender's store: each message whose copies for other stores are
+// written goes to the folder its PR_SENTMAIL_ENTRYID names, or to Sent Items, marked read, and its
+// copy for its own store, when it is addressed to it, is queued in the same transaction.
+bool bEnvoie(CMagasinSql& Magasin, const std::vector<std::shared_ptr<CMagasinSql>>& tabMagasins,
+             const std::vector<EnvoiPret>& tabPrets)
+{
+    ProprietesMapi PropsMagasin;
+    if (!Magasin.bLitProprietes(OBJET_MAGASIN, PropsMagasin))
+        return false;
+    const int64_t nEnvoyes = nDossierDe(Magasin, PropsMagasin, PR_IPM_SENTMAIL_ENTRYID);
+    for (const auto& [n, sMarquePrete] : tabPrets)
+    {
+        // Sent by another process meanwhile, or submitted again since its copies were written.
+        bool bAttend = false;
+        std::string sMarque;
+        if (!bEtatEnvoi(Magasin, n, bAttend, sMarque))
+            return false;
+        if (!bAttend || sMarque != sMarquePrete)
+            continue;
+        std::vector<stLivraison> tabPropres;
+        ProprietesMapi Props;
+        if (!bAdresses(Magasin, n, tabMagasins, true, tabPropres) ||
+            !Magasin.bLitProprietes(n, Props))
+            return false;
+        for (const stLivraison& Livraison : tabPropres)
+        {
+            const int64_t nCopie = Magasin.nInsere(GENRE_MESSAGE, 0, ETAT_ENTRANT);
+            if (nCopie == 0 || !Magasin.bEcritMessage(nCopie, Livraison.Contenu))
+                return false;
+        }
         int64_t nVers = nDossierDe(Magasin, Props, PR_SENTMAIL_ENTRYID);
         if (nVers == 0)
             nVers = nEnvoyes;
@@ -177,6 +309,8 @@ bool bEnvoie(CMagasinSql& Magasin, const std::vector<std::shared_ptr<CMagasinSql
         if (nVers == 0
                 ? !Magasin.bSupprime(n)
                 : !Magasin.bEcritProprietes(n, Props) || !Magasin.bDeplace(n, nVers, ETAT_NORMAL))
+            return false;
+        if (!Magasin.bEffaceCle(sCleEnvoi(n)))
             return false;
     }
     return true;
@@ -454,9 +588,11 @@ HRESULT CStatutMapi::FlushQueues(ULONG, ULONG, LPENTRYID, ULONG nDrapeaux)
     if (bPanne(hr))
         return hr;
     // Every store sends, then every store receives, so mail between the device's stores arrives
-    // in one call. Each store's sending and each receiving is one transaction; the copies for
-    // other stores are queued there once their sender's transaction is done.
+    // in one call. A store's sending writes the copies for other stores first, each in a
+    // transaction of its destination, then moves the messages in one transaction of its own,
+    // with their copies for itself; each receiving is one transaction.
     const std::vector<std::shared_ptr<CMagasinSql>> tabMagasins = Magasins();
+    bool bIncomplet = false;
     for (int nPasse = 0; nPasse < 2; ++nPasse)
     {
         const bool bEnvoi = nPasse == 0;
@@ -464,22 +600,46 @@ HRESULT CStatutMapi::FlushQueues(ULONG, ULONG, LPENTRYID, ULONG nDrapeaux)
             continue;
         for (const auto& pMagasin : tabMagasins)
         {
+            std::vector<EnvoiPret> tabPrets;
+            std::vector<std::pair<std::shared_ptr<CMagasinSql>, std::string>> tabCles;
+            if (bEnvoi && !bLivreAilleurs(*pMagasin, tabMagasins, tabPrets, tabCles, bIncomplet))
+                return Echec(MAPI_E_CALL_FAILED, u"FlushQueues: a store cannot be written");
+            if (bEnvoi && tabPrets.empty())
+                continue;
             if (!pMagasin->bDebut())
                 return Echec(MAPI_E_CALL_FAILED, u"FlushQueues: a store is busy");
-            std::vector<stLivraison> tabLivraisons;
             const bool bReussi =
-                bEnvoi ? bEnvoie(*pMagasin, tabMagasins, tabLivraisons) : bRecoit(*pMagasin);
+                bEnvoi ? bEnvoie(*pMagasin, tabMagasins, tabPrets) : bRecoit(*pMagasin);
             if (!bReussi || !pMagasin->bValide())
             {
                 pMagasin->Annule();
                 return Echec(MAPI_E_CALL_FAILED, u"FlushQueues: a store cannot be written");
             }
-            for (const stLivraison& Livraison : tabLivraisons)
+            // The sender done, the keys beside its copies have served. One left by a failure or
+            // a kill names a sending that is over, and is never met again.
+            for (const auto& [pDestination, sCle] : tabCles)
             {
-                if (!bDeposeMessageEntrant(*Livraison.pDestination, Livraison.Contenu))
-                    return Echec(MAPI_E_CALL_FAILED, u"FlushQueues: a store cannot be written");
+                if (!pDestination->bDebut())
+                    continue;
+                if (!pDestination->bEffaceCle(sCle) || !pDestination->bValide())
+                    pDestination->Annule();
             }
         }
     }
+    // A message whose copy could not be written waits still: the call has not done its work.
+    if (bIncomplet)
+        return Echec(MAPI_E_CALL_FAILED,
+                     u"FlushQueues: a copy cannot be written; its message waits");
     return S_OK;
+}
+
+bool bMarqueEnvoi(CMagasinSql& Magasin, int64_t nMessage)
+{
+    // Straight from the system's source: one mark per submission, and no generator's state kept
+    // per thread by the library.
+    std::random_device Alea;
+    const uint64_t nMarque = (static_cast<uint64_t>(Alea()) << 32) | Alea();
+    char szMarque[17];
+    std::snprintf(szMarque, sizeof szMarque, "%016llx", static_cast<unsigned long long>(nMarque));
+    return Magasin.bEcritCle(sCleEnvoi(nMessage), szMarque);
 }
