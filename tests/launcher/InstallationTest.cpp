@@ -327,9 +327,11 @@ TEST_F(InstallationTest, TheBytesCheckedAreTheBytesInstalled)
     fs::remove(sVerifie);
 }
 
-// Journals anyone may write: recovery acts only below the runtime's roots, never through a link,
-// reads only a regular file within the journal's bound, and keeps a journal whose undo fails, or
-// that names places elsewhere (another launcher's, for its own recovery).
+// Journals anyone may write: recovery acts only below the runtime directory and on the runtime's
+// own files in the launcher's folder (never the launcher, its data, or anything when the launcher
+// is at the device root), never through a link, reads only a regular file within the journal's
+// bound, and keeps a journal whose undo fails, or that names places elsewhere (another launcher's,
+// for its own recovery).
 // Each is left alone or refused at once (the child's time and memory), the files around it as
 // they were; an installation whose member lies elsewhere is refused before its journal.
 TEST_F(InstallationTest, RecoveryTrustsNoJournal)
@@ -369,6 +371,9 @@ TEST_F(InstallationTest, RecoveryTrustsNoJournal)
         std::function<void()> prepare;
         bool bReprise = true;
         bool bJournalGarde = false;
+        // The launcher's folder: "\Program Files\Essai", or the device root, which the start
+        // of an earlier version also gave as a root.
+        bool bLanceurALaRacine = false;
     };
     const stCas cas[] = {
         {"a user's file", texte("QZINSTALL 1 A\nF 0 My Documents\\notes.txt\nFIN 1\n"), true, true},
@@ -384,6 +389,16 @@ TEST_F(InstallationTest, RecoveryTrustsNoJournal)
         {"just over the bound", borne(1 << 10)},
         // Another launcher's installation, killed: its own recovery puts it right (below).
         {"another launcher's runtime", autre, true, true},
+        {"a place in the launcher's folder",
+         texte("QZINSTALL 1 A\nF 0 Program Files\\Essai\\Donnees.fic\nFIN 1\n"), true, true},
+        {"the launcher itself, set aside",
+         texte("QZINSTALL 1 A\nF 1 Program Files\\Essai\\Essai\nFIN 1\n"), true, true},
+        {"below the launcher's folder",
+         texte("QZINSTALL 1 A\nD Program Files\\Essai\\Vide\nFIN 1\n"), true, true},
+        {"a launcher at the device root, a user's file",
+         texte("QZINSTALL 1 A\nF 0 My Documents\\notes.txt\nFIN 1\n"), true, true, true},
+        {"a launcher at the device root, a user's folder",
+         texte("QZINSTALL 1 A\nD My Documents\\Vide\nFIN 1\n"), true, true, true},
         {"an undo that fails",
          [&] {
              fs::rename(sRuntime + "/ZN140VM.so", sRuntime + "/ZN140VM.so.~old");
@@ -404,6 +419,10 @@ TEST_F(InstallationTest, RecoveryTrustsNoJournal)
         Ecrit(m_sRacine + "/My Documents/notes.txt.~old", {'o'});
         fs::create_directories(m_sRacine + "/My Documents/Vide");
         Ecrit(sDehors + "/victime.txt", {'v'});
+        Ecrit(m_sRacine + "/Program Files/Essai/Essai", {'l'});
+        Ecrit(m_sRacine + "/Program Files/Essai/Essai.~old", {'p'});
+        Ecrit(m_sRacine + "/Program Files/Essai/Donnees.fic", {'d'});
+        fs::create_directories(m_sRacine + "/Program Files/Essai/Vide");
         std::ofstream(sDehors + "/journal.txt")
             << "QZINSTALL 1 A\nF 0 Windows\\KESTRAL\\QZ14.0\\QZEssai.so\nFIN 1\n";
         fs::create_directory_symlink(sDehors, sRuntime + "/Lien");
@@ -414,14 +433,16 @@ TEST_F(InstallationTest, RecoveryTrustsNoJournal)
         const auto dehors = Arbre(sDehors);
         std::string sSortie;
         const int nStatut = nEnfant(
-            [](int nSortie) {
+            [&c](int nSortie) {
                 alarm(20);
                 std::ofstream("/proc/self/clear_refs") << "5";
                 const long nAvant = nMemoire("VmHWM:");
                 const auto debut = std::chrono::steady_clock::now();
-                const LPCWSTR apszRacines[] = {u"\\Windows\\KESTRAL\\QZ14.0",
-                                               u"\\Program Files\\Essai"};
-                const BOOL bReprise = RepriseInstallationCabinet(u"\\", apszRacines, 2);
+                const LPCWSTR pszLanceur = c.bLanceurALaRacine ? u"\\" : u"\\Program Files\\Essai";
+                const LPCWSTR apszRacines[] = {u"\\Windows\\KESTRAL\\QZ14.0", pszLanceur, u""};
+                const LPCWSTR apszFichiers[] = {u"ZN140VM.DLL", u"ZN140ZIP.DLL", u"QZEssai.dll"};
+                const PERIMETRE_INSTALLATION perimetre{apszRacines, 3, pszLanceur, apszFichiers, 3};
+                const BOOL bReprise = RepriseInstallationPerimetre(u"\\", &perimetre);
                 const auto nMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::steady_clock::now() - debut)
                                      .count();
@@ -453,6 +474,19 @@ TEST_F(InstallationTest, RecoveryTrustsNoJournal)
     const LPCWSTR pszAutre = u"\\Program Files\\Autre";
     EXPECT_TRUE(RepriseInstallationCabinet(u"\\", &pszAutre, 1));
     EXPECT_EQ(Arbre(sAutre), (std::map<std::string, std::vector<uint8_t>>{{"ZN140VM.so", {'a'}}}));
+    EXPECT_FALSE(fs::exists(sJournal));
+    // A runtime beside its launcher: its own files there are put right, by their names.
+    const std::string sEssai = m_sRacine + "/Program Files/Essai";
+    Ecrit(sEssai + "/Essai", {'l'});
+    Ecrit(sEssai + "/ZN140VM.res", {'n'});
+    Ecrit(sEssai + "/ZN140VM.res.~old", {'a'});
+    std::ofstream(sJournal) << "QZINSTALL 1 A\nF 1 Program Files\\Essai\\ZN140VM.res\nFIN 1\n";
+    const LPCWSTR pszEssai = u"\\Program Files\\Essai";
+    const LPCWSTR pszVM = u"ZN140VM.DLL";
+    const PERIMETRE_INSTALLATION aCote{&pszEssai, 1, pszEssai, &pszVM, 1};
+    EXPECT_TRUE(RepriseInstallationPerimetre(u"\\", &aCote));
+    EXPECT_EQ(Arbre(sEssai), (std::map<std::string, std::vector<uint8_t>>{{"Essai", {'l'}},
+                                                                          {"ZN140VM.res", {'a'}}}));
     EXPECT_FALSE(fs::exists(sJournal));
 
     // An installation with a member elsewhere writes nothing, not even its journal.

@@ -15,10 +15,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fstream>
+#include <map>
 #include <set>
 
 namespace
@@ -34,6 +37,10 @@ constexpr char ETAT_POSE = 'P';
 constexpr uint64_t TAILLE_MAX_JOURNAL = 1u << 20;
 
 std::atomic<PFN_ETAPE_INSTALLATION> gpfnEtape{nullptr};
+
+// While an installation's check runs: each place it writes (folded native path) and its staged
+// file, which is what the place's version resource is read from.
+thread_local const std::map<std::u16string, std::string>* gpEnAttente = nullptr;
 
 void Etape()
 {
@@ -187,6 +194,13 @@ private:
     DWORD m_nErreur = ERROR_SUCCESS;
 };
 
+// A file the installation set aside or staged goes, read-only or not: it is the installation's.
+BOOL SupprimeReste(const std::u16string& sChemin)
+{
+    SetFileAttributesW(sChemin.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return DeleteFileW(sChemin.c_str());
+}
+
 // The journal's name goes, whatever it names (a link goes, not what it leads to).
 bool bSupprimeJournal(const std::u16string& sDossier)
 {
@@ -211,7 +225,7 @@ bool bDefait(const std::u16string& sDossier, const stJournal& journal)
             // Not moved in: the old file may be set aside already.
             if (bAncien && !bPlace)
                 bilan(MoveFileW(it->sAncien.c_str(), it->sPlace.c_str()));
-            bilan(DeleteFileW(it->sAttente.c_str()));
+            bilan(SupprimeReste(it->sAttente));
         }
         else if (bAncien)
         {
@@ -237,45 +251,69 @@ bool bAcheve(const std::u16string& sDossier, const stJournal& journal)
     {
         if (bFichier(place.sAncien))
         {
-            bilan(DeleteFileW(place.sAncien.c_str()));
+            bilan(SupprimeReste(place.sAncien));
             Etape();
         }
         if (bFichier(place.sAttente))
-            bilan(DeleteFileW(place.sAttente.c_str()));
+            bilan(SupprimeReste(place.sAttente));
     }
     return bilan.bOk() && bSupprimeJournal(sDossier);
 }
 
 // Where an installation into a folder may act: places below the roots it is given (device
-// paths; none: the folder itself), reached through folders that are no links.
+// paths; no perimeter: the folder itself), and in the folder of named files those files alone,
+// reached through folders that are no links. The device root is never a root: it holds every
+// path, the launcher and the user's files among them.
 class CXPerimetre
 {
 public:
-    CXPerimetre(const std::u16string& sDossier, const LPCWSTR* ppszRacines, size_t nRacines)
+    CXPerimetre(const std::u16string& sDossier, const PERIMETRE_INSTALLATION* pPerimetre)
         : m_sDossier(sDossier), m_sNatifDossier(PlatformCheminNatif(sDossier.c_str()))
     {
         while (!m_sNatifDossier.empty() && m_sNatifDossier.back() == '/')
             m_sNatifDossier.pop_back();
-        for (size_t i = 0; i < nRacines; ++i)
+        if (pPerimetre == nullptr)
         {
-            if (ppszRacines[i] != nullptr)
-                m_racines.push_back(sForme(ppszRacines[i]));
-        }
-        if (nRacines == 0)
             m_racines.push_back(sForme(sDossier));
+            return;
+        }
+        for (DWORD i = 0; i < pPerimetre->nRacines && pPerimetre->ppszRacines != nullptr; ++i)
+        {
+            const LPCWSTR pszRacine = pPerimetre->ppszRacines[i];
+            if (pszRacine != nullptr && *pszRacine != 0 && !sForme(pszRacine).empty())
+                m_racines.push_back(sForme(pszRacine));
+        }
+        if (pPerimetre->pszDossierFichiers == nullptr || *pPerimetre->pszDossierFichiers == 0)
+            return;
+        m_bFichiers = true;
+        m_sDossierFichiers = sForme(pPerimetre->pszDossierFichiers);
+        for (DWORD i = 0; i < pPerimetre->nFichiers && pPerimetre->ppszFichiers != nullptr; ++i)
+        {
+            if (pPerimetre->ppszFichiers[i] != nullptr)
+                AjouteFichier(PlatformPlie(pPerimetre->ppszFichiers[i]));
+        }
     }
 
-    // A member's place: strictly below a root, no link on its way or at it.
-    bool bPlace(const std::string& sNom) const { return bPlaceDessous(sNom) && bSansLien(sNom); }
+    // A member's place: strictly below a root or a named file, no link on its way or at it.
+    bool bPlace(const std::string& sNom) const
+    {
+        return bPlaceDessous(sNom) && bSansLien(sNom, true);
+    }
     // A folder the installation makes: below a root, or a root or a folder on the way to one
     // (made for it on an empty device).
     bool bDossierFait(const std::string& sNom) const
     {
-        return bDossierPermis(sNom) && bSansLien(sNom);
+        return bDossierPermis(sNom) && bSansLien(sNom, true);
     }
     bool bJournal(const stJournal& journal) const
     {
         return bChaque(journal, &CXPerimetre::bDossierFait, &CXPerimetre::bPlace);
+    }
+    // What an installation may write: as a recovery may act, but a link at a place (or at its
+    // .~cab or .~old) is no refusal, the installation removes it before it writes.
+    bool bInstallation(const stJournal& journal) const
+    {
+        return bChaque(journal, &CXPerimetre::bDossierFait, &CXPerimetre::bPlaceAInstaller);
     }
     // A journal naming a place or folder beyond the roots: another launcher's installation
     // (each writes the one journal of the folder), or no installation at all.
@@ -301,18 +339,53 @@ private:
         }
         return true;
     }
+    // A library's name stands for the files of its module here: "X.DLL" (or "X") is "X.so",
+    // with its resources in "X.res".
+    void AjouteFichier(const std::u16string& sNom)
+    {
+        if (sNom.empty() || sNom == u"." || sNom == u".." ||
+            sNom.find_first_of(u"\\/:") != std::u16string::npos)
+            return;
+        const std::u16string sDebut = m_sDossierFichiers + u'\\';
+        m_fichiers.insert(sDebut + sNom);
+        const size_t nPoint = sNom.rfind(u'.');
+        if (nPoint != std::u16string::npos &&
+            sNom.compare(nPoint, std::u16string::npos, u".dll") != 0)
+            return;
+        const std::u16string sRacine = sNom.substr(0, std::min(nPoint, sNom.size()));
+        m_fichiers.insert(sDebut + sRacine + u".so");
+        m_fichiers.insert(sDebut + sRacine + u".res");
+    }
+    // In the folder of named files those files alone, whatever the roots (the runtime directory
+    // may be that folder); below it nothing, for it is the application's.
     bool bPlaceDessous(const std::string& sNom) const
     {
         const std::u16string sPlace = sForme(m_sDossier + PlatformDepuisUtf8(sNom));
+        if (m_bFichiers)
+        {
+            const size_t nSeparateur = sPlace.rfind(u'\\');
+            if (sPlace.compare(0, nSeparateur, m_sDossierFichiers) == 0 &&
+                nSeparateur == m_sDossierFichiers.size())
+                return m_fichiers.count(sPlace) != 0;
+            if (!m_sDossierFichiers.empty() && bSous(sPlace, m_sDossierFichiers))
+                return false;
+        }
         bool bDessous = false;
         for (const std::u16string& sRacine : m_racines)
             bDessous = bDessous || bSous(sPlace, sRacine);
         return bDessous;
     }
+    bool bPlaceAInstaller(const std::string& sNom) const
+    {
+        return bPlaceDessous(sNom) && bSansLien(sNom, false);
+    }
     bool bDossierPermis(const std::string& sNom) const
     {
         const std::u16string sPlace = sForme(m_sDossier + PlatformDepuisUtf8(sNom));
-        bool bPermis = false;
+        if (m_bFichiers && !m_sDossierFichiers.empty() && bSous(sPlace, m_sDossierFichiers))
+            return false;
+        bool bPermis =
+            m_bFichiers && (sPlace == m_sDossierFichiers || bSous(m_sDossierFichiers, sPlace));
         for (const std::u16string& sRacine : m_racines)
             bPermis =
                 bPermis || bSous(sPlace, sRacine) || sPlace == sRacine || bSous(sRacine, sPlace);
@@ -332,8 +405,9 @@ private:
         return sChemin.size() > sRacine.size() + 1 && sChemin[sRacine.size()] == u'\\' &&
                sChemin.compare(0, sRacine.size(), sRacine) == 0;
     }
-    // No part of the name below the folder is a link, nor what the installation puts beside it.
-    bool bSansLien(const std::string& sNom) const
+    // No part of the name below the folder is a link, nor (bFin) the name itself and what the
+    // installation puts beside it.
+    bool bSansLien(const std::string& sNom, bool bFin) const
     {
         const std::string sNatif =
             PlatformCheminNatif((m_sDossier + PlatformDepuisUtf8(sNom)).c_str());
@@ -351,7 +425,7 @@ private:
         }
         for (const char* pszSuffixe : {"", ".~cab", ".~old"})
         {
-            if (lstat((sNatif + pszSuffixe).c_str(), &etat) == 0 && S_ISLNK(etat.st_mode))
+            if (bFin && lstat((sNatif + pszSuffixe).c_str(), &etat) == 0 && S_ISLNK(etat.st_mode))
                 return false;
         }
         return true;
@@ -360,6 +434,9 @@ private:
     std::u16string m_sDossier;
     std::string m_sNatifDossier;
     std::vector<std::u16string> m_racines;
+    bool m_bFichiers = false;
+    std::u16string m_sDossierFichiers;
+    std::set<std::u16string> m_fichiers;
 };
 
 // Finishes or undoes the installation a stop left in the folder, if any. A journal naming a place
@@ -518,6 +595,22 @@ private:
     HANDLE m_hFichier = INVALID_HANDLE_VALUE;
 };
 
+// A folder without entries (the user's files are never in one).
+bool bDossierVide(const std::string& sNatif)
+{
+    DIR* pDossier = sNatif.empty() ? nullptr : opendir(sNatif.c_str());
+    if (pDossier == nullptr)
+        return false;
+    bool bVide = true;
+    while (const dirent* pEntree = readdir(pDossier))
+    {
+        const std::string_view sNom = pEntree->d_name;
+        bVide = bVide && (sNom == "." || sNom == "..");
+    }
+    closedir(pDossier);
+    return bVide;
+}
+
 bool bFinitPar(const std::u16string& s, std::u16string_view sSuffixe)
 {
     return s.size() >= sSuffixe.size() &&
@@ -557,7 +650,8 @@ bool bPrepare(const std::u16string& sDossier, const CXCabinet& cabinet, stJourna
         place.sNom = membre.sNom;
         NommePlace(sDossier, place);
         const DWORD nAttributs = GetFileAttributesW(place.sPlace.c_str());
-        if (nAttributs != INVALID_FILE_ATTRIBUTES && (nAttributs & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        if (nAttributs != INVALID_FILE_ATTRIBUTES && (nAttributs & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+            !bDossierVide(PlatformCheminNatif(place.sPlace.c_str())))
             return Echec(ERROR_ACCESS_DENIED, false);
         place.bAncien = nAttributs != INVALID_FILE_ATTRIBUTES;
         journal.places.push_back(std::move(place));
@@ -588,7 +682,7 @@ bool bNettoieDossier(const std::u16string& sDossier)
                 GetFileAttributesW(sPlace.c_str()) == INVALID_FILE_ATTRIBUTES)
                 bilan(MoveFileW(sChemin.c_str(), sPlace.c_str()));
             else
-                bilan(DeleteFileW(sChemin.c_str()));
+                bilan(SupprimeReste(sChemin));
         } while (FindNextFileW(hRecherche, &donnees));
         FindClose(hRecherche);
     }
@@ -611,9 +705,42 @@ bool bNettoieRestes(stJournal& journal)
             !bNettoieDossier(sDossier))
             return false;
     }
+    // An empty folder or a link where a member, its staging or its set-aside file goes is nothing
+    // of a runtime's: it goes, or it would stop every installation.
+    for (const stPlace& place : journal.places)
+    {
+        for (const std::u16string* pChemin : {&place.sPlace, &place.sAttente, &place.sAncien})
+        {
+            const std::string sNatif = PlatformCheminNatif(pChemin->c_str());
+            struct stat etat;
+            if (sNatif.empty() || lstat(sNatif.c_str(), &etat) != 0)
+                continue;
+            if (S_ISLNK(etat.st_mode) && unlink(sNatif.c_str()) != 0)
+                return Echec(ERROR_ACCESS_DENIED, false);
+            if (S_ISDIR(etat.st_mode) && rmdir(sNatif.c_str()) != 0)
+                return Echec(ERROR_ACCESS_DENIED, false);
+        }
+    }
     for (stPlace& place : journal.places)
         place.bAncien = bFichier(place.sPlace);
     return true;
+}
+
+// The caller's check of what was staged, each place read as its staged file meanwhile.
+bool bVerifie(const stJournal& journal, PFN_VERIFIE_INSTALLATION pfnVerifie, void* pContexte)
+{
+    if (pfnVerifie == nullptr)
+        return true;
+    std::map<std::u16string, std::string> enAttente;
+    for (const stPlace& place : journal.places)
+        enAttente[PlatformPlie(PlatformDepuisUtf8(PlatformCheminNatif(place.sPlace.c_str())))] =
+            PlatformCheminNatif(place.sAttente.c_str());
+    gpEnAttente = &enAttente;
+    SetLastError(ERROR_SUCCESS);
+    const BOOL bAccepte = pfnVerifie(pContexte);
+    gpEnAttente = nullptr;
+    return bAccepte ||
+           Echec(GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_INVALID_DATA, false);
 }
 
 // The move-in, each place in cabinet order: the old file set aside, the new one in its place.
@@ -652,19 +779,32 @@ std::u16string sDossierInstallation(LPCWSTR pszDossier)
 }
 } // namespace
 
-bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier, LPCWSTR pszRacine,
-                             const BYTE* pCle, bool* pbSigne)
+std::string PlatformFichierEnAttente(const std::string& sNatif)
+{
+    if (gpEnAttente == nullptr)
+        return {};
+    const auto it = gpEnAttente->find(PlatformPlie(PlatformDepuisUtf8(sNatif)));
+    return it != gpEnAttente->end() ? it->second : std::string();
+}
+
+bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier,
+                             const PERIMETRE_INSTALLATION* pPerimetre, const BYTE* pCle,
+                             bool* pbSigne, PFN_VERIFIE_INSTALLATION pfnVerifie, void* pContexte)
 {
     const std::u16string sDossier = sDossierInstallation(pszDossier);
-    const CXPerimetre perimetre(sDossier, &pszRacine, pszRacine != nullptr ? 1 : 0);
+    const CXPerimetre perimetre(sDossier, pPerimetre);
     CXVerrouDossier verrou;
     CXCabinet cabinet;
     stJournal journal;
     // The signature is checked on the open file the members are then unpacked from: what
     // replaces the file's name meanwhile is never read. The check comes before anything is
-    // written.
-    if (!verrou.bPrend(sDossier) || !bReprend(sDossier, perimetre) ||
-        !cabinet.bOuvreFichier(sCabinet) ||
+    // written. An earlier installation that cannot be put right (a file it cannot put back)
+    // stops nothing: this one writes its members whole over it, and its journal replaces the
+    // earlier one's.
+    if (!verrou.bPrend(sDossier))
+        return false;
+    bReprend(sDossier, perimetre);
+    if (!cabinet.bOuvreFichier(sCabinet) ||
         (pCle != nullptr && !PlatformDepaquetteSigne(cabinet, nullptr, pCle, TAILLE_CLE_CABINET)))
         return false;
     if (pCle != nullptr)
@@ -676,7 +816,7 @@ bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier, LP
     if (!bPrepare(sDossier, cabinet, journal))
         return false;
     // A member elsewhere is refused before anything is written.
-    if (!perimetre.bJournal(journal))
+    if (!perimetre.bInstallation(journal))
         return Echec(ERROR_ACCESS_DENIED, false);
     if (!bNettoieRestes(journal))
         return false;
@@ -704,7 +844,7 @@ bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier, LP
     bOk = bOk &&
           (pCle != nullptr ? PlatformDepaquetteSigne(cabinet, &attente, pCle, TAILLE_CLE_CABINET)
                            : cabinet.bDepaquette(attente)) &&
-          bPose(journal) && fichier.bMarquePose();
+          bVerifie(journal, pfnVerifie, pContexte) && bPose(journal) && fichier.bMarquePose();
     fichier.Ferme();
     if (!bOk)
     {
@@ -721,6 +861,17 @@ bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier, LP
 BOOL InstalleCabinetSigne(LPCWSTR pszCabinet, LPCWSTR pszDossier, LPCWSTR pszRacine,
                           const BYTE* pCle, DWORD nCle, BOOL* pbSigne)
 {
+    const PERIMETRE_INSTALLATION perimetre{&pszRacine, 1, nullptr, nullptr, 0};
+    return InstalleCabinetPerimetre(pszCabinet, pszDossier,
+                                    pszRacine != nullptr ? &perimetre : nullptr, pCle, nCle,
+                                    nullptr, nullptr, pbSigne);
+}
+
+BOOL InstalleCabinetPerimetre(LPCWSTR pszCabinet, LPCWSTR pszDossier,
+                              const PERIMETRE_INSTALLATION* pPerimetre, const BYTE* pCle,
+                              DWORD nCle, PFN_VERIFIE_INSTALLATION pfnVerifie, void* pContexte,
+                              BOOL* pbSigne)
+{
     if (pbSigne != nullptr)
         *pbSigne = FALSE;
     if (pszCabinet == nullptr || pCle == nullptr || nCle != TAILLE_CLE_CABINET)
@@ -731,8 +882,8 @@ BOOL InstalleCabinetSigne(LPCWSTR pszCabinet, LPCWSTR pszDossier, LPCWSTR pszRac
         if (sChemin.empty())
             return Echec(ERROR_FILE_NOT_FOUND, FALSE);
         bool bSigne = false;
-        const bool bInstalle =
-            PlatformInstalleCabinet(sChemin, pszDossier, pszRacine, pCle, &bSigne);
+        const bool bInstalle = PlatformInstalleCabinet(sChemin, pszDossier, pPerimetre, pCle,
+                                                       &bSigne, pfnVerifie, pContexte);
         if (pbSigne != nullptr)
             *pbSigne = bSigne ? TRUE : FALSE;
         return bInstalle ? TRUE : FALSE;
@@ -747,12 +898,18 @@ BOOL RepriseInstallationCabinet(LPCWSTR pszDossier, const LPCWSTR* ppszRacines, 
 {
     if (nRacines > 0 && ppszRacines == nullptr)
         return Echec(ERROR_INVALID_PARAMETER, FALSE);
+    const PERIMETRE_INSTALLATION perimetre{ppszRacines, nRacines, nullptr, nullptr, 0};
+    return RepriseInstallationPerimetre(pszDossier, nRacines > 0 ? &perimetre : nullptr);
+}
+
+BOOL RepriseInstallationPerimetre(LPCWSTR pszDossier, const PERIMETRE_INSTALLATION* pPerimetre)
+{
     try
     {
         const std::u16string sDossier = sDossierInstallation(pszDossier);
         if (GetFileAttributesW(sDossier.c_str()) == INVALID_FILE_ATTRIBUTES)
             return TRUE;
-        const CXPerimetre perimetre(sDossier, ppszRacines, nRacines);
+        const CXPerimetre perimetre(sDossier, pPerimetre);
         CXVerrouDossier verrou;
         return verrou.bPrend(sDossier) && bReprend(sDossier, perimetre) ? TRUE : FALSE;
     }
