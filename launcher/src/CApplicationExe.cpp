@@ -29,6 +29,10 @@ const char16_t* const gpszErreurBibliotheques =
     u"libraries.";
 const char16_t* const gpszErreurVMAbsente =
     u"Impossible de trouver la DLL ZN140VM.DLL.\r\nUnable to find ZN140VM.DLL DLL.";
+const char16_t* const gpszErreurVerrouInstallation =
+    u"Le verrou \\installation.~lck de l'installation du runtime est tenu par un autre "
+    u"programme.\r\nThe runtime installation's lock \\installation.~lck is held by another "
+    u"program.";
 const char16_t* const gpszErreurPlusieursInstances =
     u"Cette application ne peut pas être lancée plusieurs fois.\r\nThis application cannot be "
     u"launched several times.";
@@ -36,8 +40,10 @@ const char16_t* const gpszErreurPlusieursInstances =
 namespace
 {
 constexpr DWORD CAPACITE_CHEMIN_EXE = 522;
-// The journal every runtime installation writes into its folder.
+// The journal every runtime installation writes into its folder, and the file whose lock one
+// installation there holds at a time.
 constexpr char16_t JOURNAL_INSTALLATION[] = u"\\installation.~jnl";
+constexpr char16_t VERROU_INSTALLATION[] = u"\\installation.~lck";
 
 // The end of a start that has no runtime because an interrupted installation is still pending:
 // its cause and the journal that keeps it, so that a device is never stopped without a word.
@@ -196,9 +202,21 @@ bool CApplicationExe::bDemarre(int32_t* pnCodeSortie)
     if (!bRepertoireRuntime(sRepertoire, sNomVM))
         sRepertoire = gstEnvironnementExe.sDossierExe;
     const CXPerimetreRuntime Perimetre(sRepertoire, sNomVM);
-    const bool bRuntimeEntier =
+    const bool bRepris =
         RepriseInstallationPerimetre(DOSSIER_INSTALLATION, Perimetre.pGet()) != FALSE;
-    const DWORD nErreurReprise = bRuntimeEntier ? ERROR_SUCCESS : GetLastError();
+    const DWORD nErreurReprise = bRepris ? ERROR_SUCCESS : GetLastError();
+    // The installation's lock held past the wait (another installation that long, or a program
+    // holding it): with no journal there is nothing to put right; with one, no runtime is used.
+    if (nErreurReprise == ERROR_LOCK_VIOLATION)
+    {
+        const bool bEnSuspens = bExiste(JOURNAL_INSTALLATION);
+        JournalLanceur(u"the runtime installation's lock %s is held by another program%s",
+                       VERROU_INSTALLATION,
+                       bEnSuspens ? u", an installation is pending: start ends" : u"");
+        if (bEnSuspens)
+            return Echec(gpszErreurVerrouInstallation, false);
+    }
+    const bool bRuntimeEntier = bRepris || nErreurReprise == ERROR_LOCK_VIOLATION;
     gstEnvironnementExe.bRuntimeDouteux = !bRuntimeEntier;
     if (!bRuntimeEntier)
         JournalLanceur(u"an interrupted runtime installation could not be put right (error %u), "

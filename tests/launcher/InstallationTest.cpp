@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -509,6 +511,54 @@ TEST_F(InstallationTest, RecoveryTrustsNoJournal)
     EXPECT_FALSE(fs::exists(sJournal));
     EXPECT_FALSE(fs::exists(m_sRacine + "/Windows"));
     EXPECT_EQ(Contenu(m_sRacine + "/My Documents/notes.txt"), std::vector<uint8_t>{'n'});
+}
+
+// One installation at a time holds the lock of a file of its own, then the folder's, which keeps
+// out a launcher of the earlier version; whatever stands at the lock file's name (a folder, a
+// link) is no lock and goes, nothing it leads to touched.
+TEST_F(InstallationTest, TheLockIsAFileOfTheInstallationsOwnAndTheFolders)
+{
+    const std::string sVerrou = m_sRacine + "/installation.~lck";
+    const std::string sDehors = m_sRacine + "-dehors";
+    const auto tenu = [](const std::string& sChemin) {
+        const int n = open(sChemin.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool bTenu = n >= 0 && flock(n, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (n >= 0)
+            close(n);
+        return bTenu;
+    };
+    const CCleEssai cle;
+    ASSERT_TRUE(bEcritCabinet(m_sRacine + "/.cabinets/bon.cab",
+                              MembresSignes({{"Runtime\\A.DLL", {'a'}}}, cle)));
+    bool bVerrou = false;
+    bool bDossier = false;
+    gApresVerification = [&] {
+        bVerrou = tenu(sVerrou);
+        bDossier = tenu(m_sRacine);
+    };
+    PlatformInstallationEtape(ApresVerification);
+    EXPECT_TRUE(InstalleCabinetSigne(u"\\.cabinets\\bon.cab", u"\\", u"\\Runtime",
+                                     cle.Publique().data(), TAILLE_CLE_CABINET, nullptr));
+    PlatformInstallationEtape(nullptr);
+    EXPECT_TRUE(bVerrou);
+    EXPECT_TRUE(bDossier);
+    EXPECT_FALSE(tenu(sVerrou));
+
+    for (const bool bLien : {false, true})
+    {
+        SCOPED_TRACE(bLien);
+        fs::remove_all(sVerrou);
+        fs::remove_all(sDehors);
+        Ecrit(sDehors + "/cible", {'c'});
+        if (bLien)
+            fs::create_symlink(sDehors + "/cible", sVerrou);
+        else
+            fs::create_directories(sVerrou);
+        EXPECT_TRUE(RepriseInstallationCabinet(u"\\", nullptr, 0));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(sVerrou)));
+        EXPECT_EQ(Arbre(sDehors), (std::map<std::string, std::vector<uint8_t>>{{"cible", {'c'}}}));
+    }
+    fs::remove_all(sDehors);
 }
 
 // What an installation without a journal left: a file set aside whose place stayed empty comes

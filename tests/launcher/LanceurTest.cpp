@@ -19,6 +19,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -481,6 +482,58 @@ TEST_F(LanceurTest, WhatIsLeftInTheRuntimeDirectoryIsGotPast)
                        : std::map<std::string, std::vector<uint8_t>>{}));
     }
     fs::remove_all(sDehors);
+}
+
+// A lock on the installation (its file's, or the folder's a launcher of the earlier version
+// takes) held by another program is waited for within a bound (30 s, in ticks made to pass
+// faster here): past it a start with no journal goes on, one with a journal pending ends with a
+// message naming the lock and uses no runtime; once the lock goes, the next start puts it right.
+TEST_F(LanceurTest, AHeldInstallationLockStopsNoStartForEver)
+{
+    InstalleRuntime();
+    const std::string sRuntime = m_sRacine + "/Windows/KESTRAL/QZ14.0/";
+    const std::string sJournal = m_sRacine + "/installation.~jnl";
+    const std::string sLanceur = Emballe("Essai", "TestAdd(2, 3)\n");
+    std::vector<std::string> env = Env("", "7");
+    env.push_back("QZ_TICK_SCALE=1000");
+    for (const char* pszTenu : {"", "/installation.~lck"})
+    {
+        SCOPED_TRACE(pszTenu);
+        const std::string sTenu = m_sRacine + pszTenu;
+        std::ofstream(m_sRacine + "/installation.~lck");
+        const int nTenu = open(sTenu.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(flock(nTenu, LOCK_EX), 0);
+        fs::remove(m_sJournal);
+        const auto debut = std::chrono::steady_clock::now();
+        CXProcessus Libre({sLanceur}, env);
+        EXPECT_EQ(Libre.Tout(), "TestAdd(2, 3) = 5\n");
+        EXPECT_EQ(Libre.nAttend(), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(10));
+
+        fs::remove_all(m_sRacine + "/.platform/messagebox");
+        fs::remove(m_sJournal);
+        fs::copy_file(sRuntime + "ZN140VM.so", sRuntime + "ZN140VM.so.~old");
+        std::ofstream(sJournal)
+            << "QZINSTALL 1 A\nF 1 Windows\\KESTRAL\\QZ14.0\\ZN140VM.so\nFIN 1\n";
+        const auto avant = Arbre(m_sRacine + "/Windows");
+        CXProcessus EnSuspens({sLanceur}, env);
+        EXPECT_EQ(EnSuspens.Tout(), "");
+        EXPECT_EQ(EnSuspens.nAttend(), 255);
+        EXPECT_EQ(Messages(), std::vector<std::string>{
+                                  "Le verrou \\installation.~lck de l'installation du runtime est "
+                                  "tenu par un autre programme.\r\nThe runtime installation's lock "
+                                  "\\installation.~lck is held by another program."});
+        EXPECT_TRUE(Journal().empty()) << "no runtime loaded";
+        EXPECT_TRUE(Arbre(m_sRacine + "/Windows") == avant);
+        EXPECT_TRUE(fs::exists(sJournal));
+        close(nTenu);
+
+        CXProcessus Apres({sLanceur}, env);
+        EXPECT_EQ(Apres.Tout(), "TestAdd(2, 3) = 5\n");
+        EXPECT_EQ(Apres.nAttend(), 0);
+        EXPECT_FALSE(fs::exists(sJournal));
+        EXPECT_FALSE(fs::exists(sRuntime + "ZN140VM.so.~old"));
+    }
 }
 
 TEST_F(LanceurTest, MalformedSettingsGiveTheInvalidProgramMessage)

@@ -9,6 +9,7 @@
 #include "platform/DeviceRoot.h"
 #include "platform/File.h"
 #include "platform/Shell.h"
+#include "platform/Time.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -27,6 +28,10 @@
 namespace
 {
 constexpr char16_t NOM_JOURNAL[] = u"installation.~jnl";
+// The file whose lock one installation into the folder holds at a time.
+constexpr char NOM_VERROU[] = "installation.~lck";
+// How long a recovery or an installation waits for another one to end (ticks).
+constexpr DWORD ATTENTE_VERROU_MS = 30000;
 constexpr char ENTETE_JOURNAL[] = "QZINSTALL 1 ";
 constexpr size_t POSITION_ETAT = sizeof(ENTETE_JOURNAL) - 1;
 // Until every member is in its place a stopped installation is undone; from then on, finished.
@@ -484,8 +489,11 @@ void FermeGardantErreur(HANDLE& hFichier)
     hFichier = INVALID_HANDLE_VALUE;
 }
 
-// The lock on an installation's folder, held from the recovery to the end: the kernel drops it
-// with a process that dies.
+// The lock of an installation's folder, held from the recovery to the end: the kernel drops it
+// with a process that dies. It is the lock of a file of the installation's own, which only what
+// can write the folder could hold; then, for the launchers of the earlier version which lock the
+// folder itself, the folder's. Each is waited for within a bound, so that whoever holds one for
+// ever stops nothing for ever.
 class CXVerrouDossier
 {
 public:
@@ -494,10 +502,14 @@ public:
     CXVerrouDossier& operator=(const CXVerrouDossier&) = delete;
     ~CXVerrouDossier()
     {
-        if (m_nDescripteur >= 0)
-            close(m_nDescripteur);
+        for (const int n : {m_nFichier, m_nDescripteur})
+        {
+            if (n >= 0)
+                close(n);
+        }
     }
-    // False with ERROR_PATH_NOT_FOUND when the folder is missing.
+    // False with ERROR_PATH_NOT_FOUND when the folder is missing, ERROR_LOCK_VIOLATION when a
+    // lock did not come within the wait.
     bool bPrend(const std::u16string& sDossier)
     {
         m_sNatif = PlatformCheminNatif(sDossier.c_str());
@@ -505,17 +517,48 @@ public:
             m_sNatif.empty() ? -1 : open(m_sNatif.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_nDescripteur < 0)
             return Echec(ERROR_PATH_NOT_FOUND, false);
-        while (flock(m_nDescripteur, LOCK_EX) != 0)
-        {
-            if (errno != EINTR)
-                return Echec(ERROR_ACCESS_DENIED, false);
-        }
-        return true;
+        m_nFichier = nOuvreFichierVerrou();
+        if (m_nFichier < 0)
+            return Echec(ERROR_ACCESS_DENIED, false);
+        const DWORD nDebut = GetTickCount();
+        return bAttend(m_nFichier, nDebut) && bAttend(m_nDescripteur, nDebut);
     }
     void Synchronise() const { fsync(m_nDescripteur); }
 
 private:
+    // The lock file, made when missing; whatever else stands at its name (a link, a folder, a
+    // pipe) is no file of ours and goes, once.
+    int nOuvreFichierVerrou() const
+    {
+        for (int nEssai = 0; nEssai < 2; ++nEssai)
+        {
+            const int n = openat(m_nDescripteur, NOM_VERROU,
+                                 O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+            struct stat etat;
+            if (n >= 0 && fstat(n, &etat) == 0 && S_ISREG(etat.st_mode))
+                return n;
+            if (n >= 0)
+                close(n);
+            if (unlinkat(m_nDescripteur, NOM_VERROU, 0) != 0)
+                unlinkat(m_nDescripteur, NOM_VERROU, AT_REMOVEDIR);
+        }
+        return -1;
+    }
+    static bool bAttend(int nDescripteur, DWORD nDebut)
+    {
+        while (flock(nDescripteur, LOCK_EX | LOCK_NB) != 0)
+        {
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return Echec(ERROR_ACCESS_DENIED, false);
+            if (GetTickCount() - nDebut >= ATTENTE_VERROU_MS)
+                return Echec(ERROR_LOCK_VIOLATION, false);
+            usleep(10000);
+        }
+        return true;
+    }
+
     int m_nDescripteur = -1;
+    int m_nFichier = -1;
     std::string m_sNatif;
 };
 
@@ -626,7 +669,7 @@ bool bPrepare(const std::u16string& sDossier, const CXCabinet& cabinet, stJourna
     {
         const std::u16string sPlace = PlatformPlaceMembre(membre.sNom);
         if (bFinitPar(sPlace, u".~cab") || bFinitPar(sPlace, u".~old") ||
-            bFinitPar(sPlace, u".~jnl"))
+            bFinitPar(sPlace, u".~jnl") || bFinitPar(sPlace, u".~lck"))
             return Echec(ERROR_BAD_FORMAT, false);
     }
     for (const stMembreCabinet& membre : cabinet.Membres())
