@@ -561,6 +561,36 @@ TEST_F(InstallationTest, TheLockIsAFileOfTheInstallationsOwnAndTheFolders)
     fs::remove_all(sDehors);
 }
 
+// A folder swapped for a link between the recovery's check and its act: each act is done in
+// folders opened without following links, so nothing outside changes, and the journal stays.
+TEST_F(InstallationTest, AFolderSwappedForALinkMeanwhileIsNeverEntered)
+{
+    const std::string sRuntime = m_sRacine + "/Windows/KESTRAL/QZ14.0";
+    const std::string sDehors = m_sRacine + "-dehors";
+    const std::string sJournal = m_sRacine + "/installation.~jnl";
+    Ecrit(sRuntime + "/A.txt", {'a'});
+    Ecrit(sRuntime + "/A.txt.~old", {'o'});
+    Ecrit(sRuntime + "/Sous/B.txt", {'b'});
+    Ecrit(sRuntime + "/Sous/B.txt.~old", {'o'});
+    Ecrit(sDehors + "/B.txt.~old", {'v'});
+    std::ofstream(sJournal) << "QZINSTALL 1 P\nF 1 Windows\\KESTRAL\\QZ14.0\\A.txt\n"
+                               "F 1 Windows\\KESTRAL\\QZ14.0\\Sous\\B.txt\nFIN 2\n";
+    // Once the first set-aside file is gone.
+    gApresVerification = [&] {
+        fs::rename(sRuntime + "/Sous", sRuntime + "/Sous.vrai");
+        fs::create_directory_symlink(sDehors, sRuntime + "/Sous");
+    };
+    PlatformInstallationEtape(ApresVerification);
+    const LPCWSTR pszRacine = u"\\Windows\\KESTRAL\\QZ14.0";
+    EXPECT_FALSE(RepriseInstallationCabinet(u"\\", &pszRacine, 1));
+    PlatformInstallationEtape(nullptr);
+    EXPECT_FALSE(gApresVerification) << "the step hook never ran";
+    EXPECT_EQ(Arbre(sDehors), (std::map<std::string, std::vector<uint8_t>>{{"B.txt.~old", {'v'}}}));
+    EXPECT_FALSE(fs::exists(sRuntime + "/A.txt.~old"));
+    EXPECT_TRUE(fs::exists(sJournal));
+    fs::remove_all(sDehors);
+}
+
 // What an installation without a journal left: a file set aside whose place stayed empty comes
 // back, staging files go, in every folder the next installation writes to; a journal cut short
 // was written before anything else and is dropped.

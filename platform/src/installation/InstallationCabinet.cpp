@@ -5,6 +5,7 @@
 // and undoes any other. One process at a time installs into a folder: it holds a lock on it.
 #include "CabinetInterne.h"
 #include "Interne.h"
+#include "files/FichierInterne.h"
 #include "platform/Cabinet.h"
 #include "platform/DeviceRoot.h"
 #include "platform/File.h"
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <dirent.h>
+#include <stdio.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +26,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace
 {
@@ -214,53 +217,208 @@ bool bSupprimeJournal(const std::u16string& sDossier)
            (unlink(sNatif.c_str()) == 0 || errno == ENOENT || Echec(ERROR_ACCESS_DENIED, false));
 }
 
+// The native name of the folder's entry that is the device name (compared ignoring case, the
+// exact spelling first); the name itself when there is none.
+std::string sEntree(int nDossier, const std::u16string& sNom)
+{
+    const std::string sExact = PlatformVersUtf8(sNom);
+    struct stat etat;
+    if (fstatat(nDossier, sExact.c_str(), &etat, AT_SYMLINK_NOFOLLOW) == 0)
+        return sExact;
+    const int nLecture = openat(nDossier, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* pDossier = nLecture >= 0 ? fdopendir(nLecture) : nullptr;
+    if (pDossier == nullptr)
+    {
+        if (nLecture >= 0)
+            close(nLecture);
+        return sExact;
+    }
+    const std::u16string sPlie = PlatformPlie(sNom);
+    std::string sTrouve = sExact;
+    while (const dirent* pEntree = readdir(pDossier))
+    {
+        if (PlatformPlie(PlatformDepuisUtf8(pEntree->d_name)) == sPlie)
+        {
+            sTrouve = pEntree->d_name;
+            break;
+        }
+    }
+    closedir(pDossier);
+    return sTrouve;
+}
+
+// The folder of a place of the journal, reached from the installation's folder part by part,
+// each part opened without following a link: what is then done is done in the folder that was
+// checked, whatever is renamed meanwhile (a folder swapped for a link is never entered).
+class CXLieu
+{
+public:
+    CXLieu(int nDossier, const std::string& sNom)
+    {
+        std::vector<std::u16string> parties;
+        std::u16string sPartie;
+        for (const char16_t c : PlatformDepuisUtf8(sNom) + u'\\')
+        {
+            if (!PlatformEstSeparateur(c))
+                sPartie += c;
+            else if (!sPartie.empty())
+                parties.push_back(std::exchange(sPartie, std::u16string()));
+        }
+        if (parties.empty() || nDossier < 0)
+        {
+            m_nErreur = ERROR_INVALID_NAME;
+            return;
+        }
+        m_sFeuille = parties.back();
+        int nCourant = nDossier;
+        for (size_t i = 0; i + 1 < parties.size(); ++i)
+        {
+            const int nSuivant = openat(nCourant, sEntree(nCourant, parties[i]).c_str(),
+                                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int nErrno = errno;
+            if (nCourant != nDossier)
+                close(nCourant);
+            if (nSuivant < 0)
+            {
+                // Missing: nothing of the place is there. Anything else (a link): refused.
+                m_bAbsent = nErrno == ENOENT;
+                m_nErreur = PlatformErreurErrno(nErrno, ERROR_ACCESS_DENIED);
+                return;
+            }
+            nCourant = nSuivant;
+        }
+        m_nDescripteur = nCourant;
+        m_bPropre = nCourant != nDossier;
+    }
+    ~CXLieu()
+    {
+        if (m_bPropre)
+            close(m_nDescripteur);
+    }
+    CXLieu(const CXLieu&) = delete;
+    CXLieu& operator=(const CXLieu&) = delete;
+
+    // The folder could not be reached (a missing folder on the way has nothing to act on).
+    bool bFerme() const { return m_nDescripteur < 0; }
+    bool bAbsent() const { return m_bAbsent; }
+    BOOL Refus() const { return Echec(m_nErreur, FALSE); }
+    // The state of the place's name with a suffix ("", ".~cab", ".~old"); 0 when missing.
+    mode_t nMode(const char16_t* pszSuffixe) const
+    {
+        struct stat etat;
+        return !bFerme() && fstatat(m_nDescripteur, sNatif(pszSuffixe).c_str(), &etat,
+                                    AT_SYMLINK_NOFOLLOW) == 0
+                   ? etat.st_mode
+                   : 0;
+    }
+    // A file (anything but a folder) under the name.
+    bool bFichier(const char16_t* pszSuffixe) const
+    {
+        const mode_t nEtat = nMode(pszSuffixe);
+        return nEtat != 0 && !S_ISDIR(nEtat);
+    }
+    // A file goes, never a folder; a read-only one only when it is the installation's own.
+    BOOL Supprime(const char16_t* pszSuffixe, bool bLectureSeule) const
+    {
+        const mode_t nEtat = nMode(pszSuffixe);
+        if (nEtat == 0 || S_ISDIR(nEtat) ||
+            (!bLectureSeule && !S_ISLNK(nEtat) && (nEtat & S_IWUSR) == 0))
+            return Echec(nEtat == 0 ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED, FALSE);
+        return unlinkat(m_nDescripteur, sNatif(pszSuffixe).c_str(), 0) == 0
+                   ? TRUE
+                   : Echec(PlatformErreurErrno(errno, ERROR_ACCESS_DENIED), FALSE);
+    }
+    // Renamed within the folder, never over an existing entry.
+    BOOL Renomme(const char16_t* pszDe, const char16_t* pszVers) const
+    {
+        if (bFerme())
+            return Refus();
+        return renameat2(m_nDescripteur, sNatif(pszDe).c_str(), m_nDescripteur,
+                         sNatif(pszVers).c_str(), RENAME_NOREPLACE) == 0
+                   ? TRUE
+                   : Echec(PlatformErreurErrno(errno, ERROR_ACCESS_DENIED), FALSE);
+    }
+    // The place is an empty folder: it goes.
+    void SupprimeDossier() const
+    {
+        if (!bFerme())
+            unlinkat(m_nDescripteur, sNatif(u"").c_str(), AT_REMOVEDIR);
+    }
+
+private:
+    std::string sNatif(const char16_t* pszSuffixe) const
+    {
+        return sEntree(m_nDescripteur, m_sFeuille + pszSuffixe);
+    }
+
+    int m_nDescripteur = -1;
+    bool m_bPropre = false;
+    bool m_bAbsent = false;
+    DWORD m_nErreur = ERROR_SUCCESS;
+    std::u16string m_sFeuille;
+};
+
 // Puts back what each place held, last place first, then removes the folders the installation
 // made (those left empty) and the journal. When something cannot be put back the journal stays,
-// for the next try.
-bool bDefait(const std::u16string& sDossier, const stJournal& journal)
+// for the next try. Every step is taken in a folder opened from nDossier (the installation's).
+bool bDefait(const std::u16string& sDossier, int nDossier, const stJournal& journal)
 {
     CXBilan bilan;
     for (auto it = journal.places.rbegin(); it != journal.places.rend(); ++it)
     {
-        const bool bAttente = bFichier(it->sAttente);
-        const bool bAncien = bFichier(it->sAncien);
-        const bool bPlace = bFichier(it->sPlace);
+        const CXLieu lieu(nDossier, it->sNom);
+        if (lieu.bFerme())
+        {
+            if (!lieu.bAbsent())
+                bilan(lieu.Refus());
+            continue;
+        }
+        const bool bAttente = lieu.bFichier(u".~cab");
+        const bool bAncien = lieu.bFichier(u".~old");
+        const bool bPlace = lieu.bFichier(u"");
         if (bAttente)
         {
             // Not moved in: the old file may be set aside already.
             if (bAncien && !bPlace)
-                bilan(MoveFileW(it->sAncien.c_str(), it->sPlace.c_str()));
-            bilan(SupprimeReste(it->sAttente));
+                bilan(lieu.Renomme(u".~old", u""));
+            bilan(lieu.Supprime(u".~cab", true));
         }
         else if (bAncien)
         {
             if (bPlace)
-                bilan(DeleteFileW(it->sPlace.c_str()));
-            bilan(MoveFileW(it->sAncien.c_str(), it->sPlace.c_str()));
+                bilan(lieu.Supprime(u"", false));
+            bilan(lieu.Renomme(u".~old", u""));
         }
         else if (!it->bAncien && bPlace)
         {
-            bilan(DeleteFileW(it->sPlace.c_str()));
+            bilan(lieu.Supprime(u"", false));
         }
     }
     for (auto it = journal.dossiers.rbegin(); it != journal.dossiers.rend(); ++it)
-        RemoveDirectoryW((sDossier + PlatformDepuisUtf8(*it)).c_str());
+        CXLieu(nDossier, *it).SupprimeDossier();
     return bilan.bOk() && bSupprimeJournal(sDossier);
 }
 
 // Every member is in: the files set aside and any staging file left go, then the journal.
-bool bAcheve(const std::u16string& sDossier, const stJournal& journal)
+bool bAcheve(const std::u16string& sDossier, int nDossier, const stJournal& journal)
 {
     CXBilan bilan;
     for (const stPlace& place : journal.places)
     {
-        if (bFichier(place.sAncien))
+        const CXLieu lieu(nDossier, place.sNom);
+        if (lieu.bFerme())
         {
-            bilan(SupprimeReste(place.sAncien));
+            if (!lieu.bAbsent())
+                bilan(lieu.Refus());
+            continue;
+        }
+        if (lieu.bFichier(u".~old"))
+        {
+            bilan(lieu.Supprime(u".~old", true));
             Etape();
         }
-        if (bFichier(place.sAttente))
-            bilan(SupprimeReste(place.sAttente));
+        if (lieu.bFichier(u".~cab"))
+            bilan(lieu.Supprime(u".~cab", true));
     }
     return bilan.bOk() && bSupprimeJournal(sDossier);
 }
@@ -448,7 +606,7 @@ private:
 // outside the perimeter is left as it is, nothing touched: another launcher's recovery, whose
 // roots hold it, puts its installation right. A journal that is not ours, or reaches a place
 // through a link, goes without anything else touched.
-bool bReprend(const std::u16string& sDossier, const CXPerimetre& perimetre)
+bool bReprend(const std::u16string& sDossier, int nDossier, const CXPerimetre& perimetre)
 {
     stJournal journal;
     switch (nLitJournal(sDossier, journal))
@@ -464,7 +622,8 @@ bool bReprend(const std::u16string& sDossier, const CXPerimetre& perimetre)
         return true;
     if (!perimetre.bJournal(journal))
         return bSupprimeJournal(sDossier);
-    return journal.nEtat == ETAT_POSE ? bAcheve(sDossier, journal) : bDefait(sDossier, journal);
+    return journal.nEtat == ETAT_POSE ? bAcheve(sDossier, nDossier, journal)
+                                      : bDefait(sDossier, nDossier, journal);
 }
 
 // The folder's entries on the disk: a rename counts once its folder is written.
@@ -524,6 +683,8 @@ public:
         return bAttend(m_nFichier, nDebut) && bAttend(m_nDescripteur, nDebut);
     }
     void Synchronise() const { fsync(m_nDescripteur); }
+    // The folder, opened: every step of a recovery starts from it.
+    int nDossier() const { return m_nDescripteur; }
 
 private:
     // The lock file, made when missing; whatever else stands at its name (a link, a folder, a
@@ -846,7 +1007,7 @@ bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier,
     // earlier one's.
     if (!verrou.bPrend(sDossier))
         return false;
-    bReprend(sDossier, perimetre);
+    bReprend(sDossier, verrou.nDossier(), perimetre);
     if (!cabinet.bOuvreFichier(sCabinet) ||
         (pCle != nullptr && !PlatformDepaquetteSigne(cabinet, nullptr, pCle, TAILLE_CLE_CABINET)))
         return false;
@@ -892,12 +1053,12 @@ bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier,
     if (!bOk)
     {
         const DWORD nErreur = GetLastError();
-        bDefait(sDossier, journal);
+        bDefait(sDossier, verrou.nDossier(), journal);
         return Echec(nErreur != ERROR_SUCCESS ? nErreur : ERROR_WRITE_FAULT, false);
     }
     Etape();
     // Every member is in: a failure to tidy up is the next recovery's to finish.
-    bAcheve(sDossier, journal);
+    bAcheve(sDossier, verrou.nDossier(), journal);
     return true;
 }
 
@@ -954,7 +1115,8 @@ BOOL RepriseInstallationPerimetre(LPCWSTR pszDossier, const PERIMETRE_INSTALLATI
             return TRUE;
         const CXPerimetre perimetre(sDossier, pPerimetre);
         CXVerrouDossier verrou;
-        return verrou.bPrend(sDossier) && bReprend(sDossier, perimetre) ? TRUE : FALSE;
+        return verrou.bPrend(sDossier) && bReprend(sDossier, verrou.nDossier(), perimetre) ? TRUE
+                                                                                           : FALSE;
     }
     catch (...)
     {
