@@ -1,5 +1,6 @@
 // Fuzz target of the installation journal's reader: any bytes as the journal a recovery finds,
-// the recovery given one root. Whatever the journal says, nothing outside the root changes, and a
+// the recovery given the launcher's perimeter. Whatever the journal says, nothing outside it
+// changes (the other files of the folder of named files among them), and a
 // recovery that answers TRUE leaves no journal, or only one naming places elsewhere (another
 // launcher's), as it was.
 #include "FichierDevice.h"
@@ -36,8 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
     EcritFichierNatif(sRacine + "/Runtime", "A.DLL.~old", abGarde, sizeof(abGarde));
     EcritFichierNatif(sRacine, "installation.~jnl", pDonnees, nTaille);
 
-    const LPCWSTR apszRacines[] = {u"\\Runtime"};
-    const BOOL bReprise = RepriseInstallationCabinet(u"\\", apszRacines, 1);
+    // The launcher's perimeter: the runtime directory, a device root given as a root (never one),
+    // and a folder of its own where only the runtime's named files are.
+    const LPCWSTR apszRacines[] = {u"\\Runtime", u"\\"};
+    const LPCWSTR apszFichiers[] = {u"A.DLL"};
+    const PERIMETRE_INSTALLATION perimetre{apszRacines, 2, u"\\Dehors", apszFichiers, 1};
+    const BOOL bReprise = RepriseInstallationPerimetre(u"\\", &perimetre);
     const std::string sGarde(reinterpret_cast<const char*>(abGarde), sizeof(abGarde));
     Verifie(Lit(sRacine + "/Dehors/garde.txt") == sGarde);
     Verifie(Lit(sRacine + "/Dehors/garde.txt.~old") == sGarde);

@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 const char16_t* const gpszErreurInfoExe =
     u"Le fichier exécutable n'est pas valide.\r\nLes informations sont erronée.\r\n"
@@ -28,6 +29,10 @@ const char16_t* const gpszErreurBibliotheques =
     u"libraries.";
 const char16_t* const gpszErreurVMAbsente =
     u"Impossible de trouver la DLL ZN140VM.DLL.\r\nUnable to find ZN140VM.DLL DLL.";
+const char16_t* const gpszErreurVerrouInstallation =
+    u"Le verrou \\installation.~lck de l'installation du runtime est tenu par un autre "
+    u"programme.\r\nThe runtime installation's lock \\installation.~lck is held by another "
+    u"program.";
 const char16_t* const gpszErreurPlusieursInstances =
     u"Cette application ne peut pas être lancée plusieurs fois.\r\nThis application cannot be "
     u"launched several times.";
@@ -35,6 +40,29 @@ const char16_t* const gpszErreurPlusieursInstances =
 namespace
 {
 constexpr DWORD CAPACITE_CHEMIN_EXE = 522;
+// The journal every runtime installation writes into its folder, and the file whose lock one
+// installation there holds at a time.
+constexpr char16_t JOURNAL_INSTALLATION[] = u"\\installation.~jnl";
+constexpr char16_t VERROU_INSTALLATION[] = u"\\installation.~lck";
+
+// The end of a start that has no runtime because an interrupted installation is still pending:
+// its cause and the journal that keeps it, so that a device is never stopped without a word.
+CXChaineW sErreurInstallationEnSuspens(DWORD nErreur)
+{
+    std::u16string sErreur;
+    for (const char c : std::to_string(nErreur))
+        sErreur += static_cast<char16_t>(c);
+    CXChaineW s(u"L'installation interrompue du runtime n'a pas pu être reprise (erreur ");
+    s.Ajoute(sErreur.c_str());
+    s.Ajoute(u") : ");
+    s.Ajoute(JOURNAL_INSTALLATION);
+    s.Ajoute(u".\r\nAn interrupted runtime installation could not be put right (error ");
+    s.Ajoute(sErreur.c_str());
+    s.Ajoute(u"): ");
+    s.Ajoute(JOURNAL_INSTALLATION);
+    s.Ajoute(u".");
+    return s;
+}
 constexpr DWORD CAPACITE_CLASSE = 261;
 
 HMODULE hImage(HINSTANCE hModule)
@@ -166,18 +194,34 @@ bool CApplicationExe::bDemarre(int32_t* pnCodeSortie)
                                                  : u"any number of instances");
 
     // A runtime installation a stop interrupted is finished or undone before anything of the
-    // runtime is used. One that cannot be put right may have left the runtime torn: it is neither
-    // run nor downloaded over, and the start ends with its message.
-    // Only where a runtime is installed: its directory, and the launcher's own folder.
+    // runtime is used. One that cannot be put right may have left the runtime torn: it is not
+    // run, but treated as missing, so that a new installation, which replaces the journal, is
+    // offered. Only on what a runtime installation writes: its directory, and in the launcher's
+    // own folder the runtime's files alone.
     CXChaineW sRepertoire;
     if (!bRepertoireRuntime(sRepertoire, sNomVM))
         sRepertoire = gstEnvironnementExe.sDossierExe;
-    const LPCWSTR apszRacines[] = {sRepertoire, gstEnvironnementExe.sDossierExe};
-    const bool bRuntimeEntier =
-        RepriseInstallationCabinet(DOSSIER_INSTALLATION, apszRacines, 2) != FALSE;
+    const CXPerimetreRuntime Perimetre(sRepertoire, sNomVM);
+    const bool bRepris =
+        RepriseInstallationPerimetre(DOSSIER_INSTALLATION, Perimetre.pGet()) != FALSE;
+    const DWORD nErreurReprise = bRepris ? ERROR_SUCCESS : GetLastError();
+    // The installation's lock held past the wait (another installation that long, or a program
+    // holding it): with no journal there is nothing to put right; with one, no runtime is used.
+    if (nErreurReprise == ERROR_LOCK_VIOLATION)
+    {
+        const bool bEnSuspens = bExiste(JOURNAL_INSTALLATION);
+        JournalLanceur(u"the runtime installation's lock %s is held by another program%s",
+                       VERROU_INSTALLATION,
+                       bEnSuspens ? u", an installation is pending: start ends" : u"");
+        if (bEnSuspens)
+            return Echec(gpszErreurVerrouInstallation, false);
+    }
+    const bool bRuntimeEntier = bRepris || nErreurReprise == ERROR_LOCK_VIOLATION;
+    gstEnvironnementExe.bRuntimeDouteux = !bRuntimeEntier;
     if (!bRuntimeEntier)
-        JournalLanceur(u"an interrupted runtime installation could not be put right (error %u)",
-                       GetLastError());
+        JournalLanceur(u"an interrupted runtime installation could not be put right (error %u), "
+                       u"%s kept: the runtime is treated as missing",
+                       nErreurReprise, JOURNAL_INSTALLATION);
     // What a launcher killed during its download left there.
     SupprimeTelechargementsAbandonnes();
 
@@ -208,10 +252,12 @@ bool CApplicationExe::bDemarre(int32_t* pnCodeSortie)
     if (nTailleFin > 0 && !bLitFichierExe(m_InfoExe.nLit64(INFOEXE_DECALAGE_FIN), nTailleFin, Fin))
         return Echec(gpszErreurBibliotheques, true);
 
-    m_hModuleVM = bRuntimeEntier ? hChargeVM(sNomVM) : nullptr;
+    m_hModuleVM = bRuntimeEntier ? hChargeVM(sNomVM) : hInstalleRuntimeAbsent(sNomVM);
     if (m_hModuleVM == nullptr)
     {
         JournalLanceur(u"no usable runtime: start ends");
+        if (!bRuntimeEntier && bExiste(JOURNAL_INSTALLATION))
+            return Echec(sErreurInstallationEnSuspens(nErreurReprise), true);
         return Echec(gpszErreurVMAbsente, true);
     }
     JournalLanceur(u"hand-over to the virtual machine");

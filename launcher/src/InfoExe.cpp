@@ -176,6 +176,12 @@ eEtatListeQKL nLitListeQKL(const uint8_t* pOctets, size_t nTaille,
     return LISTE_QKL_LUE;
 }
 
+const stFichierComposant* pFichiersComposants(size_t& nLignes)
+{
+    nLignes = std::size(gstFichiersComposants);
+    return gstFichiersComposants;
+}
+
 const stFichierComposant* pChercheFichierComposant(uint32_t nNumero)
 {
     for (const stFichierComposant& Ligne : gstFichiersComposants)

@@ -163,6 +163,15 @@ bool bLitVersionVI(const char16_t* pszFichier, CXChaineW& sVersion, size_t nCapa
     return true;
 }
 
+bool bLitVersionRuntime(const char16_t* pszFichier, CXChaineW& sVersion)
+{
+    CXChaineW sLue;
+    if (!bLitVersionVI(pszFichier, sLue, CAPACITE_VERSION_VI))
+        return false;
+    sVersion = sSansDiese(sLue);
+    return !bAucuneExigence(sVersion);
+}
+
 int nCompareVersions(const char16_t* pszInstallee, const char16_t* pszRequise)
 {
     const auto Suite = [](const char16_t* psz) {
@@ -187,12 +196,9 @@ bool bRuntimeTropAncien(const char16_t* pszNom)
     if (bAucuneExigence(sRequise))
         return false;
 
-    CXChaineW sLue;
-    if (!bLitVersionVI(sJoint(gstEnvironnementExe.sRepertoireRuntime, pszNom), sLue,
-                       CAPACITE_VERSION_VI))
-        return false;
-    const CXChaineW sInstallee = sSansDiese(sLue);
-    if (bAucuneExigence(sInstallee) || nCompareVersions(sInstallee, sRequise) >= 0)
+    CXChaineW sInstallee;
+    if (!bLitVersionRuntime(sJoint(gstEnvironnementExe.sRepertoireRuntime, pszNom), sInstallee) ||
+        nCompareVersions(sInstallee, sRequise) >= 0)
         return false;
 
     // A version offered once already is not offered again.
@@ -279,9 +285,18 @@ HMODULE hChargeVM(const char16_t* pszNom)
         FreeLibrary(hModule);
         return hTelechargeRuntime(pszNom);
     }
-    // Nowhere: the runtime directory of the name when it has one, else the executable's folder.
+    JournalLanceur(u"runtime: %s found nowhere", pszNom);
+    return hInstalleRuntimeAbsent(pszNom);
+}
+
+HMODULE hInstalleRuntimeAbsent(const char16_t* pszNom)
+{
+    stEnvironnementExe& Env = gstEnvironnementExe;
+    if (pszNom == nullptr || Env.pInfoExe == nullptr || !bNomFichierNu(PlatformVersUtf8(pszNom)))
+        return nullptr;
+    // The runtime directory of the name when it has one, else the executable's folder.
     CXChaineW sRepertoire;
-    if (pInfo->nLit32(INFOEXE_SEUL_A_COTE) == 0 && bRepertoireRuntime(sRepertoire, pszNom))
+    if (Env.pInfoExe->nLit32(INFOEXE_SEUL_A_COTE) == 0 && bRepertoireRuntime(sRepertoire, pszNom))
     {
         Env.sRepertoireRuntime = sSansFinSeparateurs(sRepertoire);
         Env.nModeLocalisation = LOCALISATION_REPERTOIRE;
@@ -291,6 +306,5 @@ HMODULE hChargeVM(const char16_t* pszNom)
         Env.sRepertoireRuntime = Env.sDossierExe;
         Env.nModeLocalisation = LOCALISATION_A_COTE;
     }
-    JournalLanceur(u"runtime: %s found nowhere", pszNom);
     return hTelechargeRuntime(pszNom);
 }

@@ -258,6 +258,42 @@ void EnregistreVersionProposee(const CXChaineW& sVersion)
     RegCloseKey(hCle);
 }
 
+// The component list of the launcher, as much of it as the settings say is used.
+const uint8_t* pListeComposants(size_t& nTaille)
+{
+    const stEnvironnementExe& Env = gstEnvironnementExe;
+    uint32_t nRessource = 0;
+    const uint8_t* pListe =
+        pDonneesRessource(Env.hModule, MAKEINTRESOURCEW(ID_LISTE_QKL), u"INFOEXE", nRessource);
+    const uint32_t nUtilise =
+        Env.pInfoExe != nullptr ? Env.pInfoExe->nLit32(INFOEXE_TAILLE_LISTE) : 0;
+    nTaille = std::min(nRessource, nUtilise);
+    return pListe;
+}
+
+// What the installation staged, checked before anything moves in: a runtime older than the one
+// in place is not installed.
+struct stVerificationCabinet
+{
+    CXChaineW sEnPlace; // the version in place; empty: nothing to compare with
+    CXChaineW sRecu;    // the version the cabinet carries, once read
+    bool bPlusAncien = false;
+};
+
+BOOL bVerifieCabinet(void* pContexte)
+{
+    auto& Verification = *static_cast<stVerificationCabinet*>(pContexte);
+    // Read from the staged files: the cabinet installs the standard name, renamed afterwards.
+    if (Verification.sEnPlace.bEstVide() ||
+        !bLitVersionRuntime(sJoint(gstEnvironnementExe.sRepertoireRuntime, NOM_VM_STANDARD),
+                            Verification.sRecu) ||
+        nCompareVersions(Verification.sRecu, Verification.sEnPlace) >= 0)
+        return TRUE;
+    Verification.bPlusAncien = true;
+    SetLastError(ERROR_INVALID_DATA);
+    return FALSE;
+}
+
 // Why a download that was answered Yes did not bring a file.
 void JournalEchec(const CTelechargementRuntime& Telechargement)
 {
@@ -303,6 +339,48 @@ uint64_t nEcheanceTelechargementMs(uint32_t nTaille, uint32_t nTailleMax, uint32
     const uint64_t nOctets =
         uint64_t{nTaille != 0 ? std::min(nTaille, nTailleMax) : nTailleMax} + TAILLE_TAMPON_FTP;
     return std::min(nDureeMaxMs, uint64_t{nDelai} * 1000 + nOctets * 1000 / nDebitMin);
+}
+
+CXPerimetreRuntime::CXPerimetreRuntime(const char16_t* pszRepertoire, const char16_t* pszNomVM)
+    : m_sRepertoire(pszRepertoire)
+{
+    const stEnvironnementExe& Env = gstEnvironnementExe;
+    char16_t acLanceur[MAX_PATH + 1] = {};
+    GetModuleFileNameW(Env.hModule, acLanceur, MAX_PATH);
+    const char16_t* pszLanceur = pszNomDe(acLanceur);
+    const auto Ajoute = [this, pszLanceur](const char16_t* pszNom) {
+        if (*pszNom != 0 && _wcsicmp(pszNom, pszLanceur) != 0)
+            m_tabNoms.emplace_back(pszNom);
+    };
+    size_t nLignes = 0;
+    const stFichierComposant* pLignes = pFichiersComposants(nLignes);
+    for (size_t i = 0; i < nLignes; ++i)
+        Ajoute(pLignes[i].pszNom);
+    Ajoute(FICHIER_FIN_INSTALLATION);
+    if (pszNomVM != nullptr)
+        Ajoute(pszNomVM);
+    size_t nTaille = 0;
+    const uint8_t* pListe = pListeComposants(nTaille);
+    std::vector<stEntreeListeQKL> tabEntrees;
+    if (pListe != nullptr && nLitListeQKL(pListe, nTaille, tabEntrees) == LISTE_QKL_LUE)
+    {
+        for (const stEntreeListeQKL& Entree : tabEntrees)
+        {
+            if (!bNomDeLaListe(Entree.sNom))
+                continue;
+            CXChaineW sNom;
+            sNom.AffecteMultiOctet(Entree.sNom.c_str(), 1252);
+            Ajoute(sNom);
+        }
+    }
+    for (const CXChaineW& sNom : m_tabNoms)
+        m_tabPointeurs.push_back(sNom.pszGet());
+    m_pszRepertoire = m_sRepertoire.pszGet();
+    m_Perimetre.ppszRacines = &m_pszRepertoire;
+    m_Perimetre.nRacines = m_sRepertoire.bEstVide() ? 0 : 1;
+    m_Perimetre.pszDossierFichiers = Env.sDossierExe.pszGet();
+    m_Perimetre.ppszFichiers = m_tabPointeurs.data();
+    m_Perimetre.nFichiers = static_cast<DWORD>(m_tabPointeurs.size());
 }
 
 CXChaineW sVerrouFichierTelechargement(const char16_t* pszNom)
@@ -617,13 +695,9 @@ void RenommeComposantsListe(const char16_t* pszRepertoire, const char16_t* pszNo
 
 void RenommeComposants(const char16_t* pszNom)
 {
-    const stEnvironnementExe& Env = gstEnvironnementExe;
-    uint32_t nTaille = 0;
-    const uint8_t* pListe =
-        pDonneesRessource(Env.hModule, MAKEINTRESOURCEW(ID_LISTE_QKL), u"INFOEXE", nTaille);
-    const uint32_t nUtilise =
-        Env.pInfoExe != nullptr ? Env.pInfoExe->nLit32(INFOEXE_TAILLE_LISTE) : 0;
-    RenommeComposantsListe(Env.sRepertoireRuntime, pszNom, pListe, std::min(nTaille, nUtilise));
+    size_t nTaille = 0;
+    const uint8_t* pListe = pListeComposants(nTaille);
+    RenommeComposantsListe(gstEnvironnementExe.sRepertoireRuntime, pszNom, pListe, nTaille);
 }
 
 namespace
@@ -667,13 +741,21 @@ HMODULE bInstalleRuntime(const char16_t* pszLocal, const char16_t* pszNom,
         return nullptr;
     }
     // Checked and installed from one open file, checked again as it is staged: what else writes
-    // the folder meanwhile is never installed.
+    // the folder meanwhile is never installed. The version it brings is read from what was
+    // staged, before anything moves in: a signature cannot tell an older runtime.
+    const CXChaineW& sRepertoire = gstEnvironnementExe.sRepertoireRuntime;
+    stVerificationCabinet Verification;
+    if (!gstEnvironnementExe.bRuntimeDouteux)
+        bLitVersionRuntime(sJoint(sRepertoire, pszNom), Verification.sEnPlace);
+    const CXPerimetreRuntime Perimetre(sRepertoire, pszNom);
     BOOL bSigne = FALSE;
-    if (!InstalleCabinetSigne(sCabinet, DOSSIER_INSTALLATION,
-                              gstEnvironnementExe.sRepertoireRuntime, Reglages.abCle,
-                              sizeof(Reglages.abCle), &bSigne))
+    if (!InstalleCabinetPerimetre(sCabinet, DOSSIER_INSTALLATION, Perimetre.pGet(), Reglages.abCle,
+                                  sizeof(Reglages.abCle), bVerifieCabinet, &Verification, &bSigne))
     {
-        if (!bSigne)
+        if (Verification.bPlusAncien)
+            JournalLanceur(u"cabinet refused: its runtime %s is older than the one in place %s",
+                           Verification.sRecu.pszGet(), Verification.sEnPlace.pszGet());
+        else if (!bSigne)
         {
             const DWORD nErreur = GetLastError();
             JournalLanceur(u"cabinet refused: %s (error 0x%08X)", pszRaisonRefus(nErreur), nErreur);
@@ -683,7 +765,6 @@ HMODULE bInstalleRuntime(const char16_t* pszLocal, const char16_t* pszNom,
         DeleteFileW(sCabinet);
         return nullptr;
     }
-    const CXChaineW& sRepertoire = gstEnvironnementExe.sRepertoireRuntime;
     const CXChaineW sFin = sJoint(sRepertoire, FICHIER_FIN_INSTALLATION);
     for (uint32_t i = 0; i < ATTENTES_INSTALLATION && !bExiste(sFin); ++i)
         Sleep(1000);
@@ -722,7 +803,8 @@ HMODULE hTelechargeRuntime(const char16_t* pszNom)
     const CXChaineW sBibliotheque = sJoint(Env.sRepertoireRuntime, pszNom);
     DWORD nHandle = 0;
     const bool bPresent =
-        bExiste(sBibliotheque) || GetFileVersionInfoSizeW(sBibliotheque, &nHandle) != 0;
+        !Env.bRuntimeDouteux &&
+        (bExiste(sBibliotheque) || GetFileVersionInfoSizeW(sBibliotheque, &nHandle) != 0);
     Env.sQuestionTelechargement = sTexteTelechargement(
         Env.hModule, bPresent ? ID_QUESTION_PRESENT : ID_QUESTION_ABSENT, Reglages.sSite);
     Telechargement.sQuestion = Env.sQuestionTelechargement;
@@ -754,9 +836,8 @@ HMODULE hTelechargeRuntime(const char16_t* pszNom)
     Telechargement.nDebitMin = Reglages.nDebitMin;
     Telechargement.nDureeMax = Reglages.nDureeMax;
     // Beside the launcher the remote file carries the version, recorded as offered before the
-    // question. In the runtime directory it is recorded only once the user declined it or a
-    // runtime installed is still older: a download that failed, or a launcher killed during it,
-    // leaves it to be offered again.
+    // question. In the runtime directory nothing is recorded: a runtime still older than required
+    // is offered again at the next start.
     Telechargement.sVersion = sVersionProposee(*pInfo);
     const bool bACote = Env.nModeLocalisation == LOCALISATION_A_COTE;
     if (!Telechargement.sVersion.bEstVide() && bACote)
@@ -778,23 +859,14 @@ HMODULE hTelechargeRuntime(const char16_t* pszNom)
         if (nFenetre < 0)
             JournalLanceur(u"download window could not be made (error 0x%08X)", nFenetre);
         else if (!Telechargement.bEnCours)
-        {
             JournalLanceur(u"download declined");
-            if (!Telechargement.sVersion.bEstVide() && !bACote)
-                EnregistreVersionProposee(Telechargement.sVersion);
-        }
         else
             JournalEchec(Telechargement);
         DeleteFileW(Telechargement.sLocal);
         return nullptr;
     }
     JournalLanceur(u"download received: %u bytes", static_cast<uint32_t>(Telechargement.nRecus));
-    HMODULE hModule = bInstalleRuntime(Telechargement.sLocal, pszNom, Reglages);
-    // The server's runtime is still too old: it is not fetched again at every start.
-    if (hModule != nullptr && !Telechargement.sVersion.bEstVide() && !bACote &&
-        bRuntimeTropAncien(pszNom))
-        EnregistreVersionProposee(Telechargement.sVersion);
-    return hModule;
+    return bInstalleRuntime(Telechargement.sLocal, pszNom, Reglages);
 }
 
 void SupprimeTelechargementsAbandonnes()

@@ -54,6 +54,9 @@ std::string PlatformCheminModule(const std::u16string& sNom);
 // The resource file beside a module's native path ("X.so" -> "X.res", the name matched ignoring
 // case); empty when there is none.
 std::string PlatformFichierRessourcesDe(const std::string& sModule);
+// While an installation's check runs in this thread, the staged file of a place it writes (a
+// native path); else empty.
+std::string PlatformFichierEnAttente(const std::string& sNatif);
 
 // The character of an 8-bit byte in the device's ANSI code page (1252).
 char16_t PlatformCaractere1252(unsigned char c);

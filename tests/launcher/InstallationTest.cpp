@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -327,9 +329,11 @@ TEST_F(InstallationTest, TheBytesCheckedAreTheBytesInstalled)
     fs::remove(sVerifie);
 }
 
-// Journals anyone may write: recovery acts only below the runtime's roots, never through a link,
-// reads only a regular file within the journal's bound, and keeps a journal whose undo fails, or
-// that names places elsewhere (another launcher's, for its own recovery).
+// Journals anyone may write: recovery acts only below the runtime directory and on the runtime's
+// own files in the launcher's folder (never the launcher, its data, or anything when the launcher
+// is at the device root), never through a link, reads only a regular file within the journal's
+// bound, and keeps a journal whose undo fails, or that names places elsewhere (another launcher's,
+// for its own recovery).
 // Each is left alone or refused at once (the child's time and memory), the files around it as
 // they were; an installation whose member lies elsewhere is refused before its journal.
 TEST_F(InstallationTest, RecoveryTrustsNoJournal)
@@ -369,6 +373,9 @@ TEST_F(InstallationTest, RecoveryTrustsNoJournal)
         std::function<void()> prepare;
         bool bReprise = true;
         bool bJournalGarde = false;
+        // The launcher's folder: "\Program Files\Essai", or the device root, which the start
+        // of an earlier version also gave as a root.
+        bool bLanceurALaRacine = false;
     };
     const stCas cas[] = {
         {"a user's file", texte("QZINSTALL 1 A\nF 0 My Documents\\notes.txt\nFIN 1\n"), true, true},
@@ -384,6 +391,16 @@ TEST_F(InstallationTest, RecoveryTrustsNoJournal)
         {"just over the bound", borne(1 << 10)},
         // Another launcher's installation, killed: its own recovery puts it right (below).
         {"another launcher's runtime", autre, true, true},
+        {"a place in the launcher's folder",
+         texte("QZINSTALL 1 A\nF 0 Program Files\\Essai\\Donnees.fic\nFIN 1\n"), true, true},
+        {"the launcher itself, set aside",
+         texte("QZINSTALL 1 A\nF 1 Program Files\\Essai\\Essai\nFIN 1\n"), true, true},
+        {"below the launcher's folder",
+         texte("QZINSTALL 1 A\nD Program Files\\Essai\\Vide\nFIN 1\n"), true, true},
+        {"a launcher at the device root, a user's file",
+         texte("QZINSTALL 1 A\nF 0 My Documents\\notes.txt\nFIN 1\n"), true, true, true},
+        {"a launcher at the device root, a user's folder",
+         texte("QZINSTALL 1 A\nD My Documents\\Vide\nFIN 1\n"), true, true, true},
         {"an undo that fails",
          [&] {
              fs::rename(sRuntime + "/ZN140VM.so", sRuntime + "/ZN140VM.so.~old");
@@ -404,6 +421,10 @@ TEST_F(InstallationTest, RecoveryTrustsNoJournal)
         Ecrit(m_sRacine + "/My Documents/notes.txt.~old", {'o'});
         fs::create_directories(m_sRacine + "/My Documents/Vide");
         Ecrit(sDehors + "/victime.txt", {'v'});
+        Ecrit(m_sRacine + "/Program Files/Essai/Essai", {'l'});
+        Ecrit(m_sRacine + "/Program Files/Essai/Essai.~old", {'p'});
+        Ecrit(m_sRacine + "/Program Files/Essai/Donnees.fic", {'d'});
+        fs::create_directories(m_sRacine + "/Program Files/Essai/Vide");
         std::ofstream(sDehors + "/journal.txt")
             << "QZINSTALL 1 A\nF 0 Windows\\KESTRAL\\QZ14.0\\QZEssai.so\nFIN 1\n";
         fs::create_directory_symlink(sDehors, sRuntime + "/Lien");
@@ -414,14 +435,16 @@ TEST_F(InstallationTest, RecoveryTrustsNoJournal)
         const auto dehors = Arbre(sDehors);
         std::string sSortie;
         const int nStatut = nEnfant(
-            [](int nSortie) {
+            [&c](int nSortie) {
                 alarm(20);
                 std::ofstream("/proc/self/clear_refs") << "5";
                 const long nAvant = nMemoire("VmHWM:");
                 const auto debut = std::chrono::steady_clock::now();
-                const LPCWSTR apszRacines[] = {u"\\Windows\\KESTRAL\\QZ14.0",
-                                               u"\\Program Files\\Essai"};
-                const BOOL bReprise = RepriseInstallationCabinet(u"\\", apszRacines, 2);
+                const LPCWSTR pszLanceur = c.bLanceurALaRacine ? u"\\" : u"\\Program Files\\Essai";
+                const LPCWSTR apszRacines[] = {u"\\Windows\\KESTRAL\\QZ14.0", pszLanceur, u""};
+                const LPCWSTR apszFichiers[] = {u"ZN140VM.DLL", u"ZN140ZIP.DLL", u"QZEssai.dll"};
+                const PERIMETRE_INSTALLATION perimetre{apszRacines, 3, pszLanceur, apszFichiers, 3};
+                const BOOL bReprise = RepriseInstallationPerimetre(u"\\", &perimetre);
                 const auto nMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::steady_clock::now() - debut)
                                      .count();
@@ -454,6 +477,19 @@ TEST_F(InstallationTest, RecoveryTrustsNoJournal)
     EXPECT_TRUE(RepriseInstallationCabinet(u"\\", &pszAutre, 1));
     EXPECT_EQ(Arbre(sAutre), (std::map<std::string, std::vector<uint8_t>>{{"ZN140VM.so", {'a'}}}));
     EXPECT_FALSE(fs::exists(sJournal));
+    // A runtime beside its launcher: its own files there are put right, by their names.
+    const std::string sEssai = m_sRacine + "/Program Files/Essai";
+    Ecrit(sEssai + "/Essai", {'l'});
+    Ecrit(sEssai + "/ZN140VM.res", {'n'});
+    Ecrit(sEssai + "/ZN140VM.res.~old", {'a'});
+    std::ofstream(sJournal) << "QZINSTALL 1 A\nF 1 Program Files\\Essai\\ZN140VM.res\nFIN 1\n";
+    const LPCWSTR pszEssai = u"\\Program Files\\Essai";
+    const LPCWSTR pszVM = u"ZN140VM.DLL";
+    const PERIMETRE_INSTALLATION aCote{&pszEssai, 1, pszEssai, &pszVM, 1};
+    EXPECT_TRUE(RepriseInstallationPerimetre(u"\\", &aCote));
+    EXPECT_EQ(Arbre(sEssai), (std::map<std::string, std::vector<uint8_t>>{{"Essai", {'l'}},
+                                                                          {"ZN140VM.res", {'a'}}}));
+    EXPECT_FALSE(fs::exists(sJournal));
 
     // An installation with a member elsewhere writes nothing, not even its journal.
     fs::remove_all(m_sRacine + "/Windows");
@@ -475,6 +511,84 @@ TEST_F(InstallationTest, RecoveryTrustsNoJournal)
     EXPECT_FALSE(fs::exists(sJournal));
     EXPECT_FALSE(fs::exists(m_sRacine + "/Windows"));
     EXPECT_EQ(Contenu(m_sRacine + "/My Documents/notes.txt"), std::vector<uint8_t>{'n'});
+}
+
+// One installation at a time holds the lock of a file of its own, then the folder's, which keeps
+// out a launcher of the earlier version; whatever stands at the lock file's name (a folder, a
+// link) is no lock and goes, nothing it leads to touched.
+TEST_F(InstallationTest, TheLockIsAFileOfTheInstallationsOwnAndTheFolders)
+{
+    const std::string sVerrou = m_sRacine + "/installation.~lck";
+    const std::string sDehors = m_sRacine + "-dehors";
+    const auto tenu = [](const std::string& sChemin) {
+        const int n = open(sChemin.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool bTenu = n >= 0 && flock(n, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (n >= 0)
+            close(n);
+        return bTenu;
+    };
+    const CCleEssai cle;
+    ASSERT_TRUE(bEcritCabinet(m_sRacine + "/.cabinets/bon.cab",
+                              MembresSignes({{"Runtime\\A.DLL", {'a'}}}, cle)));
+    bool bVerrou = false;
+    bool bDossier = false;
+    gApresVerification = [&] {
+        bVerrou = tenu(sVerrou);
+        bDossier = tenu(m_sRacine);
+    };
+    PlatformInstallationEtape(ApresVerification);
+    EXPECT_TRUE(InstalleCabinetSigne(u"\\.cabinets\\bon.cab", u"\\", u"\\Runtime",
+                                     cle.Publique().data(), TAILLE_CLE_CABINET, nullptr));
+    PlatformInstallationEtape(nullptr);
+    EXPECT_TRUE(bVerrou);
+    EXPECT_TRUE(bDossier);
+    EXPECT_FALSE(tenu(sVerrou));
+
+    for (const bool bLien : {false, true})
+    {
+        SCOPED_TRACE(bLien);
+        fs::remove_all(sVerrou);
+        fs::remove_all(sDehors);
+        Ecrit(sDehors + "/cible", {'c'});
+        if (bLien)
+            fs::create_symlink(sDehors + "/cible", sVerrou);
+        else
+            fs::create_directories(sVerrou);
+        EXPECT_TRUE(RepriseInstallationCabinet(u"\\", nullptr, 0));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(sVerrou)));
+        EXPECT_EQ(Arbre(sDehors), (std::map<std::string, std::vector<uint8_t>>{{"cible", {'c'}}}));
+    }
+    fs::remove_all(sDehors);
+}
+
+// A folder swapped for a link between the recovery's check and its act: each act is done in
+// folders opened without following links, so nothing outside changes, and the journal stays.
+TEST_F(InstallationTest, AFolderSwappedForALinkMeanwhileIsNeverEntered)
+{
+    const std::string sRuntime = m_sRacine + "/Windows/KESTRAL/QZ14.0";
+    const std::string sDehors = m_sRacine + "-dehors";
+    const std::string sJournal = m_sRacine + "/installation.~jnl";
+    Ecrit(sRuntime + "/A.txt", {'a'});
+    Ecrit(sRuntime + "/A.txt.~old", {'o'});
+    Ecrit(sRuntime + "/Sous/B.txt", {'b'});
+    Ecrit(sRuntime + "/Sous/B.txt.~old", {'o'});
+    Ecrit(sDehors + "/B.txt.~old", {'v'});
+    std::ofstream(sJournal) << "QZINSTALL 1 P\nF 1 Windows\\KESTRAL\\QZ14.0\\A.txt\n"
+                               "F 1 Windows\\KESTRAL\\QZ14.0\\Sous\\B.txt\nFIN 2\n";
+    // Once the first set-aside file is gone.
+    gApresVerification = [&] {
+        fs::rename(sRuntime + "/Sous", sRuntime + "/Sous.vrai");
+        fs::create_directory_symlink(sDehors, sRuntime + "/Sous");
+    };
+    PlatformInstallationEtape(ApresVerification);
+    const LPCWSTR pszRacine = u"\\Windows\\KESTRAL\\QZ14.0";
+    EXPECT_FALSE(RepriseInstallationCabinet(u"\\", &pszRacine, 1));
+    PlatformInstallationEtape(nullptr);
+    EXPECT_FALSE(gApresVerification) << "the step hook never ran";
+    EXPECT_EQ(Arbre(sDehors), (std::map<std::string, std::vector<uint8_t>>{{"B.txt.~old", {'v'}}}));
+    EXPECT_FALSE(fs::exists(sRuntime + "/A.txt.~old"));
+    EXPECT_TRUE(fs::exists(sJournal));
+    fs::remove_all(sDehors);
 }
 
 // What an installation without a journal left: a file set aside whose place stayed empty comes

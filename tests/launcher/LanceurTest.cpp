@@ -19,6 +19,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -371,8 +373,7 @@ TEST_F(LanceurTest, MissingOrOldRuntimeEndsWithTheMessage)
 }
 
 // An installation killed once the library was set aside and its new version staged: the start
-// undoes it first, so the old runtime is found whole and nothing of the installation stays; one
-// it cannot undo ends the start.
+// undoes it first, so the old runtime is found whole and nothing of the installation stays.
 TEST_F(LanceurTest, AStartUndoesAnInstallationAKillInterrupted)
 {
     InstalleRuntime();
@@ -389,21 +390,162 @@ TEST_F(LanceurTest, AStartUndoesAnInstallationAKillInterrupted)
     for (const char* pszReste : {"ZN140VM.so.~old", "ZN140VM.so.~cab"})
         EXPECT_FALSE(fs::exists(sRuntime + pszReste)) << pszReste;
     EXPECT_FALSE(fs::exists(m_sRacine + "/installation.~jnl"));
+}
 
-    // An undo that fails (a folder where the library goes back): the runtime may be torn, so the
-    // start neither runs it nor downloads another, and ends with its message.
-    fs::rename(sRuntime + "ZN140VM.so", sRuntime + "ZN140VM.so.~old");
-    fs::create_directory(sRuntime + "ZN140VM.so");
-    std::ofstream(m_sRacine + "/installation.~jnl")
-        << "QZINSTALL 1 A\nF 1 Windows\\KESTRAL\\QZ14.0\\ZN140VM.so\nFIN 1\n";
-    const auto avant = Arbre(m_sRacine + "/Windows");
-    CXProcessus Bloque({sLanceur}, Env("", "6"));
-    EXPECT_EQ(Bloque.Tout(), "");
-    EXPECT_EQ(Bloque.nAttend(), 255);
-    EXPECT_EQ(Messages(), std::vector<std::string>{gpszVMAbsente});
-    EXPECT_TRUE(Arbre(m_sRacine + "/Windows") == avant);
-    EXPECT_TRUE(fs::exists(m_sRacine + "/installation.~jnl"));
-    EXPECT_TRUE(Telecharges().empty());
+// What anyone may leave in the runtime directory never stops a device for good. A journal whose
+// undo fails (a read-only file, a folder where the library goes back) means a runtime that may be
+// torn: it is not run but treated as missing, a "no" ends the start with a message naming the
+// journal, and the next signed installation replaces the journal. An empty folder or a link where
+// a member of the new cabinet goes is removed by the installation. Each time the application
+// then runs.
+TEST_F(LanceurTest, WhatIsLeftInTheRuntimeDirectoryIsGotPast)
+{
+    const std::string sRuntime = m_sRacine + "/Windows/KESTRAL/QZ14.0/";
+    const std::string sDehors = m_sRacine + "-dehors";
+    const std::string sJournal = m_sRacine + "/installation.~jnl";
+    const auto journal = [&](const std::string& sLigne) {
+        std::ofstream(sJournal) << "QZINSTALL 1 A\n" << sLigne << "\nFIN 1\n";
+    };
+    struct stCas
+    {
+        const char* pszNom;
+        std::function<void()> prepare;
+        // The runtime in place may be torn: asked as missing.
+        bool bDouteux;
+    };
+    const stCas cas[] = {
+        {"an undo that fails on a read-only file",
+         [&] {
+             fs::permissions(sRuntime + "ZN140VM.so",
+                             fs::perms::owner_write | fs::perms::group_write |
+                                 fs::perms::others_write,
+                             fs::perm_options::remove);
+             journal("F 0 Windows\\KESTRAL\\QZ14.0\\ZN140VM.so");
+         },
+         true},
+        {"an undo that fails on a folder",
+         [&] {
+             fs::rename(sRuntime + "ZN140VM.so", sRuntime + "ZN140VM.so.~old");
+             fs::create_directory(sRuntime + "ZN140VM.so");
+             journal("F 1 Windows\\KESTRAL\\QZ14.0\\ZN140VM.so");
+         },
+         true},
+        {"a folder where a new member goes",
+         [&] { fs::create_directory(sRuntime + "ZN140ZIP.DLL"); }, false},
+        {"a link where a new member goes",
+         [&] {
+             fs::create_directories(sDehors);
+             Ecrit(sDehors + "/victime.txt", {'v'});
+             fs::create_directory_symlink(sDehors, sRuntime + "ZN140ZIP.DLL");
+         },
+         false},
+    };
+    const CCleEssai cle;
+    PublieRuntime(&cle);
+    CServeurFtp serveur(m_sRacine + "/.serveur", "zivazavad", "zivazavad");
+    ASSERT_NE(serveur.nPort(), 0);
+    Reglages(serveur.nPort(), cle.Publique(), u"zivazavad");
+    // The runtime in place is too old for it: a start offers the download.
+    const std::string sLanceur =
+        Emballe("Essai", "TestAdd(2, 3)\n", {"--required", "###06F140022a"});
+    for (const stCas& c : cas)
+    {
+        SCOPED_TRACE(c.pszNom);
+        fs::remove_all(m_sRacine + "/Windows");
+        fs::remove_all(sDehors);
+        fs::remove(sJournal);
+        InstalleRuntime();
+        c.prepare();
+        const std::string sQuestion =
+            c.bDouteux ? "Cette application a besoin du runtime Orvane"
+                       : "Ce programme a été réalisé avec une version du runtime";
+        if (c.bDouteux)
+        {
+            // Declined: nothing moves, and the message names the journal.
+            fs::remove_all(m_sRacine + "/.platform/messagebox");
+            const auto avant = Arbre(m_sRacine + "/Windows");
+            CXProcessus Refus({sLanceur}, Env("", "7"));
+            EXPECT_EQ(Refus.Tout(), "");
+            EXPECT_EQ(Refus.nAttend(), 255);
+            const std::vector<std::string> messages = Messages();
+            ASSERT_EQ(messages.size(), 2u);
+            EXPECT_EQ(messages[0].rfind(sQuestion, 0), 0u);
+            EXPECT_NE(messages[1].find("could not be put right (error "), std::string::npos);
+            EXPECT_NE(messages[1].find("): \\installation.~jnl."), std::string::npos)
+                << messages[1];
+            EXPECT_TRUE(Arbre(m_sRacine + "/Windows") == avant);
+            EXPECT_TRUE(fs::exists(sJournal));
+        }
+        fs::remove_all(m_sRacine + "/.platform/messagebox");
+        CXProcessus Lanceur({sLanceur}, Env("", "6"));
+        EXPECT_EQ(Lanceur.Tout(), "TestAdd(2, 3) = 5\n");
+        EXPECT_EQ(Lanceur.nAttend(), 0);
+        const std::vector<std::string> messages = Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind(sQuestion, 0), 0u);
+        EXPECT_FALSE(fs::exists(sJournal));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(sRuntime + "ZN140ZIP.DLL")));
+        EXPECT_EQ(Contenu(sRuntime + "ZN140VM.so"), Contenu(gsBin + "/ZN140VM.so"));
+        for (const char* pszReste : {"ZN140VM.so.~old", "ZN140VM.so.~cab"})
+            EXPECT_FALSE(fs::exists(sRuntime + pszReste)) << pszReste;
+        EXPECT_EQ(Arbre(sDehors),
+                  (fs::exists(sDehors)
+                       ? std::map<std::string, std::vector<uint8_t>>{{"victime.txt", {'v'}}}
+                       : std::map<std::string, std::vector<uint8_t>>{}));
+    }
+    fs::remove_all(sDehors);
+}
+
+// A lock on the installation (its file's, or the folder's a launcher of the earlier version
+// takes) held by another program is waited for within a bound (30 s, in ticks made to pass
+// faster here): past it a start with no journal goes on, one with a journal pending ends with a
+// message naming the lock and uses no runtime; once the lock goes, the next start puts it right.
+TEST_F(LanceurTest, AHeldInstallationLockStopsNoStartForEver)
+{
+    InstalleRuntime();
+    const std::string sRuntime = m_sRacine + "/Windows/KESTRAL/QZ14.0/";
+    const std::string sJournal = m_sRacine + "/installation.~jnl";
+    const std::string sLanceur = Emballe("Essai", "TestAdd(2, 3)\n");
+    std::vector<std::string> env = Env("", "7");
+    env.push_back("QZ_TICK_SCALE=1000");
+    for (const char* pszTenu : {"", "/installation.~lck"})
+    {
+        SCOPED_TRACE(pszTenu);
+        const std::string sTenu = m_sRacine + pszTenu;
+        std::ofstream(m_sRacine + "/installation.~lck");
+        const int nTenu = open(sTenu.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(flock(nTenu, LOCK_EX), 0);
+        fs::remove(m_sJournal);
+        const auto debut = std::chrono::steady_clock::now();
+        CXProcessus Libre({sLanceur}, env);
+        EXPECT_EQ(Libre.Tout(), "TestAdd(2, 3) = 5\n");
+        EXPECT_EQ(Libre.nAttend(), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(10));
+
+        fs::remove_all(m_sRacine + "/.platform/messagebox");
+        fs::remove(m_sJournal);
+        fs::copy_file(sRuntime + "ZN140VM.so", sRuntime + "ZN140VM.so.~old");
+        std::ofstream(sJournal)
+            << "QZINSTALL 1 A\nF 1 Windows\\KESTRAL\\QZ14.0\\ZN140VM.so\nFIN 1\n";
+        const auto avant = Arbre(m_sRacine + "/Windows");
+        CXProcessus EnSuspens({sLanceur}, env);
+        EXPECT_EQ(EnSuspens.Tout(), "");
+        EXPECT_EQ(EnSuspens.nAttend(), 255);
+        EXPECT_EQ(Messages(), std::vector<std::string>{
+                                  "Le verrou \\installation.~lck de l'installation du runtime est "
+                                  "tenu par un autre programme.\r\nThe runtime installation's lock "
+                                  "\\installation.~lck is held by another program."});
+        EXPECT_TRUE(Journal().empty()) << "no runtime loaded";
+        EXPECT_TRUE(Arbre(m_sRacine + "/Windows") == avant);
+        EXPECT_TRUE(fs::exists(sJournal));
+        close(nTenu);
+
+        CXProcessus Apres({sLanceur}, env);
+        EXPECT_EQ(Apres.Tout(), "TestAdd(2, 3) = 5\n");
+        EXPECT_EQ(Apres.nAttend(), 0);
+        EXPECT_FALSE(fs::exists(sJournal));
+        EXPECT_FALSE(fs::exists(sRuntime + "ZN140VM.so.~old"));
+    }
 }
 
 TEST_F(LanceurTest, MalformedSettingsGiveTheInvalidProgramMessage)
@@ -705,33 +847,107 @@ TEST_F(LanceurTest, ARuntimeTooOldBesideTheLauncherIsReplacedByTheRequiredVersio
     EXPECT_EQ(std::u16string(acValeur), u"06F140099a");
 }
 
-// In the runtime directory too, the version is recorded as offered: a server whose runtime is
-// still older than required is asked once, not at every start, and no cabinet stays.
-TEST_F(LanceurTest, AServerRuntimeStillTooOldIsFetchedOnce)
+// A signed cabinet whose runtime is older than the one in place is not installed: the download
+// fails, the runtime stays as it was, and the next start offers the download again.
+TEST_F(LanceurTest, ACabinetOlderThanTheRuntimeInPlaceIsNotInstalled)
 {
     InstalleRuntime();
+    const auto avant = Arbre(m_sRacine + "/Windows");
     const CCleEssai cle;
     PublieRuntime(&cle);
+    // The same runtime, its version resource made older: "06F140021e" -> "06F140020e".
+    const std::string sCabinet = m_sRacine + "/.serveur/DLL/14.0/InstallFramework_ARM.cab";
+    tabMembres membres;
+    for (const char* pszFichier : {"ZN140VM.so", "ZN140VM.res", "QZEssai.so"})
+        membres.emplace_back(std::string("Windows\\KESTRAL\\QZ14.0\\") + pszFichier,
+                             Contenu(gsBin + "/" + pszFichier));
+    std::vector<uint8_t>& res = membres[1].second;
+    const std::u16string sVersion = u"06F140021e";
+    const auto it =
+        std::search(res.begin(), res.end(), reinterpret_cast<const uint8_t*>(sVersion.data()),
+                    reinterpret_cast<const uint8_t*>(sVersion.data() + sVersion.size()));
+    ASSERT_NE(it, res.end());
+    it[16] = '0';
+    membres.emplace_back("Windows\\KESTRAL\\QZ14.0\\ZN140ZIP.DLL", std::vector<uint8_t>{'1'});
+    ASSERT_TRUE(bEcritCabinet(sCabinet, MembresSignes(membres, cle)));
     CServeurFtp serveur(m_sRacine + "/.serveur", "zivazavad", "zivazavad");
     ASSERT_NE(serveur.nPort(), 0);
     Reglages(serveur.nPort(), cle.Publique(), u"zivazavad");
+    m_bJournalLanceur = true;
     const std::string sLanceur =
         Emballe("Essai", "TestAdd(2, 3)\n", {"--required", "###06F140022a"});
     for (int i = 0; i < 2; ++i)
     {
         SCOPED_TRACE(i);
+        fs::remove_all(m_sRacine + "/.platform/messagebox");
         CXProcessus Lanceur({sLanceur}, Env("", "6"));
-        EXPECT_EQ(Lanceur.Tout(), "TestAdd(2, 3) = 5\n");
-        EXPECT_EQ(Lanceur.nAttend(), 0);
-        EXPECT_EQ(Messages().size(), 1u);
+        EXPECT_EQ(Lanceur.Tout(), "");
+        EXPECT_EQ(Lanceur.nAttend(), 255);
+        const std::vector<std::string> messages = Messages();
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages[0].rfind("Ce programme a été réalisé avec une version du runtime", 0),
+                  0u);
+        EXPECT_EQ(messages[1], gpszVMAbsente);
+        EXPECT_TRUE(Arbre(m_sRacine + "/Windows") == avant);
         EXPECT_TRUE(Telecharges().empty());
+        EXPECT_FALSE(fs::exists(m_sRacine + "/installation.~jnl"));
+    }
+    const std::vector<std::string> journal = Journal();
+    EXPECT_NE(std::find(journal.begin(), journal.end(),
+                        "QZExe: cabinet refused: its runtime 06F140020e is older than the one in "
+                        "place 06F140021e"),
+              journal.end());
+}
+
+// LAST_FRAMEWORK is written only beside the launcher, before the question (a "no" finds it
+// written); in the runtime directory never.
+TEST_F(LanceurTest, TheOfferedVersionIsRecordedBeforeTheQuestionBesideTheLauncherOnly)
+{
+    const std::u16string sCle = u"SOFTWARE\\KESTRAL\\Orvane Mobile\\14.0\\APPLI\\Essai";
+    for (const bool bACote : {true, false})
+    {
+        SCOPED_TRACE(bACote);
+        RegDeleteKeyW(HKEY_CURRENT_USER, sCle.c_str());
+        fs::remove_all(m_sRacine + "/Windows");
+        const std::string sDossier = m_sRacine + "/Program Files/Essai";
+        if (bACote)
+        {
+            for (const char* pszFichier : {"ZN140VM.so", "ZN140VM.res", "QZEssai.so"})
+                fs::copy_file(gsBin + "/" + pszFichier, sDossier + "/" + pszFichier);
+        }
+        else
+        {
+            InstalleRuntime();
+        }
+        const std::string sLanceur =
+            Emballe("Essai", "TestAdd(2, 3)\n", {"--required", "###06F140099a"});
+        CXProcessus Lanceur({sLanceur}, Env("", "7"));
+        EXPECT_EQ(Lanceur.Tout(), "");
+        EXPECT_EQ(Lanceur.nAttend(), 255);
+        HKEY hCle = nullptr;
+        char16_t acValeur[32] = {};
+        DWORD nTaille = sizeof(acValeur) - sizeof(char16_t);
+        const bool bEcrit =
+            RegOpenKeyExW(HKEY_CURRENT_USER, sCle.c_str(), 0, KEY_QUERY_VALUE, &hCle) ==
+                ERROR_SUCCESS &&
+            RegQueryValueExW(hCle, u"LAST_FRAMEWORK", nullptr, nullptr,
+                             reinterpret_cast<BYTE*>(acValeur), &nTaille) == ERROR_SUCCESS;
+        if (hCle != nullptr)
+            RegCloseKey(hCle);
+        EXPECT_EQ(bEcrit, bACote);
+        if (bACote)
+        {
+            EXPECT_EQ(std::u16string(acValeur), u"06F140099a");
+        }
+        for (const char* pszFichier : {"ZN140VM.so", "ZN140VM.res", "QZEssai.so"})
+            fs::remove(sDossier + "/" + pszFichier);
     }
 }
 
 // In the runtime directory a download that ends without an installation (its cabinet refused,
 // its login failed, its launcher killed) leaves the version to be offered at the next start, and
-// that start removes what the killed one left; a "no" is recorded: the start after it runs the
-// old runtime without a word.
+// that start removes what the killed one left; a "no" is not recorded either: the start after it
+// asks again.
 TEST_F(LanceurTest, ADownloadEndingWithoutAnInstallationIsOfferedAgain)
 {
     InstalleRuntime();
@@ -798,12 +1014,13 @@ TEST_F(LanceurTest, ADownloadEndingWithoutAnInstallationIsOfferedAgain)
         EXPECT_EQ(messages[messages.size() - 2].rfind(sQuestion, 0), 0u);
         EXPECT_TRUE(Telecharges().empty());
         EXPECT_TRUE(Arbre(m_sRacine + "/Windows") == avant);
-        // Declined, then used as it is.
+        // Declined: asked again.
         fs::remove_all(m_sRacine + "/.platform/messagebox");
-        CXProcessus Apres({sLanceur}, Env());
-        EXPECT_EQ(Apres.Tout(), "TestAdd(2, 3) = 5\n");
-        EXPECT_EQ(Apres.nAttend(), 0);
-        EXPECT_TRUE(Messages().empty());
+        CXProcessus Apres({sLanceur}, Env("", "7"));
+        EXPECT_EQ(Apres.Tout(), "");
+        EXPECT_EQ(Apres.nAttend(), 255);
+        ASSERT_EQ(Messages().size(), 2u);
+        EXPECT_EQ(Messages()[0].rfind(sQuestion, 0), 0u);
     }
 }
 

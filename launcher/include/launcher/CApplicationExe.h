@@ -18,6 +18,7 @@ constexpr char16_t CLASSE_FENETRE_VM[] = u"QZ7Wnd";
 extern const char16_t* const gpszErreurInfoExe;
 extern const char16_t* const gpszErreurBibliotheques;
 extern const char16_t* const gpszErreurVMAbsente;
+extern const char16_t* const gpszErreurVerrouInstallation;
 extern const char16_t* const gpszErreurPlusieursInstances;
 
 class CApplicationExe

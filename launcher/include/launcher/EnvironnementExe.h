@@ -28,6 +28,9 @@ struct stEnvironnementExe
     CXChaineW sQuestionTelechargement;
     CXChaineW sIntroTelechargement;
     int32_t nModeLocalisation = LOCALISATION_A_COTE;
+    // An interrupted installation could not be put right: the runtime in place may be torn, so it
+    // is neither loaded nor compared, and a download asks as for a missing one.
+    bool bRuntimeDouteux = false;
 };
 
 extern stEnvironnementExe gstEnvironnementExe;

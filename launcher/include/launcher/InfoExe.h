@@ -122,3 +122,5 @@ struct stFichierComposant
 
 // The row of a component number (first match), null when absent.
 const stFichierComposant* pChercheFichierComposant(uint32_t nNumero);
+// The whole table, and its number of rows.
+const stFichierComposant* pFichiersComposants(size_t& nLignes);

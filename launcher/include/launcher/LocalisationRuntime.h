@@ -17,6 +17,9 @@ constexpr size_t CAPACITE_VERSION_VI = 20;
 // directory and locating mode. When it is nowhere or the runtime found is too old, the download
 // answers (the old library unloaded first); null then makes the start step report it missing.
 HMODULE hChargeVM(const char16_t* pszNom);
+// The download of a runtime found nowhere, or that may be torn (an interrupted installation that
+// could not be put right): into the runtime directory of the name, else beside the executable.
+HMODULE hInstalleRuntimeAbsent(const char16_t* pszNom);
 
 // The runtime directory for the library name, with a trailing "\" for the standard name; false
 // (and an empty text) when the name's registry key gives none.
@@ -27,6 +30,9 @@ CXChaineW RepertoireRuntimeStandard();
 CXChaineW RepertoireRuntimeImage();
 // The "VersionVI" value of the file's version resource, cut to nCapacite - 1 characters.
 bool bLitVersionVI(const char16_t* pszFichier, CXChaineW& sVersion, size_t nCapacite);
+// The runtime version of a library's file ("#" removed); false when it cannot be read or names no
+// version ("x...").
+bool bLitVersionRuntime(const char16_t* pszFichier, CXChaineW& sVersion);
 // True when a download should be offered for the runtime in the environment's directory.
 bool bRuntimeTropAncien(const char16_t* pszNom);
 // Versions compare from their fourth character, ignoring case: < 0, 0 or > 0.

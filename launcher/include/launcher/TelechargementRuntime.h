@@ -7,12 +7,14 @@
 
 #include <runtime/strings/CXChaineW.h>
 
+#include <platform/Cabinet.h>
 #include <platform/Types.h>
 #include <platform/Window.h>
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Download settings: registry values under HKEY_LOCAL_MACHINE CLE_TELECHARGEMENT, each with its
 // default. Without a trusted key no cabinet is accepted.
@@ -52,6 +54,24 @@ CXChaineW sVerrouFichierTelechargement(const char16_t* pszNom);
 // The folder cabinets are installed into (members are paths from there); a stopped installation
 // there is finished or undone at every start.
 constexpr char16_t DOSSIER_INSTALLATION[] = u"\\";
+// Where a runtime installation and its recovery act: the runtime directory, and in the launcher's
+// folder only the files a runtime installs there (the runtime's own names, the virtual machine's
+// and the component list's), never the launcher's own file nor anything the journal names.
+class CXPerimetreRuntime
+{
+public:
+    CXPerimetreRuntime(const char16_t* pszRepertoire, const char16_t* pszNomVM);
+    CXPerimetreRuntime(const CXPerimetreRuntime&) = delete;
+    CXPerimetreRuntime& operator=(const CXPerimetreRuntime&) = delete;
+    const PERIMETRE_INSTALLATION* pGet() const { return &m_Perimetre; }
+
+private:
+    CXChaineW m_sRepertoire;
+    LPCWSTR m_pszRepertoire = nullptr;
+    std::vector<CXChaineW> m_tabNoms;
+    std::vector<LPCWSTR> m_tabPointeurs;
+    PERIMETRE_INSTALLATION m_Perimetre{};
+};
 // The file whose appearance in the runtime directory ends the installation.
 constexpr char16_t FICHIER_FIN_INSTALLATION[] = u"ZN140ZIP.DLL";
 constexpr uint32_t ATTENTES_INSTALLATION = 60;

@@ -11,6 +11,24 @@ constexpr DWORD TAILLE_CLE_CABINET = 32;
 #define TRUST_E_NOSIGNATURE 0x800B0100u
 #define TRUST_E_BAD_DIGEST 0x80096010u
 
+// Where a runtime installation and its recovery act (device paths): every place below each
+// folder of ppszRacines, and in the folder pszDossierFichiers only the files ppszFichiers names
+// (bare names; a library's name covers the files its module is made of). A root that is the
+// device root, or empty, holds nothing: the device root is never a perimeter.
+struct PERIMETRE_INSTALLATION
+{
+    const LPCWSTR* ppszRacines;
+    DWORD nRacines;
+    LPCWSTR pszDossierFichiers;
+    const LPCWSTR* ppszFichiers;
+    DWORD nFichiers;
+};
+
+// Called once every member is staged and its signature verified, before any is moved in; FALSE
+// (with its error set) refuses the installation, which is undone. During the call the version
+// resource of a place the installation writes (GetFileVersionInfoW) is read from its staged file.
+typedef BOOL (*PFN_VERIFIE_INSTALLATION)(void* pContexte);
+
 extern "C"
 {
 // TRUE when the cabinet file holds exactly one signature member whose signature over the other
@@ -29,4 +47,14 @@ PLATFORM_API BOOL VerifieSignatureCabinet(LPCWSTR pszCabinet, const BYTE* pCle, 
 // check's error) or a failed installation (the installation's).
 PLATFORM_API BOOL InstalleCabinetSigne(LPCWSTR pszCabinet, LPCWSTR pszDossier, LPCWSTR pszRacine,
                                        const BYTE* pCle, DWORD nCle, BOOL* pbSigne);
+// InstalleCabinetSigne within a perimeter (null: the folder) rather than below one root; an
+// empty folder or a link at a member's place (or at its .~cab or .~old) inside it is removed
+// before the member is written, and pfnVerifie (when given) may refuse what was staged. An
+// interrupted installation the recovery cannot put right no longer stops it: the installation,
+// once done, replaces it.
+PLATFORM_API BOOL InstalleCabinetPerimetre(LPCWSTR pszCabinet, LPCWSTR pszDossier,
+                                           const PERIMETRE_INSTALLATION* pPerimetre,
+                                           const BYTE* pCle, DWORD nCle,
+                                           PFN_VERIFIE_INSTALLATION pfnVerifie, void* pContexte,
+                                           BOOL* pbSigne);
 }

@@ -1,6 +1,7 @@
 // The shell's special folders, as device paths, and running files through the shell.
 #pragma once
 
+#include "platform/Cabinet.h"
 #include "platform/Window.h"
 
 #define CSIDL_STARTUP 0x0007
@@ -47,14 +48,21 @@ PLATFORM_API BOOL SHGetSpecialFolderPath(HWND hProprietaire, LPWSTR pszChemin, i
 PLATFORM_API BOOL ShellExecuteEx(SHELLEXECUTEINFO* pInfos);
 // Finishes or undoes the installation of a cabinet into the folder (a device path; null or empty:
 // "\") that a stop interrupted, as its journal there tells (docs/installation-journal.md), and
-// removes what it set aside and staged; waits while another process installs there. It acts only
-// on places below one of the roots (device paths; none: the folder) reached through no link: a
-// journal naming another place, or that is no regular file of the journal's format and size, is
-// removed and nothing else touched. TRUE when nothing was left or all is put right (a missing
-// folder has nothing); FALSE with the error of a file that could not be put back or removed, the
-// journal kept for the next call.
+// removes what it set aside and staged; waits while another process installs there, at most 30 s
+// of GetTickCount for each of its locks (the file installation.~lck there, then the folder's),
+// then fails with ERROR_LOCK_VIOLATION. It acts only on places below one of the roots (device
+// paths; none: the folder; a root that is the device root holds nothing) reached through no
+// link: a journal naming another place is left as it is (another launcher's), one that is no
+// regular file of the journal's format and size, or reaches a place through a link, is removed
+// and nothing else touched. TRUE when nothing was left or all is put right (a missing folder has
+// nothing); FALSE with the error of a file that could not be put back or removed, the journal
+// kept for the next call.
 PLATFORM_API BOOL RepriseInstallationCabinet(LPCWSTR pszDossier, const LPCWSTR* ppszRacines,
                                              DWORD nRacines);
+// The same within a perimeter (Cabinet.h; null: the folder): in the folder of named files, only
+// those files and what the installation sets beside them are touched.
+PLATFORM_API BOOL RepriseInstallationPerimetre(LPCWSTR pszDossier,
+                                               const PERIMETRE_INSTALLATION* pPerimetre);
 // A shortcut file (docs/shortcuts.md) naming the target; the target's text is kept as given (a
 // quoted path with arguments included), 1 to MAX_PATH - 1 characters, else
 // ERROR_INVALID_PARAMETER. An existing shortcut file is not replaced: ERROR_FILE_EXISTS. Other

@@ -163,6 +163,11 @@ std::string PlatformFichierRessourcesDe(const std::string& sModule)
     }
     std::string sNom = sModule.substr(nBarre + 1);
     sNom = sNom.substr(0, std::min(sNom.rfind('.'), sNom.size())) + ".res";
+    const std::string sEnAttente = PlatformFichierEnAttente(sModule.substr(0, nBarre + 1) + sNom);
+    if (!sEnAttente.empty())
+    {
+        return sEnAttente;
+    }
     const std::string sTrouve =
         PlatformTrouveDansDossier(sModule.substr(0, nBarre), PlatformDepuisUtf8(sNom));
     return sTrouve.empty() ? std::string() : sModule.substr(0, nBarre + 1) + sTrouve;

@@ -3,6 +3,7 @@
 // order, one block after another, to a receiver. No cabinet is ever held whole in memory.
 #pragma once
 
+#include "platform/Cabinet.h"
 #include "platform/Types.h"
 
 #include <cstddef>
@@ -90,13 +91,15 @@ private:
 bool PlatformNomMembreSur(const std::string& sNom);
 
 // The shell's installation of a cabinet (a native file) below a folder (a device path; null or
-// empty: ""), all or nothing, whatever stops it (InstallationCabinet.cpp). With a root (a device
-// path), a member whose place is not below it is refused before anything is written. With a key,
-// the cabinet's signature is verified on the file the installation opened, and bSigne tells
-// whether it was.
+// empty: ""), all or nothing, whatever stops it (InstallationCabinet.cpp). Within a perimeter, a
+// member whose place is outside it is refused before anything is written. With a key, the
+// cabinet's signature is verified on the file the installation opened, and bSigne tells whether
+// it was. pfnVerifie may refuse what was staged, before anything moves in.
 bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier,
-                             LPCWSTR pszRacine = nullptr, const BYTE* pCle = nullptr,
-                             bool* pbSigne = nullptr);
+                             const PERIMETRE_INSTALLATION* pPerimetre = nullptr,
+                             const BYTE* pCle = nullptr, bool* pbSigne = nullptr,
+                             PFN_VERIFIE_INSTALLATION pfnVerifie = nullptr,
+                             void* pContexte = nullptr);
 
 // The signature check of an open cabinet (VerifieSignatureCabinet), its members unpacked to the
 // receiver too (when not null) as they are checked; the error set when false. A receiver that

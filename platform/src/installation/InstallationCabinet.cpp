@@ -5,25 +5,36 @@
 // and undoes any other. One process at a time installs into a folder: it holds a lock on it.
 #include "CabinetInterne.h"
 #include "Interne.h"
+#include "files/FichierInterne.h"
 #include "platform/Cabinet.h"
 #include "platform/DeviceRoot.h"
 #include "platform/File.h"
 #include "platform/Shell.h"
+#include "platform/Time.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <stdio.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fstream>
+#include <map>
 #include <set>
+#include <utility>
 
 namespace
 {
 constexpr char16_t NOM_JOURNAL[] = u"installation.~jnl";
+// The file whose lock one installation into the folder holds at a time.
+constexpr char NOM_VERROU[] = "installation.~lck";
+// How long a recovery or an installation waits for another one to end (ticks).
+constexpr DWORD ATTENTE_VERROU_MS = 30000;
 constexpr char ENTETE_JOURNAL[] = "QZINSTALL 1 ";
 constexpr size_t POSITION_ETAT = sizeof(ENTETE_JOURNAL) - 1;
 // Until every member is in its place a stopped installation is undone; from then on, finished.
@@ -34,6 +45,10 @@ constexpr char ETAT_POSE = 'P';
 constexpr uint64_t TAILLE_MAX_JOURNAL = 1u << 20;
 
 std::atomic<PFN_ETAPE_INSTALLATION> gpfnEtape{nullptr};
+
+// While an installation's check runs: each place it writes (folded native path) and its staged
+// file, which is what the place's version resource is read from.
+thread_local const std::map<std::u16string, std::string>* gpEnAttente = nullptr;
 
 void Etape()
 {
@@ -187,6 +202,13 @@ private:
     DWORD m_nErreur = ERROR_SUCCESS;
 };
 
+// A file the installation set aside or staged goes, read-only or not: it is the installation's.
+BOOL SupprimeReste(const std::u16string& sChemin)
+{
+    SetFileAttributesW(sChemin.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return DeleteFileW(sChemin.c_str());
+}
+
 // The journal's name goes, whatever it names (a link goes, not what it leads to).
 bool bSupprimeJournal(const std::u16string& sDossier)
 {
@@ -195,87 +217,266 @@ bool bSupprimeJournal(const std::u16string& sDossier)
            (unlink(sNatif.c_str()) == 0 || errno == ENOENT || Echec(ERROR_ACCESS_DENIED, false));
 }
 
+// The native name of the folder's entry that is the device name (compared ignoring case, the
+// exact spelling first); the name itself when there is none.
+std::string sEntree(int nDossier, const std::u16string& sNom)
+{
+    const std::string sExact = PlatformVersUtf8(sNom);
+    struct stat etat;
+    if (fstatat(nDossier, sExact.c_str(), &etat, AT_SYMLINK_NOFOLLOW) == 0)
+        return sExact;
+    const int nLecture = openat(nDossier, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* pDossier = nLecture >= 0 ? fdopendir(nLecture) : nullptr;
+    if (pDossier == nullptr)
+    {
+        if (nLecture >= 0)
+            close(nLecture);
+        return sExact;
+    }
+    const std::u16string sPlie = PlatformPlie(sNom);
+    std::string sTrouve = sExact;
+    while (const dirent* pEntree = readdir(pDossier))
+    {
+        if (PlatformPlie(PlatformDepuisUtf8(pEntree->d_name)) == sPlie)
+        {
+            sTrouve = pEntree->d_name;
+            break;
+        }
+    }
+    closedir(pDossier);
+    return sTrouve;
+}
+
+// The folder of a place of the journal, reached from the installation's folder part by part,
+// each part opened without following a link: what is then done is done in the folder that was
+// checked, whatever is renamed meanwhile (a folder swapped for a link is never entered).
+class CXLieu
+{
+public:
+    CXLieu(int nDossier, const std::string& sNom)
+    {
+        std::vector<std::u16string> parties;
+        std::u16string sPartie;
+        for (const char16_t c : PlatformDepuisUtf8(sNom) + u'\\')
+        {
+            if (!PlatformEstSeparateur(c))
+                sPartie += c;
+            else if (!sPartie.empty())
+                parties.push_back(std::exchange(sPartie, std::u16string()));
+        }
+        if (parties.empty() || nDossier < 0)
+        {
+            m_nErreur = ERROR_INVALID_NAME;
+            return;
+        }
+        m_sFeuille = parties.back();
+        int nCourant = nDossier;
+        for (size_t i = 0; i + 1 < parties.size(); ++i)
+        {
+            const int nSuivant = openat(nCourant, sEntree(nCourant, parties[i]).c_str(),
+                                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int nErrno = errno;
+            if (nCourant != nDossier)
+                close(nCourant);
+            if (nSuivant < 0)
+            {
+                // Missing: nothing of the place is there. Anything else (a link): refused.
+                m_bAbsent = nErrno == ENOENT;
+                m_nErreur = PlatformErreurErrno(nErrno, ERROR_ACCESS_DENIED);
+                return;
+            }
+            nCourant = nSuivant;
+        }
+        m_nDescripteur = nCourant;
+        m_bPropre = nCourant != nDossier;
+    }
+    ~CXLieu()
+    {
+        if (m_bPropre)
+            close(m_nDescripteur);
+    }
+    CXLieu(const CXLieu&) = delete;
+    CXLieu& operator=(const CXLieu&) = delete;
+
+    // The folder could not be reached (a missing folder on the way has nothing to act on).
+    bool bFerme() const { return m_nDescripteur < 0; }
+    bool bAbsent() const { return m_bAbsent; }
+    BOOL Refus() const { return Echec(m_nErreur, FALSE); }
+    // The state of the place's name with a suffix ("", ".~cab", ".~old"); 0 when missing.
+    mode_t nMode(const char16_t* pszSuffixe) const
+    {
+        struct stat etat;
+        return !bFerme() && fstatat(m_nDescripteur, sNatif(pszSuffixe).c_str(), &etat,
+                                    AT_SYMLINK_NOFOLLOW) == 0
+                   ? etat.st_mode
+                   : 0;
+    }
+    // A file (anything but a folder) under the name.
+    bool bFichier(const char16_t* pszSuffixe) const
+    {
+        const mode_t nEtat = nMode(pszSuffixe);
+        return nEtat != 0 && !S_ISDIR(nEtat);
+    }
+    // A file goes, never a folder; a read-only one only when it is the installation's own.
+    BOOL Supprime(const char16_t* pszSuffixe, bool bLectureSeule) const
+    {
+        const mode_t nEtat = nMode(pszSuffixe);
+        if (nEtat == 0 || S_ISDIR(nEtat) ||
+            (!bLectureSeule && !S_ISLNK(nEtat) && (nEtat & S_IWUSR) == 0))
+            return Echec(nEtat == 0 ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED, FALSE);
+        return unlinkat(m_nDescripteur, sNatif(pszSuffixe).c_str(), 0) == 0
+                   ? TRUE
+                   : Echec(PlatformErreurErrno(errno, ERROR_ACCESS_DENIED), FALSE);
+    }
+    // Renamed within the folder, never over an existing entry.
+    BOOL Renomme(const char16_t* pszDe, const char16_t* pszVers) const
+    {
+        if (bFerme())
+            return Refus();
+        return renameat2(m_nDescripteur, sNatif(pszDe).c_str(), m_nDescripteur,
+                         sNatif(pszVers).c_str(), RENAME_NOREPLACE) == 0
+                   ? TRUE
+                   : Echec(PlatformErreurErrno(errno, ERROR_ACCESS_DENIED), FALSE);
+    }
+    // The place is an empty folder: it goes.
+    void SupprimeDossier() const
+    {
+        if (!bFerme())
+            unlinkat(m_nDescripteur, sNatif(u"").c_str(), AT_REMOVEDIR);
+    }
+
+private:
+    std::string sNatif(const char16_t* pszSuffixe) const
+    {
+        return sEntree(m_nDescripteur, m_sFeuille + pszSuffixe);
+    }
+
+    int m_nDescripteur = -1;
+    bool m_bPropre = false;
+    bool m_bAbsent = false;
+    DWORD m_nErreur = ERROR_SUCCESS;
+    std::u16string m_sFeuille;
+};
+
 // Puts back what each place held, last place first, then removes the folders the installation
 // made (those left empty) and the journal. When something cannot be put back the journal stays,
-// for the next try.
-bool bDefait(const std::u16string& sDossier, const stJournal& journal)
+// for the next try. Every step is taken in a folder opened from nDossier (the installation's).
+bool bDefait(const std::u16string& sDossier, int nDossier, const stJournal& journal)
 {
     CXBilan bilan;
     for (auto it = journal.places.rbegin(); it != journal.places.rend(); ++it)
     {
-        const bool bAttente = bFichier(it->sAttente);
-        const bool bAncien = bFichier(it->sAncien);
-        const bool bPlace = bFichier(it->sPlace);
+        const CXLieu lieu(nDossier, it->sNom);
+        if (lieu.bFerme())
+        {
+            if (!lieu.bAbsent())
+                bilan(lieu.Refus());
+            continue;
+        }
+        const bool bAttente = lieu.bFichier(u".~cab");
+        const bool bAncien = lieu.bFichier(u".~old");
+        const bool bPlace = lieu.bFichier(u"");
         if (bAttente)
         {
             // Not moved in: the old file may be set aside already.
             if (bAncien && !bPlace)
-                bilan(MoveFileW(it->sAncien.c_str(), it->sPlace.c_str()));
-            bilan(DeleteFileW(it->sAttente.c_str()));
+                bilan(lieu.Renomme(u".~old", u""));
+            bilan(lieu.Supprime(u".~cab", true));
         }
         else if (bAncien)
         {
             if (bPlace)
-                bilan(DeleteFileW(it->sPlace.c_str()));
-            bilan(MoveFileW(it->sAncien.c_str(), it->sPlace.c_str()));
+                bilan(lieu.Supprime(u"", false));
+            bilan(lieu.Renomme(u".~old", u""));
         }
         else if (!it->bAncien && bPlace)
         {
-            bilan(DeleteFileW(it->sPlace.c_str()));
+            bilan(lieu.Supprime(u"", false));
         }
     }
     for (auto it = journal.dossiers.rbegin(); it != journal.dossiers.rend(); ++it)
-        RemoveDirectoryW((sDossier + PlatformDepuisUtf8(*it)).c_str());
+        CXLieu(nDossier, *it).SupprimeDossier();
     return bilan.bOk() && bSupprimeJournal(sDossier);
 }
 
 // Every member is in: the files set aside and any staging file left go, then the journal.
-bool bAcheve(const std::u16string& sDossier, const stJournal& journal)
+bool bAcheve(const std::u16string& sDossier, int nDossier, const stJournal& journal)
 {
     CXBilan bilan;
     for (const stPlace& place : journal.places)
     {
-        if (bFichier(place.sAncien))
+        const CXLieu lieu(nDossier, place.sNom);
+        if (lieu.bFerme())
         {
-            bilan(DeleteFileW(place.sAncien.c_str()));
+            if (!lieu.bAbsent())
+                bilan(lieu.Refus());
+            continue;
+        }
+        if (lieu.bFichier(u".~old"))
+        {
+            bilan(lieu.Supprime(u".~old", true));
             Etape();
         }
-        if (bFichier(place.sAttente))
-            bilan(DeleteFileW(place.sAttente.c_str()));
+        if (lieu.bFichier(u".~cab"))
+            bilan(lieu.Supprime(u".~cab", true));
     }
     return bilan.bOk() && bSupprimeJournal(sDossier);
 }
 
 // Where an installation into a folder may act: places below the roots it is given (device
-// paths; none: the folder itself), reached through folders that are no links.
+// paths; no perimeter: the folder itself), and in the folder of named files those files alone,
+// reached through folders that are no links. The device root is never a root: it holds every
+// path, the launcher and the user's files among them.
 class CXPerimetre
 {
 public:
-    CXPerimetre(const std::u16string& sDossier, const LPCWSTR* ppszRacines, size_t nRacines)
+    CXPerimetre(const std::u16string& sDossier, const PERIMETRE_INSTALLATION* pPerimetre)
         : m_sDossier(sDossier), m_sNatifDossier(PlatformCheminNatif(sDossier.c_str()))
     {
         while (!m_sNatifDossier.empty() && m_sNatifDossier.back() == '/')
             m_sNatifDossier.pop_back();
-        for (size_t i = 0; i < nRacines; ++i)
+        if (pPerimetre == nullptr)
         {
-            if (ppszRacines[i] != nullptr)
-                m_racines.push_back(sForme(ppszRacines[i]));
-        }
-        if (nRacines == 0)
             m_racines.push_back(sForme(sDossier));
+            return;
+        }
+        for (DWORD i = 0; i < pPerimetre->nRacines && pPerimetre->ppszRacines != nullptr; ++i)
+        {
+            const LPCWSTR pszRacine = pPerimetre->ppszRacines[i];
+            if (pszRacine != nullptr && *pszRacine != 0 && !sForme(pszRacine).empty())
+                m_racines.push_back(sForme(pszRacine));
+        }
+        if (pPerimetre->pszDossierFichiers == nullptr || *pPerimetre->pszDossierFichiers == 0)
+            return;
+        m_bFichiers = true;
+        m_sDossierFichiers = sForme(pPerimetre->pszDossierFichiers);
+        for (DWORD i = 0; i < pPerimetre->nFichiers && pPerimetre->ppszFichiers != nullptr; ++i)
+        {
+            if (pPerimetre->ppszFichiers[i] != nullptr)
+                AjouteFichier(PlatformPlie(pPerimetre->ppszFichiers[i]));
+        }
     }
 
-    // A member's place: strictly below a root, no link on its way or at it.
-    bool bPlace(const std::string& sNom) const { return bPlaceDessous(sNom) && bSansLien(sNom); }
+    // A member's place: strictly below a root or a named file, no link on its way or at it.
+    bool bPlace(const std::string& sNom) const
+    {
+        return bPlaceDessous(sNom) && bSansLien(sNom, true);
+    }
     // A folder the installation makes: below a root, or a root or a folder on the way to one
     // (made for it on an empty device).
     bool bDossierFait(const std::string& sNom) const
     {
-        return bDossierPermis(sNom) && bSansLien(sNom);
+        return bDossierPermis(sNom) && bSansLien(sNom, true);
     }
     bool bJournal(const stJournal& journal) const
     {
         return bChaque(journal, &CXPerimetre::bDossierFait, &CXPerimetre::bPlace);
+    }
+    // What an installation may write: as a recovery may act, but a link at a place (or at its
+    // .~cab or .~old) is no refusal, the installation removes it before it writes.
+    bool bInstallation(const stJournal& journal) const
+    {
+        return bChaque(journal, &CXPerimetre::bDossierFait, &CXPerimetre::bPlaceAInstaller);
     }
     // A journal naming a place or folder beyond the roots: another launcher's installation
     // (each writes the one journal of the folder), or no installation at all.
@@ -301,18 +502,53 @@ private:
         }
         return true;
     }
+    // A library's name stands for the files of its module here: "X.DLL" (or "X") is "X.so",
+    // with its resources in "X.res".
+    void AjouteFichier(const std::u16string& sNom)
+    {
+        if (sNom.empty() || sNom == u"." || sNom == u".." ||
+            sNom.find_first_of(u"\\/:") != std::u16string::npos)
+            return;
+        const std::u16string sDebut = m_sDossierFichiers + u'\\';
+        m_fichiers.insert(sDebut + sNom);
+        const size_t nPoint = sNom.rfind(u'.');
+        if (nPoint != std::u16string::npos &&
+            sNom.compare(nPoint, std::u16string::npos, u".dll") != 0)
+            return;
+        const std::u16string sRacine = sNom.substr(0, std::min(nPoint, sNom.size()));
+        m_fichiers.insert(sDebut + sRacine + u".so");
+        m_fichiers.insert(sDebut + sRacine + u".res");
+    }
+    // In the folder of named files those files alone, whatever the roots (the runtime directory
+    // may be that folder); below it nothing, for it is the application's.
     bool bPlaceDessous(const std::string& sNom) const
     {
         const std::u16string sPlace = sForme(m_sDossier + PlatformDepuisUtf8(sNom));
+        if (m_bFichiers)
+        {
+            const size_t nSeparateur = sPlace.rfind(u'\\');
+            if (sPlace.compare(0, nSeparateur, m_sDossierFichiers) == 0 &&
+                nSeparateur == m_sDossierFichiers.size())
+                return m_fichiers.count(sPlace) != 0;
+            if (!m_sDossierFichiers.empty() && bSous(sPlace, m_sDossierFichiers))
+                return false;
+        }
         bool bDessous = false;
         for (const std::u16string& sRacine : m_racines)
             bDessous = bDessous || bSous(sPlace, sRacine);
         return bDessous;
     }
+    bool bPlaceAInstaller(const std::string& sNom) const
+    {
+        return bPlaceDessous(sNom) && bSansLien(sNom, false);
+    }
     bool bDossierPermis(const std::string& sNom) const
     {
         const std::u16string sPlace = sForme(m_sDossier + PlatformDepuisUtf8(sNom));
-        bool bPermis = false;
+        if (m_bFichiers && !m_sDossierFichiers.empty() && bSous(sPlace, m_sDossierFichiers))
+            return false;
+        bool bPermis =
+            m_bFichiers && (sPlace == m_sDossierFichiers || bSous(m_sDossierFichiers, sPlace));
         for (const std::u16string& sRacine : m_racines)
             bPermis =
                 bPermis || bSous(sPlace, sRacine) || sPlace == sRacine || bSous(sRacine, sPlace);
@@ -332,8 +568,9 @@ private:
         return sChemin.size() > sRacine.size() + 1 && sChemin[sRacine.size()] == u'\\' &&
                sChemin.compare(0, sRacine.size(), sRacine) == 0;
     }
-    // No part of the name below the folder is a link, nor what the installation puts beside it.
-    bool bSansLien(const std::string& sNom) const
+    // No part of the name below the folder is a link, nor (bFin) the name itself and what the
+    // installation puts beside it.
+    bool bSansLien(const std::string& sNom, bool bFin) const
     {
         const std::string sNatif =
             PlatformCheminNatif((m_sDossier + PlatformDepuisUtf8(sNom)).c_str());
@@ -351,7 +588,7 @@ private:
         }
         for (const char* pszSuffixe : {"", ".~cab", ".~old"})
         {
-            if (lstat((sNatif + pszSuffixe).c_str(), &etat) == 0 && S_ISLNK(etat.st_mode))
+            if (bFin && lstat((sNatif + pszSuffixe).c_str(), &etat) == 0 && S_ISLNK(etat.st_mode))
                 return false;
         }
         return true;
@@ -360,13 +597,16 @@ private:
     std::u16string m_sDossier;
     std::string m_sNatifDossier;
     std::vector<std::u16string> m_racines;
+    bool m_bFichiers = false;
+    std::u16string m_sDossierFichiers;
+    std::set<std::u16string> m_fichiers;
 };
 
 // Finishes or undoes the installation a stop left in the folder, if any. A journal naming a place
 // outside the perimeter is left as it is, nothing touched: another launcher's recovery, whose
 // roots hold it, puts its installation right. A journal that is not ours, or reaches a place
 // through a link, goes without anything else touched.
-bool bReprend(const std::u16string& sDossier, const CXPerimetre& perimetre)
+bool bReprend(const std::u16string& sDossier, int nDossier, const CXPerimetre& perimetre)
 {
     stJournal journal;
     switch (nLitJournal(sDossier, journal))
@@ -382,7 +622,8 @@ bool bReprend(const std::u16string& sDossier, const CXPerimetre& perimetre)
         return true;
     if (!perimetre.bJournal(journal))
         return bSupprimeJournal(sDossier);
-    return journal.nEtat == ETAT_POSE ? bAcheve(sDossier, journal) : bDefait(sDossier, journal);
+    return journal.nEtat == ETAT_POSE ? bAcheve(sDossier, nDossier, journal)
+                                      : bDefait(sDossier, nDossier, journal);
 }
 
 // The folder's entries on the disk: a rename counts once its folder is written.
@@ -407,8 +648,11 @@ void FermeGardantErreur(HANDLE& hFichier)
     hFichier = INVALID_HANDLE_VALUE;
 }
 
-// The lock on an installation's folder, held from the recovery to the end: the kernel drops it
-// with a process that dies.
+// The lock of an installation's folder, held from the recovery to the end: the kernel drops it
+// with a process that dies. It is the lock of a file of the installation's own, which only what
+// can write the folder could hold; then, for the launchers of the earlier version which lock the
+// folder itself, the folder's. Each is waited for within a bound, so that whoever holds one for
+// ever stops nothing for ever.
 class CXVerrouDossier
 {
 public:
@@ -417,10 +661,14 @@ public:
     CXVerrouDossier& operator=(const CXVerrouDossier&) = delete;
     ~CXVerrouDossier()
     {
-        if (m_nDescripteur >= 0)
-            close(m_nDescripteur);
+        for (const int n : {m_nFichier, m_nDescripteur})
+        {
+            if (n >= 0)
+                close(n);
+        }
     }
-    // False with ERROR_PATH_NOT_FOUND when the folder is missing.
+    // False with ERROR_PATH_NOT_FOUND when the folder is missing, ERROR_LOCK_VIOLATION when a
+    // lock did not come within the wait.
     bool bPrend(const std::u16string& sDossier)
     {
         m_sNatif = PlatformCheminNatif(sDossier.c_str());
@@ -428,17 +676,50 @@ public:
             m_sNatif.empty() ? -1 : open(m_sNatif.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_nDescripteur < 0)
             return Echec(ERROR_PATH_NOT_FOUND, false);
-        while (flock(m_nDescripteur, LOCK_EX) != 0)
+        m_nFichier = nOuvreFichierVerrou();
+        if (m_nFichier < 0)
+            return Echec(ERROR_ACCESS_DENIED, false);
+        const DWORD nDebut = GetTickCount();
+        return bAttend(m_nFichier, nDebut) && bAttend(m_nDescripteur, nDebut);
+    }
+    void Synchronise() const { fsync(m_nDescripteur); }
+    // The folder, opened: every step of a recovery starts from it.
+    int nDossier() const { return m_nDescripteur; }
+
+private:
+    // The lock file, made when missing; whatever else stands at its name (a link, a folder, a
+    // pipe) is no file of ours and goes, once.
+    int nOuvreFichierVerrou() const
+    {
+        for (int nEssai = 0; nEssai < 2; ++nEssai)
         {
-            if (errno != EINTR)
+            const int n = openat(m_nDescripteur, NOM_VERROU,
+                                 O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+            struct stat etat;
+            if (n >= 0 && fstat(n, &etat) == 0 && S_ISREG(etat.st_mode))
+                return n;
+            if (n >= 0)
+                close(n);
+            if (unlinkat(m_nDescripteur, NOM_VERROU, 0) != 0)
+                unlinkat(m_nDescripteur, NOM_VERROU, AT_REMOVEDIR);
+        }
+        return -1;
+    }
+    static bool bAttend(int nDescripteur, DWORD nDebut)
+    {
+        while (flock(nDescripteur, LOCK_EX | LOCK_NB) != 0)
+        {
+            if (errno != EWOULDBLOCK && errno != EINTR)
                 return Echec(ERROR_ACCESS_DENIED, false);
+            if (GetTickCount() - nDebut >= ATTENTE_VERROU_MS)
+                return Echec(ERROR_LOCK_VIOLATION, false);
+            usleep(10000);
         }
         return true;
     }
-    void Synchronise() const { fsync(m_nDescripteur); }
 
-private:
     int m_nDescripteur = -1;
+    int m_nFichier = -1;
     std::string m_sNatif;
 };
 
@@ -518,6 +799,22 @@ private:
     HANDLE m_hFichier = INVALID_HANDLE_VALUE;
 };
 
+// A folder without entries (the user's files are never in one).
+bool bDossierVide(const std::string& sNatif)
+{
+    DIR* pDossier = sNatif.empty() ? nullptr : opendir(sNatif.c_str());
+    if (pDossier == nullptr)
+        return false;
+    bool bVide = true;
+    while (const dirent* pEntree = readdir(pDossier))
+    {
+        const std::string_view sNom = pEntree->d_name;
+        bVide = bVide && (sNom == "." || sNom == "..");
+    }
+    closedir(pDossier);
+    return bVide;
+}
+
 bool bFinitPar(const std::u16string& s, std::u16string_view sSuffixe)
 {
     return s.size() >= sSuffixe.size() &&
@@ -533,7 +830,7 @@ bool bPrepare(const std::u16string& sDossier, const CXCabinet& cabinet, stJourna
     {
         const std::u16string sPlace = PlatformPlaceMembre(membre.sNom);
         if (bFinitPar(sPlace, u".~cab") || bFinitPar(sPlace, u".~old") ||
-            bFinitPar(sPlace, u".~jnl"))
+            bFinitPar(sPlace, u".~jnl") || bFinitPar(sPlace, u".~lck"))
             return Echec(ERROR_BAD_FORMAT, false);
     }
     for (const stMembreCabinet& membre : cabinet.Membres())
@@ -557,7 +854,8 @@ bool bPrepare(const std::u16string& sDossier, const CXCabinet& cabinet, stJourna
         place.sNom = membre.sNom;
         NommePlace(sDossier, place);
         const DWORD nAttributs = GetFileAttributesW(place.sPlace.c_str());
-        if (nAttributs != INVALID_FILE_ATTRIBUTES && (nAttributs & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        if (nAttributs != INVALID_FILE_ATTRIBUTES && (nAttributs & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+            !bDossierVide(PlatformCheminNatif(place.sPlace.c_str())))
             return Echec(ERROR_ACCESS_DENIED, false);
         place.bAncien = nAttributs != INVALID_FILE_ATTRIBUTES;
         journal.places.push_back(std::move(place));
@@ -588,7 +886,7 @@ bool bNettoieDossier(const std::u16string& sDossier)
                 GetFileAttributesW(sPlace.c_str()) == INVALID_FILE_ATTRIBUTES)
                 bilan(MoveFileW(sChemin.c_str(), sPlace.c_str()));
             else
-                bilan(DeleteFileW(sChemin.c_str()));
+                bilan(SupprimeReste(sChemin));
         } while (FindNextFileW(hRecherche, &donnees));
         FindClose(hRecherche);
     }
@@ -611,9 +909,42 @@ bool bNettoieRestes(stJournal& journal)
             !bNettoieDossier(sDossier))
             return false;
     }
+    // An empty folder or a link where a member, its staging or its set-aside file goes is nothing
+    // of a runtime's: it goes, or it would stop every installation.
+    for (const stPlace& place : journal.places)
+    {
+        for (const std::u16string* pChemin : {&place.sPlace, &place.sAttente, &place.sAncien})
+        {
+            const std::string sNatif = PlatformCheminNatif(pChemin->c_str());
+            struct stat etat;
+            if (sNatif.empty() || lstat(sNatif.c_str(), &etat) != 0)
+                continue;
+            if (S_ISLNK(etat.st_mode) && unlink(sNatif.c_str()) != 0)
+                return Echec(ERROR_ACCESS_DENIED, false);
+            if (S_ISDIR(etat.st_mode) && rmdir(sNatif.c_str()) != 0)
+                return Echec(ERROR_ACCESS_DENIED, false);
+        }
+    }
     for (stPlace& place : journal.places)
         place.bAncien = bFichier(place.sPlace);
     return true;
+}
+
+// The caller's check of what was staged, each place read as its staged file meanwhile.
+bool bVerifie(const stJournal& journal, PFN_VERIFIE_INSTALLATION pfnVerifie, void* pContexte)
+{
+    if (pfnVerifie == nullptr)
+        return true;
+    std::map<std::u16string, std::string> enAttente;
+    for (const stPlace& place : journal.places)
+        enAttente[PlatformPlie(PlatformDepuisUtf8(PlatformCheminNatif(place.sPlace.c_str())))] =
+            PlatformCheminNatif(place.sAttente.c_str());
+    gpEnAttente = &enAttente;
+    SetLastError(ERROR_SUCCESS);
+    const BOOL bAccepte = pfnVerifie(pContexte);
+    gpEnAttente = nullptr;
+    return bAccepte ||
+           Echec(GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_INVALID_DATA, false);
 }
 
 // The move-in, each place in cabinet order: the old file set aside, the new one in its place.
@@ -652,19 +983,32 @@ std::u16string sDossierInstallation(LPCWSTR pszDossier)
 }
 } // namespace
 
-bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier, LPCWSTR pszRacine,
-                             const BYTE* pCle, bool* pbSigne)
+std::string PlatformFichierEnAttente(const std::string& sNatif)
+{
+    if (gpEnAttente == nullptr)
+        return {};
+    const auto it = gpEnAttente->find(PlatformPlie(PlatformDepuisUtf8(sNatif)));
+    return it != gpEnAttente->end() ? it->second : std::string();
+}
+
+bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier,
+                             const PERIMETRE_INSTALLATION* pPerimetre, const BYTE* pCle,
+                             bool* pbSigne, PFN_VERIFIE_INSTALLATION pfnVerifie, void* pContexte)
 {
     const std::u16string sDossier = sDossierInstallation(pszDossier);
-    const CXPerimetre perimetre(sDossier, &pszRacine, pszRacine != nullptr ? 1 : 0);
+    const CXPerimetre perimetre(sDossier, pPerimetre);
     CXVerrouDossier verrou;
     CXCabinet cabinet;
     stJournal journal;
     // The signature is checked on the open file the members are then unpacked from: what
     // replaces the file's name meanwhile is never read. The check comes before anything is
-    // written.
-    if (!verrou.bPrend(sDossier) || !bReprend(sDossier, perimetre) ||
-        !cabinet.bOuvreFichier(sCabinet) ||
+    // written. An earlier installation that cannot be put right (a file it cannot put back)
+    // stops nothing: this one writes its members whole over it, and its journal replaces the
+    // earlier one's.
+    if (!verrou.bPrend(sDossier))
+        return false;
+    bReprend(sDossier, verrou.nDossier(), perimetre);
+    if (!cabinet.bOuvreFichier(sCabinet) ||
         (pCle != nullptr && !PlatformDepaquetteSigne(cabinet, nullptr, pCle, TAILLE_CLE_CABINET)))
         return false;
     if (pCle != nullptr)
@@ -676,7 +1020,7 @@ bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier, LP
     if (!bPrepare(sDossier, cabinet, journal))
         return false;
     // A member elsewhere is refused before anything is written.
-    if (!perimetre.bJournal(journal))
+    if (!perimetre.bInstallation(journal))
         return Echec(ERROR_ACCESS_DENIED, false);
     if (!bNettoieRestes(journal))
         return false;
@@ -704,22 +1048,33 @@ bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier, LP
     bOk = bOk &&
           (pCle != nullptr ? PlatformDepaquetteSigne(cabinet, &attente, pCle, TAILLE_CLE_CABINET)
                            : cabinet.bDepaquette(attente)) &&
-          bPose(journal) && fichier.bMarquePose();
+          bVerifie(journal, pfnVerifie, pContexte) && bPose(journal) && fichier.bMarquePose();
     fichier.Ferme();
     if (!bOk)
     {
         const DWORD nErreur = GetLastError();
-        bDefait(sDossier, journal);
+        bDefait(sDossier, verrou.nDossier(), journal);
         return Echec(nErreur != ERROR_SUCCESS ? nErreur : ERROR_WRITE_FAULT, false);
     }
     Etape();
     // Every member is in: a failure to tidy up is the next recovery's to finish.
-    bAcheve(sDossier, journal);
+    bAcheve(sDossier, verrou.nDossier(), journal);
     return true;
 }
 
 BOOL InstalleCabinetSigne(LPCWSTR pszCabinet, LPCWSTR pszDossier, LPCWSTR pszRacine,
                           const BYTE* pCle, DWORD nCle, BOOL* pbSigne)
+{
+    const PERIMETRE_INSTALLATION perimetre{&pszRacine, 1, nullptr, nullptr, 0};
+    return InstalleCabinetPerimetre(pszCabinet, pszDossier,
+                                    pszRacine != nullptr ? &perimetre : nullptr, pCle, nCle,
+                                    nullptr, nullptr, pbSigne);
+}
+
+BOOL InstalleCabinetPerimetre(LPCWSTR pszCabinet, LPCWSTR pszDossier,
+                              const PERIMETRE_INSTALLATION* pPerimetre, const BYTE* pCle,
+                              DWORD nCle, PFN_VERIFIE_INSTALLATION pfnVerifie, void* pContexte,
+                              BOOL* pbSigne)
 {
     if (pbSigne != nullptr)
         *pbSigne = FALSE;
@@ -731,8 +1086,8 @@ BOOL InstalleCabinetSigne(LPCWSTR pszCabinet, LPCWSTR pszDossier, LPCWSTR pszRac
         if (sChemin.empty())
             return Echec(ERROR_FILE_NOT_FOUND, FALSE);
         bool bSigne = false;
-        const bool bInstalle =
-            PlatformInstalleCabinet(sChemin, pszDossier, pszRacine, pCle, &bSigne);
+        const bool bInstalle = PlatformInstalleCabinet(sChemin, pszDossier, pPerimetre, pCle,
+                                                       &bSigne, pfnVerifie, pContexte);
         if (pbSigne != nullptr)
             *pbSigne = bSigne ? TRUE : FALSE;
         return bInstalle ? TRUE : FALSE;
@@ -747,14 +1102,21 @@ BOOL RepriseInstallationCabinet(LPCWSTR pszDossier, const LPCWSTR* ppszRacines, 
 {
     if (nRacines > 0 && ppszRacines == nullptr)
         return Echec(ERROR_INVALID_PARAMETER, FALSE);
+    const PERIMETRE_INSTALLATION perimetre{ppszRacines, nRacines, nullptr, nullptr, 0};
+    return RepriseInstallationPerimetre(pszDossier, nRacines > 0 ? &perimetre : nullptr);
+}
+
+BOOL RepriseInstallationPerimetre(LPCWSTR pszDossier, const PERIMETRE_INSTALLATION* pPerimetre)
+{
     try
     {
         const std::u16string sDossier = sDossierInstallation(pszDossier);
         if (GetFileAttributesW(sDossier.c_str()) == INVALID_FILE_ATTRIBUTES)
             return TRUE;
-        const CXPerimetre perimetre(sDossier, ppszRacines, nRacines);
+        const CXPerimetre perimetre(sDossier, pPerimetre);
         CXVerrouDossier verrou;
-        return verrou.bPrend(sDossier) && bReprend(sDossier, perimetre) ? TRUE : FALSE;
+        return verrou.bPrend(sDossier) && bReprend(sDossier, verrou.nDossier(), perimetre) ? TRUE
+                                                                                           : FALSE;
     }
     catch (...)
     {
