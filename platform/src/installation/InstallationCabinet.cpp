@@ -4,6 +4,7 @@
 // folder, or RepriseInstallationCabinet, finishes one that was stopped once every member was in,
 // and undoes any other. One process at a time installs into a folder: it holds a lock on it.
 #include "CabinetInterne.h"
+#include "DonneesFil.h"
 #include "Interne.h"
 #include "files/FichierInterne.h"
 #include "platform/Cabinet.h"
@@ -46,9 +47,9 @@ constexpr uint64_t TAILLE_MAX_JOURNAL = 1u << 20;
 
 std::atomic<PFN_ETAPE_INSTALLATION> gpfnEtape{nullptr};
 
-// While an installation's check runs: each place it writes (folded native path) and its staged
-// file, which is what the place's version resource is read from.
-thread_local const std::map<std::u16string, std::string>* gpEnAttente = nullptr;
+// While an installation's check runs, the thread's data hold each place it writes (folded native
+// path) and its staged file, which is what the place's version resource is read from.
+using EnAttente = std::map<std::u16string, std::string>;
 
 void Etape()
 {
@@ -935,14 +936,15 @@ bool bVerifie(const stJournal& journal, PFN_VERIFIE_INSTALLATION pfnVerifie, voi
 {
     if (pfnVerifie == nullptr)
         return true;
-    std::map<std::u16string, std::string> enAttente;
+    EnAttente enAttente;
     for (const stPlace& place : journal.places)
         enAttente[PlatformPlie(PlatformDepuisUtf8(PlatformCheminNatif(place.sPlace.c_str())))] =
             PlatformCheminNatif(place.sAttente.c_str());
-    gpEnAttente = &enAttente;
+    stDonneesFil& donnees = PlatformDonneesFil();
+    donnees.pInstallationEnAttente = &enAttente;
     SetLastError(ERROR_SUCCESS);
     const BOOL bAccepte = pfnVerifie(pContexte);
-    gpEnAttente = nullptr;
+    donnees.pInstallationEnAttente = nullptr;
     return bAccepte ||
            Echec(GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_INVALID_DATA, false);
 }
@@ -985,10 +987,13 @@ std::u16string sDossierInstallation(LPCWSTR pszDossier)
 
 std::string PlatformFichierEnAttente(const std::string& sNatif)
 {
-    if (gpEnAttente == nullptr)
+    // Read without making the thread's data: most threads never install.
+    const stDonneesFil* pDonnees = tpDonneesFil;
+    if (pDonnees == nullptr || pDonnees->pInstallationEnAttente == nullptr)
         return {};
-    const auto it = gpEnAttente->find(PlatformPlie(PlatformDepuisUtf8(sNatif)));
-    return it != gpEnAttente->end() ? it->second : std::string();
+    const auto& enAttente = *static_cast<const EnAttente*>(pDonnees->pInstallationEnAttente);
+    const auto it = enAttente.find(PlatformPlie(PlatformDepuisUtf8(sNatif)));
+    return it != enAttente.end() ? it->second : std::string();
 }
 
 bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier,

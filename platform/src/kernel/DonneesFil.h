@@ -44,6 +44,9 @@ struct stDonneesFil
     int nInitialisationsCom = 0;
     // The module whose static initialisers are running, to receive its declared entry.
     stModulePlateforme* pModuleEnChargement = nullptr;
+    // installation/InstallationCabinet.cpp: while an installation's check runs, its staged files
+    // by place.
+    const void* pInstallationEnAttente = nullptr;
     stPieceFil tabPieces[NB_PIECES_FIL];
 };
 
