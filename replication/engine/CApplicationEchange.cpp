@@ -65,6 +65,12 @@ bool bDecideSuppression(const stEtatLocal& Local, int32_t nPolitique, int32_t nS
     // again here after the partner's deletion came.
     if (!Local.bTrouve || !Local.bBase || !bSensPermis(nSens, bCoteA))
         return false;
+    // Without a policy of the three (none, or the filter procedure's), a received deletion is
+    // offered to the procedure as refused, in conflict, whatever happened here: a procedure
+    // written for that keeps its answer, and without one the record stays.
+    if (nPolitique != POLITIQUE_MAITRE && nPolitique != POLITIQUE_ABONNE &&
+        nPolitique != POLITIQUE_PLUS_RECENT)
+        return false;
     if (!Local.bChange)
         return true;
     return nPolitique == POLITIQUE_PLUS_RECENT || (nPolitique == POLITIQUE_MAITRE && !bCoteA) ||
