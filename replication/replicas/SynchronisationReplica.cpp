@@ -40,18 +40,41 @@ constexpr int32_t POLITIQUE_PROCEDURE = 4;
 class CEntreeJournal final : public IEntreeEchange
 {
 public:
-    void Lie(CJournalFichier* pJournal) { m_pJournal = pJournal; }
+    void Lie(CJournalFichier* pJournal)
+    {
+        m_pJournal = pJournal;
+        for (uint32_t& nRang : m_tabRangs)
+            nRang = 0;
+    }
     bool bAjoute(eTable nTable, const uint8_t* pEntree) override
     {
         return Table(nTable).bAjoute(pEntree);
     }
     const uint8_t* pSuivante(eTable nTable, uint32_t& nPosition) override
     {
-        // The table keeps its own position: one walk over a table at a time.
+        // The table walks its entries in order from a cursor of its own: a walk that goes on
+        // reads the next one at once, any other rank (an entry read again, as an addition tried
+        // once more after the deletions) is walked to from the start.
         CTableOperations& T = Table(nTable);
-        if (nPosition++ == 0 && !T.bDebut())
-            return nullptr;
-        return T.pSuivant();
+        uint32_t& nRang = m_tabRangs[nTable];
+        if (nPosition == 0 || nPosition != nRang)
+        {
+            nRang = 0;
+            if (!T.bDebut())
+                return nullptr;
+            for (; nRang < nPosition; ++nRang)
+            {
+                if (T.pSuivant() == nullptr)
+                    return nullptr;
+            }
+        }
+        const uint8_t* p = T.pSuivant();
+        if (p != nullptr)
+        {
+            ++nRang;
+            ++nPosition;
+        }
+        return p;
     }
 
 private:
@@ -62,6 +85,8 @@ private:
         return nTable == CONFLITS ? m_pJournal->Conflits() : m_pJournal->Suppressions();
     }
     CJournalFichier* m_pJournal = nullptr;
+    // The rank of the entry each table's cursor reads next.
+    uint32_t m_tabRangs[3] = {};
 };
 
 // Replication files held by the drivers, let go whatever happens.

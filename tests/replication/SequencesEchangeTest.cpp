@@ -321,6 +321,14 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
          "M:+r5=a M1 1M M:>r5=r8 1:-r5 1M", "r8=a ||"},
         {"key change in a file with a second unique item", 0, "M:+k1=m1 M1 M2 1M 2M 1:>k1=k2 1M",
          "k2=m1 "},
+        // ... with another contact added, or changed, before it in the same exchange: the
+        // addition tried again is the refused one.
+        {"key change after an addition in one exchange", 0,
+         "M:+k6=m17 M1 M2 1M 2M 2:+k1=a 2:>k6=k7 2M", "k1=a k7=m17 "},
+        {"key change after a change in one exchange", 0,
+         "M:+k1=a M:+k6=m17 M1 M2 1M 2M 2:+k1=b 2:>k6=k7 2M", "k1=b k7=m17 "},
+        {"key change relayed with a contact of the master's", 0,
+         "M:+k6=m17 M1 M2 1M 2M 2:>k6=k7 2M M:+k1=a M1", "k1=a k7=m17 "},
         {"two contacts of one mail, kept apart until the master changes its own", 0,
          "M1 1M 1:+k1=m M:+k2=m 1M? M1? 1M? M1? 1M? M:+k2=n M1 1M", "k1=m k2=n "},
         {"... or until the subscriber deletes its own", 0,
