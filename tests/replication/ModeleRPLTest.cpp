@@ -1,8 +1,11 @@
 // Random runs of a master and three subscribers checked against a model: edits on every side
 // (additions, modifications with memos, deletions, key changes), exchanges in random directions,
 // some lost, some held back and delivered later, some delivered again. After every exchange
-// delivered the receiver holds, record by record, what the model says; after closing rounds the
-// four databases are equal, every closing call answering true.
+// delivered the receiver holds, record by record, what the model says, and its call answers true,
+// or false with 180045 exactly when the model keeps records of that partner apart: every record
+// an exchange brings is written, decided against by the policy, or kept apart and reported. After
+// closing rounds the four databases are equal, every closing call answering true, unless records
+// stay apart (each site then holds what the model says).
 //
 // The model knows each record by its name: a client by its code, an article by a name of its own,
 // its key being one of its values, since its automatic identifier follows it through key changes.
@@ -14,6 +17,12 @@
 // 3 the most recent, a deletion winning over a change. A deletion never wins over a record the
 // deleting side never knew of, and two deletions of a record are one (of two records that never
 // met, two).
+//
+// Clients have a mail, unique as their code. A client whose code changes to one no site ever gave
+// keeps its mail, often while another client of that site changes or comes in the same exchange:
+// the new code's record, refused while the old code still holds the mail, is written once the
+// exchange's deletions ran. A version whose mail another client holds at the receiver when it is
+// tried is kept apart until an exchange of the same partner brings it with the mail free.
 //
 // An exchange carries what its maker held when it made it. One delivered after another as recent
 // from the same maker was applied is refused (already applied, or older), changing nothing.
@@ -38,10 +47,11 @@ using namespace essai_rpl;
 
 namespace
 {
-// Clients carry a memo; articles an automatic identifier, which the side that adds one gives from
-// its own range.
+// Clients carry a memo and a mail, unique as their code; articles an automatic identifier, which
+// the side that adds one gives from its own range.
 constexpr const char* SCHEMA_MODELE = R"(fichier Client 51
 rubrique Code 18 taille 10 unique
+rubrique Mail 18 taille 12 unique
 rubrique Nom 18
 rubrique Notes 18 memo
 fichier Article 51
@@ -65,10 +75,11 @@ struct stVersion
     std::string sNotes;
     uint32_t nTampon = 0;
     std::set<int> tabParents;
+    std::string sMail; // a client's
 };
 
-// The values every site holds, by key: a client's name and memo, an article's label and
-// identifier.
+// The values every site holds, by key: a client's name with its mail and its memo, an article's
+// label and identifier.
 using Contenu = std::map<std::string, std::pair<std::string, std::string>>;
 // What a site holds: the version of each record it knows.
 using Etat = std::map<std::string, int>;
@@ -78,9 +89,10 @@ class CModele
 public:
     // Site 0 is the master.
     void Edite(int nSite, const std::string& sRecord, bool bSupprime, const std::string& sCle,
-               const std::string& sNom, const std::string& sNotes, uint32_t nTampon)
+               const std::string& sNom, const std::string& sNotes, uint32_t nTampon,
+               const std::string& sMail = "")
     {
-        stVersion V{bSupprime, sCle, sNom, sNotes, nTampon, {}};
+        stVersion V{bSupprime, sCle, sNom, sNotes, nTampon, {}, sMail};
         const int nAvant = nVersion(m_tabSites[nSite], sRecord);
         if (nAvant != 0)
             V.tabParents.insert(nAvant);
@@ -93,59 +105,85 @@ public:
         return n != 0 && !m_tabVersions[n].bSupprime ? &m_tabVersions[n] : nullptr;
     }
     const Etat& EtatSite(int nSite) const { return m_tabSites[nSite]; }
-    // The records a site held when it made an exchange, received at site Vers.
-    void Applique(const Etat& De, bool bDuMaitre, int nVers, int nPolitique)
+    // The records a site held when it made an exchange, received at site Vers, in the order the
+    // engine takes them: the file's additions and changes in key order, its deletions, then the
+    // additions refused as a duplicate of a unique item, tried again. A version whose mail
+    // another client holds at the receiver is kept apart (in conflict) until a later exchange
+    // of the same partner brings it when the mail is free; while any is, the receiver's call
+    // answers false. Whether any is kept apart for that partner afterwards is answered.
+    bool Applique(const Etat& De, int nDe, int nVers, int nPolitique)
     {
-        for (const auto& [sRecord, x] : De)
+        std::set<std::string>& Apart = m_tabApart[nVers][nDe];
+        std::vector<std::pair<std::string, int>> tabRefusees;
+        for (const bool bSuppressions : {false, true})
         {
-            const int y = nVersion(m_tabSites[nVers], sRecord);
-            stVersion& X = m_tabVersions[x];
-            if (x == y || bDescend(y, x))
-                continue;
-            if (y == 0 || bDescend(x, y))
+            for (const auto& [sRecord, x] : De)
             {
-                m_tabSites[nVers][sRecord] = x;
-                continue;
-            }
-            stVersion& Y = m_tabVersions[y];
-            // Deleted on both sides: when the two were one record, the two deletions are one
-            // from now on, and what follows either follows both. Two records that never met stay
-            // apart: the receiver learnt nothing of the sender's record, and an exchange of the
-            // sender's held back from before its deletion still brings it (its next exchange
-            // deletes it again).
-            if (X.bSupprime && Y.bSupprime)
-            {
-                if (bParente(x, y))
+                if (m_tabVersions[x].bSupprime != bSuppressions)
+                    continue;
+                const bool bApart = Apart.count(sRecord) != 0;
+                // A record kept apart leaves the partner's snapshot when the partner deletes it.
+                if (bSuppressions)
+                    Apart.erase(sRecord);
+                if (!bPrend(sRecord, x, nVers, nDe == 0, nPolitique, bApart))
+                    continue;
+                if (bSuppressions || sRecord[0] != 'c' || !bMailPris(nVers, sRecord, x))
                 {
-                    X.tabParents.insert(y);
-                    Y.tabParents.insert(x);
+                    m_tabSites[nVers][sRecord] = x;
+                    Apart.erase(sRecord);
                 }
-                continue;
+                else if (pVivante(nVers, sRecord) != nullptr)
+                    Apart.insert(sRecord);
+                else
+                    tabRefusees.emplace_back(sRecord, x);
             }
-            // A deletion of a record the receiver never knew is not sent: the receiver never had
-            // that record (it may only have made another under the same key).
-            if (X.bSupprime && !bParente(x, y))
-                continue;
-            bool bPrend = false;
-            if (X.bSupprime != Y.bSupprime && !bParente(x, y))
-                bPrend = true; // a record the deleting side never knew
-            else if (nPolitique == 1)
-                bPrend = bDuMaitre;
-            else if (nPolitique == 2)
-                bPrend = !bDuMaitre;
-            else if (X.bSupprime || Y.bSupprime)
-                bPrend = X.bSupprime;
-            else
-                bPrend = Y.nTampon < X.nTampon;
-            // The version kept descends from both from now on.
-            (bPrend ? X : Y).tabParents.insert(bPrend ? y : x);
-            if (bPrend)
-                m_tabSites[nVers][sRecord] = x;
         }
+        for (const auto& [sRecord, x] : tabRefusees)
+        {
+            if (bMailPris(nVers, sRecord, x))
+                Apart.insert(sRecord);
+            else
+            {
+                m_tabSites[nVers][sRecord] = x;
+                Apart.erase(sRecord);
+            }
+        }
+        return !Apart.empty();
     }
     bool bConnue(int nSite, const std::string& sRecord) const
     {
-        return nVersion(m_tabSites[nSite], sRecord) != 0;
+        if (nVersion(m_tabSites[nSite], sRecord) != 0)
+            return true;
+        for (const std::set<std::string>& Apart : m_tabApart[nSite])
+        {
+            if (Apart.count(sRecord) != 0)
+                return true;
+        }
+        return false;
+    }
+    // Whether a client the site holds, bar that record, has that mail.
+    bool bMailTenu(int nSite, const std::string& sMail, const std::string& sSauf = "") const
+    {
+        for (const auto& [sRecord, n] : m_tabSites[nSite])
+        {
+            if (sRecord != sSauf && sRecord[0] == 'c' && !m_tabVersions[n].bSupprime &&
+                m_tabVersions[n].sMail == sMail)
+                return true;
+        }
+        return false;
+    }
+    // Whether any site keeps a record apart.
+    bool bApart() const
+    {
+        for (const auto& tab : m_tabApart)
+        {
+            for (const std::set<std::string>& Apart : tab)
+            {
+                if (!Apart.empty())
+                    return true;
+            }
+        }
+        return false;
     }
     // The articles a site holds.
     std::vector<std::string> Articles(int nSite) const
@@ -165,12 +203,62 @@ public:
         {
             const stVersion& V = m_tabVersions[n];
             if (!V.bSupprime)
-                tab[V.sCle] = {V.sNom, V.sNotes};
+                tab[V.sCle] = {sRecord[0] == 'c' ? V.sNom + "@" + V.sMail : V.sNom, V.sNotes};
         }
         return tab;
     }
 
 private:
+    // Whether the receiver takes version x of a record. A version the receiver kept apart is
+    // tried again whatever the policy: the receiver never took it.
+    bool bPrend(const std::string& sRecord, int x, int nVers, bool bDuMaitre, int nPolitique,
+                bool bApart)
+    {
+        const int y = nVersion(m_tabSites[nVers], sRecord);
+        stVersion& X = m_tabVersions[x];
+        if (x == y || bDescend(y, x))
+            return false;
+        if (y == 0 || bDescend(x, y) || bApart)
+            return true;
+        stVersion& Y = m_tabVersions[y];
+        // Deleted on both sides: when the two were one record, the two deletions are one
+        // from now on, and what follows either follows both. Two records that never met stay
+        // apart: the receiver learnt nothing of the sender's record, and an exchange of the
+        // sender's held back from before its deletion still brings it (its next exchange
+        // deletes it again).
+        if (X.bSupprime && Y.bSupprime)
+        {
+            if (bParente(x, y))
+            {
+                X.tabParents.insert(y);
+                Y.tabParents.insert(x);
+            }
+            return false;
+        }
+        // A deletion of a record the receiver never knew is not sent: the receiver never had
+        // that record (it may only have made another under the same key).
+        if (X.bSupprime && !bParente(x, y))
+            return false;
+        bool bPrise = false;
+        if (X.bSupprime != Y.bSupprime && !bParente(x, y))
+            bPrise = true; // a record the deleting side never knew
+        else if (nPolitique == 1)
+            bPrise = bDuMaitre;
+        else if (nPolitique == 2)
+            bPrise = !bDuMaitre;
+        else if (X.bSupprime || Y.bSupprime)
+            bPrise = X.bSupprime;
+        else
+            bPrise = Y.nTampon < X.nTampon;
+        // The version kept descends from both from now on.
+        (bPrise ? X : Y).tabParents.insert(bPrise ? y : x);
+        return bPrise;
+    }
+    // Whether another client the site holds has version x's mail.
+    bool bMailPris(int nSite, const std::string& sRecord, int x) const
+    {
+        return bMailTenu(nSite, m_tabVersions[x].sMail, sRecord);
+    }
     static int nVersion(const Etat& Site, const std::string& sRecord)
     {
         const auto it = Site.find(sRecord);
@@ -208,6 +296,8 @@ private:
 
     std::vector<stVersion> m_tabVersions{stVersion{}};
     Etat m_tabSites[NB_SITES];
+    // Per receiver and partner: the records of the partner's kept apart there.
+    std::set<std::string> m_tabApart[NB_SITES][NB_SITES];
 };
 
 uint32_t nEnv(const char* pszNom, uint32_t nDefaut)
@@ -238,7 +328,9 @@ protected:
         Ouvre(Site(nSite));
         Contenu tab;
         for (int32_t b = C(92, u"Client", u"Code", 128); b != 0; b = C(95, u"Client", u"Code", 128))
-            tab[sLit(u"Client", u"Code")] = {sLit(u"Client", u"Nom"), sLit(u"Client", u"Notes")};
+            tab[sLit(u"Client", u"Code")] = {sLit(u"Client", u"Nom") + "@" +
+                                                 sLit(u"Client", u"Mail"),
+                                             sLit(u"Client", u"Notes")};
         for (int32_t b = C(92, u"Article", u"Cle", 128); b != 0; b = C(95, u"Article", u"Cle", 128))
             tab[sLit(u"Article", u"Cle")] = {sLit(u"Article", u"Libelle"), sLit(u"Article", u"ID")};
         return tab;
@@ -338,16 +430,47 @@ protected:
                     return bEchec("first exchange not refused: " + sErreur());
                 Vide(E.nVers);
             }
-            if (!bSynchronise(Site(E.nVers), sChemin))
+            // Every record the exchange brings is written, decided against by the policy, or
+            // kept apart with the call answering false (180045): the model says which.
+            const bool bFaite = bSynchronise(Site(E.nVers), sChemin);
+            const uint32_t nErreurFaite = bFaite ? 0 : nErreur();
+            if (!bFaite && nErreurFaite != 180045u)
                 return bEchec("synchronisation " + std::to_string(E.nDe) + ">" +
                               std::to_string(E.nVers) + ": " + sErreur());
             bRecu[E.nVers] = true;
             tabAppliques[E.nDe][E.nVers] = E.nRang;
-            Modele.Applique(E.Tenu, E.nDe == 0, E.nVers, nPolitique);
+            const bool bApart = Modele.Applique(E.Tenu, E.nDe, E.nVers, nPolitique);
             tabLivres.push_back(E);
+            if (bFaite == bApart)
+                return bEchec("synchronisation " + std::to_string(E.nDe) + ">" +
+                              std::to_string(E.nVers) +
+                              (bApart ? " answered true" : ": " + sErreur()) +
+                              (bApart ? " with records kept apart" : " with none kept apart"));
+            Journal << (bApart ? "  (records kept apart)\n" : "");
             return bVerifie(E.nVers, "after the exchange");
         };
 
+        // A client written at a site: a change keeps the client's mail.
+        const auto EcritClient = [&](int nSite, const std::string& sCle, int nEtape) {
+            const stVersion* pLocale = Modele.pVivante(nSite, sCle);
+            // A client made under a code takes the code's mail, so that two sites making the same
+            // code make one record, as without mails. A site that holds that mail under another
+            // code (the record took a new one) makes none.
+            const std::string sMail = pLocale != nullptr ? pLocale->sMail : "e" + sCle;
+            if (pLocale == nullptr && Modele.bMailTenu(nSite, sMail))
+                return;
+            const std::string sNom = "n" + std::to_string(nEtape);
+            const std::string sNotes =
+                nAlea(2) == 0 ? "" : std::string(static_cast<size_t>(nAlea(40)), 'm') + sNom;
+            Ecrit(Site(nSite), u"Client",
+                  {{u"Code", Texte(PlatformDepuisUtf8(sCle).c_str())},
+                   {u"Mail", Texte(PlatformDepuisUtf8(sMail).c_str())},
+                   {u"Nom", Texte(PlatformDepuisUtf8(sNom).c_str())},
+                   {u"Notes", Texte(PlatformDepuisUtf8(sNotes).c_str())}});
+            Journal << " " << nSite << " writes " << sCle << "=" << sNom << "@" << sMail << "/"
+                    << sNotes << "\n";
+            Modele.Edite(nSite, sCle, false, sCle, sNom, sNotes, m_nHeure, sMail);
+        };
         for (int nEtape = 0; nEtape < NB_ETAPES; ++nEtape)
         {
             const int nSite = nAlea(NB_SITES);
@@ -450,19 +573,7 @@ protected:
                 if (pLocale == nullptr && Modele.bConnue(nSite, sCle))
                     continue;
                 if (nOperation < 7 || pLocale == nullptr)
-                {
-                    const std::string sNom = "n" + std::to_string(nEtape);
-                    const std::string sNotes =
-                        nAlea(2) == 0 ? ""
-                                      : std::string(static_cast<size_t>(nAlea(40)), 'm') + sNom;
-                    Ecrit(Site(nSite), u"Client",
-                          {{u"Code", Texte(sCle16.c_str())},
-                           {u"Nom", Texte(PlatformDepuisUtf8(sNom).c_str())},
-                           {u"Notes", Texte(PlatformDepuisUtf8(sNotes).c_str())}});
-                    Journal << " " << nSite << " writes " << sCle << "=" << sNom << "/" << sNotes
-                            << "\n";
-                    Modele.Edite(nSite, sCle, false, sCle, sNom, sNotes, m_nHeure);
-                }
+                    EcritClient(nSite, sCle, nEtape);
                 else if (nOperation < 9)
                 {
                     Supprime(Site(nSite), u"Client", Texte(sCle16.c_str()));
@@ -471,24 +582,45 @@ protected:
                 }
                 else
                 {
-                    // A client has no identifier: a new code makes another record. The code is
-                    // one this side never had, of the pool when one is left.
+                    // A client has no identifier: a new code makes another record. Half the time
+                    // the code is one of the pool this side never had, and the record takes that
+                    // code's mail (another site may have made a client of that code, which it
+                    // then meets); otherwise a code no site ever gave, and the record keeps its
+                    // mail.
                     std::string sNouvelle = "c" + std::to_string(nCodes++);
-                    for (int n = 0; n < NB_CLES; ++n)
+                    const stVersion Ancienne = *pLocale;
+                    std::string sMail = Ancienne.sMail;
+                    for (int n = 0; n < NB_CLES && nAlea(2) == 0; ++n)
                     {
                         const std::string s = "c" + std::to_string((nAlea(NB_CLES) + n) % NB_CLES);
-                        if (!Modele.bConnue(nSite, s))
+                        if (!Modele.bConnue(nSite, s) && !Modele.bMailTenu(nSite, "e" + s))
                         {
                             sNouvelle = s;
+                            sMail = "e" + s;
                             break;
                         }
                     }
-                    const stVersion Ancienne = *pLocale;
-                    Recode(Site(nSite), sCle16.c_str(), PlatformDepuisUtf8(sNouvelle).c_str());
-                    Journal << " " << nSite << " recodes " << sCle << " to " << sNouvelle << "\n";
+                    // Often another client of the site changes, or comes, in the same exchange:
+                    // the new code's record, refused while the old one holds the mail, is tried
+                    // again once the deletions ran, and must be the one tried.
+                    const std::string sAutre = "c" + std::to_string(nAlea(NB_CLES));
+                    if (nAlea(3) != 0 && sAutre != sCle && sAutre != sNouvelle &&
+                        (Modele.pVivante(nSite, sAutre) != nullptr ||
+                         !Modele.bConnue(nSite, sAutre)))
+                        EcritClient(nSite, sAutre, nEtape);
+                    Ouvre(Site(nSite));
+                    Avance();
+                    CValeurEssai Code(Texte(sCle16.c_str()));
+                    if (C(250, u"Client", u"Code", Code.p(), 0x4000) != 1 ||
+                        !bEcrit(u"Client", u"Code", Texte(PlatformDepuisUtf8(sNouvelle).c_str())) ||
+                        !bEcrit(u"Client", u"Mail", Texte(PlatformDepuisUtf8(sMail).c_str())) ||
+                        C(97, u"Client", 0, 0, 1024) != 1)
+                        return bEchec("recoding " + sCle + ": " + sDerniereErreur());
+                    Journal << " " << nSite << " recodes " << sCle << " to " << sNouvelle << "@"
+                            << sMail << "\n";
                     Modele.Edite(nSite, sCle, true, sCle, "", "", m_nHeure);
                     Modele.Edite(nSite, sNouvelle, false, sNouvelle, Ancienne.sNom, Ancienne.sNotes,
-                                 m_nHeure);
+                                 m_nHeure, sMail);
                 }
             }
             if (::testing::Test::HasFatalFailure())
@@ -515,12 +647,23 @@ protected:
                 }
             }
         }
+        // Records still kept apart stay so, each site holding what the model says, every call
+        // between those sites answering false: their users settle them.
+        if (Modele.bApart())
+        {
+            ++m_nApartSignales;
+            return true;
+        }
         const Contenu Maitre = Lus(0);
         for (int nSite = 1; nSite < NB_SITES; ++nSite)
         {
             if (Lus(nSite) != Maitre)
-                return bEchec("site " + std::to_string(nSite) + " " + sContenu(Lus(nSite)) +
-                              "\n  master " + sContenu(Maitre));
+            {
+                ++m_nApartMuets;
+                return bEchec("site " + std::to_string(nSite) + " apart while every closing " +
+                              "call answered true: " + sContenu(Lus(nSite)) + "\n  master " +
+                              sContenu(Maitre));
+            }
         }
         return true;
     }
@@ -550,9 +693,16 @@ protected:
         }
         if (nTours != 0)
             std::printf(
-                "policy %d: %u runs, %u failed, in %.1f s\n", nPolitique, nTours, nEchecs,
+                "policy %d: %u runs, %u failed (%u apart while every closing call answered true), "
+                "%u ending with records kept apart and reported, in %.1f s\n",
+                nPolitique, nTours, nEchecs, m_nApartMuets, m_nApartSignales,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - Debut).count());
     }
+
+    // Runs ending apart: with records kept apart (every call between those sites answering
+    // false), or while every closing call answered true.
+    uint32_t m_nApartSignales = 0;
+    uint32_t m_nApartMuets = 0;
 };
 
 TEST_F(ModeleRPLTest, MasterFirstAgreesWithTheModel)
