@@ -551,7 +551,7 @@ bool CComposanteReplication::bCreeReplicaTransportable(const char16_t* pszDescri
 }
 
 bool bAppliqueEchange(CComposanteReplication& C, IXContexteTQ* pContexte, CFichierSynchro& Suivant,
-                      CFichierEchange& Echange)
+                      CFichierEchange& Echange, bool bRecree)
 {
     // Everything is read and checked before anything is written: an exchange or a
     // synchronisation file damaged in a later entry or block changes no record.
@@ -560,6 +560,7 @@ bool bAppliqueEchange(CComposanteReplication& C, IXContexteTQ* pContexte, CFichi
     CSourceApplicationSynchro Source(C, Suivant, Echange);
     CApplicationEchange Application(C, pContexte, Echange.nGetCote() != 0,
                                     Echange.nGetTempsAcquitte(), Echange.nGetTemps());
+    Application.SetAbonneRecree(bRecree);
     return Application.bApplique(Source, Echange.nTotalOperations()) && Suivant.bSauveEntete();
 }
 
@@ -653,8 +654,10 @@ static bool bSansIdentifiantLocal(CComposanteReplication& C,
 }
 
 // A subscriber's first exchange: its synchronisation file is made from the exchange.
+// bRecree: the subscriber was recreated from the master's entry, over the database it kept.
 static stResultat PremiereSynchro(CComposanteReplication& C, IXContexteTQ* pContexte,
-                                  const CXChaineW& sRepertoire, const CXChaineW& sEchange)
+                                  const CXChaineW& sRepertoire, const CXChaineW& sEchange,
+                                  bool bRecree)
 {
     stResultat R;
     PtrEchange pEchange = pNouvelEchange(C, u"FSA577");
@@ -676,8 +679,10 @@ static stResultat PremiereSynchro(CComposanteReplication& C, IXContexteTQ* pCont
         }
     }
     // The exchange is checked before the identifier ranges it brings are given to the files.
+    // A recreated subscriber's records are the replica's: the master's (held there still,
+    // deleted or re-keyed since) and its own, numbered in its range.
     if (!bVerifieEchange(C, pContexte, *pSuivant, *pEchange) ||
-        !bSansIdentifiantLocal(C, tabEntrees))
+        (!bRecree && !bSansIdentifiantLocal(C, tabEntrees)))
         return R;
     const stSuiviEchange Suivi{pEchange.get(), pEchange->nGetSequence(), pEchange->nGetTemps(),
                                pEchange->nGetSequenceAcquittee()};
@@ -687,7 +692,8 @@ static stResultat PremiereSynchro(CComposanteReplication& C, IXContexteTQ* pCont
         return R;
     if (!pSuivant->bAjouteGeneration() || !pSuivant->bSauveEntete())
         return R;
-    if (!bAppliqueEchange(C, pContexte, *pSuivant, *pEchange) || !pEchange->bFermeLecture())
+    if (!bAppliqueEchange(C, pContexte, *pSuivant, *pEchange, bRecree) ||
+        !pEchange->bFermeLecture())
         return R;
     R.bComplet = true;
     R.Supprimera(0, pEchange->sGetChemin(), u"FSA742");
@@ -788,7 +794,7 @@ bool CComposanteReplication::bSynchroniseReplica(const char16_t* pszChemin1,
         R = SynchroComplete(*this, pContexte, sRepertoire, pszSynchro, sEchange, nNumero,
                             sRestauration, sNom.pszGet());
     else if (nSens == SENS_VERS_ABONNE)
-        R = PremiereSynchro(*this, pContexte, sRepertoire, sEchange);
+        R = PremiereSynchro(*this, pContexte, sRepertoire, sEchange, Abonne.bEstRecree());
     else
         // The master has no synchronisation file for this subscriber: nothing could be applied.
         Echec(u"CRPL3030", ERREUR_RPL_ABONNE_INCONNU, sNumero.pszGet());

@@ -325,6 +325,13 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
          "c1=a c2=b c3=c "},
         {"recreated subscriber after a lost exchange", 1, "M:+c1=a M:A A M:+c3=c M:B R M:C C",
          "c1=a c3=c "},
+        // A subscriber recreated over the database it kept: its records are the replica's own,
+        // whatever happened to them since on either side, and the policy decides between versions.
+        {"recreated subscriber keeping its database", 0,
+         "M:+r1=a M:+r2=b M:+c1=x M1 1M 1:+r3=s 1:>r2=r9 1:+c2=y M:-r1 M:-c1 Rk M1",
+         "c1=x c2=y r1=a r2=b r3=s |c1=x c2=y r1=a r3=s r9=b |c1=x c2=y r1=a r3=s r9=b "},
+        {"recreated subscriber keeping a record the master re-keyed", 0,
+         "M:+r2=b M1 1M M:>r2=r7 Rk M1", "r7=b |r2=b |r7=b "},
         // A side restored from a copy: every exchange between the two refused, made or applied,
         // until the subscriber is recreated (over the database it kept).
         {"master restored, the subscriber's exchange first", 0,
