@@ -80,8 +80,8 @@ protected:
         return WIFSIGNALED(nEtat);
     }
     // After a kill the user does the step again unless its result is there: a collection when
-    // no exchange came of it, an application with the exchange if it is still there (refused as
-    // already applied when the stopped run got that far).
+    // no exchange came of it, an application with the exchange if it is still there (taken as
+    // delivered again, changing nothing, when the stopped run got that far).
     void Reprend(int nPhase)
     {
         const stSite& S = Site(nPhase);
@@ -96,11 +96,8 @@ protected:
         const fs::path Echange = pEchange(S);
         if (Echange.empty())
             return;
-        if (!bFait(nPhase))
-        {
-            ASSERT_EQ(nErreur(), 180059u) << sErreur();
-            fs::remove(Echange);
-        }
+        ASSERT_TRUE(bFait(nPhase)) << sErreur();
+        EXPECT_FALSE(fs::exists(Echange));
     }
 
     // Both sites in step, copied aside: each run starts from them.
@@ -318,15 +315,15 @@ TEST_F(ArretsRPLTest, AFailureWhileApplyingAnswersFalseAndTheRepeatConverges)
             VideErreurs();
             return bReussi;
         };
-        // The user applies the exchange again while it is there: applied, or refused as applied
-        // already when only its deletion failed.
+        // The user applies the exchange again while it is there: applied, or taken as delivered
+        // again when only its deletion failed.
         const fs::path Fichier =
             Reel(Vers) / PlatformVersUtf8(sEchange.substr(sEchange.rfind(u'\\') + 1));
         const auto Verifie = [&] {
-            if (fs::exists(Fichier) && !bSynchronise(Vers, sEchange))
+            if (fs::exists(Fichier))
             {
-                EXPECT_EQ(nErreur(), 180059u) << sErreur();
-                fs::remove(Fichier);
+                EXPECT_TRUE(bSynchronise(Vers, sEchange)) << sErreur();
+                EXPECT_FALSE(fs::exists(Fichier));
             }
             VideErreurs();
             EXPECT_EQ(sIdentifiants(Vers) + sDonnees(Vers), sAttendu);

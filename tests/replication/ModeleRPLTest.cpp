@@ -413,9 +413,19 @@ protected:
             std::ofstream(Reel(Site(E.nVers)) / E.sNom, std::ios::binary) << E.sOctets;
             const std::u16string sChemin = sDevice(Site(E.nVers), E.sNom);
             const int nDernier = tabAppliques[E.nDe][E.nVers];
-            if (E.nRang <= nDernier)
+            // Delivered again: true, nothing written, the exchange gone as an applied one.
+            if (E.nRang == nDernier)
             {
-                const uint32_t nAttendue = E.nRang == nDernier ? 180059u : 180060u;
+                if (!bSynchronise(Site(E.nVers), sChemin) ||
+                    fs::exists(Reel(Site(E.nVers)) / E.sNom))
+                    return bEchec("exchange " + std::to_string(E.nDe) + ">" +
+                                  std::to_string(E.nVers) + " #" + std::to_string(E.nRang) +
+                                  " delivered again: " + sErreur());
+                return bVerifie(E.nVers, "after a repeated exchange");
+            }
+            if (E.nRang < nDernier)
+            {
+                const uint32_t nAttendue = 180060u;
                 if (bSynchronise(Site(E.nVers), sChemin) || nErreur() != nAttendue)
                     return bEchec("exchange " + std::to_string(E.nDe) + ">" +
                                   std::to_string(E.nVers) + " #" + std::to_string(E.nRang) +
