@@ -24,6 +24,11 @@
 // exchange's deletions ran. A version whose mail another client holds at the receiver when it is
 // tried is kept apart until an exchange of the same partner brings it with the mail free.
 //
+// Now and then a site's files are copied, and later put back: the subscribers concerned (every
+// one that received, for the master) are recreated over the databases they kept, take the
+// master's first exchange (a record both sides hold in other versions settled by the policy) and
+// answer it at once with what they kept.
+//
 // An exchange carries what its maker held when it made it. One delivered after another as recent
 // from the same maker was applied is refused (already applied, or older), changing nothing.
 // Articles take new keys only, so that no two articles ever share one. A subscriber may add
@@ -33,9 +38,13 @@
 // replace the fixed seeds.
 #include "SitesRPLEssai.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -125,28 +134,53 @@ public:
                 // A record kept apart leaves the partner's snapshot when the partner deletes it.
                 if (bSuppressions)
                     Apart.erase(sRecord);
-                if (!bPrend(sRecord, x, nVers, nDe == 0, nPolitique, bApart))
-                    continue;
-                if (bSuppressions || sRecord[0] != 'c' || !bMailPris(nVers, sRecord, x))
-                {
-                    m_tabSites[nVers][sRecord] = x;
-                    Apart.erase(sRecord);
-                }
-                else if (pVivante(nVers, sRecord) != nullptr)
-                    Apart.insert(sRecord);
-                else
-                    tabRefusees.emplace_back(sRecord, x);
+                if (bPrend(sRecord, x, nVers, nDe == 0, nPolitique, bApart))
+                    Ecrit(nVers, sRecord, x, Apart, tabRefusees);
             }
         }
-        for (const auto& [sRecord, x] : tabRefusees)
+        Reessaie(nVers, tabRefusees, Apart);
+        return !Apart.empty();
+    }
+    // A site's files put back from a copy: it holds again what it held then.
+    void Restaure(int nSite, const Etat& Copie) { m_tabSites[nSite] = Copie; }
+    // A subscriber recreated over the database it kept, with the first exchange the master makes
+    // for it then: the snapshots of both sides start again, no record kept apart. No snapshot
+    // knows the subscriber's records: one the exchange brings that the subscriber holds in
+    // another version is a change on both sides, settled by the policy (the subscriber's version
+    // kept goes to the master with its next exchange, as do the records the exchange does not
+    // bring). Whether a record of the master's is kept apart afterwards is answered.
+    bool AppliqueRecree(const Etat& De, int nVers, int nPolitique)
+    {
+        m_tabApart[0][nVers].clear();
+        m_tabApart[nVers][0].clear();
+        std::set<std::string>& Apart = m_tabApart[nVers][0];
+        std::vector<std::pair<std::string, int>> tabRefusees;
+        for (const auto& [sRecord, x] : De)
         {
-            if (bMailPris(nVers, sRecord, x))
-                Apart.insert(sRecord);
-            else
-            {
-                m_tabSites[nVers][sRecord] = x;
-                Apart.erase(sRecord);
-            }
+            const int y = nVersion(m_tabSites[nVers], sRecord);
+            if (m_tabVersions[x].bSupprime || y == x)
+                continue;
+            if (pVivante(nVers, sRecord) != nullptr &&
+                !(nPolitique == 1 ||
+                  (nPolitique == 3 && m_tabVersions[y].nTampon < m_tabVersions[x].nTampon)))
+                continue;
+            if (y != 0)
+                m_tabVersions[x].tabParents.insert(y);
+            Ecrit(nVers, sRecord, x, Apart, tabRefusees);
+        }
+        Reessaie(nVers, tabRefusees, Apart);
+        // What the subscriber keeps of its own is a change it sends.
+        for (auto& [sRecord, y] : m_tabSites[nVers])
+        {
+            const int x = nVersion(De, sRecord);
+            if (x == y || m_tabVersions[y].bSupprime || Apart.count(sRecord) != 0)
+                continue;
+            stVersion V = m_tabVersions[y];
+            V.tabParents = {y};
+            if (x != 0)
+                V.tabParents.insert(x);
+            m_tabVersions.push_back(V);
+            y = static_cast<int>(m_tabVersions.size()) - 1;
         }
         return !Apart.empty();
     }
@@ -168,6 +202,20 @@ public:
         {
             if (sRecord != sSauf && sRecord[0] == 'c' && !m_tabVersions[n].bSupprime &&
                 m_tabVersions[n].sMail == sMail)
+                return true;
+        }
+        return false;
+    }
+    // Whether a site other than nSite holds a record of that name that nSite's never met: made
+    // there under the same code.
+    bool bAutreRecord(int nSite, const std::string& sRecord) const
+    {
+        const int x = nVersion(m_tabSites[nSite], sRecord);
+        for (int n = 0; n < NB_SITES; ++n)
+        {
+            const int y = nVersion(m_tabSites[n], sRecord);
+            if (n != nSite && y != 0 && x != 0 && y != x && !bDescend(x, y) && !bDescend(y, x) &&
+                !bParente(x, y))
                 return true;
         }
         return false;
@@ -253,6 +301,36 @@ private:
         // The version kept descends from both from now on.
         (bPrise ? X : Y).tabParents.insert(bPrise ? y : x);
         return bPrise;
+    }
+    // Version x taken at the site: written, unless another client holds its mail there, when it
+    // is kept apart if the site holds the record (a change is not tried again) and otherwise
+    // tried again once the exchange's deletions ran (Reessaie). A deletion is always written.
+    void Ecrit(int nVers, const std::string& sRecord, int x, std::set<std::string>& Apart,
+               std::vector<std::pair<std::string, int>>& tabRefusees)
+    {
+        if (m_tabVersions[x].bSupprime || sRecord[0] != 'c' || !bMailPris(nVers, sRecord, x))
+        {
+            m_tabSites[nVers][sRecord] = x;
+            Apart.erase(sRecord);
+        }
+        else if (pVivante(nVers, sRecord) != nullptr)
+            Apart.insert(sRecord);
+        else
+            tabRefusees.emplace_back(sRecord, x);
+    }
+    void Reessaie(int nVers, const std::vector<std::pair<std::string, int>>& tabRefusees,
+                  std::set<std::string>& Apart)
+    {
+        for (const auto& [sRecord, x] : tabRefusees)
+        {
+            if (bMailPris(nVers, sRecord, x))
+                Apart.insert(sRecord);
+            else
+            {
+                m_tabSites[nVers][sRecord] = x;
+                Apart.erase(sRecord);
+            }
+        }
     }
     // Whether another client the site holds has version x's mail.
     bool bMailPris(int nSite, const std::string& sRecord, int x) const
@@ -464,11 +542,19 @@ protected:
         const auto EcritClient = [&](int nSite, const std::string& sCle, int nEtape) {
             const stVersion* pLocale = Modele.pVivante(nSite, sCle);
             // A client made under a code takes the code's mail, so that two sites making the same
-            // code make one record, as without mails. A site that holds that mail under another
-            // code (the record took a new one) makes none.
+            // code make one record, as without mails. None is made while a site holds that mail
+            // under another code (the record took a new one): the two would stay apart for good
+            // (a site whose user makes one all the same sees it kept apart, as an exchange
+            // crossing the code change does).
             const std::string sMail = pLocale != nullptr ? pLocale->sMail : "e" + sCle;
-            if (pLocale == nullptr && Modele.bMailTenu(nSite, sMail))
-                return;
+            if (pLocale == nullptr)
+            {
+                for (int n = 0; n < NB_SITES; ++n)
+                {
+                    if (Modele.bMailTenu(n, sMail, sCle) && (n == nSite || nAlea(4) != 0))
+                        return;
+                }
+            }
             const std::string sNom = "n" + std::to_string(nEtape);
             const std::string sNotes =
                 nAlea(2) == 0 ? "" : std::string(static_cast<size_t>(nAlea(40)), 'm') + sNom;
@@ -481,8 +567,98 @@ protected:
                     << sNotes << "\n";
             Modele.Edite(nSite, sCle, false, sCle, sNom, sNotes, m_nHeure, sMail);
         };
+        // A site's files copied once in a run, now and then put back later: the site then makes
+        // no article (its database would give again identifiers it gave since the copy). Every
+        // subscriber concerned is recreated over the database it kept, as the users recover,
+        // takes the master's first exchange and answers it at once.
+        std::optional<stCopieSite> Copie;
+        int nSiteCopie = 0;
+        Etat EtatCopie;
+        bool bCopieFaite = false;
+        const auto OublieCopie = [&]() {
+            if (Copie)
+            {
+                fs::remove(Copie->Base);
+                fs::remove_all(Copie->Dossier);
+                Copie.reset();
+            }
+        };
+        // Whatever the run's end.
+        const std::unique_ptr<void, std::function<void(void*)>> Garde(
+            &Copie, [&](void*) { OublieCopie(); });
+        bool bSansArticle[NB_SITES] = {};
+        const auto bRestaure = [&]() {
+            Restaure(Site(nSiteCopie), *Copie, true);
+            Journal << " " << nSiteCopie << " restored from its copy\n";
+            Modele.Restaure(nSiteCopie, EtatCopie);
+            ++m_nRestaurations;
+            bSansArticle[nSiteCopie] = true;
+            OublieCopie();
+            std::vector<int> tabAbonnes;
+            for (int n = 1; n < NB_SITES; ++n)
+            {
+                if (nSiteCopie == 0 || n == nSiteCopie)
+                {
+                    if (bRecu[n])
+                        tabAbonnes.push_back(n);
+                    // What either side made for the other before is gone with the old files.
+                    tabFaits[0][n] = tabFaits[n][0] = tabAppliques[0][n] = tabAppliques[n][0] = 0;
+                    for (std::vector<stEchange>* pTab : {&tabEnAttente, &tabLivres})
+                        pTab->erase(std::remove_if(pTab->begin(), pTab->end(),
+                                                   [&](const stEchange& E) {
+                                                       return E.nDe + E.nVers == n &&
+                                                              (E.nDe == 0 || E.nVers == 0);
+                                                   }),
+                                    pTab->end());
+                }
+            }
+            for (int n : tabAbonnes)
+            {
+                fs::remove(Reel(Site(n)) /
+                           ("Replica_" + PlatformVersUtf8(pszAbonne(Site(n))) + ".RPL"));
+                Ouvre(m_M);
+                if (Appel(u"HRecreateSubscriberReplica",
+                          {Texte(m_M.sDescription.c_str()), Texte(sDevice(Site(n)).c_str()),
+                           Texte(pszAbonne(Site(n)))})
+                        .nEntier <= 0)
+                    return bEchec("recreating " + std::to_string(n) + ": " + sErreur());
+                Journal << " " << n << " recreated\n";
+                stEchange E;
+                if (!bFait(0, n, E))
+                    return false;
+                Journal << " 0>" << n << " #" << E.nRang << " (first)\n";
+                std::ofstream(Reel(Site(n)) / E.sNom, std::ios::binary) << E.sOctets;
+                const bool bFaite = bSynchronise(Site(n), sDevice(Site(n), E.sNom));
+                const uint32_t nErreurFaite = bFaite ? 0 : nErreur();
+                const bool bApart = Modele.AppliqueRecree(E.Tenu, n, nPolitique);
+                if (bFaite == bApart || (!bFaite && nErreurFaite != 180045u))
+                    return bEchec("first exchange 0>" + std::to_string(n) +
+                                  " over the kept database: " + sErreur());
+                tabAppliques[0][n] = E.nRang;
+                if (!bVerifie(n, "after its first exchange over the kept database"))
+                    return false;
+                // The subscriber sends what it kept at once: the master's snapshot for it knows
+                // none of those records, and takes them whatever it did with them since.
+                if (!bFait(n, 0, E) || !bLivre(E))
+                    return false;
+            }
+            return true;
+        };
         for (int nEtape = 0; nEtape < NB_ETAPES; ++nEtape)
         {
+            if (!bCopieFaite && nAlea(20) == 0)
+            {
+                nSiteCopie = nAlea(NB_SITES);
+                if (bRecu[nSiteCopie])
+                {
+                    Copie = CopieSite(&Site(nSiteCopie));
+                    EtatCopie = Modele.EtatSite(nSiteCopie);
+                    bCopieFaite = true;
+                    Journal << " " << nSiteCopie << " copied\n";
+                }
+            }
+            else if (Copie && nAlea(8) == 0 && !bRestaure())
+                return false;
             const int nSite = nAlea(NB_SITES);
             const int nOperation = nAlea(10);
             if (nOperation < 4)
@@ -531,6 +707,8 @@ protected:
             {
                 const std::vector<std::string> tab = Modele.Articles(nSite);
                 const bool bNouveau = tab.empty() || nAlea(3) == 0;
+                if (bNouveau && bSansArticle[nSite])
+                    continue;
                 const std::string sRecord =
                     bNouveau ? "a" + std::to_string(nArticles++)
                              : tab[static_cast<size_t>(nAlea(static_cast<int>(tab.size())))];
@@ -597,6 +775,10 @@ protected:
                     // code's mail (another site may have made a client of that code, which it
                     // then meets); otherwise a code no site ever gave, and the record keeps its
                     // mail.
+                    // A client another site made under the same code meanwhile would hold the
+                    // same mail: the two stay apart for good, as their users made them. Rarely.
+                    if (Modele.bAutreRecord(nSite, sCle) && nAlea(4) != 0)
+                        continue;
                     std::string sNouvelle = "c" + std::to_string(nCodes++);
                     const stVersion Ancienne = *pLocale;
                     std::string sMail = Ancienne.sMail;
@@ -704,8 +886,9 @@ protected:
         if (nTours != 0)
             std::printf(
                 "policy %d: %u runs, %u failed (%u apart while every closing call answered true), "
-                "%u ending with records kept apart and reported, in %.1f s\n",
-                nPolitique, nTours, nEchecs, m_nApartMuets, m_nApartSignales,
+                "%u ending with records kept apart and reported, %u with a side restored, in "
+                "%.1f s\n",
+                nPolitique, nTours, nEchecs, m_nApartMuets, m_nApartSignales, m_nRestaurations,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - Debut).count());
     }
 
@@ -713,6 +896,7 @@ protected:
     // false), or while every closing call answered true.
     uint32_t m_nApartSignales = 0;
     uint32_t m_nApartMuets = 0;
+    uint32_t m_nRestaurations = 0;
 };
 
 TEST_F(ModeleRPLTest, MasterFirstAgreesWithTheModel)
