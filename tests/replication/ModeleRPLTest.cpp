@@ -15,8 +15,9 @@
 // deleting side never knew of, and two deletions of a record are one (of two records that never
 // met, two).
 //
-// An exchange carries what its maker held when it made it. One delivered after another as recent
-// from the same maker was applied is refused (already applied, or older), changing nothing.
+// An exchange carries what its maker held when it made it. One delivered again answers true and
+// changes nothing; one delivered after a newer one from the same maker was applied is refused
+// as older, changing nothing.
 // Articles take new keys only, so that no two articles ever share one. A subscriber may add
 // articles before its first exchange: that exchange is refused until its user deletes them.
 //
