@@ -600,7 +600,10 @@ static stResultat SynchroComplete(CComposanteReplication& C, IXContexteTQ* pCont
         R.Supprimera(1, pEchange->sGetChemin(), u"FSA970");
         return R;
     }
-    if (nSequence < nAppliquee)
+    // One made before the exchange last applied from that side is older whatever its number:
+    // it comes from an earlier life of the replica (before the subscriber was recreated, the
+    // numbering starting again). A restored side makes its exchanges after the copy was put back.
+    if (nSequence < nAppliquee || pEchange->nGetTemps() < pCourant->nGetTempsAcquitte())
     {
         C.Echec(u"FSA816", ERREUR_RPL_ECHANGE_ANCIEN, sEchange.pszGet(), nSequence, nAppliquee);
         return R;

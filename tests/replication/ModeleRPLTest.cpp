@@ -29,8 +29,9 @@
 // master's first exchange (a record both sides hold in other versions settled by the policy) and
 // answer it at once with what they kept.
 //
-// An exchange carries what its maker held when it made it. One delivered after another as recent
-// from the same maker was applied is refused (already applied, or older), changing nothing.
+// An exchange carries what its maker held when it made it. One delivered again answers true and
+// changes nothing; one delivered after a newer one from the same maker was applied is refused
+// as older, changing nothing.
 // Articles take new keys only, so that no two articles ever share one. A subscriber may add
 // articles before its first exchange: that exchange is refused until its user deletes them.
 //

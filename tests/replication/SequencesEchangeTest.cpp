@@ -325,6 +325,8 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
          "c1=a c2=b c3=c "},
         {"recreated subscriber after a lost exchange", 1, "M:+c1=a M:A A M:+c3=c M:B R M:C C",
          "c1=a c3=c "},
+        {"exchanges from before the recreation delivered after it", 0,
+         "M:+c1=a M:A A S:+c2=b S:B M:+c3=c M:D R M:C C B!60 D!60", "c1=a c3=c "},
         // A subscriber recreated over the database it kept: its records are the replica's own,
         // whatever happened to them since on either side, and the policy decides between versions.
         {"recreated subscriber keeping its database", 0,
