@@ -900,18 +900,20 @@ protected:
     uint32_t m_nRestaurations = 0;
 };
 
+// Seed 3 re-keys a client keeping its mail while another client of that site changes in the
+// same exchange: the addition tried again must be the one refused.
 TEST_F(ModeleRPLTest, MasterFirstAgreesWithTheModel)
 {
-    Tours(1, {11});
+    Tours(1, {11, 3});
 }
 
 TEST_F(ModeleRPLTest, SubscriberFirstAgreesWithTheModel)
 {
-    Tours(2, {21});
+    Tours(2, {21, 3});
 }
 
 TEST_F(ModeleRPLTest, MostRecentAgreesWithTheModel)
 {
-    Tours(3, {32});
+    Tours(3, {32, 3});
 }
 } // namespace
