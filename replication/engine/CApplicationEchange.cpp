@@ -287,39 +287,12 @@ bool CApplicationEchange::bParCleSeule(CDescriptionFichier& Description) const
     return Description.bVerifieIdentifiants() && !m_bAbonneRecree;
 }
 
-namespace
-{
-// Whether a kept snapshot holds the key record other than in conflict.
-bool bConnuSansConflit(CXTableauType<CJeuOperations*>& tabJeux, const uint8_t* pCle)
-{
-    for (int32_t i = 0; pCle != nullptr && i < tabJeux.nGetNombre(); ++i)
-    {
-        const uint8_t* p = tabJeux[i]->pTrouve(pCle);
-        if (p != nullptr && nTypeOperation(p) != OPERATION_CONFLIT)
-            return true;
-    }
-    return false;
-}
-} // namespace
-
-bool CApplicationEchange::bPreuveIdentifiant(CXTableauType<CJeuOperations*>& tabJeux,
-                                             const uint8_t* pCle, const uint8_t* pAncienne) const
-{
-    // A recreated subscriber's first exchange: no snapshot knows its records yet, and they are
-    // the replica's own.
-    return m_bAbonneRecree || bConnuSansConflit(tabJeux, pCle) ||
-           bConnuSansConflit(tabJeux, pAncienne);
-}
-
 bool CApplicationEchange::bChercheParIdentifiant(CDescriptionFichier& Description,
                                                  IEntreeEchange& Entree, const uint8_t* pCle,
                                                  bool& bTrouve, uint32_t& nEstampille,
-                                                 const uint8_t*& pAncienne,
-                                                 CXTableauType<CJeuOperations*>& tabJeux,
-                                                 bool& bDeux)
+                                                 const uint8_t*& pAncienne)
 {
     pAncienne = nullptr;
-    bDeux = false;
     stOctets Identifiant;
     bool bAncienne = false;
     // Found by its key, the record only has its identifier's deletions marked: an earlier run
@@ -337,18 +310,6 @@ bool CApplicationEchange::bChercheParIdentifiant(CDescriptionFichier& Descriptio
         (Identifiant.p != nullptr &&
          !bMarqueSuppressions(Description, Entree, Identifiant, bAncienne)))
         return false;
-    // The local record of that identifier is the received one only when a snapshot shows the
-    // record shared under the received key (changed here since) or under the key the partner's
-    // deletion of this exchange carries (changed there). Replicas made by earlier versions, or
-    // by a peer that lets duplicates through, may hold two records under one identifier: one
-    // would overwrite the other on both sides.
-    if (bTrouve &&
-        !bPreuveIdentifiant(tabJeux, pCle, bAncienne ? m_Ancienne.pGetTampon() : nullptr))
-    {
-        bTrouve = false;
-        bDeux = true;
-        return true;
-    }
     // Gone here: the partner changed the key of a record this side deleted since, which the
     // snapshots know by its old key.
     if (!bTrouve && bAncienne)
@@ -576,18 +537,9 @@ bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
     uint32_t a = 0;
     const uint8_t nTypeRecu = nTypeOperation(pOperation);
     const uint8_t* pAncienne = nullptr;
-    bool bDeux = false;
     if (!bChercheLocal(Description, pCle, bTrouve, a) ||
-        !bChercheParIdentifiant(Description, Entree, pCle, bTrouve, a, pAncienne, tabJeux, bDeux))
+        !bChercheParIdentifiant(Description, Entree, pCle, bTrouve, a, pAncienne))
         return false;
-    if (bDeux)
-    {
-        // Two records under one identifier: kept apart, as a duplicate refused.
-        m_Composante.AjouteAvertissement(NIVEAU_AVERTISSEMENT, Description.sGetFichier().pszGet(),
-                                         u"FJ697");
-        pCle[4] = OPERATION_CONFLIT;
-        return bAjouteAuxJeux(tabJeux, pCle);
-    }
 
     const uint32_t s = nLitEntierLE(pOperation);
     const char16_t* pszFichier = Description.sGetFichier().pszGet();
@@ -733,10 +685,6 @@ bool CApplicationEchange::bAppliqueSuppressions(CDescriptionFichier& Description
               (bTrouve && !bMemeCle(Description, pCle, bTrouve)) ||
               (!bTrouve && !bChercheIdentifiant(Description, pCle, bTrouve, a, Identifiant)))))
             return false;
-        // Found by its identifier, the record is the deleted one only when a snapshot shows it
-        // under the deleted key.
-        if (bTrouve && Identifiant.p != nullptr && !bPreuveIdentifiant(tabJeux, pCle, nullptr))
-            bTrouve = false;
         stEtatLocal Local{bTrouve, a, false, false, false};
         EtatLocal(pCle, pCle, 0, tabJeux, Local);
         int32_t bSupprime =

@@ -143,17 +143,9 @@ private:
     // identifier, the same record (bTrouve set). The deletions of this exchange that carry that
     // identifier leave the record alone; when it is not here, pAncienne is the key record of the
     // first of them (its key before the partner changed it), by which the snapshots know it.
-    // bDeux: a record of that identifier is here that no snapshot shows as the received one
-    // (bTrouve left false): two records under one identifier.
     bool bChercheParIdentifiant(CDescriptionFichier& Description, IEntreeEchange& Entree,
                                 const uint8_t* pCle, bool& bTrouve, uint32_t& nEstampille,
-                                const uint8_t*& pAncienne, CXTableauType<CJeuOperations*>& tabJeux,
-                                bool& bDeux);
-    // Whether the kept snapshots show the local record of a received record's identifier as that
-    // record: under the received key, or under pAncienne (the key the partner deleted), not in
-    // conflict.
-    bool bPreuveIdentifiant(CXTableauType<CJeuOperations*>& tabJeux, const uint8_t* pCle,
-                            const uint8_t* pAncienne) const;
+                                const uint8_t*& pAncienne);
     // Marks the deletion entries carrying the identifier as settled; the first one's key
     // record copied into m_Ancienne (bAncienne set).
     bool bMarqueSuppressions(CDescriptionFichier& Description, IEntreeEchange& Entree,

@@ -411,38 +411,4 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
         }
     }
 }
-// Two different records under one identifier (as replicas of earlier versions may hold them) are
-// kept apart on both sides, neither written over the other, until one is deleted.
-TEST_F(SequencesEchangeTest, TwoRecordsUnderOneIdentifierAreKeptApart)
-{
-    m_pszSchema = SCHEMA_SEQUENCES;
-    m_pszListe = u"Client\r\nArticle\r\nContact";
-    for (int32_t nPolitique = 1; nPolitique <= 3; ++nPolitique)
-    {
-        SCOPED_TRACE("policy " + std::to_string(nPolitique));
-        Repart(nPolitique);
-        Appel(u"HRplManageFile", {Texte(u"Article"), Entier(nPolitique)});
-        Cree({&m_S1});
-        Ecrit(m_M, u"Article", {{u"Cle", Texte(u"r1")}, {u"Libelle", Texte(u"a")}});
-        EXPECT_EQ(sEchange(m_M, m_S1), "");
-        EXPECT_EQ(sEchange(m_S1, m_M), "");
-        Ecrit(m_M, u"Article", {{u"Cle", Texte(u"r2")}, {u"Libelle", Texte(u"m")}});
-        Ouvre(m_M);
-        CValeurEssai Cle(Texte(u"r2"));
-        ASSERT_EQ(C(250, u"Article", u"Cle", Cle.p(), 0x4000), 1);
-        const int32_t nIdentifiant = std::stoi(sLit(u"Article", u"ID"));
-        Ecrit(m_S1, u"Article",
-              {{u"Cle", Texte(u"r7")}, {u"ID", Entier(nIdentifiant)}, {u"Libelle", Texte(u"s")}});
-        EXPECT_EQ(sEchange(m_S1, m_M), "?");
-        EXPECT_EQ(sEchange(m_M, m_S1), "?");
-        EXPECT_EQ(sContenu(m_M), "r1=a r2=m ");
-        EXPECT_EQ(sContenu(m_S1), "r1=a r7=s ");
-        Supprime(m_S1, u"Article", Texte(u"r7"));
-        EXPECT_EQ(sEchange(m_S1, m_M), "");
-        EXPECT_EQ(sEchange(m_M, m_S1), "");
-        EXPECT_EQ(sEchange(m_S1, m_M), "");
-        EXPECT_EQ(sContenu(m_M), "r1=a r2=m ");
-        EXPECT_EQ(sContenu(m_S1), "r1=a r2=m ");
-    }
-}
 } // namespace
