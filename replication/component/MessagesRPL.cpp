@@ -100,4 +100,11 @@ const stMessageModule gtabMessagesRPL[NB_MESSAGES_RPL] = {
      u"(identifiant <%2>) : ils doivent être supprimés avant qu'elle soit faite.",
      u"File <%1> holds records added before the first synchronisation (identifier <%2>): they "
      u"must be deleted before it is made."},
+    {5713,
+     u"Un des deux côtés du réplica <%1> a été restauré depuis une copie : les échanges entre eux "
+     u"sont refusés. Recréez l'abonné (HRecréeRéplicaAbonné sur le maître) et donnez-lui la "
+     u"nouvelle description.",
+     u"One of the two sides of replica <%1> was restored from a copy: exchanges between them are "
+     u"refused. Recreate the subscriber (HRecreateSubscriberReplica on the master) and give it the "
+     u"new description."},
 };

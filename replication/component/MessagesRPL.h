@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
-// One message for each row of the error table, in its order.
-constexpr int32_t NB_MESSAGES_RPL = 60;
+// One message for each row of the error table, in its order, then the messages some errors give
+// in place of their row's.
+constexpr int32_t NB_MESSAGES_RPL = 61;
+// 180060 for an exchange between two sides one of which was restored from a copy.
+constexpr uint32_t MESSAGE_RPL_RESTAUREE = 5713;
 extern const stMessageModule gtabMessagesRPL[NB_MESSAGES_RPL];

@@ -12,5 +12,6 @@ class IXContexteTQ;
 // before anything is written; the entries' tables are let go again.
 bool bVerifieEchange(CComposanteReplication& C, IXContexteTQ* pContexte, CFichierSynchro& Suivant,
                      CFichierEchange& Echange);
+// bRecree: the first exchange of a recreated subscriber, whose records are the replica's own.
 bool bAppliqueEchange(CComposanteReplication& C, IXContexteTQ* pContexte, CFichierSynchro& Suivant,
-                      CFichierEchange& Echange);
+                      CFichierEchange& Echange, bool bRecree = false);

@@ -65,6 +65,12 @@ bool bDecideSuppression(const stEtatLocal& Local, int32_t nPolitique, int32_t nS
     // again here after the partner's deletion came.
     if (!Local.bTrouve || !Local.bBase || !bSensPermis(nSens, bCoteA))
         return false;
+    // Without a policy of the three (none, or the filter procedure's), a received deletion is
+    // offered to the procedure as refused, in conflict, whatever happened here: a procedure
+    // written for that keeps its answer, and without one the record stays.
+    if (nPolitique != POLITIQUE_MAITRE && nPolitique != POLITIQUE_ABONNE &&
+        nPolitique != POLITIQUE_PLUS_RECENT)
+        return false;
     if (!Local.bChange)
         return true;
     return nPolitique == POLITIQUE_PLUS_RECENT || (nPolitique == POLITIQUE_MAITRE && !bCoteA) ||
@@ -276,6 +282,11 @@ bool CApplicationEchange::bIdentifiantRecu(CDescriptionFichier& Description, con
     return true;
 }
 
+bool CApplicationEchange::bParCleSeule(CDescriptionFichier& Description) const
+{
+    return Description.bVerifieIdentifiants() && !m_bAbonneRecree;
+}
+
 bool CApplicationEchange::bChercheParIdentifiant(CDescriptionFichier& Description,
                                                  IEntreeEchange& Entree, const uint8_t* pCle,
                                                  bool& bTrouve, uint32_t& nEstampille,
@@ -290,7 +301,7 @@ bool CApplicationEchange::bChercheParIdentifiant(CDescriptionFichier& Descriptio
     {
         const char16_t* pszRubrique = nullptr;
         CXValeur Valeur;
-        return Description.bVerifieIdentifiants() ||
+        return bParCleSeule(Description) ||
                (bIdentifiantRecu(Description, pCle, pszRubrique, Valeur, Identifiant) &&
                 (pszRubrique == nullptr ||
                  bMarqueSuppressions(Description, Entree, Identifiant, bAncienne)));
@@ -315,9 +326,10 @@ bool CApplicationEchange::bChercheIdentifiant(CDescriptionFichier& Description, 
     // exchange is refused while the subscriber holds others). A record whose key changed on
     // the other side, on both sides, or here while it changed there, is found by it; added
     // beside the local record, it would be refused on that identifier for good. In a first
-    // synchronisation the subscriber's records are the master's own: its key finds them.
+    // synchronisation the subscriber's records are the master's own: its key finds them. A
+    // recreated subscriber's may have changed on either side since: found by it too.
     Identifiant = {};
-    if (Description.bVerifieIdentifiants())
+    if (bParCleSeule(Description))
         return true;
     const char16_t* pszRubrique = nullptr;
     CXValeur Valeur;

@@ -90,6 +90,11 @@ public:
     CApplicationEchange(CComposanteReplication& Composante, IXContexteTQ* pContexte, bool bCoteA,
                         uint32_t nTempsAcquitte, uint32_t nTemps);
 
+    // The first exchange of a recreated subscriber: a record of the identifier a received one
+    // carries is that record, as in any later exchange, rather than the master's own found by
+    // its key.
+    void SetAbonneRecree(bool b) { m_bAbonneRecree = b; }
+
     // Every data file: additions and modifications in description order, deletions in the
     // reverse order. nOperations: the exchange's operation total.
     bool bApplique(ISourceApplication& Source, int32_t nOperations);
@@ -132,6 +137,8 @@ private:
     // master's own and their keys find them).
     bool bChercheIdentifiant(CDescriptionFichier& Description, const uint8_t* pCle, bool& bTrouve,
                              uint32_t& nEstampille, stOctets& Identifiant);
+    // A first synchronisation, but a recreated subscriber's: records are found by their key only.
+    bool bParCleSeule(CDescriptionFichier& Description) const;
     // For an operation not found by its first key (bTrouve false): the local record of its
     // identifier, the same record (bTrouve set). The deletions of this exchange that carry that
     // identifier leave the record alone; when it is not here, pAncienne is the key record of the
@@ -185,4 +192,5 @@ private:
     CXTableauType<stRepris> m_tabAReessayer{1, 30};
     // While the refused additions are tried again: a refusal is final.
     bool m_bDernierEssai = false;
+    bool m_bAbonneRecree = false;
 };

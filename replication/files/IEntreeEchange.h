@@ -18,7 +18,8 @@ public:
 
     // Appends a copy of the entry; false with the component's error set.
     virtual bool bAjoute(eTable nTable, const uint8_t* pEntree) = 0;
-    // The entries in order: position 0 starts; null past the last.
+    // The entry of rank nPosition (0 the first), nPosition then the next one's: a walk from 0
+    // reads them in order, and an entry is read again from its rank. Null past the last.
     virtual const uint8_t* pSuivante(eTable nTable, uint32_t& nPosition) = 0;
 
 protected:

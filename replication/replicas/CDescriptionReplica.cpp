@@ -30,6 +30,9 @@ constexpr const char16_t* FICHIERS = u"FICHIERS";
 constexpr const char16_t* IDAUTOMIN = u"IDAUTOMin";
 constexpr const char16_t* IDAUTOMAX = u"IDAUTOMax";
 constexpr const char16_t* TRANSPORTABLE = u"NumDernierRplTransportable";
+// A subscriber description made again from the master's entry (the subscriber may keep its
+// database): its first exchange takes the records it holds as the replica's own.
+constexpr const char16_t* RECREE = u"RECREE";
 constexpr const char16_t* RA2RM_ID = u"LastSyncTimeRA2RM_ID";
 constexpr const char16_t* RA2RM_TEMPS = u"LastSyncTimeRA2RM_Time";
 constexpr const char16_t* RM2RA_ID = u"LastSyncTimeRM2RA_ID";
@@ -722,7 +725,8 @@ bool CDescriptionAbonne::bEcritTout(const char16_t* pszChemin)
            bEcritEntier(RADATA, RA2RM_TEMPS, nDateVersEntier(m_MarqueEnvoyee.DateHeure)) &&
            bEcritEntier(RADATA, RM2RA_TEMPS, nDateVersEntier(m_MarqueRecue.DateHeure)) &&
            bEcrit(RADATA, u"IDUser", m_sNom) && bEcritFichiersTextes(nullptr) &&
-           bEcritEntier(RADATA, TRANSPORTABLE, m_nNumDernierTransportable);
+           bEcritEntier(RADATA, TRANSPORTABLE, m_nNumDernierTransportable) &&
+           (!m_bRecree || bEcritEntier(RADATA, RECREE, 1));
 }
 
 int32_t CDescriptionAbonne::nCreeDepuisMaitre(CDescriptionMaitre& Maitre, const char16_t* pszChemin,
@@ -795,6 +799,7 @@ bool CDescriptionAbonne::bLitCles()
     m_sNom = sLit(RADATA, u"IDUser");
     m_sFichiersSynchro = sLitFichiers(RADATA, FICHIERSYNCHRO);
     m_sFichiers = sLitFichiers(RADATA, FICHIERS);
+    m_bRecree = nLitEntier(RADATA, RECREE) != 0;
     return true;
 }
 
@@ -811,4 +816,5 @@ void CDescriptionAbonne::RemplitDepuisMaitre(const CDescriptionMaitre& Maitre,
     m_nIDAutoMax = p->nIDAutoMax;
     m_sFichiersSynchro.Vide();
     m_sFichiers = p->sFichiers;
+    m_bRecree = true;
 }

@@ -226,6 +226,9 @@ public:
         return m_nNumDernierTransportable;
     }
     bool SetNumDernierTransportable(int32_t nValeur, const char16_t* pszNom) override;
+    // Made again from the master's entry (HRecreateSubscriberReplica), over a database the
+    // subscriber may have kept.
+    bool bEstRecree() const { return m_bRecree; }
 
     // The new subscriber's number, or 0; its file is written whole.
     int32_t nCreeDepuisMaitre(CDescriptionMaitre& Maitre, const char16_t* pszChemin,
@@ -252,4 +255,5 @@ private:
     CXChaineW m_sFichiersSynchro;
     CXChaineW m_sFichiers;
     int32_t m_nNumDernierTransportable = 0;
+    bool m_bRecree = false;
 };

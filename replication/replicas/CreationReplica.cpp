@@ -11,6 +11,7 @@
 #include "ErreursRPL.h"
 #include "ListeFichiersRPL.h"
 #include "ProfilPrive.h"
+#include "RestaurationReplica.h"
 
 #include <runtime/errors/CXError.h>
 #include <runtime/files/Fichiers.h>
@@ -219,6 +220,8 @@ int32_t CComposanteReplication::nRecreeReplicaAbonne(const char16_t* pszMaitre,
 
     const CXChaineW sRepertoire = sRepertoireDescription(Maitre.sGetChemin().pszGet());
     bool bFait = bSetNomReplica(Abonne.pGetNom()) && Maitre.bSelectionneNom(pszNom);
+    const CXChaineW sRestauration =
+        sCheminRestauration(sRepertoire, m_sNomReplicaFichier.pszGet(), true);
     CXChaineW sResultat;
     CXChaineW sAncien; // the old file, when a new one replaces it
     auto* pAncien = bFait ? new CFichierSynchro(this) : nullptr;
@@ -265,5 +268,8 @@ int32_t CComposanteReplication::nRecreeReplicaAbonne(const char16_t* pszMaitre,
     // The entry names the new file before the old one goes (never a file deleted).
     if (bFait && bEcrit && !sAncien.bEstVide())
         bSupprimeFichierRPL(sAncien.pszGet(), u"FSA655");
+    // The recovery of a side restored from a copy: the two sides start afresh.
+    if (bFait && bEcrit)
+        OublieRestauration(sRestauration);
     return bFait && bEcrit ? nNumero : 0;
 }

@@ -19,6 +19,7 @@
 #include "ContexteTQ.h"
 #include "ErreursRPL.h"
 #include "IEntreeEchange.h"
+#include "RestaurationReplica.h"
 #include "RestesReplica.h"
 #include "TempsRPL.h"
 
@@ -40,18 +41,41 @@ constexpr int32_t POLITIQUE_PROCEDURE = 4;
 class CEntreeJournal final : public IEntreeEchange
 {
 public:
-    void Lie(CJournalFichier* pJournal) { m_pJournal = pJournal; }
+    void Lie(CJournalFichier* pJournal)
+    {
+        m_pJournal = pJournal;
+        for (uint32_t& nRang : m_tabRangs)
+            nRang = 0;
+    }
     bool bAjoute(eTable nTable, const uint8_t* pEntree) override
     {
         return Table(nTable).bAjoute(pEntree);
     }
     const uint8_t* pSuivante(eTable nTable, uint32_t& nPosition) override
     {
-        // The table keeps its own position: one walk over a table at a time.
+        // The table walks its entries in order from a cursor of its own: a walk that goes on
+        // reads the next one at once, any other rank (an entry read again, as an addition tried
+        // once more after the deletions) is walked to from the start.
         CTableOperations& T = Table(nTable);
-        if (nPosition++ == 0 && !T.bDebut())
-            return nullptr;
-        return T.pSuivant();
+        uint32_t& nRang = m_tabRangs[nTable];
+        if (nPosition == 0 || nPosition != nRang)
+        {
+            nRang = 0;
+            if (!T.bDebut())
+                return nullptr;
+            for (; nRang < nPosition; ++nRang)
+            {
+                if (T.pSuivant() == nullptr)
+                    return nullptr;
+            }
+        }
+        const uint8_t* p = T.pSuivant();
+        if (p != nullptr)
+        {
+            ++nRang;
+            ++nPosition;
+        }
+        return p;
     }
 
 private:
@@ -62,6 +86,8 @@ private:
         return nTable == CONFLITS ? m_pJournal->Conflits() : m_pJournal->Suppressions();
     }
     CJournalFichier* m_pJournal = nullptr;
+    // The rank of the entry each table's cursor reads next.
+    uint32_t m_tabRangs[3] = {};
 };
 
 // Replication files held by the drivers, let go whatever happens.
@@ -236,6 +262,8 @@ private:
 struct stResultat
 {
     bool bComplet = false;
+    // An exchange delivered again: nothing written, the description as it was.
+    bool bRepete = false;
     CXChaineW sSynchro;
     CXChaineW tabSupprimes[2];
     const char16_t* tabTags[2] = {};
@@ -273,7 +301,7 @@ struct stResultat
             return false;
         CXChaineW sChemin(sRepertoire);
         sChemin.Ajoute(sSynchro.pszGet());
-        if (!Description.SetFichiersSynchro(sChemin.pszGet()) || !bNommeEchange(C))
+        if (!bRepete && (!Description.SetFichiersSynchro(sChemin.pszGet()) || !bNommeEchange(C)))
             return false;
         for (int32_t i = 0; i < 2; ++i)
         {
@@ -354,6 +382,15 @@ const CEntreeAbonneRPM* pEntreeCourante(CDescriptionMaitre& Maitre, const char16
 } // namespace
 
 // Builds an exchange from the synchronisation file the description names.
+// The new generation takes the exchange's time, by which the partner acknowledges it.
+static bool bTempsEchange(CFichierSynchro& Suivant, uint32_t nTemps)
+{
+    CGenerationSynchro* pGeneration = Suivant.pGetGeneration(Suivant.nGetNbGenerations() - 1);
+    if (pGeneration != nullptr)
+        pGeneration->SetSequence(pGeneration->nGetSequence(), nTemps);
+    return pGeneration != nullptr;
+}
+
 static stResultat ConstruitEchange(CComposanteReplication& C, IXContexteTQ* pContexte,
                                    const CXChaineW& sRepertoire, const char16_t* pszSynchro,
                                    int32_t nNumero, CXChaineW& sEchange)
@@ -397,8 +434,8 @@ static stResultat ConstruitEchange(CComposanteReplication& C, IXContexteTQ* pCon
     // Every kept generation moves into the next file before the new snapshot is collected.
     if (!pSuivant->bCreeSuivant(sRepertoire.pszGet(), R.sSynchro, pCourant.get(),
                                 ETAT_SYNCHRO_SOURCE, &Suivi) ||
-        !pSuivant->bAjouteGeneration() || !pSuivant->bSauveEntete() ||
-        !pSuivant->bSauveTout(SAUVE_CHARGE | SAUVE_ECRIT, -1))
+        !pSuivant->bAjouteGeneration() || !bTempsEchange(*pSuivant, pEchange->nGetTemps()) ||
+        !pSuivant->bSauveEntete() || !pSuivant->bSauveTout(SAUVE_CHARGE | SAUVE_ECRIT, -1))
         return R;
     CSourceCollecteSynchro Source(C, *pCourant, *pSuivant, *pEchange);
     CCollecteOperations Collecte(C, pContexte, pCourant->nGetCote() != 0);
@@ -478,7 +515,10 @@ bool CComposanteReplication::bCreeReplicaTransportable(const char16_t* pszDescri
     const CXChaineW sCourant(pszSynchro);
     SupprimeRestesReplica(sRepertoire, m_sNomReplicaFichier.pszGet(), bMaitre, pszSynchro,
                           pDescription->sGetChemin().pszGet());
-    if (m_Liaisons.bPrepareCibles(pContexte))
+    // The partner would take an exchange the restored side makes for one of its own.
+    if (bRestauree(sCheminRestauration(sRepertoire, m_sNomReplicaFichier.pszGet(), bMaitre)))
+        EchecRestauree(*this, u"CRPL2945", sNom.pszGet());
+    else if (m_Liaisons.bPrepareCibles(pContexte))
     {
         SetDernierEchange(u"");
         R = ConstruitEchange(*this, pContexte, sRepertoire, pszSynchro, nNumero, sEchange);
@@ -511,7 +551,7 @@ bool CComposanteReplication::bCreeReplicaTransportable(const char16_t* pszDescri
 }
 
 bool bAppliqueEchange(CComposanteReplication& C, IXContexteTQ* pContexte, CFichierSynchro& Suivant,
-                      CFichierEchange& Echange)
+                      CFichierEchange& Echange, bool bRecree)
 {
     // Everything is read and checked before anything is written: an exchange or a
     // synchronisation file damaged in a later entry or block changes no record.
@@ -520,13 +560,15 @@ bool bAppliqueEchange(CComposanteReplication& C, IXContexteTQ* pContexte, CFichi
     CSourceApplicationSynchro Source(C, Suivant, Echange);
     CApplicationEchange Application(C, pContexte, Echange.nGetCote() != 0,
                                     Echange.nGetTempsAcquitte(), Echange.nGetTemps());
+    Application.SetAbonneRecree(bRecree);
     return Application.bApplique(Source, Echange.nTotalOperations()) && Suivant.bSauveEntete();
 }
 
 // A received exchange applied over the current synchronisation file.
 static stResultat SynchroComplete(CComposanteReplication& C, IXContexteTQ* pContexte,
                                   const CXChaineW& sRepertoire, const char16_t* pszSynchro,
-                                  const CXChaineW& sEchange, int32_t nNumero)
+                                  const CXChaineW& sEchange, int32_t nNumero,
+                                  const CXChaineW& sRestauration, const char16_t* pszReplica)
 {
     stResultat R;
     PtrSynchro pCourant = pNouveauSynchro(C, u"FSA797");
@@ -544,15 +586,36 @@ static stResultat SynchroComplete(CComposanteReplication& C, IXContexteTQ* pCont
             C.Echec(u"FSA814", ERREUR_RPL_MAUVAIS_COTE);
         return R;
     }
-    // The partner numbers its exchanges upwards and the file keeps the last one applied: one
-    // delivered again, or late after a newer one, would bring back what that one replaced.
+    // The partner numbers its exchanges upwards and the file keeps the sequence and time of the
+    // last one applied. The same exchange delivered again changes nothing: it goes as an applied
+    // one. One late after a newer one would bring back what that one replaced.
     const int32_t nSequence = pEchange->nGetSequence();
     const int32_t nAppliquee = pCourant->nGetSequenceAcquittee();
-    if (nSequence <= nAppliquee)
+    if (nSequence == nAppliquee && pEchange->nGetTemps() == pCourant->nGetTempsAcquitte())
     {
-        C.Echec(u"FSA816",
-                nSequence == nAppliquee ? ERREUR_RPL_DEJA_APPLIQUE : ERREUR_RPL_ECHANGE_ANCIEN,
-                sEchange.pszGet(), nSequence, nAppliquee);
+        if (!pEchange->bFermeLecture())
+            return R;
+        R.bComplet = true;
+        R.bRepete = true;
+        R.Supprimera(1, pEchange->sGetChemin(), u"FSA970");
+        return R;
+    }
+    // One made before the exchange last applied from that side is older whatever its number:
+    // it comes from an earlier life of the replica (before the subscriber was recreated, the
+    // numbering starting again). A restored side makes its exchanges after the copy was put back.
+    if (nSequence < nAppliquee || pEchange->nGetTemps() < pCourant->nGetTempsAcquitte())
+    {
+        C.Echec(u"FSA816", ERREUR_RPL_ECHANGE_ANCIEN, sEchange.pszGet(), nSequence, nAppliquee);
+        return R;
+    }
+    // Another exchange under the sequence applied, or one acknowledging an exchange this side
+    // never made or no longer keeps: one of the two sides went back to older files. Applied,
+    // what the restored side lost would never cross again while every call answered true.
+    if (nSequence == nAppliquee || !bAcquittementConnu(*pCourant, pEchange->nGetSequenceAcquittee(),
+                                                       pEchange->nGetTempsAcquitte()))
+    {
+        MarqueRestauree(sRestauration, sEchange.pszGet());
+        EchecRestauree(C, u"FSA817", pszReplica);
         return R;
     }
     const stSuiviEchange Suivi{pEchange.get(), nSequence, pEchange->nGetTemps(),
@@ -594,8 +657,10 @@ static bool bSansIdentifiantLocal(CComposanteReplication& C,
 }
 
 // A subscriber's first exchange: its synchronisation file is made from the exchange.
+// bRecree: the subscriber was recreated from the master's entry, over the database it kept.
 static stResultat PremiereSynchro(CComposanteReplication& C, IXContexteTQ* pContexte,
-                                  const CXChaineW& sRepertoire, const CXChaineW& sEchange)
+                                  const CXChaineW& sRepertoire, const CXChaineW& sEchange,
+                                  bool bRecree)
 {
     stResultat R;
     PtrEchange pEchange = pNouvelEchange(C, u"FSA577");
@@ -617,8 +682,10 @@ static stResultat PremiereSynchro(CComposanteReplication& C, IXContexteTQ* pCont
         }
     }
     // The exchange is checked before the identifier ranges it brings are given to the files.
+    // A recreated subscriber's records are the replica's: the master's (held there still,
+    // deleted or re-keyed since) and its own, numbered in its range.
     if (!bVerifieEchange(C, pContexte, *pSuivant, *pEchange) ||
-        !bSansIdentifiantLocal(C, tabEntrees))
+        (!bRecree && !bSansIdentifiantLocal(C, tabEntrees)))
         return R;
     const stSuiviEchange Suivi{pEchange.get(), pEchange->nGetSequence(), pEchange->nGetTemps(),
                                pEchange->nGetSequenceAcquittee()};
@@ -628,7 +695,8 @@ static stResultat PremiereSynchro(CComposanteReplication& C, IXContexteTQ* pCont
         return R;
     if (!pSuivant->bAjouteGeneration() || !pSuivant->bSauveEntete())
         return R;
-    if (!bAppliqueEchange(C, pContexte, *pSuivant, *pEchange) || !pEchange->bFermeLecture())
+    if (!bAppliqueEchange(C, pContexte, *pSuivant, *pEchange, bRecree) ||
+        !pEchange->bFermeLecture())
         return R;
     R.bComplet = true;
     R.Supprimera(0, pEchange->sGetChemin(), u"FSA742");
@@ -719,11 +787,17 @@ bool CComposanteReplication::bSynchroniseReplica(const char16_t* pszChemin1,
     const char16_t* pszSynchro = pszNomSynchroStocke(pDescription->pGetFichiersSynchro());
     SupprimeRestesReplica(sRepertoire, m_sNomReplicaFichier.pszGet(), nSens == SENS_VERS_MAITRE,
                           pszSynchro, pDescription->sGetChemin().pszGet());
+    const CXChaineW sRestauration =
+        sCheminRestauration(sRepertoire, m_sNomReplicaFichier.pszGet(), nSens == SENS_VERS_MAITRE);
+    const bool bPremiere = pszSynchro[0] == 0;
     stResultat R;
-    if (pszSynchro[0] != 0)
-        R = SynchroComplete(*this, pContexte, sRepertoire, pszSynchro, sEchange, nNumero);
+    if (!bPremiere && bRestauree(sRestauration))
+        EchecRestauree(*this, u"CRPL3028", sNom.pszGet());
+    else if (pszSynchro[0] != 0)
+        R = SynchroComplete(*this, pContexte, sRepertoire, pszSynchro, sEchange, nNumero,
+                            sRestauration, sNom.pszGet());
     else if (nSens == SENS_VERS_ABONNE)
-        R = PremiereSynchro(*this, pContexte, sRepertoire, sEchange);
+        R = PremiereSynchro(*this, pContexte, sRepertoire, sEchange, Abonne.bEstRecree());
     else
         // The master has no synchronisation file for this subscriber: nothing could be applied.
         Echec(u"CRPL3030", ERREUR_RPL_ABONNE_INCONNU, sNumero.pszGet());
@@ -731,6 +805,9 @@ bool CComposanteReplication::bSynchroniseReplica(const char16_t* pszChemin1,
     // The new file is complete: the description names it even when a deletion fails after.
     if (!R.bTermine(*this, *pDescription, sRepertoire))
         return false;
+    // A first exchange starts the subscriber afresh, from the description recreated for it.
+    if (bPremiere)
+        OublieRestauration(sRestauration);
     if (m_nNiveauAvertissement == NIVEAU_AVERTISSEMENT)
     {
         *m_pErreur = *m_pAvertissements;

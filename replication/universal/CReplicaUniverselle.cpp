@@ -371,7 +371,8 @@ bool CReplicaUniverselle::bReplicaTransportable(bool bMaitre, CXChaineW& sFichie
     return true;
 }
 
-bool CReplicaUniverselle::bSynchroniseDepuis(bool bMaitre, const char16_t* pszFichier)
+bool CReplicaUniverselle::bSynchroniseDepuis(bool bMaitre, const char16_t* pszFichier,
+                                             bool* pbApart)
 {
     if (m_pComposante == nullptr)
         return false;
@@ -382,6 +383,12 @@ bool CReplicaUniverselle::bSynchroniseDepuis(bool bMaitre, const char16_t* pszFi
                                                  nullptr);
     if (bSynchro)
         return true;
+    if (pbApart != nullptr &&
+        m_pComposante->pGetErreur()->nGetIdErreur() == ERREUR_RPL_AVERTISSEMENTS)
+    {
+        *pbApart = true;
+        return true;
+    }
     m_pComposante->Echec(bMaitre ? u"Synchronisation r\u00e9plica ma\u00eetre"
                                  : u"Synchronisation r\u00e9plica abonn\u00e9",
                          ERREUR_RPL_SYNCHRO_UNIVERSELLE);

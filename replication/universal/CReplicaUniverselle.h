@@ -149,10 +149,12 @@ public:
     // Engine steps. The local descriptions for a user (the old ones deleted first): 180051 or
     // 180052. A moveable replica of the master or of the subscriber, whose path is answered:
     // 180054. A synchronisation of the subscriber from the master's file, or of the master from
-    // the subscriber's: 180055. Each failure carries the step's location text.
+    // the subscriber's: 180055. Each failure carries the step's location text. Given pbApart, a
+    // synchronisation that answered false only for records kept apart (180045: the exchange was
+    // applied and its files replaced) sets it and counts as done, its error left as it is.
     bool bDescriptionsLocales(const char16_t* pszUtilisateur);
     bool bReplicaTransportable(bool bMaitre, CXChaineW& sFichier);
-    bool bSynchroniseDepuis(bool bMaitre, const char16_t* pszFichier);
+    bool bSynchroniseDepuis(bool bMaitre, const char16_t* pszFichier, bool* pbApart = nullptr);
     // The state after a synchronisation: the parameter file (local modes) and the two date-times
     // into the subscriber description's [RAData].
     bool bSauve();

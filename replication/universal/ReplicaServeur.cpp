@@ -191,13 +191,16 @@ bool CReplicaUniverselle::bSynchroniseServeur(int32_t nOptions)
         Progression(0, 4);
         bTelecharge = true;
     }
+    // A record kept apart by the exchange applied holds back none of the device's other
+    // changes: they go up all the same, and the call answers false with that error once they did.
+    bool bApart = false;
     if (bTelecharge)
     {
         CXChaineW sRecu;
         if (!bTelechargeRPA(bAttente, sRecu))
             return false;
         Progression(1, PROGRESSION_SYNCHRO_ABONNE);
-        if (!bAppliqueLiaisonsEtReglages() || !bSynchroniseDepuis(false, sRecu.pszGet()))
+        if (!bAppliqueLiaisonsEtReglages() || !bSynchroniseDepuis(false, sRecu.pszGet(), &bApart))
             return false;
         DateHeureCourante(m_DateSynchro);
     }
@@ -207,5 +210,11 @@ bool CReplicaUniverselle::bSynchroniseServeur(int32_t nOptions)
         return false;
     DateHeureCourante(m_DateSynchro);
     Progression(1, PROGRESSION_ENVOI);
-    return m_Bibliotheque.bUploadRPA(m_sUtilisateur.pszGet(), sEnvoi.pszGet(), pErreur);
+    if (!m_Bibliotheque.bUploadRPA(m_sUtilisateur.pszGet(), sEnvoi.pszGet(), pErreur))
+        return false;
+    if (!bApart)
+        return true;
+    // Only applications gather warnings: the collection left them as the exchange's were.
+    *pErreur = *m_pComposante->pGetAvertissements();
+    return false;
 }

@@ -20,6 +20,11 @@ namespace fs = std::filesystem;
 
 namespace
 {
+// The replica's files with contacts, whose mail is a second unique item.
+const std::string SCHEMA_CONTACTS = SCHEMA_REPLICA + R"(fichier Contact 51
+rubrique Code 18 taille 10 unique
+rubrique Mail 18 taille 20 unique
+)";
 
 class ArretsRPLTest : public ReplicationRPLTest
 {
@@ -80,8 +85,8 @@ protected:
         return WIFSIGNALED(nEtat);
     }
     // After a kill the user does the step again unless its result is there: a collection when
-    // no exchange came of it, an application with the exchange if it is still there (refused as
-    // already applied when the stopped run got that far).
+    // no exchange came of it, an application with the exchange if it is still there (taken as
+    // delivered again, changing nothing, when the stopped run got that far).
     void Reprend(int nPhase)
     {
         const stSite& S = Site(nPhase);
@@ -96,11 +101,8 @@ protected:
         const fs::path Echange = pEchange(S);
         if (Echange.empty())
             return;
-        if (!bFait(nPhase))
-        {
-            ASSERT_EQ(nErreur(), 180059u) << sErreur();
-            fs::remove(Echange);
-        }
+        ASSERT_TRUE(bFait(nPhase)) << sErreur();
+        EXPECT_FALSE(fs::exists(Echange));
     }
 
     // Both sites in step, copied aside: each run starts from them.
@@ -110,6 +112,8 @@ protected:
             Client(m_M, psz, u"a");
         Commande(m_M, 10, u"c1");
         Ligne(m_M, u"10-1", 10);
+        for (int i = 0; i < m_nContacts; ++i)
+            Contact(m_M, "k" + std::to_string(10 + i), "m" + std::to_string(i));
         Cree({&m_S1});
         Echange(m_M, m_S1);
         Echange(m_S1, m_M);
@@ -134,6 +138,13 @@ protected:
         Client(m_S1, u"c8", u"s");
         Supprime(m_S1, u"Client", Texte(u"c5"));
         Supprime(m_S1, u"Ligne", Texte(u"10-1"));
+        // A contact added, then every one given another code keeping its mail: the master
+        // refuses each new code while the old one holds the mail, and tries it again once the
+        // old codes are deleted.
+        if (m_nContacts > 0)
+            Contact(m_S1, "k00", "n");
+        for (int i = 0; i < m_nContacts; ++i)
+            RecodeContact(m_S1, "k" + std::to_string(10 + i), "j" + std::to_string(10 + i));
         for (int nPhase = 0; nPhase < NB_PHASES; ++nPhase)
         {
             if (nPhase == nPhaseTuee)
@@ -141,6 +152,7 @@ protected:
                 const bool bTueIci = bTue(nPhase, nMicro);
                 if (pbTue != nullptr)
                     *pbTue = bTueIci;
+                m_sApresArret = m_nContacts > 0 ? sContacts(Site(nPhase)) : "";
                 Reprend(nPhase);
             }
             else
@@ -164,7 +176,28 @@ protected:
             Echange(m_M, m_S1);
             Echange(m_S1, m_M);
         }
-        return s + sDonnees(m_M) + sDonnees(m_S1) + sRestes(m_M) + sRestes(m_S1);
+        return s + sDonnees(m_M) + sDonnees(m_S1) + sRestes(m_M) + sRestes(m_S1) +
+               (m_nContacts > 0 ? sContacts(m_M) + sContacts(m_S1) : "");
+    }
+    void Contact(const stSite& Site, const std::string& sCode, const std::string& sMail)
+    {
+        Ecrit(Site, u"Contact",
+              {{u"Code", Texte(PlatformDepuisUtf8(sCode).c_str())},
+               {u"Mail", Texte(PlatformDepuisUtf8(sMail).c_str())}});
+    }
+    void RecodeContact(const stSite& Site, const std::string& sCode, const std::string& sNouveau)
+    {
+        Ouvre(Site);
+        Avance();
+        CValeurEssai Code(Texte(PlatformDepuisUtf8(sCode).c_str()));
+        ASSERT_EQ(C(250, u"Contact", u"Code", Code.p(), 0x4000), 1);
+        ASSERT_TRUE(bEcrit(u"Contact", u"Code", Texte(PlatformDepuisUtf8(sNouveau).c_str())));
+        ASSERT_EQ(C(97, u"Contact", 0, 0, 1024), 1) << sDerniereErreur();
+    }
+    std::string sContacts(const stSite& Site)
+    {
+        Ouvre(Site);
+        return "Contact: " + sPaires(u"Contact", u"Code", u"Mail", "=") + "\n";
     }
     // A site's files other than its description and one synchronisation file.
     std::string sRestes(const stSite& S) const
@@ -214,6 +247,9 @@ protected:
     stCopieSite m_CopieM;
     stCopieSite m_CopieS1;
     uint32_t m_nDepart = 0;
+    // Contacts re-keyed by the subscriber in each run, and what a killed step left of them.
+    int m_nContacts = 0;
+    std::string m_sApresArret;
 };
 
 TEST_F(ArretsRPLTest, AKilledStepRepeatedEndsAsTheRunWithoutTheKill)
@@ -254,6 +290,53 @@ TEST_F(ArretsRPLTest, AKilledStepRepeatedEndsAsTheRunWithoutTheKill)
     }
     for (int nPhase = 0; nPhase < NB_PHASES; ++nPhase)
         EXPECT_GE(tabTues[nPhase], nArrets / NB_PHASES) << "step " << nPhase;
+    fs::remove_all(m_CopieM.Dossier);
+    fs::remove(m_CopieM.Base);
+    fs::remove_all(m_CopieS1.Dossier);
+    fs::remove(m_CopieS1.Base);
+}
+
+// The master killed while it applies contacts re-keyed keeping their mail, refused as duplicates
+// and tried again after the file's deletions: each kill, whether it struck before the refusals,
+// between a refusal and its retry, or after, ends as the run without it.
+TEST_F(ArretsRPLTest, AKillBetweenARefusedAdditionAndItsRetryEndsAsTheRunWithoutIt)
+{
+    m_pszSchema = SCHEMA_CONTACTS.c_str();
+    m_pszListe = u"Client\r\nCommande\tMaj\r\nLigne\tMaj\r\nContact";
+    m_nContacts = 24;
+    Repart(1);
+    Prepare();
+    std::vector<long> tabDurees;
+    const std::string sAttendu = sRun(-1, 0, nullptr, &tabDurees);
+    ASSERT_EQ(tabDurees.size(), size_t{NB_PHASES});
+    EXPECT_NE(sAttendu.find("j10=m0"), std::string::npos);
+    // The kill time is narrowed by halves towards the stretch where the master has written the
+    // contact added (after the new codes, each refused) but not yet the last code tried again.
+    long nBas = 0;
+    long nHaut = tabDurees[3] * 3 / 2;
+    std::mt19937 Alea(59);
+    int nEntreDeux = 0;
+    int nTues = 0;
+    for (int n = 0; n < 24 && nEntreDeux < 3; ++n)
+    {
+        const long nMicro = std::uniform_int_distribution<long>(nBas, nHaut)(Alea);
+        SCOPED_TRACE("killed after " + std::to_string(nMicro) + " us");
+        bool bTueIci = false;
+        EXPECT_EQ(sRun(3, nMicro, &bTueIci), sAttendu);
+        if (HasFailure())
+            break;
+        nTues += bTueIci ? 1 : 0;
+        const bool bAvant = m_sApresArret.find("k00=n") == std::string::npos;
+        const bool bApres = m_sApresArret.find("j33=m23") != std::string::npos;
+        if (bTueIci && !bAvant && !bApres)
+            ++nEntreDeux;
+        else if (bAvant)
+            nBas = nMicro;
+        else
+            nHaut = nMicro;
+    }
+    EXPECT_GE(nTues, 4);
+    EXPECT_GE(nEntreDeux, 1) << "no kill struck between a refusal and its retry";
     fs::remove_all(m_CopieM.Dossier);
     fs::remove(m_CopieM.Base);
     fs::remove_all(m_CopieS1.Dossier);
@@ -318,15 +401,15 @@ TEST_F(ArretsRPLTest, AFailureWhileApplyingAnswersFalseAndTheRepeatConverges)
             VideErreurs();
             return bReussi;
         };
-        // The user applies the exchange again while it is there: applied, or refused as applied
-        // already when only its deletion failed.
+        // The user applies the exchange again while it is there: applied, or taken as delivered
+        // again when only its deletion failed.
         const fs::path Fichier =
             Reel(Vers) / PlatformVersUtf8(sEchange.substr(sEchange.rfind(u'\\') + 1));
         const auto Verifie = [&] {
-            if (fs::exists(Fichier) && !bSynchronise(Vers, sEchange))
+            if (fs::exists(Fichier))
             {
-                EXPECT_EQ(nErreur(), 180059u) << sErreur();
-                fs::remove(Fichier);
+                EXPECT_TRUE(bSynchronise(Vers, sEchange)) << sErreur();
+                EXPECT_FALSE(fs::exists(Fichier));
             }
             VideErreurs();
             EXPECT_EQ(sIdentifiants(Vers) + sDonnees(Vers), sAttendu);

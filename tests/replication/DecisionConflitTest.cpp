@@ -84,7 +84,10 @@ TEST(DecisionConflitTest, EveryRuleOfTheDeletions)
         {INCHANGE, 3, SENS_VERS_ABONNE, A, false},
         {INCHANGE, 3, SENS_VERS_MAITRE, M, false},
         {INCHANGE, POLITIQUE_MAITRE, SENS_VERS_MAITRE, A, true},
-        {INCHANGE, 0, 3, M, true},
+        // Without one of the three policies, the procedure decides from a refusal (no policy:
+        // the record stays).
+        {INCHANGE, 0, 3, M, false},
+        {INCHANGE, 4, 3, A, false},
         // Changed here: the policy decides, the deletion winning under the most recent.
         {MODIFIE, POLITIQUE_MAITRE, 3, A, false},
         {MODIFIE, POLITIQUE_MAITRE, 3, M, true},

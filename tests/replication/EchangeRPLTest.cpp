@@ -49,6 +49,15 @@ public:
     int32_t nSequenceAcquittee = 0; // the last of the partner's the maker applied
 };
 
+// A procedure's answer true.
+hote::stValeurHote Vrai()
+{
+    hote::stValeurHote v;
+    v.nGenre = hote::stValeurHote::BOOLEEN;
+    v.nEntier = 1;
+    return v;
+}
+
 // One replica: its database and its snapshots of what the partner holds, one per exchange the
 // partner has not acknowledged, oldest first, as its synchronisation file keeps them.
 struct stGeneration
@@ -489,12 +498,7 @@ TEST_F(EchangeRPLTest, AFilterProcedureSkipsRecordsAndCannotChangeTheState)
                                // on.
                                tabModes.push_back(m_pComposante->nGereReplication(2));
                                if (bGarde)
-                               {
-                                   hote::stValeurHote v;
-                                   v.nGenre = hote::stValeurHote::BOOLEEN;
-                                   v.nEntier = 1;
-                                   Retour = v;
-                               }
+                                   Retour = Vrai();
                                return true;
                            });
     ASSERT_TRUE(m_pComposante->bProcedureFiltre(u"Produit", u"Filtre"));
@@ -526,6 +530,62 @@ TEST_F(EchangeRPLTest, AFilterProcedureSkipsRecordsAndCannotChangeTheState)
     }
     EXPECT_EQ(sLignes(m_A), "p1:pomme:10 p2:poire:20 ");
     EXPECT_EQ(m_pComposante->nGetMode(), MODE_RPL_INITIAL);
+}
+
+// Without one of the three policies a received deletion is the procedure's to decide: it is
+// offered as refused, in conflict, even for a record unchanged here; without an answer, or
+// without a procedure under no policy, the record stays.
+TEST_F(EchangeRPLTest, ADeletionUnderNoPolicyIsOfferedToTheProcedureAsRefused)
+{
+    struct stCas
+    {
+        int32_t nPolitique;
+        bool bProcedure;
+        bool bReponse; // the procedure answers true (else nothing)
+        bool bSupprime;
+    };
+    const stCas tabCas[] = {
+        {0, false, false, false},
+        {0, true, false, false},
+        {4, true, false, false},
+        {4, true, true, true},
+    };
+    for (const stCas& Cas : tabCas)
+    {
+        SCOPED_TRACE("policy " + std::to_string(Cas.nPolitique) + (Cas.bProcedure ? " P" : "") +
+                     (Cas.bReponse ? " true" : ""));
+        Reinitialise();
+        hote::VideProcedures();
+        m_pComposante->SetPolitique(Cas.nPolitique);
+        Depart();
+        Echange(m_A, m_M);
+        Supprime(m_M, u"p2");
+        CTablesEssai T;
+        ASSERT_TRUE(bCollecte(m_M, T));
+        // The procedure comes after the collection, which would otherwise skip every record.
+        std::vector<std::pair<int32_t, int32_t>> tabVus;
+        if (Cas.bProcedure)
+        {
+            hote::DeclareProcedure(u"Filtre",
+                                   [&](const std::vector<hote::stValeurHote>&,
+                                       std::optional<hote::stValeurHote>& Retour, std::u16string&) {
+                                       const stContexteFiltre& F = m_pComposante->ContexteFiltre();
+                                       tabVus.emplace_back(F.nOperation, F.nConflit);
+                                       if (Cas.bReponse)
+                                           Retour = Vrai();
+                                       return true;
+                                   });
+            ASSERT_TRUE(m_pComposante->bProcedureFiltre(u"Produit", u"Filtre"));
+        }
+        ASSERT_TRUE(bApplique(m_A, T)) << sTag();
+        EXPECT_EQ(sLignes(m_A).find("p2:") == std::string::npos, Cas.bSupprime) << sLignes(m_A);
+        if (Cas.bProcedure)
+        {
+            EXPECT_EQ(tabVus, (std::vector<std::pair<int32_t, int32_t>>{
+                                  {FILTRE_SUPPRESSION, CONFLIT_SUPPRESSION}}));
+            ASSERT_TRUE(m_pComposante->bProcedureFiltre(u"Produit", u""));
+        }
+    }
 }
 
 TEST_F(EchangeRPLTest, ADuplicateIsKeptAsAConflictReportedAndLosesNothing)

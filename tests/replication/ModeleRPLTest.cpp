@@ -1,8 +1,11 @@
 // Random runs of a master and three subscribers checked against a model: edits on every side
 // (additions, modifications with memos, deletions, key changes), exchanges in random directions,
 // some lost, some held back and delivered later, some delivered again. After every exchange
-// delivered the receiver holds, record by record, what the model says; after closing rounds the
-// four databases are equal, every closing call answering true.
+// delivered the receiver holds, record by record, what the model says, and its call answers true,
+// or false with 180045 exactly when the model keeps records of that partner apart: every record
+// an exchange brings is written, decided against by the policy, or kept apart and reported. After
+// closing rounds the four databases are equal, every closing call answering true, unless records
+// stay apart (each site then holds what the model says).
 //
 // The model knows each record by its name: a client by its code, an article by a name of its own,
 // its key being one of its values, since its automatic identifier follows it through key changes.
@@ -15,8 +18,20 @@
 // deleting side never knew of, and two deletions of a record are one (of two records that never
 // met, two).
 //
-// An exchange carries what its maker held when it made it. One delivered after another as recent
-// from the same maker was applied is refused (already applied, or older), changing nothing.
+// Clients have a mail, unique as their code. A client whose code changes to one no site ever gave
+// keeps its mail, often while another client of that site changes or comes in the same exchange:
+// the new code's record, refused while the old code still holds the mail, is written once the
+// exchange's deletions ran. A version whose mail another client holds at the receiver when it is
+// tried is kept apart until an exchange of the same partner brings it with the mail free.
+//
+// Now and then a site's files are copied, and later put back: the subscribers concerned (every
+// one that received, for the master) are recreated over the databases they kept, take the
+// master's first exchange (a record both sides hold in other versions settled by the policy) and
+// answer it at once with what they kept.
+//
+// An exchange carries what its maker held when it made it. One delivered again answers true and
+// changes nothing; one delivered after a newer one from the same maker was applied is refused
+// as older, changing nothing.
 // Articles take new keys only, so that no two articles ever share one. A subscriber may add
 // articles before its first exchange: that exchange is refused until its user deletes them.
 //
@@ -24,9 +39,13 @@
 // replace the fixed seeds.
 #include "SitesRPLEssai.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -38,10 +57,11 @@ using namespace essai_rpl;
 
 namespace
 {
-// Clients carry a memo; articles an automatic identifier, which the side that adds one gives from
-// its own range.
+// Clients carry a memo and a mail, unique as their code; articles an automatic identifier, which
+// the side that adds one gives from its own range.
 constexpr const char* SCHEMA_MODELE = R"(fichier Client 51
 rubrique Code 18 taille 10 unique
+rubrique Mail 18 taille 12 unique
 rubrique Nom 18
 rubrique Notes 18 memo
 fichier Article 51
@@ -65,10 +85,11 @@ struct stVersion
     std::string sNotes;
     uint32_t nTampon = 0;
     std::set<int> tabParents;
+    std::string sMail; // a client's
 };
 
-// The values every site holds, by key: a client's name and memo, an article's label and
-// identifier.
+// The values every site holds, by key: a client's name with its mail and its memo, an article's
+// label and identifier.
 using Contenu = std::map<std::string, std::pair<std::string, std::string>>;
 // What a site holds: the version of each record it knows.
 using Etat = std::map<std::string, int>;
@@ -78,9 +99,10 @@ class CModele
 public:
     // Site 0 is the master.
     void Edite(int nSite, const std::string& sRecord, bool bSupprime, const std::string& sCle,
-               const std::string& sNom, const std::string& sNotes, uint32_t nTampon)
+               const std::string& sNom, const std::string& sNotes, uint32_t nTampon,
+               const std::string& sMail = "")
     {
-        stVersion V{bSupprime, sCle, sNom, sNotes, nTampon, {}};
+        stVersion V{bSupprime, sCle, sNom, sNotes, nTampon, {}, sMail};
         const int nAvant = nVersion(m_tabSites[nSite], sRecord);
         if (nAvant != 0)
             V.tabParents.insert(nAvant);
@@ -93,59 +115,124 @@ public:
         return n != 0 && !m_tabVersions[n].bSupprime ? &m_tabVersions[n] : nullptr;
     }
     const Etat& EtatSite(int nSite) const { return m_tabSites[nSite]; }
-    // The records a site held when it made an exchange, received at site Vers.
-    void Applique(const Etat& De, bool bDuMaitre, int nVers, int nPolitique)
+    // The records a site held when it made an exchange, received at site Vers, in the order the
+    // engine takes them: the file's additions and changes in key order, its deletions, then the
+    // additions refused as a duplicate of a unique item, tried again. A version whose mail
+    // another client holds at the receiver is kept apart (in conflict) until a later exchange
+    // of the same partner brings it when the mail is free; while any is, the receiver's call
+    // answers false. Whether any is kept apart for that partner afterwards is answered.
+    bool Applique(const Etat& De, int nDe, int nVers, int nPolitique)
     {
+        std::set<std::string>& Apart = m_tabApart[nVers][nDe];
+        std::vector<std::pair<std::string, int>> tabRefusees;
+        for (const bool bSuppressions : {false, true})
+        {
+            for (const auto& [sRecord, x] : De)
+            {
+                if (m_tabVersions[x].bSupprime != bSuppressions)
+                    continue;
+                const bool bApart = Apart.count(sRecord) != 0;
+                // A record kept apart leaves the partner's snapshot when the partner deletes it.
+                if (bSuppressions)
+                    Apart.erase(sRecord);
+                if (bPrend(sRecord, x, nVers, nDe == 0, nPolitique, bApart))
+                    Ecrit(nVers, sRecord, x, Apart, tabRefusees);
+            }
+        }
+        Reessaie(nVers, tabRefusees, Apart);
+        return !Apart.empty();
+    }
+    // A site's files put back from a copy: it holds again what it held then.
+    void Restaure(int nSite, const Etat& Copie) { m_tabSites[nSite] = Copie; }
+    // A subscriber recreated over the database it kept, with the first exchange the master makes
+    // for it then: the snapshots of both sides start again, no record kept apart. No snapshot
+    // knows the subscriber's records: one the exchange brings that the subscriber holds in
+    // another version is a change on both sides, settled by the policy (the subscriber's version
+    // kept goes to the master with its next exchange, as do the records the exchange does not
+    // bring). Whether a record of the master's is kept apart afterwards is answered.
+    bool AppliqueRecree(const Etat& De, int nVers, int nPolitique)
+    {
+        m_tabApart[0][nVers].clear();
+        m_tabApart[nVers][0].clear();
+        std::set<std::string>& Apart = m_tabApart[nVers][0];
+        std::vector<std::pair<std::string, int>> tabRefusees;
         for (const auto& [sRecord, x] : De)
         {
             const int y = nVersion(m_tabSites[nVers], sRecord);
-            stVersion& X = m_tabVersions[x];
-            if (x == y || bDescend(y, x))
+            if (m_tabVersions[x].bSupprime || y == x)
                 continue;
-            if (y == 0 || bDescend(x, y))
-            {
-                m_tabSites[nVers][sRecord] = x;
+            if (pVivante(nVers, sRecord) != nullptr &&
+                !(nPolitique == 1 ||
+                  (nPolitique == 3 && m_tabVersions[y].nTampon < m_tabVersions[x].nTampon)))
                 continue;
-            }
-            stVersion& Y = m_tabVersions[y];
-            // Deleted on both sides: when the two were one record, the two deletions are one
-            // from now on, and what follows either follows both. Two records that never met stay
-            // apart: the receiver learnt nothing of the sender's record, and an exchange of the
-            // sender's held back from before its deletion still brings it (its next exchange
-            // deletes it again).
-            if (X.bSupprime && Y.bSupprime)
-            {
-                if (bParente(x, y))
-                {
-                    X.tabParents.insert(y);
-                    Y.tabParents.insert(x);
-                }
-                continue;
-            }
-            // A deletion of a record the receiver never knew is not sent: the receiver never had
-            // that record (it may only have made another under the same key).
-            if (X.bSupprime && !bParente(x, y))
-                continue;
-            bool bPrend = false;
-            if (X.bSupprime != Y.bSupprime && !bParente(x, y))
-                bPrend = true; // a record the deleting side never knew
-            else if (nPolitique == 1)
-                bPrend = bDuMaitre;
-            else if (nPolitique == 2)
-                bPrend = !bDuMaitre;
-            else if (X.bSupprime || Y.bSupprime)
-                bPrend = X.bSupprime;
-            else
-                bPrend = Y.nTampon < X.nTampon;
-            // The version kept descends from both from now on.
-            (bPrend ? X : Y).tabParents.insert(bPrend ? y : x);
-            if (bPrend)
-                m_tabSites[nVers][sRecord] = x;
+            if (y != 0)
+                m_tabVersions[x].tabParents.insert(y);
+            Ecrit(nVers, sRecord, x, Apart, tabRefusees);
         }
+        Reessaie(nVers, tabRefusees, Apart);
+        // What the subscriber keeps of its own is a change it sends.
+        for (auto& [sRecord, y] : m_tabSites[nVers])
+        {
+            const int x = nVersion(De, sRecord);
+            if (x == y || m_tabVersions[y].bSupprime || Apart.count(sRecord) != 0)
+                continue;
+            stVersion V = m_tabVersions[y];
+            V.tabParents = {y};
+            if (x != 0)
+                V.tabParents.insert(x);
+            m_tabVersions.push_back(V);
+            y = static_cast<int>(m_tabVersions.size()) - 1;
+        }
+        return !Apart.empty();
     }
     bool bConnue(int nSite, const std::string& sRecord) const
     {
-        return nVersion(m_tabSites[nSite], sRecord) != 0;
+        if (nVersion(m_tabSites[nSite], sRecord) != 0)
+            return true;
+        for (const std::set<std::string>& Apart : m_tabApart[nSite])
+        {
+            if (Apart.count(sRecord) != 0)
+                return true;
+        }
+        return false;
+    }
+    // Whether a client the site holds, bar that record, has that mail.
+    bool bMailTenu(int nSite, const std::string& sMail, const std::string& sSauf = "") const
+    {
+        for (const auto& [sRecord, n] : m_tabSites[nSite])
+        {
+            if (sRecord != sSauf && sRecord[0] == 'c' && !m_tabVersions[n].bSupprime &&
+                m_tabVersions[n].sMail == sMail)
+                return true;
+        }
+        return false;
+    }
+    // Whether a site other than nSite holds a record of that name that nSite's never met: made
+    // there under the same code.
+    bool bAutreRecord(int nSite, const std::string& sRecord) const
+    {
+        const int x = nVersion(m_tabSites[nSite], sRecord);
+        for (int n = 0; n < NB_SITES; ++n)
+        {
+            const int y = nVersion(m_tabSites[n], sRecord);
+            if (n != nSite && y != 0 && x != 0 && y != x && !bDescend(x, y) && !bDescend(y, x) &&
+                !bParente(x, y))
+                return true;
+        }
+        return false;
+    }
+    // Whether any site keeps a record apart.
+    bool bApart() const
+    {
+        for (const auto& tab : m_tabApart)
+        {
+            for (const std::set<std::string>& Apart : tab)
+            {
+                if (!Apart.empty())
+                    return true;
+            }
+        }
+        return false;
     }
     // The articles a site holds.
     std::vector<std::string> Articles(int nSite) const
@@ -165,12 +252,92 @@ public:
         {
             const stVersion& V = m_tabVersions[n];
             if (!V.bSupprime)
-                tab[V.sCle] = {V.sNom, V.sNotes};
+                tab[V.sCle] = {sRecord[0] == 'c' ? V.sNom + "@" + V.sMail : V.sNom, V.sNotes};
         }
         return tab;
     }
 
 private:
+    // Whether the receiver takes version x of a record. A version the receiver kept apart is
+    // tried again whatever the policy: the receiver never took it.
+    bool bPrend(const std::string& sRecord, int x, int nVers, bool bDuMaitre, int nPolitique,
+                bool bApart)
+    {
+        const int y = nVersion(m_tabSites[nVers], sRecord);
+        stVersion& X = m_tabVersions[x];
+        if (x == y || bDescend(y, x))
+            return false;
+        if (y == 0 || bDescend(x, y) || bApart)
+            return true;
+        stVersion& Y = m_tabVersions[y];
+        // Deleted on both sides: when the two were one record, the two deletions are one
+        // from now on, and what follows either follows both. Two records that never met stay
+        // apart: the receiver learnt nothing of the sender's record, and an exchange of the
+        // sender's held back from before its deletion still brings it (its next exchange
+        // deletes it again).
+        if (X.bSupprime && Y.bSupprime)
+        {
+            if (bParente(x, y))
+            {
+                X.tabParents.insert(y);
+                Y.tabParents.insert(x);
+            }
+            return false;
+        }
+        // A deletion of a record the receiver never knew is not sent: the receiver never had
+        // that record (it may only have made another under the same key).
+        if (X.bSupprime && !bParente(x, y))
+            return false;
+        bool bPrise = false;
+        if (X.bSupprime != Y.bSupprime && !bParente(x, y))
+            bPrise = true; // a record the deleting side never knew
+        else if (nPolitique == 1)
+            bPrise = bDuMaitre;
+        else if (nPolitique == 2)
+            bPrise = !bDuMaitre;
+        else if (X.bSupprime || Y.bSupprime)
+            bPrise = X.bSupprime;
+        else
+            bPrise = Y.nTampon < X.nTampon;
+        // The version kept descends from both from now on.
+        (bPrise ? X : Y).tabParents.insert(bPrise ? y : x);
+        return bPrise;
+    }
+    // Version x taken at the site: written, unless another client holds its mail there, when it
+    // is kept apart if the site holds the record (a change is not tried again) and otherwise
+    // tried again once the exchange's deletions ran (Reessaie). A deletion is always written.
+    void Ecrit(int nVers, const std::string& sRecord, int x, std::set<std::string>& Apart,
+               std::vector<std::pair<std::string, int>>& tabRefusees)
+    {
+        if (m_tabVersions[x].bSupprime || sRecord[0] != 'c' || !bMailPris(nVers, sRecord, x))
+        {
+            m_tabSites[nVers][sRecord] = x;
+            Apart.erase(sRecord);
+        }
+        else if (pVivante(nVers, sRecord) != nullptr)
+            Apart.insert(sRecord);
+        else
+            tabRefusees.emplace_back(sRecord, x);
+    }
+    void Reessaie(int nVers, const std::vector<std::pair<std::string, int>>& tabRefusees,
+                  std::set<std::string>& Apart)
+    {
+        for (const auto& [sRecord, x] : tabRefusees)
+        {
+            if (bMailPris(nVers, sRecord, x))
+                Apart.insert(sRecord);
+            else
+            {
+                m_tabSites[nVers][sRecord] = x;
+                Apart.erase(sRecord);
+            }
+        }
+    }
+    // Whether another client the site holds has version x's mail.
+    bool bMailPris(int nSite, const std::string& sRecord, int x) const
+    {
+        return bMailTenu(nSite, m_tabVersions[x].sMail, sRecord);
+    }
     static int nVersion(const Etat& Site, const std::string& sRecord)
     {
         const auto it = Site.find(sRecord);
@@ -208,6 +375,8 @@ private:
 
     std::vector<stVersion> m_tabVersions{stVersion{}};
     Etat m_tabSites[NB_SITES];
+    // Per receiver and partner: the records of the partner's kept apart there.
+    std::set<std::string> m_tabApart[NB_SITES][NB_SITES];
 };
 
 uint32_t nEnv(const char* pszNom, uint32_t nDefaut)
@@ -238,7 +407,9 @@ protected:
         Ouvre(Site(nSite));
         Contenu tab;
         for (int32_t b = C(92, u"Client", u"Code", 128); b != 0; b = C(95, u"Client", u"Code", 128))
-            tab[sLit(u"Client", u"Code")] = {sLit(u"Client", u"Nom"), sLit(u"Client", u"Notes")};
+            tab[sLit(u"Client", u"Code")] = {sLit(u"Client", u"Nom") + "@" +
+                                                 sLit(u"Client", u"Mail"),
+                                             sLit(u"Client", u"Notes")};
         for (int32_t b = C(92, u"Article", u"Cle", 128); b != 0; b = C(95, u"Article", u"Cle", 128))
             tab[sLit(u"Article", u"Cle")] = {sLit(u"Article", u"Libelle"), sLit(u"Article", u"ID")};
         return tab;
@@ -321,9 +492,19 @@ protected:
             std::ofstream(Reel(Site(E.nVers)) / E.sNom, std::ios::binary) << E.sOctets;
             const std::u16string sChemin = sDevice(Site(E.nVers), E.sNom);
             const int nDernier = tabAppliques[E.nDe][E.nVers];
-            if (E.nRang <= nDernier)
+            // Delivered again: true, nothing written, the exchange gone as an applied one.
+            if (E.nRang == nDernier)
             {
-                const uint32_t nAttendue = E.nRang == nDernier ? 180059u : 180060u;
+                if (!bSynchronise(Site(E.nVers), sChemin) ||
+                    fs::exists(Reel(Site(E.nVers)) / E.sNom))
+                    return bEchec("exchange " + std::to_string(E.nDe) + ">" +
+                                  std::to_string(E.nVers) + " #" + std::to_string(E.nRang) +
+                                  " delivered again: " + sErreur());
+                return bVerifie(E.nVers, "after a repeated exchange");
+            }
+            if (E.nRang < nDernier)
+            {
+                const uint32_t nAttendue = 180060u;
                 if (bSynchronise(Site(E.nVers), sChemin) || nErreur() != nAttendue)
                     return bEchec("exchange " + std::to_string(E.nDe) + ">" +
                                   std::to_string(E.nVers) + " #" + std::to_string(E.nRang) +
@@ -338,18 +519,147 @@ protected:
                     return bEchec("first exchange not refused: " + sErreur());
                 Vide(E.nVers);
             }
-            if (!bSynchronise(Site(E.nVers), sChemin))
+            // Every record the exchange brings is written, decided against by the policy, or
+            // kept apart with the call answering false (180045): the model says which.
+            const bool bFaite = bSynchronise(Site(E.nVers), sChemin);
+            const uint32_t nErreurFaite = bFaite ? 0 : nErreur();
+            if (!bFaite && nErreurFaite != 180045u)
                 return bEchec("synchronisation " + std::to_string(E.nDe) + ">" +
                               std::to_string(E.nVers) + ": " + sErreur());
             bRecu[E.nVers] = true;
             tabAppliques[E.nDe][E.nVers] = E.nRang;
-            Modele.Applique(E.Tenu, E.nDe == 0, E.nVers, nPolitique);
+            const bool bApart = Modele.Applique(E.Tenu, E.nDe, E.nVers, nPolitique);
             tabLivres.push_back(E);
+            if (bFaite == bApart)
+                return bEchec("synchronisation " + std::to_string(E.nDe) + ">" +
+                              std::to_string(E.nVers) +
+                              (bApart ? " answered true" : ": " + sErreur()) +
+                              (bApart ? " with records kept apart" : " with none kept apart"));
+            Journal << (bApart ? "  (records kept apart)\n" : "");
             return bVerifie(E.nVers, "after the exchange");
         };
 
+        // A client written at a site: a change keeps the client's mail.
+        const auto EcritClient = [&](int nSite, const std::string& sCle, int nEtape) {
+            const stVersion* pLocale = Modele.pVivante(nSite, sCle);
+            // A client made under a code takes the code's mail, so that two sites making the same
+            // code make one record, as without mails. None is made while a site holds that mail
+            // under another code (the record took a new one): the two would stay apart for good
+            // (a site whose user makes one all the same sees it kept apart, as an exchange
+            // crossing the code change does).
+            const std::string sMail = pLocale != nullptr ? pLocale->sMail : "e" + sCle;
+            if (pLocale == nullptr)
+            {
+                for (int n = 0; n < NB_SITES; ++n)
+                {
+                    if (Modele.bMailTenu(n, sMail, sCle) && (n == nSite || nAlea(4) != 0))
+                        return;
+                }
+            }
+            const std::string sNom = "n" + std::to_string(nEtape);
+            const std::string sNotes =
+                nAlea(2) == 0 ? "" : std::string(static_cast<size_t>(nAlea(40)), 'm') + sNom;
+            Ecrit(Site(nSite), u"Client",
+                  {{u"Code", Texte(PlatformDepuisUtf8(sCle).c_str())},
+                   {u"Mail", Texte(PlatformDepuisUtf8(sMail).c_str())},
+                   {u"Nom", Texte(PlatformDepuisUtf8(sNom).c_str())},
+                   {u"Notes", Texte(PlatformDepuisUtf8(sNotes).c_str())}});
+            Journal << " " << nSite << " writes " << sCle << "=" << sNom << "@" << sMail << "/"
+                    << sNotes << "\n";
+            Modele.Edite(nSite, sCle, false, sCle, sNom, sNotes, m_nHeure, sMail);
+        };
+        // A site's files copied once in a run, now and then put back later: the site then makes
+        // no article (its database would give again identifiers it gave since the copy). Every
+        // subscriber concerned is recreated over the database it kept, as the users recover,
+        // takes the master's first exchange and answers it at once.
+        std::optional<stCopieSite> Copie;
+        int nSiteCopie = 0;
+        Etat EtatCopie;
+        bool bCopieFaite = false;
+        const auto OublieCopie = [&]() {
+            if (Copie)
+            {
+                fs::remove(Copie->Base);
+                fs::remove_all(Copie->Dossier);
+                Copie.reset();
+            }
+        };
+        // Whatever the run's end.
+        const std::unique_ptr<void, std::function<void(void*)>> Garde(
+            &Copie, [&](void*) { OublieCopie(); });
+        bool bSansArticle[NB_SITES] = {};
+        const auto bRestaure = [&]() {
+            Restaure(Site(nSiteCopie), *Copie, true);
+            Journal << " " << nSiteCopie << " restored from its copy\n";
+            Modele.Restaure(nSiteCopie, EtatCopie);
+            ++m_nRestaurations;
+            bSansArticle[nSiteCopie] = true;
+            OublieCopie();
+            std::vector<int> tabAbonnes;
+            for (int n = 1; n < NB_SITES; ++n)
+            {
+                if (nSiteCopie == 0 || n == nSiteCopie)
+                {
+                    if (bRecu[n])
+                        tabAbonnes.push_back(n);
+                    // What either side made for the other before is gone with the old files.
+                    tabFaits[0][n] = tabFaits[n][0] = tabAppliques[0][n] = tabAppliques[n][0] = 0;
+                    for (std::vector<stEchange>* pTab : {&tabEnAttente, &tabLivres})
+                        pTab->erase(std::remove_if(pTab->begin(), pTab->end(),
+                                                   [&](const stEchange& E) {
+                                                       return E.nDe + E.nVers == n &&
+                                                              (E.nDe == 0 || E.nVers == 0);
+                                                   }),
+                                    pTab->end());
+                }
+            }
+            for (int n : tabAbonnes)
+            {
+                fs::remove(Reel(Site(n)) /
+                           ("Replica_" + PlatformVersUtf8(pszAbonne(Site(n))) + ".RPL"));
+                Ouvre(m_M);
+                if (Appel(u"HRecreateSubscriberReplica",
+                          {Texte(m_M.sDescription.c_str()), Texte(sDevice(Site(n)).c_str()),
+                           Texte(pszAbonne(Site(n)))})
+                        .nEntier <= 0)
+                    return bEchec("recreating " + std::to_string(n) + ": " + sErreur());
+                Journal << " " << n << " recreated\n";
+                stEchange E;
+                if (!bFait(0, n, E))
+                    return false;
+                Journal << " 0>" << n << " #" << E.nRang << " (first)\n";
+                std::ofstream(Reel(Site(n)) / E.sNom, std::ios::binary) << E.sOctets;
+                const bool bFaite = bSynchronise(Site(n), sDevice(Site(n), E.sNom));
+                const uint32_t nErreurFaite = bFaite ? 0 : nErreur();
+                const bool bApart = Modele.AppliqueRecree(E.Tenu, n, nPolitique);
+                if (bFaite == bApart || (!bFaite && nErreurFaite != 180045u))
+                    return bEchec("first exchange 0>" + std::to_string(n) +
+                                  " over the kept database: " + sErreur());
+                tabAppliques[0][n] = E.nRang;
+                if (!bVerifie(n, "after its first exchange over the kept database"))
+                    return false;
+                // The subscriber sends what it kept at once: the master's snapshot for it knows
+                // none of those records, and takes them whatever it did with them since.
+                if (!bFait(n, 0, E) || !bLivre(E))
+                    return false;
+            }
+            return true;
+        };
         for (int nEtape = 0; nEtape < NB_ETAPES; ++nEtape)
         {
+            if (!bCopieFaite && nAlea(20) == 0)
+            {
+                nSiteCopie = nAlea(NB_SITES);
+                if (bRecu[nSiteCopie])
+                {
+                    Copie = CopieSite(&Site(nSiteCopie));
+                    EtatCopie = Modele.EtatSite(nSiteCopie);
+                    bCopieFaite = true;
+                    Journal << " " << nSiteCopie << " copied\n";
+                }
+            }
+            else if (Copie && nAlea(8) == 0 && !bRestaure())
+                return false;
             const int nSite = nAlea(NB_SITES);
             const int nOperation = nAlea(10);
             if (nOperation < 4)
@@ -398,6 +708,8 @@ protected:
             {
                 const std::vector<std::string> tab = Modele.Articles(nSite);
                 const bool bNouveau = tab.empty() || nAlea(3) == 0;
+                if (bNouveau && bSansArticle[nSite])
+                    continue;
                 const std::string sRecord =
                     bNouveau ? "a" + std::to_string(nArticles++)
                              : tab[static_cast<size_t>(nAlea(static_cast<int>(tab.size())))];
@@ -450,19 +762,7 @@ protected:
                 if (pLocale == nullptr && Modele.bConnue(nSite, sCle))
                     continue;
                 if (nOperation < 7 || pLocale == nullptr)
-                {
-                    const std::string sNom = "n" + std::to_string(nEtape);
-                    const std::string sNotes =
-                        nAlea(2) == 0 ? ""
-                                      : std::string(static_cast<size_t>(nAlea(40)), 'm') + sNom;
-                    Ecrit(Site(nSite), u"Client",
-                          {{u"Code", Texte(sCle16.c_str())},
-                           {u"Nom", Texte(PlatformDepuisUtf8(sNom).c_str())},
-                           {u"Notes", Texte(PlatformDepuisUtf8(sNotes).c_str())}});
-                    Journal << " " << nSite << " writes " << sCle << "=" << sNom << "/" << sNotes
-                            << "\n";
-                    Modele.Edite(nSite, sCle, false, sCle, sNom, sNotes, m_nHeure);
-                }
+                    EcritClient(nSite, sCle, nEtape);
                 else if (nOperation < 9)
                 {
                     Supprime(Site(nSite), u"Client", Texte(sCle16.c_str()));
@@ -471,24 +771,49 @@ protected:
                 }
                 else
                 {
-                    // A client has no identifier: a new code makes another record. The code is
-                    // one this side never had, of the pool when one is left.
+                    // A client has no identifier: a new code makes another record. Half the time
+                    // the code is one of the pool this side never had, and the record takes that
+                    // code's mail (another site may have made a client of that code, which it
+                    // then meets); otherwise a code no site ever gave, and the record keeps its
+                    // mail.
+                    // A client another site made under the same code meanwhile would hold the
+                    // same mail: the two stay apart for good, as their users made them. Rarely.
+                    if (Modele.bAutreRecord(nSite, sCle) && nAlea(4) != 0)
+                        continue;
                     std::string sNouvelle = "c" + std::to_string(nCodes++);
-                    for (int n = 0; n < NB_CLES; ++n)
+                    const stVersion Ancienne = *pLocale;
+                    std::string sMail = Ancienne.sMail;
+                    for (int n = 0; n < NB_CLES && nAlea(2) == 0; ++n)
                     {
                         const std::string s = "c" + std::to_string((nAlea(NB_CLES) + n) % NB_CLES);
-                        if (!Modele.bConnue(nSite, s))
+                        if (!Modele.bConnue(nSite, s) && !Modele.bMailTenu(nSite, "e" + s))
                         {
                             sNouvelle = s;
+                            sMail = "e" + s;
                             break;
                         }
                     }
-                    const stVersion Ancienne = *pLocale;
-                    Recode(Site(nSite), sCle16.c_str(), PlatformDepuisUtf8(sNouvelle).c_str());
-                    Journal << " " << nSite << " recodes " << sCle << " to " << sNouvelle << "\n";
+                    // Often another client of the site changes, or comes, in the same exchange:
+                    // the new code's record, refused while the old one holds the mail, is tried
+                    // again once the deletions ran, and must be the one tried.
+                    const std::string sAutre = "c" + std::to_string(nAlea(NB_CLES));
+                    if (nAlea(3) != 0 && sAutre != sCle && sAutre != sNouvelle &&
+                        (Modele.pVivante(nSite, sAutre) != nullptr ||
+                         !Modele.bConnue(nSite, sAutre)))
+                        EcritClient(nSite, sAutre, nEtape);
+                    Ouvre(Site(nSite));
+                    Avance();
+                    CValeurEssai Code(Texte(sCle16.c_str()));
+                    if (C(250, u"Client", u"Code", Code.p(), 0x4000) != 1 ||
+                        !bEcrit(u"Client", u"Code", Texte(PlatformDepuisUtf8(sNouvelle).c_str())) ||
+                        !bEcrit(u"Client", u"Mail", Texte(PlatformDepuisUtf8(sMail).c_str())) ||
+                        C(97, u"Client", 0, 0, 1024) != 1)
+                        return bEchec("recoding " + sCle + ": " + sDerniereErreur());
+                    Journal << " " << nSite << " recodes " << sCle << " to " << sNouvelle << "@"
+                            << sMail << "\n";
                     Modele.Edite(nSite, sCle, true, sCle, "", "", m_nHeure);
                     Modele.Edite(nSite, sNouvelle, false, sNouvelle, Ancienne.sNom, Ancienne.sNotes,
-                                 m_nHeure);
+                                 m_nHeure, sMail);
                 }
             }
             if (::testing::Test::HasFatalFailure())
@@ -515,12 +840,23 @@ protected:
                 }
             }
         }
+        // Records still kept apart stay so, each site holding what the model says, every call
+        // between those sites answering false: their users settle them.
+        if (Modele.bApart())
+        {
+            ++m_nApartSignales;
+            return true;
+        }
         const Contenu Maitre = Lus(0);
         for (int nSite = 1; nSite < NB_SITES; ++nSite)
         {
             if (Lus(nSite) != Maitre)
-                return bEchec("site " + std::to_string(nSite) + " " + sContenu(Lus(nSite)) +
-                              "\n  master " + sContenu(Maitre));
+            {
+                ++m_nApartMuets;
+                return bEchec("site " + std::to_string(nSite) + " apart while every closing " +
+                              "call answered true: " + sContenu(Lus(nSite)) + "\n  master " +
+                              sContenu(Maitre));
+            }
         }
         return true;
     }
@@ -550,23 +886,34 @@ protected:
         }
         if (nTours != 0)
             std::printf(
-                "policy %d: %u runs, %u failed, in %.1f s\n", nPolitique, nTours, nEchecs,
+                "policy %d: %u runs, %u failed (%u apart while every closing call answered true), "
+                "%u ending with records kept apart and reported, %u with a side restored, in "
+                "%.1f s\n",
+                nPolitique, nTours, nEchecs, m_nApartMuets, m_nApartSignales, m_nRestaurations,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - Debut).count());
     }
+
+    // Runs ending apart: with records kept apart (every call between those sites answering
+    // false), or while every closing call answered true.
+    uint32_t m_nApartSignales = 0;
+    uint32_t m_nApartMuets = 0;
+    uint32_t m_nRestaurations = 0;
 };
 
+// Seed 3 re-keys a client keeping its mail while another client of that site changes in the
+// same exchange: the addition tried again must be the one refused.
 TEST_F(ModeleRPLTest, MasterFirstAgreesWithTheModel)
 {
-    Tours(1, {11});
+    Tours(1, {11, 3});
 }
 
 TEST_F(ModeleRPLTest, SubscriberFirstAgreesWithTheModel)
 {
-    Tours(2, {21});
+    Tours(2, {21, 3});
 }
 
 TEST_F(ModeleRPLTest, MostRecentAgreesWithTheModel)
 {
-    Tours(3, {32});
+    Tours(3, {32, 3});
 }
 } // namespace

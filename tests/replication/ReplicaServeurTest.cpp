@@ -42,6 +42,12 @@ rubrique Code 18 taille 10 unique
 rubrique Nom 18
 rubrique Ville 18
 )";
+// The same clients, no two of one name.
+constexpr const char* SCHEMA_NOMS_UNIQUES = R"(fichier Client 51
+rubrique Code 18 taille 10 unique
+rubrique Nom 18 unique
+rubrique Ville 18
+)";
 
 // The host's progress object: its calls as "slot:value".
 class CProgressionEssai final : public IXProgression
@@ -66,7 +72,7 @@ protected:
     void SetUp() override
     {
         CEssaiComposanteBase::SetUp();
-        RouvreBase(SCHEMA_CLIENTS);
+        RouvreBase(m_pszSchema);
         // The replication library the host runs, reached as the component reaches it.
         hote::ReinitialiseQKE();
         hote::DeclareBibliothequeRPL();
@@ -77,7 +83,7 @@ protected:
         PrepareDossier("S-");
         m_pServeur =
             std::make_unique<CServeurRPL>(std::string(QZ_BIN_DIR) + "/serveur-" + m_sDossier,
-                                          SCHEMA_CLIENTS, "Client", "jean", "pw");
+                                          m_pszSchema, "Client", "jean", "pw");
         m_sAdresse = m_pServeur->sAdresse();
         ASSERT_FALSE(m_sAdresse.empty());
         Serveur({"@ecrit", "Client", "Code", "c1", "Nom", "Dupont", "Ville", "Lyon"});
@@ -192,6 +198,13 @@ protected:
     std::string m_sAdresse; // kept when the server goes
     std::vector<CReplicaUniverselle*> m_tabReplicas;
     uint64_t m_nHorloge = 0; // file time the clocks are fixed at (0: not fixed)
+    const char* m_pszSchema = SCHEMA_CLIENTS;
+};
+
+class ReplicaServeurNomsTest : public ReplicaServeurTest
+{
+protected:
+    ReplicaServeurNomsTest() { m_pszSchema = SCHEMA_NOMS_UNIQUES; }
 };
 
 TEST_F(ReplicaServeurTest, SubscribesDownloadsWaitsAndUploadsUntilBothSidesHoldTheSameRows)
@@ -247,6 +260,37 @@ TEST_F(ReplicaServeurTest, SubscribesDownloadsWaitsAndUploadsUntilBothSidesHoldT
     EXPECT_EQ(sLignes(), "c1:Dupont:Lyon c2:Martin:Brest c3:Durand:Lille ");
     EXPECT_EQ(sLignes(), sLignesMaitre());
 }
+// A record the device keeps apart holds back none of its own changes: the master's c1 takes the
+// name c2 gives up in the same exchange, refused at the device before c2's change came (a unique
+// item is part of the key, so c1 arrives as a new key with its old one deleted). The device's new
+// client still reaches the master, and the call answers false with 180045; the next one brings
+// c1 across.
+TEST_F(ReplicaServeurNomsTest, ARecordKeptApartHoldsBackNoneOfTheDevicesChanges)
+{
+    CReplicaUniverselle* p = pOuvre(u"Clients");
+    m_pServeur->Etats({2});
+    PlatformSommeilMax(1);
+    ASSERT_EQ(p->bPremiereSynchroSlot(nullptr, nullptr, nullptr), 1) << sErreur();
+    SecondeSuivante();
+    Serveur({"@ecrit", "Client", "Code", "c2", "Nom", "Martin2", "Ville", "Nantes"});
+    Serveur({"@ecrit", "Client", "Code", "c1", "Nom", "Martin", "Ville", "Lyon"});
+    Ecrit(u"c3", u"Durand", u"Lille");
+    SecondeSuivante();
+    m_pServeur->Etats({2});
+    CProgressionEssai Progression;
+    EXPECT_FALSE(bSynchronise(p, 4, &Progression));
+    EXPECT_EQ(Erreur().nGetIdErreur(), 180045u) << sErreur();
+    EXPECT_EQ(Progression.tab,
+              (std::vector<std::string>{"0:2", "0:6", "1:25581", "1:25581", "1:25583", "1:25578",
+                                        "1:25580", "1:25582"}));
+    EXPECT_EQ(sLignesMaitre(), "c1:Martin:Lyon c2:Martin2:Nantes c3:Durand:Lille ");
+    EXPECT_EQ(sLignes(), "c2:Martin2:Nantes c3:Durand:Lille ");
+    SecondeSuivante();
+    m_pServeur->Etats({2});
+    ASSERT_TRUE(bSynchronise(p, 4, nullptr)) << sErreur();
+    EXPECT_EQ(sLignes(), sLignesMaitre());
+}
+
 // An exchange file the device uploads again after a newer one is refused by the master: applied,
 // it would bring back what the newer one replaced.
 TEST_F(ReplicaServeurTest, AnOlderExchangeFileUploadedAgainIsRefused)

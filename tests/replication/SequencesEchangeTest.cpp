@@ -9,9 +9,11 @@
 // subscriber too), an exchange made and applied at once ("M1" from the master to the first
 // subscriber; "?" after it: applied with records kept apart, false with 180045 naming the file;
 // "!61": refused with error 180061), an exchange made and kept ("M:A" at the master for the first
-// subscriber, "S:A" the other way) and delivered later ("A" applied, "A!59" refused with 180059
-// changing nothing at the receiver, "A*" while a write fails), or "R": the first subscriber's
-// device lost and the subscriber recreated.
+// subscriber, "S:A" the other way) and delivered later ("A" applied, "A=" delivered again: true
+// with nothing written and the file gone, "A!60" refused with 180060 changing nothing at the
+// receiver, "A*" while a write fails), "R": the first subscriber's device lost and the
+// subscriber recreated, "Rk": the same keeping its database, "^M" a site's files copied aside and
+// "<M" put back from that copy.
 #include "SitesRPLEssai.h"
 
 #include <platform/DeviceRoot.h>
@@ -82,18 +84,28 @@ protected:
     std::string sEtat(const stSite& Site)
     {
         std::string s = sContenu(Site);
+        std::vector<std::string> tab;
         for (const auto& e : fs::directory_iterator(Reel(Site)))
-            s += e.path().filename().string() + ":" + Lit(e.path()) + "\n";
+            tab.push_back(e.path().filename().string());
+        std::sort(tab.begin(), tab.end());
+        for (const std::string& sNom : tab)
+            s += sNom + ":" + Lit(Reel(Site) / sNom) + "\n";
         return s;
     }
-    // The subscriber's device lost and made again from the master.
-    void Recree()
+    // The subscriber made again from the master, its device lost or keeping its database (its
+    // files too: the new description takes the old one's place).
+    void Recree(bool bGarde = false)
     {
         Base().Ferme();
         m_pOuvert = nullptr;
-        std::remove(m_S1.sBase.c_str());
-        fs::remove_all(Reel(m_S1));
-        fs::create_directories(Reel(m_S1));
+        if (!bGarde)
+        {
+            std::remove(m_S1.sBase.c_str());
+            fs::remove_all(Reel(m_S1));
+            fs::create_directories(Reel(m_S1));
+        }
+        else
+            fs::remove(Reel(m_S1) / "Replica_s1.RPL");
         Ouvre(m_M);
         ASSERT_GT(Appel(u"HRecreateSubscriberReplica", {Texte(m_M.sDescription.c_str()),
                                                         Texte(sDevice(m_S1).c_str()), Texte(u"s1")})
@@ -161,9 +173,9 @@ protected:
     std::string sEchange(stSite& De, stSite& Vers)
     {
         const std::u16string sChemin = Transportable(De, Vers, pszAbonne(&De == &m_M ? Vers : De));
-        EXPECT_FALSE(sChemin.empty()) << sErreur();
+        // Refused at its making.
         if (sChemin.empty())
-            return "x";
+            return "!" + std::to_string(nErreur() % 100);
         if (bSynchronise(Vers, sChemin))
             return "";
         const std::string sMessage = sDerniereErreur();
@@ -197,11 +209,15 @@ protected:
             const bool bEchange = e.size() >= 2 &&
                                   std::string("M12S").find(e[0]) != std::string::npos &&
                                   std::string("M12S").find(e[1]) != std::string::npos;
-            if (e == "R")
+            if (e == "R" || e == "Rk")
             {
-                Recree();
+                Recree(e == "Rk");
                 bRecu[1] = false;
             }
+            else if (e[0] == '^')
+                m_tabCopies[e[1]] = CopieSite(&Site(e[1]));
+            else if (e[0] == '<')
+                Restaure(Site(e[1]), m_tabCopies.at(e[1]), true);
             else if (e[1] == ':' && std::string("+->").find(e[2]) != std::string::npos)
                 Edite(Site(e[0]), e);
             else if (e[1] == ':')
@@ -226,6 +242,14 @@ protected:
                 EXPECT_EQ(nErreur(), 180000u + std::stoul(e.substr(e.find('!') + 1)));
                 // Refused before anything was written; the user throws the file away.
                 fs::remove(Reel(Vers) / E.sNom);
+                EXPECT_EQ(sEtat(Vers), sAvant);
+            }
+            else if (e.back() == '=')
+            {
+                const std::string sEtiquette = e.substr(0, e.size() - 1);
+                const stSite& Vers = m_tabEchanges.at(sEtiquette).bVersAbonne ? m_S1 : m_M;
+                const std::string sAvant = sEtat(Vers);
+                EXPECT_TRUE(bLivre(sEtiquette)) << sErreur();
                 EXPECT_EQ(sEtat(Vers), sAvant);
             }
             else if (e.back() == '*')
@@ -265,9 +289,16 @@ protected:
         {
             EXPECT_EQ(sContenu(m_S2), sAttendu);
         }
+        for (const auto& [c, Copie] : m_tabCopies)
+        {
+            fs::remove_all(Copie.Dossier);
+            fs::remove(Copie.Base);
+        }
+        m_tabCopies.clear();
     }
 
     std::map<std::string, stEchange> m_tabEchanges;
+    std::map<char, stCopieSite> m_tabCopies;
 };
 
 TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
@@ -281,12 +312,10 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
         {"late exchange", 3, "M:+c1=a M:A A M:+c1=Metz M:B M:+c1=Lille M:C C B!60", "c1=Lille "},
         {"late exchange from the subscriber", 3,
          "M:+c1=a M:A A S:+c1=Metz S:B S:+c1=Lille S:C C B!60", "c1=Lille "},
-        {"exchange delivered twice", 1, "M:+c1=a M:A A M:+c1=m M:B B S:+c1=s B!59", "c1=s "},
-        {"exchange delivered twice", 2, "M:+c1=a M:A A M:+c1=m M:B B S:+c1=s B!59", "c1=s "},
-        {"exchange delivered twice", 3, "M:+c1=a M:A A M:+c1=m M:B B S:+c1=s B!59", "c1=s "},
-        {"subscriber's exchange delivered twice", 2, "M:+c1=a M:A A S:+c1=s S:B B M:+c1=m B!59",
-         "c1=m "},
-        {"first exchange delivered twice", 1, "M:+c1=a M:A A S:+c1=s A!59", "c1=s "},
+        {"exchange delivered twice", 0, "M:+c1=a M:A A M:+c1=m M:B B S:+c1=s B=", "c1=s "},
+        {"subscriber's exchange delivered twice", 0,
+         "M:+c1=a M:A A S:+c1=s S:B B M:+c1=m B=", "c1=m "},
+        {"first exchange delivered twice", 0, "M:+c1=a M:A A S:+c1=s A=", "c1=s "},
         // ... accepted.
         {"first exchange", 1, "M:+c1=a M:A A", "c1=a "},
         {"repeat after a failure", 1, "M:+c1=a M:A A M:+c1=m M:B B* B", "c1=m "},
@@ -296,6 +325,27 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
          "c1=a c2=b c3=c "},
         {"recreated subscriber after a lost exchange", 1, "M:+c1=a M:A A M:+c3=c M:B R M:C C",
          "c1=a c3=c "},
+        {"exchanges from before the recreation delivered after it", 0,
+         "M:+c1=a M:A A S:+c2=b S:B M:+c3=c M:D R M:C C B!60 D!60", "c1=a c3=c "},
+        // A subscriber recreated over the database it kept: its records are the replica's own,
+        // whatever happened to them since on either side, and the policy decides between versions.
+        {"recreated subscriber keeping its database", 0,
+         "M:+r1=a M:+r2=b M:+c1=x M1 1M 1:+r3=s 1:>r2=r9 1:+c2=y M:-r1 M:-c1 Rk M1",
+         "c1=x c2=y r1=a r2=b r3=s |c1=x c2=y r1=a r3=s r9=b |c1=x c2=y r1=a r3=s r9=b "},
+        {"recreated subscriber keeping a record the master re-keyed", 0,
+         "M:+r2=b M1 1M M:>r2=r7 Rk M1", "r7=b |r2=b |r7=b "},
+        // A side restored from a copy: every exchange between the two refused, made or applied,
+        // until the subscriber is recreated (over the database it kept).
+        {"master restored, the subscriber's exchange first", 0,
+         "M:+c1=a M1 1M ^M M:+c2=b M1 <M 1M!60 M1!60 1M!60 Rk M1", "c1=a c2=b "},
+        {"master restored, its own exchange first", 0,
+         "M:+c1=a M1 1M ^M M:+c2=b M1 <M M1!60 1M!60 M1!60 Rk M1", "c1=a c2=b "},
+        {"master restored past the subscriber's numbering", 0,
+         "M:+c1=a M1 1M ^M M:+c2=b M1 <M M:A M:B M:C 1M!60 M1!60 Rk M1", "c1=a c2=b "},
+        {"subscriber restored, its exchange first", 0,
+         "M:+c1=a M1 1M ^1 M:+c2=b M1 1M <1 1M!60 M1!60 Rk M1", "c1=a c2=b "},
+        {"subscriber restored, the master's exchange first", 0,
+         "M:+c1=a M1 1M ^1 M:+c2=b M1 1M <1 M1!60 1M!60 Rk M1", "c1=a c2=b "},
         // Held back, an exchange brings a record its maker deleted since, which the subscriber,
         // having deleted its own under that code, never knew: the next one deletes it.
         {"exchange held back past a deletion on both sides", 0,
@@ -321,6 +371,14 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
          "M:+r5=a M1 1M M:>r5=r8 1:-r5 1M", "r8=a ||"},
         {"key change in a file with a second unique item", 0, "M:+k1=m1 M1 M2 1M 2M 1:>k1=k2 1M",
          "k2=m1 "},
+        // ... with another contact added, or changed, before it in the same exchange: the
+        // addition tried again is the refused one.
+        {"key change after an addition in one exchange", 0,
+         "M:+k6=m17 M1 M2 1M 2M 2:+k1=a 2:>k6=k7 2M", "k1=a k7=m17 "},
+        {"key change after a change in one exchange", 0,
+         "M:+k1=a M:+k6=m17 M1 M2 1M 2M 2:+k1=b 2:>k6=k7 2M", "k1=b k7=m17 "},
+        {"key change relayed with a contact of the master's", 0,
+         "M:+k6=m17 M1 M2 1M 2M 2:>k6=k7 2M M:+k1=a M1", "k1=a k7=m17 "},
         {"two contacts of one mail, kept apart until the master changes its own", 0,
          "M1 1M 1:+k1=m M:+k2=m 1M? M1? 1M? M1? 1M? M:+k2=n M1 1M", "k1=m k2=n "},
         {"... or until the subscriber deletes its own", 0,
