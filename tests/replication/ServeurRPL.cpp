@@ -735,13 +735,29 @@ uint64_t nRecus(int nSocket)
 // microseconds: the time since it came, times the size its head announced over the bytes come.
 // A client sending its request takes seconds at most; a stranger trickling a byte now and then
 // into a large frame, days. The time since it came keeps growing for one that stopped sending.
+// A pace is judged over a second at least: a stranger that came a few microseconds ago with a
+// head alone would otherwise look quicker than a client halfway through its frame.
 uint64_t nDureePrevue(const stConnexion& C, uint64_t nOctets, Horloge::time_point Maintenant)
 {
+    constexpr int64_t DUREE_JUGEE_MIN = 1000000;
     const auto nEcoule =
         std::chrono::duration_cast<std::chrono::microseconds>(Maintenant - C.Arrivee).count();
-    // A head not read yet by the connection's thread counts as the whole frame.
-    const uint64_t nTaille = std::max(C.nAnnonce, nOctets);
-    return static_cast<uint64_t>(std::max<int64_t>(nEcoule, 1)) * nTaille / nOctets;
+    uint64_t nAnnonce = C.nAnnonce;
+    if (nAnnonce == 0)
+    {
+        // A head its thread has not read yet (a loaded machine) is read where it waits: counted as
+        // the whole frame, every stranger would look done and a client be let go in their stead.
+        uint8_t tabTete[hote::RPL_TETE];
+        uint32_t nCorps = 0;
+        uint32_t nChamps = 0;
+        if (recv(C.nSocket, tabTete, sizeof(tabTete), MSG_PEEK | MSG_DONTWAIT) ==
+                static_cast<ssize_t>(sizeof(tabTete)) &&
+            hote::bLitTeteRPL(tabTete, sizeof(tabTete), nCorps, nChamps))
+            nAnnonce = hote::RPL_TETE + uint64_t{nCorps};
+    }
+    // A head read meanwhile by its thread, whose size is on its way, counts as the whole frame.
+    const uint64_t nTaille = std::max(nAnnonce, nOctets);
+    return static_cast<uint64_t>(std::max(nEcoule, DUREE_JUGEE_MIN)) * nTaille / nOctets;
 }
 
 // Room for one more connection: false when every connection has its request read already. The
