@@ -631,15 +631,23 @@ bool CApplicationEchange::bEcrit(CDescriptionFichier& Description, const uint8_t
     {
         return false;
     }
-    const int32_t bEcrit = bTrouve
-                               ? m_pContexte->bModifie(pszFichier, 0, 0, TQ_OPTION_ECRITURE)
-                               : m_pContexte->bAjoute(pszFichier, bDansPlage ? TQ_OPTION_REMPLACE_ID
-                                                                             : TQ_OPTION_ECRITURE);
+    int32_t bEcrit = bTrouve ? m_pContexte->bModifie(pszFichier, 0, 0, TQ_OPTION_ECRITURE)
+                             : m_pContexte->bAjoute(pszFichier, TQ_OPTION_ECRITURE);
+    int32_t bDoublon = 0;
+    bool bEstDoublon = bEcrit == 0 && m_pContexte->bDoublon(&bDoublon) != 0 && bDoublon != 0;
+    // A received record keeps its identifier, the one its partner holds it by. One of this
+    // side's range is a record of its own coming back (deleted here, kept there): renumbered,
+    // the two sides would hold it under two identifiers for good. Only when a record here holds
+    // that identifier already (this side's numbering went back, a copy put back) does the
+    // received record take the next one of the range.
+    if (bEstDoublon && !bTrouve && bDansPlage)
+    {
+        bEcrit = m_pContexte->bAjoute(pszFichier, TQ_OPTION_REMPLACE_ID);
+        bEstDoublon = bEcrit == 0 && m_pContexte->bDoublon(&bDoublon) != 0 && bDoublon != 0;
+    }
     if (bEcrit != 0)
         return true;
-    int32_t bDoublon = 0;
     int32_t bIntegrite = 0;
-    const bool bEstDoublon = m_pContexte->bDoublon(&bDoublon) != 0 && bDoublon != 0;
     if (bEstDoublon && !bTrouve && !m_bDernierEssai)
     {
         // Tried again once the file's deletions ran.

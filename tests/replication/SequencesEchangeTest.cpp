@@ -50,7 +50,23 @@ struct stCas
     // What every site holds: clients, articles and contacts as key=value, in key order; under
     // policy 0, one text per policy separated by "|" when they differ.
     const char* pszAttendu;
+    // When given, the articles' identifiers every site holds, as key:identifier, in key order
+    // (one text per policy as above).
+    const char* pszIdentifiants = nullptr;
 };
+
+// The text of a row's expectation for the policy: under policy 0, the policy's part of the text.
+std::string sSelonPolitique(const stCas& Cas, const char* pszTexte, int32_t nPolitique)
+{
+    std::string s = pszTexte;
+    if (Cas.nPolitique == 0 && s.find('|') != std::string::npos)
+    {
+        for (int i = 1; i < nPolitique; ++i)
+            s = s.substr(s.find('|') + 1);
+        s = s.substr(0, s.find('|'));
+    }
+    return s;
+}
 
 class SequencesEchangeTest : public ReplicationRPLTest
 {
@@ -125,6 +141,12 @@ protected:
         return sPaires(u"Client", u"Code", u"Nom", "=") +
                sPaires(u"Article", u"Cle", u"Libelle", "=") +
                sPaires(u"Contact", u"Code", u"Mail", "=");
+    }
+
+    std::string sIdentifiantsArticles(const stSite& S)
+    {
+        Ouvre(S);
+        return sPaires(u"Article", u"Cle", u"ID", ":");
     }
 
     void Edite(stSite& S, const std::string& e)
@@ -285,9 +307,17 @@ protected:
         }
         EXPECT_EQ(sContenu(m_M), sAttendu);
         EXPECT_EQ(sContenu(m_S1), sAttendu);
+        // An article is one record wherever it is: the same identifier on every site.
+        const std::string sIdMaitre = sIdentifiantsArticles(m_M);
+        if (Cas.pszIdentifiants != nullptr)
+        {
+            EXPECT_EQ(sIdMaitre, sSelonPolitique(Cas, Cas.pszIdentifiants, nPolitique));
+        }
+        EXPECT_EQ(sIdentifiantsArticles(m_S1), sIdMaitre);
         if (bDeux)
         {
             EXPECT_EQ(sContenu(m_S2), sAttendu);
+            EXPECT_EQ(sIdentifiantsArticles(m_S2), sIdMaitre);
         }
         for (const auto& [c, Copie] : m_tabCopies)
         {
@@ -383,6 +413,13 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
          "M1 1M 1:+k1=m M:+k2=m 1M? M1? 1M? M1? 1M? M:+k2=n M1 1M", "k1=m k2=n "},
         {"... or until the subscriber deletes its own", 0,
          "M1 1M 1:+k1=m M:+k2=m M1? 1M? M1? 1:-k1 1M M1", "k2=m "},
+        // A subscriber's own article, deleted there while the master changed it, comes back to
+        // it under its identifier when the master's version is kept: by policy 1, or by a
+        // subscriber recreated over its database.
+        {"subscriber's article deleted there, changed at the master", 0,
+         "M1 1:+r1=a 1M 1:-r1 M:+r1=m M1", "r1=m ||", "r1:1000000000 ||"},
+        {"... the subscriber recreated keeping its database", 0,
+         "M1 1:+r1=a 1M 1:-r1 M:+r1=m Rk M1", "r1=m ", "r1:1000000000 "},
         {"articles added at a subscriber before its first exchange", 0,
          "M:+r1=a 1:+r7=x M1!61 M1!61 1:-r7 M1 1:+r7=x 1M", "r1=a r7=x "},
         // ... legitimate sequences.
@@ -397,17 +434,9 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
         {
             if (Cas.nPolitique != 0 && Cas.nPolitique != nPolitique)
                 continue;
-            // The expected text of this policy.
-            std::string sAttendu = Cas.pszAttendu;
-            if (Cas.nPolitique == 0 && sAttendu.find('|') != std::string::npos)
-            {
-                for (int i = 1; i < nPolitique; ++i)
-                    sAttendu = sAttendu.substr(sAttendu.find('|') + 1);
-                sAttendu = sAttendu.substr(0, sAttendu.find('|'));
-            }
             SCOPED_TRACE(std::string(Cas.pszNom) + ", policy " + std::to_string(nPolitique) + ": " +
                          Cas.pszEtapes);
-            Joue(Cas, nPolitique, sAttendu);
+            Joue(Cas, nPolitique, sSelonPolitique(Cas, Cas.pszAttendu, nPolitique));
         }
     }
 }
