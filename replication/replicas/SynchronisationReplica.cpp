@@ -7,6 +7,7 @@
 #include "AppliqueEchange.h"
 
 #include "CApplicationEchange.h"
+#include "CCibleLiaison.h"
 #include "CCollecteOperations.h"
 #include "CDescriptionFichier.h"
 #include "CDescriptionReplica.h"
@@ -22,6 +23,7 @@
 #include "RestaurationReplica.h"
 #include "RestesReplica.h"
 #include "TempsRPL.h"
+#include "VueTemporaire.h"
 
 #include <runtime/errors/CXError.h>
 #include <runtime/files/Fichiers.h>
@@ -632,27 +634,71 @@ static stResultat SynchroComplete(CComposanteReplication& C, IXContexteTQ* pCont
     return R;
 }
 
-// Records a subscriber's database numbered before its first exchange gave it a range hold
-// identifiers the master's records hold too: they could never cross either way, and the
-// master's would be refused as duplicates. The first exchange is refused while any is there,
-// before anything is written.
-static bool bSansIdentifiantLocal(CComposanteReplication& C,
-                                  CXTableauType<CDescriptionFichier*>& tabEntrees)
+// The automatic identifiers an exchange entry brings, each with its record's key: every
+// addition or change loaded into a view of the file, which writes nothing to the file.
+static bool bIdentifiantsRecus(CComposanteReplication& C, IXContexteTQ* pContexte,
+                               CJournalFichier& Entree,
+                               CDescriptionFichier::IdentifiantsRecus& Recus)
 {
-    for (int32_t i = 0; i < tabEntrees.nGetNombre(); ++i)
+    const char16_t* pszFichier = Entree.sGetFichier().pszGet();
+    CXChaineW sVue;
+    if (!bCreeVueTemporaire(C, pContexte, pszFichier, u"Verif", sVue))
     {
+        EchecContexte(C, u"FSA603");
+        return false;
+    }
+    CTableOperations& Table = Entree.Operations();
+    bool bFait = true;
+    for (const uint8_t* p = Table.bDebut() ? Table.pSuivant() : nullptr; bFait && p != nullptr;
+         p = Table.pSuivant())
+    {
+        const uint8_t nType = p[4] & 0x0F;
+        if (nType == OPERATION_AJOUT || nType == OPERATION_MODIFICATION ||
+            nType == OPERATION_ETAT_2)
+            bFait = Entree.bAjouteIdentifiantsRecus(p, CJeuOperations::nLongueur(p), sVue.pszGet(),
+                                                    Recus);
+    }
+    if (pContexte->bSupprimeVue(sVue.pszGet()) == 0 && bFait)
+    {
+        EchecContexte(C, u"FSA604");
+        return false;
+    }
+    return bFait;
+}
+
+// Records a subscriber's database numbered before its first exchange gave it a range hold
+// identifiers the master's records may hold too: such a record could never cross either way,
+// and the master's would be refused as a duplicate. The first exchange is refused, before
+// anything is written, while a local record's identifier is one the exchange brings under
+// another key, or lies outside the range the exchange brings without being brought by it.
+// A record the exchange brings under its own key and identifier is the master's record
+// (a database copied from the master's): the application finds it by its key.
+static bool bSansIdentifiantLocal(CComposanteReplication& C, IXContexteTQ* pContexte,
+                                  CFichierEchange& Echange)
+{
+    for (int32_t i = 0; i < Echange.nGetNbEntrees(); ++i)
+    {
+        if (!Echange.bChoisitEntreeLecture(i))
+            return false;
+        CJournalFichier* pEntree = Echange.pGetEntreeCourante();
+        CDescriptionFichier::IdentifiantsRecus Recus;
         bool bHors = false;
         int64_t nIdentifiant = 0;
-        if (!tabEntrees[i]->bIdentifiantHorsPlage(bHors, nIdentifiant))
+        if (pEntree == nullptr || !bIdentifiantsRecus(C, pContexte, *pEntree, Recus) ||
+            !pEntree->bIdentifiantHorsPlage(Recus, bHors, nIdentifiant))
             return false;
         if (!bHors)
             continue;
         const std::string s = std::to_string(nIdentifiant);
         const std::u16string sIdentifiant(s.begin(), s.end());
-        C.Echec(u"FSA605", ERREUR_RPL_IDENTIFIANTS_LOCAUX, tabEntrees[i]->sGetFichier().pszGet(),
+        C.Echec(u"FSA605", ERREUR_RPL_IDENTIFIANTS_LOCAUX, pEntree->sGetFichier().pszGet(),
                 sIdentifiant.c_str());
         return false;
     }
+    // The application reads the entries again from the start.
+    if (!Echange.bChoisitEntreeLecture(-1))
+        return false;
+    Echange.ReinitialiseTables();
     return true;
 }
 
@@ -685,7 +731,7 @@ static stResultat PremiereSynchro(CComposanteReplication& C, IXContexteTQ* pCont
     // A recreated subscriber's records are the replica's: the master's (held there still,
     // deleted or re-keyed since) and its own, numbered in its range.
     if (!bVerifieEchange(C, pContexte, *pSuivant, *pEchange) ||
-        (!bRecree && !bSansIdentifiantLocal(C, tabEntrees)))
+        (!bRecree && !bSansIdentifiantLocal(C, pContexte, *pEchange)))
         return R;
     const stSuiviEchange Suivi{pEchange.get(), pEchange->nGetSequence(), pEchange->nGetTemps(),
                                pEchange->nGetSequenceAcquittee()};

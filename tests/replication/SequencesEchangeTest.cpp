@@ -385,6 +385,14 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
          "M1 1M 1:+k1=m M:+k2=m M1? 1M? M1? 1:-k1 1M M1", "k2=m "},
         {"articles added at a subscriber before its first exchange", 0,
          "M:+r1=a 1:+r7=x M1!61 M1!61 1:-r7 M1 1:+r7=x 1M", "r1=a r7=x "},
+        // ... refused only for what can clash: a copy of the master's record under its key and
+        // identifier is that record, one the exchange does not bring still clashes.
+        {"a master's record copied to a subscriber before its first exchange", 0,
+         "M:+r1=a 1:+r1=a M1 1M M2", "r1=a "},
+        {"... beside an article of its own", 0,
+         "M:+r1=a 1:+r1=a 1:+r7=x M1!61 1:-r7 M1 1:+r7=x 1M M2", "r1=a r7=x "},
+        {"... under another identifier", 0, "M:+r1=a M:+r2=b 1:+r2=b M1!61 1:-r2 M1 1M",
+         "r1=a r2=b "},
         // ... legitimate sequences.
         {"first exchanges", 1, "M:+r1=a M1 M2", "r1=a "},
         {"key change crossing", 1, "M:+r5=a M1 1:>r5=r6 1M", "r6=a "},
