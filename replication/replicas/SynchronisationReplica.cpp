@@ -198,9 +198,11 @@ private:
 class CSourceApplicationSynchro final : public ISourceApplication
 {
 public:
+    // pCourant: the synchronisation file the next one is made from (none in a first
+    // synchronisation), whose generations before the acknowledged sequence it drops.
     CSourceApplicationSynchro(CComposanteReplication& Composante, CFichierSynchro& Suivant,
-                              CFichierEchange& Echange)
-        : m_Composante(Composante), m_Suivant(Suivant), m_Echange(Echange)
+                              CFichierEchange& Echange, CFichierSynchro* pCourant)
+        : m_Composante(Composante), m_Suivant(Suivant), m_Echange(Echange), m_pCourant(pCourant)
     {
     }
     int32_t nGetNbFichiers() override { return m_Suivant.nGetNbDescriptions(); }
@@ -237,6 +239,25 @@ public:
         }
         return true;
     }
+    bool bChargeAcquittes(int32_t d, CXTableauType<CJeuOperations*>& tabJeux) override
+    {
+        const int32_t nAcquittee = m_Echange.nGetSequenceAcquittee();
+        for (int32_t i = 0; m_pCourant != nullptr && i < m_pCourant->nGetNbGenerations(); ++i)
+        {
+            CGenerationSynchro* pGeneration = m_pCourant->pGetGeneration(i);
+            if (pGeneration == nullptr || pGeneration->nGetSequence() >= nAcquittee)
+                continue;
+            CJeuOperations* pJeu = pGeneration->pGetJeu(d);
+            if (pJeu == nullptr || !pJeu->bCharge())
+                return false;
+            if (tabJeux.nAjoute(pJeu) == 0)
+            {
+                m_Composante.Echec(u"FJ1221", ERREUR_RPL_MEMOIRE);
+                return false;
+            }
+        }
+        return true;
+    }
     bool bSauveJeux(int32_t, CXTableauType<CJeuOperations*>& tabJeux) override
     {
         for (int32_t i = 0; i < tabJeux.nGetNombre(); ++i)
@@ -256,6 +277,7 @@ private:
     CComposanteReplication& m_Composante;
     CFichierSynchro& m_Suivant;
     CFichierEchange& m_Echange;
+    CFichierSynchro* m_pCourant;
     CEntreeJournal m_Entree;
 };
 
@@ -553,13 +575,26 @@ bool CComposanteReplication::bCreeReplicaTransportable(const char16_t* pszDescri
 }
 
 bool bAppliqueEchange(CComposanteReplication& C, IXContexteTQ* pContexte, CFichierSynchro& Suivant,
-                      CFichierEchange& Echange, bool bRecree)
+                      CFichierEchange& Echange, bool bRecree, CFichierSynchro* pCourant)
 {
     // Everything is read and checked before anything is written: an exchange or a
     // synchronisation file damaged in a later entry or block changes no record.
     if (!bVerifieEchange(C, pContexte, Suivant, Echange))
         return false;
-    CSourceApplicationSynchro Source(C, Suivant, Echange);
+    // The generations the exchange acknowledges are read while applying too.
+    for (int32_t g = 0; pCourant != nullptr && g < pCourant->nGetNbGenerations(); ++g)
+    {
+        CGenerationSynchro* pGeneration = pCourant->pGetGeneration(g);
+        if (pGeneration == nullptr ||
+            pGeneration->nGetSequence() >= Echange.nGetSequenceAcquittee())
+            continue;
+        for (int32_t d = 0; d < pCourant->nGetNbDescriptions(); ++d)
+        {
+            if (!pGeneration->pGetJeu(d)->bVerifie())
+                return false;
+        }
+    }
+    CSourceApplicationSynchro Source(C, Suivant, Echange, pCourant);
     CApplicationEchange Application(C, pContexte, Echange.nGetCote() != 0,
                                     Echange.nGetTempsAcquitte(), Echange.nGetTemps());
     Application.SetAbonneRecree(bRecree);
@@ -626,7 +661,8 @@ static stResultat SynchroComplete(CComposanteReplication& C, IXContexteTQ* pCont
                                 ETAT_SYNCHRO_ECHANGE, &Suivi) ||
         !pSuivant->bSauveEntete())
         return R;
-    if (!bAppliqueEchange(C, pContexte, *pSuivant, *pEchange) || !pEchange->bFermeLecture())
+    if (!bAppliqueEchange(C, pContexte, *pSuivant, *pEchange, false, pCourant.get()) ||
+        !pEchange->bFermeLecture())
         return R;
     R.bComplet = true;
     R.Supprimera(0, pCourant->sGetChemin(), u"FSA967");
