@@ -13,5 +13,8 @@ class IXContexteTQ;
 bool bVerifieEchange(CComposanteReplication& C, IXContexteTQ* pContexte, CFichierSynchro& Suivant,
                      CFichierEchange& Echange);
 // bRecree: the first exchange of a recreated subscriber, whose records are the replica's own.
+// pCourant: the synchronisation file Suivant is made from, whose acknowledged generations the
+// application reads too (none in a first synchronisation).
 bool bAppliqueEchange(CComposanteReplication& C, IXContexteTQ* pContexte, CFichierSynchro& Suivant,
-                      CFichierEchange& Echange, bool bRecree = false);
+                      CFichierEchange& Echange, bool bRecree = false,
+                      CFichierSynchro* pCourant = nullptr);

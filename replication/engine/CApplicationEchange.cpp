@@ -129,16 +129,23 @@ bool CApplicationEchange::bNiveau(ISourceApplication& Source, int32_t d)
     CDescriptionFichier* pDescription = nullptr;
     IEntreeEchange* pEntree = nullptr;
     CXTableauType<CJeuOperations*> tabJeux{1, 30};
+    CXTableauType<CJeuOperations*> tabAcquittes{1, 30};
     if (!bEntree(Source, d, pDescription, pEntree))
         return false;
-    if (!Source.bChargeJeux(d, tabJeux) || !bAppliqueOperations(*pDescription, *pEntree, tabJeux))
+    m_pAcquittes = &tabAcquittes;
+    if (!Source.bChargeJeux(d, tabJeux) || !Source.bChargeAcquittes(d, tabAcquittes) ||
+        !bAppliqueOperations(*pDescription, *pEntree, tabJeux))
         return false;
     if (d + 1 < Source.nGetNbFichiers() && !bNiveau(Source, d + 1))
         return false;
     // The following files made their own entries current: this file's deletions are read again.
     if (!bEntree(Source, d, pDescription, pEntree))
         return false;
-    return bAppliqueSuppressions(*pDescription, *pEntree, tabJeux) && Source.bSauveJeux(d, tabJeux);
+    m_pAcquittes = &tabAcquittes;
+    const bool bFait =
+        bAppliqueSuppressions(*pDescription, *pEntree, tabJeux) && Source.bSauveJeux(d, tabJeux);
+    m_pAcquittes = nullptr;
+    return bFait;
 }
 
 bool CApplicationEchange::bAjouteAuxJeux(CXTableauType<CJeuOperations*>& tabJeux,
@@ -287,12 +294,71 @@ bool CApplicationEchange::bParCleSeule(CDescriptionFichier& Description) const
     return Description.bVerifieIdentifiants() && !m_bAbonneRecree;
 }
 
+namespace
+{
+// Whether one of the snapshots holds the key record other than in conflict.
+bool bConnuSansConflit(const CXTableauType<CJeuOperations*>* pJeux, const uint8_t* pCle)
+{
+    for (int32_t i = 0; pJeux != nullptr && pCle != nullptr && i < pJeux->nGetNombre(); ++i)
+    {
+        const uint8_t* p = (*pJeux)[i]->pTrouve(pCle);
+        if (p != nullptr && nTypeOperation(p) != OPERATION_CONFLIT)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+bool CApplicationEchange::bMontre(CXTableauType<CJeuOperations*>& tabJeux,
+                                  const uint8_t* pCle) const
+{
+    // The generations this exchange acknowledges count too: a record the partner was sent
+    // before, and that this side deleted since, shows only there.
+    return bConnuSansConflit(&tabJeux, pCle) || bConnuSansConflit(m_pAcquittes, pCle);
+}
+
+bool CApplicationEchange::bPartageReconnu(IEntreeEchange& Entree, const uint8_t* pCle,
+                                          bool& bPartage)
+{
+    // Named in the exchange's conflict table: the partner keeps its own version apart from it.
+    bPartage = true;
+    CPaquetEnreg Paquet(&m_Composante);
+    uint32_t nPosition = 0;
+    for (;;)
+    {
+        const uint8_t* pEntree = Entree.pSuivante(IEntreeEchange::CONFLITS, nPosition);
+        if (pEntree == nullptr)
+            return true;
+        Paquet.Libere();
+        const uint8_t* pConflit =
+            Paquet.pDepuisEntreeCourte(pEntree, OPERATION_INCHANGEE, m_nTempsAcquitte);
+        if (pConflit == nullptr)
+            return false;
+        if (CJeuOperations::bMemesCles(pConflit, pCle))
+        {
+            bPartage = false;
+            return true;
+        }
+    }
+}
+
+bool CApplicationEchange::bPreuveIdentifiant(CXTableauType<CJeuOperations*>& tabJeux,
+                                             const uint8_t* pCle, const uint8_t* pAncienne) const
+{
+    // A recreated subscriber's first exchange: no snapshot knows its records yet, and they are
+    // the replica's own.
+    return m_bAbonneRecree || bMontre(tabJeux, pCle) || bMontre(tabJeux, pAncienne);
+}
+
 bool CApplicationEchange::bChercheParIdentifiant(CDescriptionFichier& Description,
                                                  IEntreeEchange& Entree, const uint8_t* pCle,
                                                  bool& bTrouve, uint32_t& nEstampille,
-                                                 const uint8_t*& pAncienne)
+                                                 const uint8_t*& pAncienne,
+                                                 CXTableauType<CJeuOperations*>& tabJeux,
+                                                 bool& bDeux)
 {
     pAncienne = nullptr;
+    bDeux = false;
     stOctets Identifiant;
     bool bAncienne = false;
     // Found by its key, the record only has its identifier's deletions marked: an earlier run
@@ -310,6 +376,33 @@ bool CApplicationEchange::bChercheParIdentifiant(CDescriptionFichier& Descriptio
         (Identifiant.p != nullptr &&
          !bMarqueSuppressions(Description, Entree, Identifiant, bAncienne)))
         return false;
+    // The local record of that identifier is the received one when it holds the key the
+    // partner's deletion of this exchange carries (re-keyed there: the same key and identifier);
+    // when a snapshot shows it shared under its key here, which the partner did not keep apart
+    // (the partner took it as its record of that identifier, as a recreated subscriber does);
+    // or when a snapshot shows the record shared under the received key (changed here since)
+    // or under that deleted key (changed on both sides). Replicas made by earlier versions, or
+    // by a peer that lets duplicates through, may hold two records under one identifier: one
+    // would overwrite the other on both sides.
+    bool bAncienneIci = false;
+    if (bTrouve)
+    {
+        // In a packet of its own: the received key record is in m_Cle.
+        CPaquetEnreg Ici(&m_Composante);
+        if (!Description.bFaitOperation(Ici, OPERATION_INCHANGEE, true))
+            return false;
+        const uint8_t* pIci = Ici.pGetTampon();
+        bAncienneIci = bAncienne && CJeuOperations::bMemesCles(m_Ancienne.pGetTampon(), pIci);
+        if (!bAncienneIci && bMontre(tabJeux, pIci) && !bPartageReconnu(Entree, pIci, bAncienneIci))
+            return false;
+    }
+    if (bTrouve && !bAncienneIci &&
+        !bPreuveIdentifiant(tabJeux, pCle, bAncienne ? m_Ancienne.pGetTampon() : nullptr))
+    {
+        bTrouve = false;
+        bDeux = true;
+        return true;
+    }
     // Gone here: the partner changed the key of a record this side deleted since, which the
     // snapshots know by its old key.
     if (!bTrouve && bAncienne)
@@ -537,9 +630,18 @@ bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
     uint32_t a = 0;
     const uint8_t nTypeRecu = nTypeOperation(pOperation);
     const uint8_t* pAncienne = nullptr;
+    bool bDeux = false;
     if (!bChercheLocal(Description, pCle, bTrouve, a) ||
-        !bChercheParIdentifiant(Description, Entree, pCle, bTrouve, a, pAncienne))
+        !bChercheParIdentifiant(Description, Entree, pCle, bTrouve, a, pAncienne, tabJeux, bDeux))
         return false;
+    if (bDeux)
+    {
+        // Two records under one identifier: kept apart, as a duplicate refused.
+        m_Composante.AjouteAvertissement(NIVEAU_AVERTISSEMENT, Description.sGetFichier().pszGet(),
+                                         u"FJ697");
+        pCle[4] = OPERATION_CONFLIT;
+        return bAjouteAuxJeux(tabJeux, pCle);
+    }
 
     const uint32_t s = nLitEntierLE(pOperation);
     const char16_t* pszFichier = Description.sGetFichier().pszGet();
@@ -693,6 +795,10 @@ bool CApplicationEchange::bAppliqueSuppressions(CDescriptionFichier& Description
               (bTrouve && !bMemeCle(Description, pCle, bTrouve)) ||
               (!bTrouve && !bChercheIdentifiant(Description, pCle, bTrouve, a, Identifiant)))))
             return false;
+        // Found by its identifier, the record is the deleted one only when a snapshot shows it
+        // under the deleted key.
+        if (bTrouve && Identifiant.p != nullptr && !bPreuveIdentifiant(tabJeux, pCle, nullptr))
+            bTrouve = false;
         stEtatLocal Local{bTrouve, a, false, false, false};
         EtatLocal(pCle, pCle, 0, tabJeux, Local);
         int32_t bSupprime =

@@ -74,6 +74,9 @@ public:
                          IEntreeEchange*& pEntree) = 0;
     // The snapshot sets of index d of every kept generation, loaded.
     virtual bool bChargeJeux(int32_t d, CXTableauType<CJeuOperations*>& tabJeux) = 0;
+    // The snapshot sets of index d of the generations the exchange acknowledges, which the next
+    // synchronisation file no longer keeps, loaded (none in a first synchronisation).
+    virtual bool bChargeAcquittes(int32_t d, CXTableauType<CJeuOperations*>& tabJeux) = 0;
     // The sets saved into the next synchronisation file.
     virtual bool bSauveJeux(int32_t d, CXTableauType<CJeuOperations*>& tabJeux) = 0;
     // After the last file, whatever the result: the entries' tables reset.
@@ -143,9 +146,23 @@ private:
     // identifier, the same record (bTrouve set). The deletions of this exchange that carry that
     // identifier leave the record alone; when it is not here, pAncienne is the key record of the
     // first of them (its key before the partner changed it), by which the snapshots know it.
+    // bDeux: a record of that identifier is here that no snapshot shows as the received one
+    // (bTrouve left false): two records under one identifier.
     bool bChercheParIdentifiant(CDescriptionFichier& Description, IEntreeEchange& Entree,
                                 const uint8_t* pCle, bool& bTrouve, uint32_t& nEstampille,
-                                const uint8_t*& pAncienne);
+                                const uint8_t*& pAncienne, CXTableauType<CJeuOperations*>& tabJeux,
+                                bool& bDeux);
+    // Whether a kept generation, or one the exchange acknowledges, holds the key record other
+    // than in conflict.
+    bool bMontre(CXTableauType<CJeuOperations*>& tabJeux, const uint8_t* pCle) const;
+    // bPartage: the key record pCle, shared with the partner, is not named in the exchange's
+    // conflict table.
+    bool bPartageReconnu(IEntreeEchange& Entree, const uint8_t* pCle, bool& bPartage);
+    // Whether the kept snapshots show the local record of a received record's identifier as that
+    // record: under the received key, or under pAncienne (the key the partner deleted), not in
+    // conflict.
+    bool bPreuveIdentifiant(CXTableauType<CJeuOperations*>& tabJeux, const uint8_t* pCle,
+                            const uint8_t* pAncienne) const;
     // Marks the deletion entries carrying the identifier as settled; the first one's key
     // record copied into m_Ancienne (bAncienne set).
     bool bMarqueSuppressions(CDescriptionFichier& Description, IEntreeEchange& Entree,
@@ -193,4 +210,6 @@ private:
     // While the refused additions are tried again: a refusal is final.
     bool m_bDernierEssai = false;
     bool m_bAbonneRecree = false;
+    // The sets of the generations the exchange acknowledges, for the file being applied.
+    CXTableauType<CJeuOperations*>* m_pAcquittes = nullptr;
 };

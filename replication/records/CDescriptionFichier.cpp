@@ -1131,12 +1131,52 @@ bool CDescriptionFichier::bAppliquePlage()
     return true;
 }
 
-bool CDescriptionFichier::bIdentifiantHorsPlage(bool& bHors, int64_t& nIdentifiant)
+namespace
+{
+// The body of a key record (its header holds a stamp and a type, not the key).
+std::vector<uint8_t> CorpsCle(const uint8_t* pCle)
+{
+    const uint32_t nLongueur = nLitEntierLE(pCle + 5);
+    return std::vector<uint8_t>(pCle + TAILLE_ENTETE_OPERATION, pCle + nLongueur);
+}
+} // namespace
+
+bool CDescriptionFichier::bAjouteIdentifiantsRecus(const uint8_t* pEnreg, uint32_t nTaille,
+                                                   const char16_t* pszVue, IdentifiantsRecus& Recus)
+{
+    IXContexteTQ* pCtx = pContexte();
+    if (pCtx == nullptr)
+        return false;
+    CPaquetEnreg Cle(m_pComposante);
+    bool bDansPlage = false;
+    if (!bDeriveCle(pEnreg, nTaille, Cle) || pCtx->bRAZ(pszVue, u"*") == 0 ||
+        !bCharge(pEnreg, nTaille, bDansPlage, pszVue))
+        return false;
+    for (int32_t i = 0; i < m_tabRubriques.nGetNombre(); ++i)
+    {
+        CDescriptionRubrique* pRubrique = m_tabRubriques[i];
+        if (pRubrique->m_nType != TQ_TYPE_IDENTIFIANT &&
+            pRubrique->m_nType != TQ_TYPE_IDENTIFIANT_8)
+            continue;
+        CXValeur Valeur;
+        int64_t nIdentifiant = 0;
+        IXAccesRubriqueTQ* pAcces = pRubrique->pAcces(pCtx, pszVue, true);
+        if (pAcces == nullptr || pAcces->bLitValeur(&Valeur, 1, 0) == 0)
+            return bEchecContexte(u"FD668");
+        if (bEntier64(Valeur, nIdentifiant))
+            Recus.emplace(std::make_pair(i, nIdentifiant), CorpsCle(Cle.pGetTampon()));
+    }
+    return true;
+}
+
+bool CDescriptionFichier::bIdentifiantHorsPlage(const IdentifiantsRecus& Recus, bool& bHors,
+                                                int64_t& nIdentifiant)
 {
     bHors = false;
     IXContexteTQ* pCtx = pContexte();
     if (pCtx == nullptr)
         return false;
+    CPaquetEnreg Cle(m_pComposante);
     for (int32_t i = 0; i < m_tabRubriques.nGetNombre() && !bHors; ++i)
     {
         CDescriptionRubrique* pRubrique = m_tabRubriques[i];
@@ -1153,9 +1193,21 @@ bool CDescriptionFichier::bIdentifiantHorsPlage(bool& bHors, int64_t& nIdentifia
             IXAccesRubriqueTQ* pAcces = pRubrique->pAcces(pCtx, m_sFichier.pszGet(), false);
             if (pAcces == nullptr || pAcces->bLitValeur(&Valeur, 1, 0) == 0)
                 return bEchecContexte(u"FD670");
-            // Ranges are half-open, as where identifiers are received.
-            bHors = bEntier64(Valeur, nIdentifiant) &&
-                    (nIdentifiant < m_nPlageBas || nIdentifiant >= m_nPlageHaut);
+            if (bEntier64(Valeur, nIdentifiant))
+            {
+                // A record the exchange brings under its own key is the master's record this
+                // side holds already (ranges are half-open, as where identifiers are received).
+                const auto Recu = Recus.find(std::make_pair(i, nIdentifiant));
+                if (Recu == Recus.end())
+                    bHors = nIdentifiant < m_nPlageBas || nIdentifiant >= m_nPlageHaut;
+                else
+                {
+                    Cle.Libere();
+                    if (!bFaitOperation(Cle, 0, true))
+                        return false;
+                    bHors = CorpsCle(Cle.pGetTampon()) != Recu->second;
+                }
+            }
             bFait = bHors || Parcours.bSuivant(bEnreg);
         }
         if (!bFait)

@@ -13,6 +13,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
 
 class CComposanteReplication;
 class CPaquetEnreg;
@@ -60,9 +63,16 @@ public:
 
     // The received range for each identifier item, on an engine-stamped file.
     bool bAppliquePlage();
-    // The first record of the file whose automatic identifier lies outside the description's
-    // range, read from the database (bHors false when none).
-    bool bIdentifiantHorsPlage(bool& bHors, int64_t& nIdentifiant);
+    // The automatic identifiers a subscriber's first exchange brings in the file, each with the
+    // key record of the record that carries it.
+    using IdentifiantsRecus = std::map<std::pair<int32_t, int64_t>, std::vector<uint8_t>>;
+    // Adds those of a received operation record of nTaille bytes, loaded into the view pszVue.
+    bool bAjouteIdentifiantsRecus(const uint8_t* pEnreg, uint32_t nTaille, const char16_t* pszVue,
+                                  IdentifiantsRecus& Recus);
+    // The first record of the file, read from the database, whose automatic identifier the
+    // exchange brings under another key, or that lies outside the description's range without
+    // being brought by it (bHors false when none).
+    bool bIdentifiantHorsPlage(const IdentifiantsRecus& Recus, bool& bHors, int64_t& nIdentifiant);
     void SetIdentitePresente(bool bPresente);
     bool bEstampilleMoteur() const;
     // The first key item's name, else the composite key's, else empty.

@@ -7,6 +7,7 @@
 #include "AppliqueEchange.h"
 
 #include "CApplicationEchange.h"
+#include "CCibleLiaison.h"
 #include "CCollecteOperations.h"
 #include "CDescriptionFichier.h"
 #include "CDescriptionReplica.h"
@@ -22,6 +23,7 @@
 #include "RestaurationReplica.h"
 #include "RestesReplica.h"
 #include "TempsRPL.h"
+#include "VueTemporaire.h"
 
 #include <runtime/errors/CXError.h>
 #include <runtime/files/Fichiers.h>
@@ -196,9 +198,11 @@ private:
 class CSourceApplicationSynchro final : public ISourceApplication
 {
 public:
+    // pCourant: the synchronisation file the next one is made from (none in a first
+    // synchronisation), whose generations before the acknowledged sequence it drops.
     CSourceApplicationSynchro(CComposanteReplication& Composante, CFichierSynchro& Suivant,
-                              CFichierEchange& Echange)
-        : m_Composante(Composante), m_Suivant(Suivant), m_Echange(Echange)
+                              CFichierEchange& Echange, CFichierSynchro* pCourant)
+        : m_Composante(Composante), m_Suivant(Suivant), m_Echange(Echange), m_pCourant(pCourant)
     {
     }
     int32_t nGetNbFichiers() override { return m_Suivant.nGetNbDescriptions(); }
@@ -235,6 +239,25 @@ public:
         }
         return true;
     }
+    bool bChargeAcquittes(int32_t d, CXTableauType<CJeuOperations*>& tabJeux) override
+    {
+        const int32_t nAcquittee = m_Echange.nGetSequenceAcquittee();
+        for (int32_t i = 0; m_pCourant != nullptr && i < m_pCourant->nGetNbGenerations(); ++i)
+        {
+            CGenerationSynchro* pGeneration = m_pCourant->pGetGeneration(i);
+            if (pGeneration == nullptr || pGeneration->nGetSequence() >= nAcquittee)
+                continue;
+            CJeuOperations* pJeu = pGeneration->pGetJeu(d);
+            if (pJeu == nullptr || !pJeu->bCharge())
+                return false;
+            if (tabJeux.nAjoute(pJeu) == 0)
+            {
+                m_Composante.Echec(u"FJ1221", ERREUR_RPL_MEMOIRE);
+                return false;
+            }
+        }
+        return true;
+    }
     bool bSauveJeux(int32_t, CXTableauType<CJeuOperations*>& tabJeux) override
     {
         for (int32_t i = 0; i < tabJeux.nGetNombre(); ++i)
@@ -254,6 +277,7 @@ private:
     CComposanteReplication& m_Composante;
     CFichierSynchro& m_Suivant;
     CFichierEchange& m_Echange;
+    CFichierSynchro* m_pCourant;
     CEntreeJournal m_Entree;
 };
 
@@ -551,13 +575,26 @@ bool CComposanteReplication::bCreeReplicaTransportable(const char16_t* pszDescri
 }
 
 bool bAppliqueEchange(CComposanteReplication& C, IXContexteTQ* pContexte, CFichierSynchro& Suivant,
-                      CFichierEchange& Echange, bool bRecree)
+                      CFichierEchange& Echange, bool bRecree, CFichierSynchro* pCourant)
 {
     // Everything is read and checked before anything is written: an exchange or a
     // synchronisation file damaged in a later entry or block changes no record.
     if (!bVerifieEchange(C, pContexte, Suivant, Echange))
         return false;
-    CSourceApplicationSynchro Source(C, Suivant, Echange);
+    // The generations the exchange acknowledges are read while applying too.
+    for (int32_t g = 0; pCourant != nullptr && g < pCourant->nGetNbGenerations(); ++g)
+    {
+        CGenerationSynchro* pGeneration = pCourant->pGetGeneration(g);
+        if (pGeneration == nullptr ||
+            pGeneration->nGetSequence() >= Echange.nGetSequenceAcquittee())
+            continue;
+        for (int32_t d = 0; d < pCourant->nGetNbDescriptions(); ++d)
+        {
+            if (!pGeneration->pGetJeu(d)->bVerifie())
+                return false;
+        }
+    }
+    CSourceApplicationSynchro Source(C, Suivant, Echange, pCourant);
     CApplicationEchange Application(C, pContexte, Echange.nGetCote() != 0,
                                     Echange.nGetTempsAcquitte(), Echange.nGetTemps());
     Application.SetAbonneRecree(bRecree);
@@ -624,7 +661,8 @@ static stResultat SynchroComplete(CComposanteReplication& C, IXContexteTQ* pCont
                                 ETAT_SYNCHRO_ECHANGE, &Suivi) ||
         !pSuivant->bSauveEntete())
         return R;
-    if (!bAppliqueEchange(C, pContexte, *pSuivant, *pEchange) || !pEchange->bFermeLecture())
+    if (!bAppliqueEchange(C, pContexte, *pSuivant, *pEchange, false, pCourant.get()) ||
+        !pEchange->bFermeLecture())
         return R;
     R.bComplet = true;
     R.Supprimera(0, pCourant->sGetChemin(), u"FSA967");
@@ -632,27 +670,71 @@ static stResultat SynchroComplete(CComposanteReplication& C, IXContexteTQ* pCont
     return R;
 }
 
-// Records a subscriber's database numbered before its first exchange gave it a range hold
-// identifiers the master's records hold too: they could never cross either way, and the
-// master's would be refused as duplicates. The first exchange is refused while any is there,
-// before anything is written.
-static bool bSansIdentifiantLocal(CComposanteReplication& C,
-                                  CXTableauType<CDescriptionFichier*>& tabEntrees)
+// The automatic identifiers an exchange entry brings, each with its record's key: every
+// addition or change loaded into a view of the file, which writes nothing to the file.
+static bool bIdentifiantsRecus(CComposanteReplication& C, IXContexteTQ* pContexte,
+                               CJournalFichier& Entree,
+                               CDescriptionFichier::IdentifiantsRecus& Recus)
 {
-    for (int32_t i = 0; i < tabEntrees.nGetNombre(); ++i)
+    const char16_t* pszFichier = Entree.sGetFichier().pszGet();
+    CXChaineW sVue;
+    if (!bCreeVueTemporaire(C, pContexte, pszFichier, u"Verif", sVue))
     {
+        EchecContexte(C, u"FSA603");
+        return false;
+    }
+    CTableOperations& Table = Entree.Operations();
+    bool bFait = true;
+    for (const uint8_t* p = Table.bDebut() ? Table.pSuivant() : nullptr; bFait && p != nullptr;
+         p = Table.pSuivant())
+    {
+        const uint8_t nType = p[4] & 0x0F;
+        if (nType == OPERATION_AJOUT || nType == OPERATION_MODIFICATION ||
+            nType == OPERATION_ETAT_2)
+            bFait = Entree.bAjouteIdentifiantsRecus(p, CJeuOperations::nLongueur(p), sVue.pszGet(),
+                                                    Recus);
+    }
+    if (pContexte->bSupprimeVue(sVue.pszGet()) == 0 && bFait)
+    {
+        EchecContexte(C, u"FSA604");
+        return false;
+    }
+    return bFait;
+}
+
+// Records a subscriber's database numbered before its first exchange gave it a range hold
+// identifiers the master's records may hold too: such a record could never cross either way,
+// and the master's would be refused as a duplicate. The first exchange is refused, before
+// anything is written, while a local record's identifier is one the exchange brings under
+// another key, or lies outside the range the exchange brings without being brought by it.
+// A record the exchange brings under its own key and identifier is the master's record
+// (a database copied from the master's): the application finds it by its key.
+static bool bSansIdentifiantLocal(CComposanteReplication& C, IXContexteTQ* pContexte,
+                                  CFichierEchange& Echange)
+{
+    for (int32_t i = 0; i < Echange.nGetNbEntrees(); ++i)
+    {
+        if (!Echange.bChoisitEntreeLecture(i))
+            return false;
+        CJournalFichier* pEntree = Echange.pGetEntreeCourante();
+        CDescriptionFichier::IdentifiantsRecus Recus;
         bool bHors = false;
         int64_t nIdentifiant = 0;
-        if (!tabEntrees[i]->bIdentifiantHorsPlage(bHors, nIdentifiant))
+        if (pEntree == nullptr || !bIdentifiantsRecus(C, pContexte, *pEntree, Recus) ||
+            !pEntree->bIdentifiantHorsPlage(Recus, bHors, nIdentifiant))
             return false;
         if (!bHors)
             continue;
         const std::string s = std::to_string(nIdentifiant);
         const std::u16string sIdentifiant(s.begin(), s.end());
-        C.Echec(u"FSA605", ERREUR_RPL_IDENTIFIANTS_LOCAUX, tabEntrees[i]->sGetFichier().pszGet(),
+        C.Echec(u"FSA605", ERREUR_RPL_IDENTIFIANTS_LOCAUX, pEntree->sGetFichier().pszGet(),
                 sIdentifiant.c_str());
         return false;
     }
+    // The application reads the entries again from the start.
+    if (!Echange.bChoisitEntreeLecture(-1))
+        return false;
+    Echange.ReinitialiseTables();
     return true;
 }
 
@@ -685,7 +767,7 @@ static stResultat PremiereSynchro(CComposanteReplication& C, IXContexteTQ* pCont
     // A recreated subscriber's records are the replica's: the master's (held there still,
     // deleted or re-keyed since) and its own, numbered in its range.
     if (!bVerifieEchange(C, pContexte, *pSuivant, *pEchange) ||
-        (!bRecree && !bSansIdentifiantLocal(C, tabEntrees)))
+        (!bRecree && !bSansIdentifiantLocal(C, pContexte, *pEchange)))
         return R;
     const stSuiviEchange Suivi{pEchange.get(), pEchange->nGetSequence(), pEchange->nGetTemps(),
                                pEchange->nGetSequenceAcquittee()};

@@ -399,6 +399,10 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
          "M:+r1=a M1 M2 1M 2M 2:>r1=r3 2M 1:-r1 1M 2:+r3=b 2M", "r3=b |r3=b |"},
         {"article re-keyed at the master and deleted at a subscriber", 0,
          "M:+r5=a M1 1M M:>r5=r8 1:-r5 1M", "r8=a ||"},
+        // ... deleted at the master, taken back from another subscriber while the first re-keys it:
+        // one record, found by the key its deletion names.
+        {"article deleted at the master, taken back, re-keyed at a subscriber", 2,
+         "M:+r5=a M1 M2 1M 2M M:-r5 1:>r5=r6 M1 2:+r5=b 2M 1M", "r6=a "},
         {"key change in a file with a second unique item", 0, "M:+k1=m1 M1 M2 1M 2M 1:>k1=k2 1M",
          "k2=m1 "},
         // ... with another contact added, or changed, before it in the same exchange: the
@@ -422,6 +426,14 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
          "M1 1:+r1=a 1M 1:-r1 M:+r1=m Rk M1", "r1=m ", "r1:1000000000 "},
         {"articles added at a subscriber before its first exchange", 0,
          "M:+r1=a 1:+r7=x M1!61 M1!61 1:-r7 M1 1:+r7=x 1M", "r1=a r7=x "},
+        // ... refused only for what can clash: a copy of the master's record under its key and
+        // identifier is that record, one the exchange does not bring still clashes.
+        {"a master's record copied to a subscriber before its first exchange", 0,
+         "M:+r1=a 1:+r1=a M1 1M M2", "r1=a "},
+        {"... beside an article of its own", 0,
+         "M:+r1=a 1:+r1=a 1:+r7=x M1!61 1:-r7 M1 1:+r7=x 1M M2", "r1=a r7=x "},
+        {"... under another identifier", 0, "M:+r1=a M:+r2=b 1:+r2=b M1!61 1:-r2 M1 1M",
+         "r1=a r2=b "},
         // ... legitimate sequences.
         {"first exchanges", 1, "M:+r1=a M1 M2", "r1=a "},
         {"key change crossing", 1, "M:+r5=a M1 1:>r5=r6 1M", "r6=a "},
@@ -438,6 +450,40 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
                          Cas.pszEtapes);
             Joue(Cas, nPolitique, sSelonPolitique(Cas, Cas.pszAttendu, nPolitique));
         }
+    }
+}
+// Two different records under one identifier (as replicas of earlier versions may hold them) are
+// kept apart on both sides, neither written over the other, until one is deleted.
+TEST_F(SequencesEchangeTest, TwoRecordsUnderOneIdentifierAreKeptApart)
+{
+    m_pszSchema = SCHEMA_SEQUENCES;
+    m_pszListe = u"Client\r\nArticle\r\nContact";
+    for (int32_t nPolitique = 1; nPolitique <= 3; ++nPolitique)
+    {
+        SCOPED_TRACE("policy " + std::to_string(nPolitique));
+        Repart(nPolitique);
+        Appel(u"HRplManageFile", {Texte(u"Article"), Entier(nPolitique)});
+        Cree({&m_S1});
+        Ecrit(m_M, u"Article", {{u"Cle", Texte(u"r1")}, {u"Libelle", Texte(u"a")}});
+        EXPECT_EQ(sEchange(m_M, m_S1), "");
+        EXPECT_EQ(sEchange(m_S1, m_M), "");
+        Ecrit(m_M, u"Article", {{u"Cle", Texte(u"r2")}, {u"Libelle", Texte(u"m")}});
+        Ouvre(m_M);
+        CValeurEssai Cle(Texte(u"r2"));
+        ASSERT_EQ(C(250, u"Article", u"Cle", Cle.p(), 0x4000), 1);
+        const int32_t nIdentifiant = std::stoi(sLit(u"Article", u"ID"));
+        Ecrit(m_S1, u"Article",
+              {{u"Cle", Texte(u"r7")}, {u"ID", Entier(nIdentifiant)}, {u"Libelle", Texte(u"s")}});
+        EXPECT_EQ(sEchange(m_S1, m_M), "?");
+        EXPECT_EQ(sEchange(m_M, m_S1), "?");
+        EXPECT_EQ(sContenu(m_M), "r1=a r2=m ");
+        EXPECT_EQ(sContenu(m_S1), "r1=a r7=s ");
+        Supprime(m_S1, u"Article", Texte(u"r7"));
+        EXPECT_EQ(sEchange(m_S1, m_M), "");
+        EXPECT_EQ(sEchange(m_M, m_S1), "");
+        EXPECT_EQ(sEchange(m_S1, m_M), "");
+        EXPECT_EQ(sContenu(m_M), "r1=a r2=m ");
+        EXPECT_EQ(sContenu(m_S1), "r1=a r2=m ");
     }
 }
 } // namespace
