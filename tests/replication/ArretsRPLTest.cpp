@@ -311,14 +311,22 @@ TEST_F(ArretsRPLTest, AKillBetweenARefusedAdditionAndItsRetryEndsAsTheRunWithout
     ASSERT_EQ(tabDurees.size(), size_t{NB_PHASES});
     EXPECT_NE(sAttendu.find("j10=m0"), std::string::npos);
     // The kill time is narrowed by halves towards the stretch where the master has written the
-    // contact added (after the new codes, each refused) but not yet the last code tried again.
+    // contact added (after the new codes, each refused) but not yet the last code tried again. On
+    // a loaded machine a step's pace varies from one run to the next, so a narrowing that found
+    // nothing for a while starts again from the whole step.
+    const long nHautEtape = tabDurees[3] * 3 / 2;
     long nBas = 0;
-    long nHaut = tabDurees[3] * 3 / 2;
+    long nHaut = nHautEtape;
     std::mt19937 Alea(59);
     int nEntreDeux = 0;
     int nTues = 0;
-    for (int n = 0; n < 24 && nEntreDeux < 3; ++n)
+    for (int n = 0; n < 60 && nEntreDeux < 3; ++n)
     {
+        if (n % 12 == 11 && nEntreDeux == 0)
+        {
+            nBas = 0;
+            nHaut = nHautEtape;
+        }
         const long nMicro = std::uniform_int_distribution<long>(nBas, nHaut)(Alea);
         SCOPED_TRACE("killed after " + std::to_string(nMicro) + " us");
         bool bTueIci = false;
