@@ -33,22 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
         shutdown(anPaire[1], SHUT_WR);
     });
     stRequeteRPL Requete;
-    int nAnnonces = 0;
-    uint64_t nAnnonce = 0;
-    const bool bLue = bLitRequeteServeurRPL(
-        anPaire[0], Requete, [&](const std::string&) { return bSessionsVivantes; },
-        [&](uint64_t n) {
-            ++nAnnonces;
-            nAnnonce = n;
-        });
+    const bool bLue = bLitRequeteServeurRPL(anPaire[0], Requete,
+                                            [&](const std::string&) { return bSessionsVivantes; });
     close(anPaire[0]);
     Client.join();
     close(anPaire[1]);
 
-    Verifie(nAnnonces <= 1 && nAnnonce <= hote::RPL_TETE + hote::RPL_TAILLE_MAX);
     if (!bLue)
         return 0;
-    Verifie(nAnnonces == 1 && nAnnonce <= sEnvoi.size());
     size_t nGardes = 0;
     for (const std::string& s : Requete.tabChamps)
         nGardes += s.size();
@@ -58,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
     case eRejetRPL::AUCUN:
     {
         const std::string s = hote::sTrameRPL(Requete.tabChamps);
-        Verifie(s.size() == nAnnonce && sEnvoi.compare(0, s.size(), s) == 0);
+        Verifie(sEnvoi.compare(0, s.size(), s) == 0);
         Verifie(nGardes <= RPL_LIBRE_SANS_SESSION || (bEnvoi && bSessionsVivantes));
         break;
     }

@@ -60,8 +60,7 @@ uint32_t nMot(const char* p)
 } // namespace
 
 bool bLitRequeteServeurRPL(int nSocket, stRequeteRPL& Requete,
-                           const std::function<bool(const std::string&)>& bSessionVivante,
-                           const std::function<void(uint64_t)>& Annonce)
+                           const std::function<bool(const std::string&)>& bSessionVivante)
 {
     const auto Debut = Horloge::now();
     const auto Fin = Debut + std::chrono::milliseconds(hote::RPL_DELAI_MS);
@@ -74,7 +73,6 @@ bool bLitRequeteServeurRPL(int nSocket, stRequeteRPL& Requete,
         !hote::bLitTeteRPL(reinterpret_cast<const uint8_t*>(tabTete), sizeof(tabTete), nCorps,
                            nChamps))
         return false;
-    Annonce(hote::RPL_TETE + uint64_t{nCorps});
     size_t nReste = nCorps;
     size_t nGardes = 0;
     bool bSessionVue = false;

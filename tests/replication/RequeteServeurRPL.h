@@ -7,7 +7,6 @@
 #include <host/EchangeRPL.h>
 
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -30,9 +29,8 @@ struct stRequeteRPL
     eRejetRPL nRejet = eRejetRPL::AUCUN;
 };
 
-// bSessionVivante tells whether a token is a session the server gave; Annonce learns the frame's
-// whole size once its head is read. False when the frame is malformed, holds no field, or does not
-// come in time (its head within RPL_DELAI_TETE_MS, the whole within RPL_DELAI_MS).
+// bSessionVivante tells whether a token is a session the server gave. False when the frame is
+// malformed, holds no field, or does not come in time (its head within RPL_DELAI_TETE_MS, the
+// whole within RPL_DELAI_MS).
 bool bLitRequeteServeurRPL(int nSocket, stRequeteRPL& Requete,
-                           const std::function<bool(const std::string&)>& bSessionVivante,
-                           const std::function<void(uint64_t)>& Annonce);
+                           const std::function<bool(const std::string&)>& bSessionVivante);

@@ -10,8 +10,8 @@
 // it is stopped. Each connection has a thread of its own; the requests themselves run one at a
 // time on the main thread, which alone touches the database and the component. Who owns each
 // subscriber is kept beside it (\Abonnes\<name>.titulaire) and read back at start. Strangers hold
-// little: a place goes first to whoever would take longest over its request, and a request holds
-// 64 KiB at most until its session is checked.
+// little: a place goes first to whoever sends its request slowest, and a request holds 64 KiB at
+// most until its session is checked.
 #include "RequeteServeurRPL.h"
 
 #include <host/BaseHote.h>
@@ -648,28 +648,18 @@ std::mutex g_Verrou;
 std::condition_variable g_Arrivee;
 std::deque<std::shared_ptr<stTravail>> g_File;
 
-// The connections served, by their number of arrival: their socket, when they came, the size of
-// the frame their head announced (0 before it is read), and whether their request is read (only
-// one still waiting for it may be let go for a newcomer). A connection leaves the table before its
-// socket is closed, so that a socket in the table is always its own.
+// The connections served, by their number of arrival: their socket, when they came, and whether
+// their request is read (only one still waiting for it may be let go for a newcomer). A connection
+// leaves the table before its socket is closed, so that a socket in the table is always its own.
 using Horloge = std::chrono::steady_clock;
 struct stConnexion
 {
     int nSocket = -1;
     bool bLue = false;
     Horloge::time_point Arrivee;
-    uint64_t nAnnonce = 0;
 };
 std::mutex g_VerrouConnexions;
 std::map<uint64_t, stConnexion> g_Connexions;
-
-void Annonce(uint64_t nNumero, uint64_t nTaille)
-{
-    const std::lock_guard<std::mutex> Garde(g_VerrouConnexions);
-    const auto it = g_Connexions.find(nNumero);
-    if (it != g_Connexions.end())
-        it->second.nAnnonce = nTaille;
-}
 
 // One connection on a thread of its own: a slow or silent client holds only this thread, and
 // only for the time a frame's head or a whole frame may take.
@@ -678,10 +668,9 @@ void Sert(uint64_t nNumero, int nConnexion)
     // Shared with the main thread, which may still be leaving set_value when the answer is read.
     const auto pTravail = std::make_shared<stTravail>();
     stRequeteRPL Requete;
-    const bool bRecue = bLitRequeteServeurRPL(
-        nConnexion, Requete,
-        [](const std::string& sJeton) { return pSessionVivante(sJeton) != nullptr; },
-        [nNumero](uint64_t nTaille) { Annonce(nNumero, nTaille); });
+    const bool bRecue = bLitRequeteServeurRPL(nConnexion, Requete, [](const std::string& sJeton) {
+        return pSessionVivante(sJeton) != nullptr;
+    });
     bool bGardee = false;
     {
         const std::lock_guard<std::mutex> Garde(g_VerrouConnexions);
@@ -731,40 +720,26 @@ uint64_t nRecus(int nSocket)
     return 0;
 }
 
-// How long a connection would take over its whole frame at the pace it has kept, in
-// microseconds: the time since it came, times the size its head announced over the bytes come.
-// A client sending its request takes seconds at most; a stranger trickling a byte now and then
-// into a large frame, days. The time since it came keeps growing for one that stopped sending.
-// A pace is judged over a second at least: a stranger that came a few microseconds ago with a
-// head alone would otherwise look quicker than a client halfway through its frame.
-uint64_t nDureePrevue(const stConnexion& C, uint64_t nOctets, Horloge::time_point Maintenant)
+// The pace a connection has kept, in bytes a second: the bytes come over the time since it came.
+// A client sending its request sends thousands a second; a stranger trickling a byte now and then,
+// or stopped a byte short of a frame, a few, and one that stopped sending looks slower the longer
+// it waits. The size its frame announces counts for nothing: a stranger nearly done with a tiny
+// frame is no nearer its end than one that stopped at the start of a large one. A pace is judged
+// over a second at least: a stranger that came a few microseconds ago with a few bytes would
+// otherwise look quicker than a client halfway through its frame.
+uint64_t nDebit(const stConnexion& C, uint64_t nOctets, Horloge::time_point Maintenant)
 {
     constexpr int64_t DUREE_JUGEE_MIN = 1000000;
     const auto nEcoule =
         std::chrono::duration_cast<std::chrono::microseconds>(Maintenant - C.Arrivee).count();
-    uint64_t nAnnonce = C.nAnnonce;
-    if (nAnnonce == 0)
-    {
-        // A head its thread has not read yet (a loaded machine) is read where it waits: counted as
-        // the whole frame, every stranger would look done and a client be let go in their stead.
-        uint8_t tabTete[hote::RPL_TETE];
-        uint32_t nCorps = 0;
-        uint32_t nChamps = 0;
-        if (recv(C.nSocket, tabTete, sizeof(tabTete), MSG_PEEK | MSG_DONTWAIT) ==
-                static_cast<ssize_t>(sizeof(tabTete)) &&
-            hote::bLitTeteRPL(tabTete, sizeof(tabTete), nCorps, nChamps))
-            nAnnonce = hote::RPL_TETE + uint64_t{nCorps};
-    }
-    // A head read meanwhile by its thread, whose size is on its way, counts as the whole frame.
-    const uint64_t nTaille = std::max(nAnnonce, nOctets);
-    return static_cast<uint64_t>(std::max(nEcoule, DUREE_JUGEE_MIN)) * nTaille / nOctets;
+    return nOctets * DUREE_JUGEE_MIN / static_cast<uint64_t>(std::max(nEcoule, DUREE_JUGEE_MIN));
 }
 
 // Room for one more connection: false when every connection has its request read already. The
 // one let go is, among those still waiting for their request, the first arrived that has not
-// sent a whole head, else the one that would take longest over its frame at its pace: a client
-// sending its request keeps its place while strangers trickling bytes or sending nothing come and
-// go, however recently their last byte came.
+// sent a whole head, else the one that has kept the slowest pace: a client sending its request
+// keeps its place while strangers trickling bytes, stopped short of a frame's end or sending
+// nothing come and go, however recently their last byte came.
 bool bPlaceConnexion()
 {
     if (g_Connexions.size() < CONNEXIONS_MAX)
@@ -782,11 +757,11 @@ bool bPlaceConnexion()
             itChoisie = it;
             break;
         }
-        const uint64_t nDuree = nDureePrevue(it->second, nOctets, Maintenant);
-        if (itChoisie == g_Connexions.end() || nDuree > nPire)
+        const uint64_t nRythme = nDebit(it->second, nOctets, Maintenant);
+        if (itChoisie == g_Connexions.end() || nRythme < nPire)
         {
             itChoisie = it;
-            nPire = nDuree;
+            nPire = nRythme;
         }
     }
     if (itChoisie == g_Connexions.end())
@@ -813,7 +788,7 @@ void Accepte(int nEcoute)
             close(nConnexion);
             continue;
         }
-        g_Connexions[nNumero] = {nConnexion, false, Horloge::now(), 0};
+        g_Connexions[nNumero] = {nConnexion, false, Horloge::now()};
         try
         {
             std::thread(Sert, nNumero, nConnexion).detach();

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -462,6 +465,99 @@ TEST_F(ServeurRPLTest, AProgressingClientIsAnsweredAmongTricklingStrangers)
     EXPECT_EQ(R, (ChampsRPL{"21", "no exchange file header in x.RPA"}));
     // Strangers were let go in its stead, and came back.
     EXPECT_GT(nVenues.load(), 33);
+}
+
+// A client sending a large request keeps its place among 40 strangers that each send all but the
+// last byte of the smallest frame and come back as soon as they are let go: one nearly done with a
+// tiny frame is let go before a client that is sending. Each piece of the request waits for the
+// server's system to have taken it and for strangers to have been let go meanwhile.
+TEST_F(ServeurRPLTest, AProgressingClientIsAnsweredAmongStrangersNearlyDoneWithATinyFrame)
+{
+    Demarre();
+    const std::string sJean = sSession("jean", "pw");
+    ASSERT_EQ(Demande({"nAbonne", sJean, "Clients"}).at(0), "0");
+    const std::string sTrame =
+        hote::sTrameRPL({"UploadRPA", sJean, "Clients", "x.RPA", std::string(512u << 10, 'x')});
+    const std::string sMinimale = hote::sTrameRPL({"x"});
+    const std::string sPresque = sMinimale.substr(0, sMinimale.size() - 1);
+    const int nClient = nConnecte();
+    ASSERT_GE(nClient, 0);
+
+    std::atomic<bool> bFin{false};
+    std::atomic<int> nLaches{0};
+    const auto Etrangers = [&] {
+        // The server never answers them: anything that comes is their connection's end.
+        std::vector<pollfd> tab(40, pollfd{-1, POLLIN, 0});
+        while (!bFin)
+        {
+            for (pollfd& p : tab)
+            {
+                if (p.fd >= 0 && p.revents == 0)
+                    continue;
+                if (p.fd >= 0)
+                {
+                    close(p.fd);
+                    ++nLaches;
+                }
+                p.fd = nConnecte();
+                p.revents = 0;
+                if (p.fd >= 0)
+                    send(p.fd, sPresque.data(), sPresque.size(), MSG_NOSIGNAL);
+            }
+            poll(tab.data(), tab.size(), 10);
+        }
+        for (const pollfd& p : tab)
+        {
+            if (p.fd >= 0)
+                close(p.fd);
+        }
+    };
+    // Every wait is bounded; false when it ran out or the client was let go (the server sends it
+    // nothing before its whole request is read).
+    const auto bAttend = [&](const auto& bFait) {
+        const auto Limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;)
+        {
+            pollfd Client = {nClient, POLLRDHUP, 0};
+            if (poll(&Client, 1, 0) != 0)
+                return false;
+            if (bFait())
+                return true;
+            if (std::chrono::steady_clock::now() > Limite)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    // Each piece but the last, then the last, which the answer follows.
+    std::thread Foule;
+    bool bEnvoyee = true;
+    constexpr size_t MORCEAU = 64u << 10;
+    size_t n = 0;
+    for (; sTrame.size() - n > MORCEAU && bEnvoyee; n += MORCEAU)
+    {
+        const int nAvant = nLaches;
+        bEnvoyee = send(nClient, sTrame.data() + n, MORCEAU, MSG_NOSIGNAL) ==
+                       static_cast<ssize_t>(MORCEAU) &&
+                   bAttend([&] {
+                       int nEnAttente = 0;
+                       return ioctl(nClient, SIOCOUTQ, &nEnAttente) == 0 && nEnAttente == 0;
+                   });
+        if (!Foule.joinable())
+            Foule = std::thread(Etrangers);
+        bEnvoyee = bEnvoyee && bAttend([&] { return nLaches >= nAvant + 8; });
+    }
+    bEnvoyee = bEnvoyee && send(nClient, sTrame.data() + n, sTrame.size() - n, MSG_NOSIGNAL) ==
+                               static_cast<ssize_t>(sTrame.size() - n);
+    ChampsRPL R;
+    const bool bReponse = bEnvoyee && hote::bRecoitTrameRPL(nClient, R, hote::RPL_DELAI_MS);
+    bFin = true;
+    Foule.join();
+    close(nClient);
+    EXPECT_TRUE(bEnvoyee) << "the client was let go or a wait ran out; strangers let go: "
+                          << nLaches;
+    ASSERT_TRUE(bReponse);
+    // Its whole request was read: the server looked for an exchange file header in its bytes.
+    EXPECT_EQ(R, (ChampsRPL{"21", "no exchange file header in x.RPA"}));
 }
 
 // 32 strangers each sending a whole request of 64 MiB without a session (2 GiB in all) cost the
