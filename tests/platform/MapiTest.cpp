@@ -2339,6 +2339,128 @@ TEST_F(MapiTest, MailSentArrivesOnceWhereverItsSendIsKilled)
     ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &m_pSession), S_OK);
 }
 
+// A writer killed inside its commit, at each sync of the store's log in turn (at the commit's, its
+// frames are written and never answered), while another process holds the store, then writes
+// once (a FlushQueues that receives, with nothing to receive: its transactions write nothing but
+// what the sweep of the value files does) and leaves without closing it: the first process to open
+// the store afterwards rebuilds its index from the log. The message submitted, or saved, is
+// absent there, or whole with its attachment's file.
+TEST_F(MapiTest, ACommitKilledOnceItsLogFramesAreWrittenComesBackWholeOrNotAtAll)
+{
+    const Octets Donnees(200000, 0x5E);
+    m_pSession.Libere();
+    MAPIUninitialize();
+    for (bool bSoumis : {true, false})
+    {
+        SCOPED_TRACE(bSoumis ? "SubmitMessage" : "SaveChanges");
+        bool bFini = false;
+        for (int nArret = 1; !bFini && nArret < 10; ++nArret)
+        {
+            SCOPED_TRACE(nArret);
+            const std::u16string sSujet =
+                (bSoumis ? u"soumis " : u"gardé ") + std::u16string(1, u'a' + nArret);
+            int tabPret[2];
+            int tabSuite[2];
+            ASSERT_EQ(pipe(tabPret), 0);
+            ASSERT_EQ(pipe(tabSuite), 0);
+            const pid_t nTeneur = fork();
+            ASSERT_GE(nTeneur, 0);
+            if (nTeneur == 0)
+            {
+                // Holds the store open, writes once when told, and leaves it open.
+                IMAPIFolder* pInbox = pReceptionDuFils();
+                IMAPISession* pSession = nullptr;
+                IMAPIStatus* pStatut = nullptr;
+                char c = 0;
+                if (pInbox == nullptr ||
+                    MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &pSession) != S_OK ||
+                    (pStatut = pSpooler(pSession)) == nullptr || write(tabPret[1], &c, 1) != 1 ||
+                    read(tabSuite[0], &c, 1) != 1)
+                    _exit(2);
+                _exit(pStatut->FlushQueues(0, 0, nullptr, FLUSH_DOWNLOAD) == S_OK ? 0 : 3);
+            }
+            close(tabPret[1]);
+            close(tabSuite[0]);
+            char c = 0;
+            ASSERT_EQ(read(tabPret[0], &c, 1), 1);
+            close(tabPret[0]);
+            const pid_t nFils = fork();
+            ASSERT_GE(nFils, 0);
+            if (nFils == 0)
+            {
+                IMAPIFolder* pInbox = pReceptionDuFils();
+                IMessage* pMessage = nullptr;
+                IAttach* pPiece = nullptr;
+                ULONG nPiece = 0;
+                SPropValue Piece = Binaire(PR_ATTACH_DATA_BIN, Donnees);
+                SPropValue Sujet = Texte(PR_SUBJECT_W, sSujet.c_str());
+                if (pInbox == nullptr || pInbox->CreateMessage(nullptr, 0, &pMessage) != S_OK ||
+                    pMessage->CreateAttach(nullptr, 0, &nPiece, &pPiece) != S_OK ||
+                    pPiece->SetProps(1, &Piece, nullptr) != S_OK ||
+                    pPiece->SaveChanges(0) != S_OK ||
+                    pMessage->SetProps(1, &Sujet, nullptr) != S_OK)
+                    _exit(2);
+                gnEcrituresAvantArret = nArret;
+                PlatformMapiSynchroLog([] {
+                    if (--gnEcrituresAvantArret == 0)
+                        raise(SIGKILL);
+                });
+                _exit((bSoumis ? pMessage->SubmitMessage(0) : pMessage->SaveChanges(0)) == S_OK
+                          ? 3
+                          : 4);
+            }
+            int nEtat = 0;
+            ASSERT_EQ(waitpid(nFils, &nEtat, 0), nFils);
+            ASSERT_TRUE((WIFSIGNALED(nEtat) && WTERMSIG(nEtat) == SIGKILL) ||
+                        (WIFEXITED(nEtat) && WEXITSTATUS(nEtat) == 3))
+                << nEtat;
+            bFini = WIFEXITED(nEtat);
+            ASSERT_EQ(write(tabSuite[1], &c, 1), 1);
+            close(tabSuite[1]);
+            ASSERT_EQ(waitpid(nTeneur, &nEtat, 0), nTeneur);
+            ASSERT_TRUE(WIFEXITED(nEtat) && WEXITSTATUS(nEtat) == 0) << nEtat;
+
+            ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
+            ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &m_pSession), S_OK);
+            {
+                CMapi<IMsgStore> pMagasin;
+                CMapi<IMAPIFolder> pDossier;
+                ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+                if (bSoumis)
+                    ASSERT_NO_FATAL_FAILURE(
+                        DossierDuMagasin(pMagasin.get(), PR_IPM_OUTBOX_ENTRYID, pDossier));
+                else
+                    ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pDossier));
+                CMapi<IMAPITable> pTable;
+                ASSERT_EQ(pDossier->GetContentsTable(MAPI_UNICODE, &pTable), S_OK);
+                int nFois = 0;
+                for (const auto& Ligne : Lignes(pTable.get(), {PR_ENTRYID, PR_SUBJECT_W}))
+                {
+                    if (Ligne[1].s != sSujet)
+                        continue;
+                    ++nFois;
+                    CMapi<IMessage> pMessage;
+                    CMapi<IAttach> pPiece;
+                    ASSERT_EQ(pDossier->OpenEntry(
+                                  static_cast<ULONG>(Ligne[0].o.size()),
+                                  reinterpret_cast<LPENTRYID>(const_cast<BYTE*>(Ligne[0].o.data())),
+                                  nullptr, 0, nullptr, pMessage.pp()),
+                              S_OK);
+                    ASSERT_EQ(pMessage->OpenAttach(0, nullptr, 0, &pPiece), S_OK);
+                    EXPECT_TRUE(Lit(pPiece.get(), PR_ATTACH_DATA_BIN).o == Donnees);
+                }
+                EXPECT_LE(nFois, 1);
+                EXPECT_TRUE(nFois == 1 || !bFini);
+            }
+            m_pSession.Libere();
+            MAPIUninitialize();
+        }
+        EXPECT_TRUE(bFini) << "the write never ran to its end";
+    }
+    ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
+    ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &m_pSession), S_OK);
+}
+
 // A copy that cannot be written (the other store's values folder replaced by a file) fails the
 // send and leaves its message waiting, while the others are sent; the next send, the cause gone,
 // finishes it, each copy written once.
