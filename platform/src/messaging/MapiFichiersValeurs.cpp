@@ -1,7 +1,7 @@
 // Files of the large binaries of a store. Every file is made under the store's write lock and
 // its name noted first in the folder's journal, so that what a process killed before its commit
 // made is found by the next writer; a name is never given twice (a random part), so a file that
-// no committed row names may go at any time.
+// no committed row names may go once no commit naming it can come back (CMagasinSql's sweep).
 #include "MapiFichiersValeurs.h"
 
 #include "Etat.h"
