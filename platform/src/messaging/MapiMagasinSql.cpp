@@ -629,13 +629,15 @@ bool CMagasinSql::bDebut()
         return false;
     if (!bNettoieFichiers())
         return true;
-    // The sweep's marks committed on their own, the journal emptied once they are, then the
-    // transaction asked for.
-    if (bExecute(m_pBase, "COMMIT"))
-        m_pFichiers->VideJournal();
-    else if (sqlite3_get_autocommit(m_pBase) == 0)
+    // The sweep's marks committed on their own; then, in the transaction asked for, a second
+    // sweep removes their files and empties the journal (under the lock, so that no name another
+    // writer noted meanwhile is lost). Marks it makes again stay in that transaction.
+    if (!bExecute(m_pBase, "COMMIT") && sqlite3_get_autocommit(m_pBase) == 0)
         bExecute(m_pBase, "ROLLBACK");
-    return bExecute(m_pBase, "BEGIN IMMEDIATE");
+    if (!bExecute(m_pBase, "BEGIN IMMEDIATE"))
+        return false;
+    bNettoieFichiers();
+    return true;
 }
 
 bool CMagasinSql::bValide()
@@ -775,6 +777,7 @@ bool CMagasinSql::bNettoieFichiers()
     // one has left it without the log being written over. So such a file is only marked here,
     // by a key of its own committed before the journal is emptied: that commit writes over the
     // killed one's frames, and the file goes at a later transaction's sweep, as a name dropped.
+    // The journal is emptied only by a sweep that marked nothing.
     std::vector<std::string> tabMarques;
     const bool bTraite = m_pFichiers->bJournal([&](const std::string& sNom) {
         const size_t nPremier = sNom.find('-');
