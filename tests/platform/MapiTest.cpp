@@ -2463,9 +2463,13 @@ TEST_F(MapiTest, ACommitKilledOnceItsLogFramesAreWrittenComesBackWholeOrNotAtAll
 
 // The message SubmitMessage submits again from FlushQueues' seam, once.
 IMessage* gpResoumis = nullptr;
+// The values folder of the second store, and its files before the copy whose file the seam
+// removes, once (with "fait" until it is done).
+std::string gsValeursAutre;
+std::map<std::string, ino_t> gmapAvantCopie;
 
-// FlushQueues with one message that cannot go among others, each way in turn (the one that cannot
-// be read last: it waits for good): the others are sent and received, the message waits (the call
+// FlushQueues with one message that cannot go among others, each way in turn (those that cannot be
+// read last: they wait for good): the others are sent and received, the message waits (the call
 // fails, naming it when it cannot be read), and a second call, the cause gone, finishes it with
 // each copy written once. A message submitted again between the two phases of one call (after its
 // copies for other stores are written) waits for the next call, which sends it anew.
@@ -2501,7 +2505,7 @@ TEST_F(MapiTest, AMessageThatCannotGoWaitsAloneWhileTheOthersAreSentAndReceived)
         std::vector<std::pair<const char16_t*, std::vector<const char16_t*>>> tabMessages;
         std::function<void()> Empeche;
         std::function<void()> Permet;
-        HRESULT hr;
+        HRESULT hr, hrEnsuite;
         // The message the failure names.
         const char16_t* pszNomme;
         stAttendu Apres, Ensuite;
@@ -2512,6 +2516,7 @@ TEST_F(MapiTest, AMessageThatCannotGoWaitsAloneWhileTheOthersAreSentAndReceived)
          [&] { std::ofstream(sBouchon) << "pas un dossier"; },
          [&] { std::remove(sBouchon.c_str()); },
          MAPI_E_CALL_FAILED,
+         S_OK,
          nullptr,
          {{u"partout"}, {u"ici"}, {u"ici"}, {}},
          {{}, {u"partout", u"ici"}, {u"ici", u"partout"}, {u"partout"}}},
@@ -2528,15 +2533,40 @@ TEST_F(MapiTest, AMessageThatCannotGoWaitsAloneWhileTheOthersAreSentAndReceived)
          },
          [] { PlatformMapiMilieuEcriture(nullptr); },
          S_OK,
+         S_OK,
          nullptr,
          {{u"encore"}, {}, {}, {u"encore"}},
          {{}, {u"encore"}, {}, {u"encore", u"encore"}}},
+        {"a copy queued for another store whose file is missing, among another",
+         {{u"perdu", {u"toi@Carte mémoire"}}, {u"trouvé", {u"toi@Carte mémoire"}}},
+         [&] {
+             gsValeursAutre = sBouchon + "/";
+             gmapAvantCopie = FichiersValeurs("2");
+             gmapAvantCopie["fait"] = 0;
+             // Before the first copy's commit, its file is made: it goes.
+             PlatformMapiMilieuEcriture([] {
+                 if (gmapAvantCopie.erase("fait") == 0)
+                     return;
+                 for (const auto& [sFichier, nInode] : FichiersValeurs("2"))
+                 {
+                     if (gmapAvantCopie.count(sFichier) == 0)
+                         std::remove((gsValeursAutre + sFichier).c_str());
+                 }
+             });
+         },
+         [] { PlatformMapiMilieuEcriture(nullptr); },
+         MAPI_E_CALL_FAILED,
+         MAPI_E_CALL_FAILED,
+         nullptr,
+         {{}, {u"perdu", u"trouvé"}, {}, {u"trouvé"}},
+         {{}, {u"perdu", u"trouvé"}, {}, {u"trouvé"}}},
         {"a waiting message whose file is missing, among two others",
          {{u"un", {u"moi@Boîte locale", u"toi@Carte mémoire"}},
           {u"manquant", {u"moi@Boîte locale", u"toi@Carte mémoire"}},
           {u"deux", {u"moi@Boîte locale", u"toi@Carte mémoire"}}},
          [&] { std::remove((sValeurs + mapFichiers[u"manquant"].at(0)).c_str()); },
          nullptr,
+         MAPI_E_CALL_FAILED,
          MAPI_E_CALL_FAILED,
          u"manquant",
          {{u"manquant"}, {u"un", u"deux"}, {u"un", u"deux"}, {u"un", u"deux"}},
@@ -2610,7 +2640,7 @@ TEST_F(MapiTest, AMessageThatCannotGoWaitsAloneWhileTheOthersAreSentAndReceived)
             Cas.Permet();
         ASSERT_NO_FATAL_FAILURE(Verifie(Cas.Apres));
         EXPECT_EQ(pStatut->FlushQueues(0, 0, nullptr, FLUSH_UPLOAD | FLUSH_DOWNLOAD),
-                  Cas.Permet ? S_OK : Cas.hr);
+                  Cas.hrEnsuite);
         ASSERT_NO_FATAL_FAILURE(Verifie(Cas.Ensuite));
     }
 }

@@ -199,7 +199,7 @@ bool bEtatEnvoi(CMagasinSql& Magasin, int64_t nMessage, bool& bAttend, std::stri
 // A message sent and the mark of its sending.
 using EnvoiPret = std::pair<int64_t, std::string>;
 
-// A waiting message that cannot be read (a value file missing or damaged) waits alone: its name
+// A message that cannot be read (a value file missing or damaged) waits alone: its name
 // for the call's error, its store's name and its entry identifier in hexadecimal digits.
 void NommeIlisible(const CMagasinSql& Magasin, int64_t nMessage, std::u16string& sIlisibles)
 {
@@ -338,8 +338,9 @@ bool bEnvoie(CMagasinSql& Magasin, const std::vector<std::shared_ptr<CMagasinSql
     return true;
 }
 
-// Delivers the mail queued for the device into the store's Inbox.
-bool bRecoit(CMagasinSql& Magasin)
+// Delivers the mail queued for the device into the store's Inbox; a message that cannot be read
+// stays queued, named in sIlisibles.
+bool bRecoit(CMagasinSql& Magasin, std::u16string& sIlisibles)
 {
     if (Magasin.nReception() == 0)
         return true;
@@ -354,7 +355,10 @@ bool bRecoit(CMagasinSql& Magasin)
     {
         ProprietesMapi Props;
         if (!Magasin.bLitProprietes(n, Props))
-            return false;
+        {
+            NommeIlisible(Magasin, n, sIlisibles);
+            continue;
+        }
         Props[PROP_ID(PR_MESSAGE_DELIVERY_TIME)] = ValeurNombre(
             PT_SYSTIME, static_cast<int64_t>((static_cast<uint64_t>(Heure.dwHighDateTime) << 32) |
                                              Heure.dwLowDateTime));
@@ -632,8 +636,8 @@ HRESULT CStatutMapi::FlushQueues(ULONG, ULONG, LPENTRYID, ULONG nDrapeaux)
                 continue;
             if (!pMagasin->bDebut())
                 return Echec(MAPI_E_CALL_FAILED, u"FlushQueues: a store is busy");
-            const bool bReussi =
-                bEnvoi ? bEnvoie(*pMagasin, tabMagasins, tabPrets, sIlisibles) : bRecoit(*pMagasin);
+            const bool bReussi = bEnvoi ? bEnvoie(*pMagasin, tabMagasins, tabPrets, sIlisibles)
+                                        : bRecoit(*pMagasin, sIlisibles);
             if (!bReussi || !pMagasin->bValide())
             {
                 pMagasin->Annule();
@@ -654,7 +658,7 @@ HRESULT CStatutMapi::FlushQueues(ULONG, ULONG, LPENTRYID, ULONG nDrapeaux)
     // has not done its work.
     if (!sIlisibles.empty())
         return Echec(MAPI_E_CALL_FAILED,
-                     (u"FlushQueues: a waiting message cannot be read; it waits:" + sIlisibles +
+                     (u"FlushQueues: a message cannot be read; it waits:" + sIlisibles +
                       (bIncomplet ? u"; a copy cannot be written; its message waits" : u""))
                          .c_str());
     if (bIncomplet)
