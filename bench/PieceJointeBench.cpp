@@ -130,6 +130,12 @@ void Termine()
         fs::remove_all(psz, ec);
 }
 
+// Each side is timed over a fixed number of rounds, after one round untimed: a first round that
+// meets cold caches (the component's pages, the files' blocks) is never the one measured, and no
+// slow round cuts the measure short.
+constexpr int TOURS = 5;
+constexpr int REPETITIONS = 3;
+
 // The same bytes written to a file (made durable, as a store's commit is) and read back.
 void FichierSimple(benchmark::State& Etat)
 {
@@ -137,6 +143,8 @@ void FichierSimple(benchmark::State& Etat)
     if (!bLitFichier(SOURCE, tab))
         Etat.SkipWithError("source unreadable");
     std::vector<BYTE> tabLu(TAILLE);
+    if (!bEcritFichier(COPIE, tab, true) || !bLitFichier(COPIE, tabLu))
+        Etat.SkipWithError("file refused");
     for (auto _ : Etat)
     {
         if (!bEcritFichier(COPIE, tab, true) || !bLitFichier(COPIE, tabLu))
@@ -145,11 +153,17 @@ void FichierSimple(benchmark::State& Etat)
     }
     Etat.SetBytesProcessed(static_cast<int64_t>(Etat.iterations()) * TAILLE);
 }
-BENCHMARK(FichierSimple)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FichierSimple)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(TOURS)
+    ->Repetitions(REPETITIONS)
+    ->ReportAggregatesOnly(true);
 
 // Sent to the store's own address, delivered, read from the Inbox, its attachment saved and the
-// session closed; each round on new stores, made outside the timing.
-void PieceJointe(benchmark::State& Etat)
+// session closed; each round on new stores, made outside the timing (pEtat null: the round
+// untimed). False when the attachment did not come back whole.
+bool bTourPiece(benchmark::State* pEtat)
 {
     stCourrielHote Contenu;
     Contenu.sSujet = u"Pièce";
@@ -157,31 +171,39 @@ void PieceJointe(benchmark::State& Etat)
     Contenu.nA = 1;
     Contenu.tabPieces = {SOURCE};
     Contenu.nPieces = 1;
+    PlatformMapiEfface();
+    void* pEnvoi = pCreeCourrielHote(Contenu);
+    void* pLu = pCreeCourrielHote({});
+    const int32_t nSession = Slot<int32_t>(gpEtat->pService, SERVICE_OUVRE, u"", gpEtat->pErreur);
+    if (pEtat != nullptr)
+        pEtat->ResumeTiming();
+    const bool bPasse =
+        nSession != 0 &&
+        Slot<int32_t>(gpEtat->pService, COURRIEL_ENVOIE, nSession, pEnvoi, gpEtat->pErreur) != 0 &&
+        Slot<int32_t>(gpEtat->pService, SERVICE_ENVOIE_RECOIT, nSession) != 0 &&
+        Slot<int32_t>(gpEtat->pService, COURRIEL_PREMIER, nSession, u"", pLu, gpEtat->pErreur) !=
+            0 &&
+        Slot<int32_t>(gpEtat->pService, COURRIEL_SAUVE_PIECE, pLu, u"Pièce.bin", COPIE,
+                      gpEtat->pErreur) != 0;
+    // The close is timed too: the last connection to a store copies its log into it.
+    Slot<int32_t>(gpEtat->pService, SERVICE_FERME, nSession, nullptr);
+    if (pEtat != nullptr)
+        pEtat->PauseTiming();
+    std::error_code ec;
+    const bool bEntier = bPasse && fs::file_size(PlatformCheminNatif(COPIE), ec) == TAILLE;
+    DetruitCourrielHote(pEnvoi);
+    DetruitCourrielHote(pLu);
+    return bEntier;
+}
+
+void PieceJointe(benchmark::State& Etat)
+{
+    if (!bTourPiece(nullptr))
+        Etat.SkipWithError("the attachment did not come back whole");
     for (auto _ : Etat)
     {
         Etat.PauseTiming();
-        PlatformMapiEfface();
-        void* pEnvoi = pCreeCourrielHote(Contenu);
-        void* pLu = pCreeCourrielHote({});
-        const int32_t nSession =
-            Slot<int32_t>(gpEtat->pService, SERVICE_OUVRE, u"", gpEtat->pErreur);
-        Etat.ResumeTiming();
-        const bool bPasse = nSession != 0 &&
-                            Slot<int32_t>(gpEtat->pService, COURRIEL_ENVOIE, nSession, pEnvoi,
-                                          gpEtat->pErreur) != 0 &&
-                            Slot<int32_t>(gpEtat->pService, SERVICE_ENVOIE_RECOIT, nSession) != 0 &&
-                            Slot<int32_t>(gpEtat->pService, COURRIEL_PREMIER, nSession, u"", pLu,
-                                          gpEtat->pErreur) != 0 &&
-                            Slot<int32_t>(gpEtat->pService, COURRIEL_SAUVE_PIECE, pLu, u"Pièce.bin",
-                                          COPIE, gpEtat->pErreur) != 0;
-        // The close is timed too: the last connection to a store copies its log into it.
-        Slot<int32_t>(gpEtat->pService, SERVICE_FERME, nSession, nullptr);
-        Etat.PauseTiming();
-        std::error_code ec;
-        const bool bEntier = bPasse && fs::file_size(PlatformCheminNatif(COPIE), ec) == TAILLE;
-        DetruitCourrielHote(pEnvoi);
-        DetruitCourrielHote(pLu);
-        if (!bEntier)
+        if (!bTourPiece(&Etat))
         {
             Etat.SkipWithError("the attachment did not come back whole");
             break;
@@ -190,7 +212,12 @@ void PieceJointe(benchmark::State& Etat)
     }
     Etat.SetBytesProcessed(static_cast<int64_t>(Etat.iterations()) * TAILLE);
 }
-BENCHMARK(PieceJointe)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PieceJointe)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(TOURS)
+    ->Repetitions(REPETITIONS)
+    ->ReportAggregatesOnly(true);
 } // namespace
 
 int main(int argc, char** argv)

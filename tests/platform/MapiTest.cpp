@@ -2339,10 +2339,141 @@ TEST_F(MapiTest, MailSentArrivesOnceWhereverItsSendIsKilled)
     ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &m_pSession), S_OK);
 }
 
-// A copy that cannot be written (the other store's values folder replaced by a file) fails the
-// send and leaves its message waiting, while the others are sent; the next send, the cause gone,
-// finishes it, each copy written once.
-TEST_F(MapiTest, AMessageWhoseCopyCannotBeWrittenWaitsAndTheNextSendFinishesIt)
+// A writer killed inside its commit, at each sync of the store's log in turn (at the commit's, its
+// frames are written and never answered), while another process holds the store, then writes
+// once (a FlushQueues that receives, with nothing to receive: its transactions write nothing but
+// what the sweep of the value files does) and leaves without closing it: the first process to open
+// the store afterwards rebuilds its index from the log. The message submitted, or saved, is
+// absent there, or whole with its attachment's file.
+TEST_F(MapiTest, ACommitKilledOnceItsLogFramesAreWrittenComesBackWholeOrNotAtAll)
+{
+    const Octets Donnees(200000, 0x5E);
+    m_pSession.Libere();
+    MAPIUninitialize();
+    for (bool bSoumis : {true, false})
+    {
+        SCOPED_TRACE(bSoumis ? "SubmitMessage" : "SaveChanges");
+        bool bFini = false;
+        for (int nArret = 1; !bFini && nArret < 10; ++nArret)
+        {
+            SCOPED_TRACE(nArret);
+            const std::u16string sSujet =
+                (bSoumis ? u"soumis " : u"gardé ") + std::u16string(1, u'a' + nArret);
+            int tabPret[2];
+            int tabSuite[2];
+            ASSERT_EQ(pipe(tabPret), 0);
+            ASSERT_EQ(pipe(tabSuite), 0);
+            const pid_t nTeneur = fork();
+            ASSERT_GE(nTeneur, 0);
+            if (nTeneur == 0)
+            {
+                // Holds the store open, writes once when told, and leaves it open.
+                IMAPIFolder* pInbox = pReceptionDuFils();
+                IMAPISession* pSession = nullptr;
+                IMAPIStatus* pStatut = nullptr;
+                char c = 0;
+                if (pInbox == nullptr ||
+                    MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &pSession) != S_OK ||
+                    (pStatut = pSpooler(pSession)) == nullptr || write(tabPret[1], &c, 1) != 1 ||
+                    read(tabSuite[0], &c, 1) != 1)
+                    _exit(2);
+                _exit(pStatut->FlushQueues(0, 0, nullptr, FLUSH_DOWNLOAD) == S_OK ? 0 : 3);
+            }
+            close(tabPret[1]);
+            close(tabSuite[0]);
+            char c = 0;
+            ASSERT_EQ(read(tabPret[0], &c, 1), 1);
+            close(tabPret[0]);
+            const pid_t nFils = fork();
+            ASSERT_GE(nFils, 0);
+            if (nFils == 0)
+            {
+                IMAPIFolder* pInbox = pReceptionDuFils();
+                IMessage* pMessage = nullptr;
+                IAttach* pPiece = nullptr;
+                ULONG nPiece = 0;
+                SPropValue Piece = Binaire(PR_ATTACH_DATA_BIN, Donnees);
+                SPropValue Sujet = Texte(PR_SUBJECT_W, sSujet.c_str());
+                if (pInbox == nullptr || pInbox->CreateMessage(nullptr, 0, &pMessage) != S_OK ||
+                    pMessage->CreateAttach(nullptr, 0, &nPiece, &pPiece) != S_OK ||
+                    pPiece->SetProps(1, &Piece, nullptr) != S_OK ||
+                    pPiece->SaveChanges(0) != S_OK ||
+                    pMessage->SetProps(1, &Sujet, nullptr) != S_OK)
+                    _exit(2);
+                gnEcrituresAvantArret = nArret;
+                PlatformMapiSynchroLog([] {
+                    if (--gnEcrituresAvantArret == 0)
+                        raise(SIGKILL);
+                });
+                _exit((bSoumis ? pMessage->SubmitMessage(0) : pMessage->SaveChanges(0)) == S_OK
+                          ? 3
+                          : 4);
+            }
+            int nEtat = 0;
+            ASSERT_EQ(waitpid(nFils, &nEtat, 0), nFils);
+            ASSERT_TRUE((WIFSIGNALED(nEtat) && WTERMSIG(nEtat) == SIGKILL) ||
+                        (WIFEXITED(nEtat) && WEXITSTATUS(nEtat) == 3))
+                << nEtat;
+            bFini = WIFEXITED(nEtat);
+            ASSERT_EQ(write(tabSuite[1], &c, 1), 1);
+            close(tabSuite[1]);
+            ASSERT_EQ(waitpid(nTeneur, &nEtat, 0), nTeneur);
+            ASSERT_TRUE(WIFEXITED(nEtat) && WEXITSTATUS(nEtat) == 0) << nEtat;
+
+            ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
+            ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &m_pSession), S_OK);
+            {
+                CMapi<IMsgStore> pMagasin;
+                CMapi<IMAPIFolder> pDossier;
+                ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+                if (bSoumis)
+                    ASSERT_NO_FATAL_FAILURE(
+                        DossierDuMagasin(pMagasin.get(), PR_IPM_OUTBOX_ENTRYID, pDossier));
+                else
+                    ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pDossier));
+                CMapi<IMAPITable> pTable;
+                ASSERT_EQ(pDossier->GetContentsTable(MAPI_UNICODE, &pTable), S_OK);
+                int nFois = 0;
+                for (const auto& Ligne : Lignes(pTable.get(), {PR_ENTRYID, PR_SUBJECT_W}))
+                {
+                    if (Ligne[1].s != sSujet)
+                        continue;
+                    ++nFois;
+                    CMapi<IMessage> pMessage;
+                    CMapi<IAttach> pPiece;
+                    ASSERT_EQ(pDossier->OpenEntry(
+                                  static_cast<ULONG>(Ligne[0].o.size()),
+                                  reinterpret_cast<LPENTRYID>(const_cast<BYTE*>(Ligne[0].o.data())),
+                                  nullptr, 0, nullptr, pMessage.pp()),
+                              S_OK);
+                    ASSERT_EQ(pMessage->OpenAttach(0, nullptr, 0, &pPiece), S_OK);
+                    EXPECT_TRUE(Lit(pPiece.get(), PR_ATTACH_DATA_BIN).o == Donnees);
+                }
+                EXPECT_LE(nFois, 1);
+                EXPECT_TRUE(nFois == 1 || !bFini);
+            }
+            m_pSession.Libere();
+            MAPIUninitialize();
+        }
+        EXPECT_TRUE(bFini) << "the write never ran to its end";
+    }
+    ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
+    ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &m_pSession), S_OK);
+}
+
+// The message SubmitMessage submits again from FlushQueues' seam, once.
+IMessage* gpResoumis = nullptr;
+// The values folder of the second store, and its files before the copy whose file the seam
+// removes, once (with "fait" until it is done).
+std::string gsValeursAutre;
+std::map<std::string, ino_t> gmapAvantCopie;
+
+// FlushQueues with one message that cannot go among others, each way in turn (those that cannot be
+// read last: they wait for good): the others are sent and received, the message waits (the call
+// fails, naming it when it cannot be read), and a second call, the cause gone, finishes it with
+// each copy written once. A message submitted again between the two phases of one call (after its
+// copies for other stores are written) waits for the next call, which sends it anew.
+TEST_F(MapiTest, AMessageThatCannotGoWaitsAloneWhileTheOthersAreSentAndReceived)
 {
     constexpr ULONG PR_DONNEES = PROP_TAG(PT_BINARY, 0x6100);
     const Octets Donnees(150000, 0x4D);
@@ -2355,39 +2486,220 @@ TEST_F(MapiTest, AMessageWhoseCopyCannotBeWrittenWaitsAndTheNextSendFinishesIt)
     ASSERT_NO_FATAL_FAILURE(DossierDuMagasin(pMagasin.get(), PR_IPM_SENTMAIL_ENTRYID, pEnvoyes));
     ASSERT_NO_FATAL_FAILURE(Reception(pMagasin.get(), pInbox));
     ASSERT_NO_FATAL_FAILURE(Reception(pAutre.get(), pAutreInbox));
-    auto Soumet = [&](const char16_t* pszSujet, std::vector<const char16_t*> tabAdresses) {
-        CMapi<IMessage> pMessage;
-        ASSERT_EQ(pBrouillons->CreateMessage(nullptr, 0, &pMessage), S_OK);
-        SPropValue tab[] = {Texte(PR_SUBJECT_W, pszSujet), Binaire(PR_DONNEES, Donnees)};
-        ASSERT_EQ(pMessage->SetProps(2, tab, nullptr), S_OK);
-        for (const char16_t* pszAdresse : tabAdresses)
-        {
-            SPropValue tabDestinataire[] = {Long(PR_RECIPIENT_TYPE, MAPI_TO),
-                                            Texte(PR_EMAIL_ADDRESS_W, pszAdresse)};
-            ADRLIST Adresses{1, {{0, 2, tabDestinataire}}};
-            ASSERT_EQ(pMessage->ModifyRecipients(MODRECIP_ADD, &Adresses), S_OK);
-        }
-        ASSERT_EQ(pMessage->SubmitMessage(0), S_OK);
-    };
-    ASSERT_NO_FATAL_FAILURE(Soumet(u"partout", {u"moi@Boîte locale", u"toi@Carte mémoire"}));
-    ASSERT_NO_FATAL_FAILURE(Soumet(u"ici", {u"moi@Boîte locale"}));
-    const std::string sBouchon = PlatformRacineDevice() + "/.mapi/2.store.valeurs";
-    std::ofstream(sBouchon) << "pas un dossier";
     CMapi<IMAPIStatus> pStatut(pSpooler(m_pSession.get()));
     ASSERT_TRUE(pStatut);
-    EXPECT_EQ(pStatut->FlushQueues(0, 0, nullptr, FLUSH_UPLOAD | FLUSH_DOWNLOAD),
-              MAPI_E_CALL_FAILED);
-    EXPECT_EQ(Sujets(pSortie.get()), std::vector<std::u16string>{u"partout"});
-    EXPECT_EQ(Sujets(pEnvoyes.get()), std::vector<std::u16string>{u"ici"});
-    EXPECT_EQ(Sujets(pInbox.get()), std::vector<std::u16string>{u"ici"});
-    EXPECT_TRUE(Sujets(pAutreInbox.get()).empty());
+    const std::string sBouchon = PlatformRacineDevice() + "/.mapi/2.store.valeurs";
+    const std::string sValeurs = PlatformRacineDevice() + "/.mapi/1.store.valeurs/";
+    using Sujets_ = std::vector<std::u16string>;
+    // The messages submitted, held open; the files each one's submission made.
+    std::map<std::u16string, CMapi<IMessage>> mapMessages;
+    std::map<std::u16string, std::vector<std::string>> mapFichiers;
+    struct stAttendu
+    {
+        Sujets_ Sortie, Envoyes, Inbox, AutreInbox;
+    };
+    struct
+    {
+        const char* pszCas;
+        // Subject, addresses.
+        std::vector<std::pair<const char16_t*, std::vector<const char16_t*>>> tabMessages;
+        std::function<void()> Empeche;
+        std::function<void()> Permet;
+        HRESULT hr, hrEnsuite;
+        // The message the failure names.
+        const char16_t* pszNomme;
+        stAttendu Apres, Ensuite;
+    } tabCas[] = {
+        {"a copy that cannot be written (the other store's values folder replaced by a file)",
+         {{u"partout", {u"moi@Boîte locale", u"toi@Carte mémoire"}},
+          {u"ici", {u"moi@Boîte locale"}}},
+         [&] { std::ofstream(sBouchon) << "pas un dossier"; },
+         [&] { std::remove(sBouchon.c_str()); },
+         MAPI_E_CALL_FAILED,
+         S_OK,
+         nullptr,
+         {{u"partout"}, {u"ici"}, {u"ici"}, {}},
+         {{}, {u"partout", u"ici"}, {u"ici", u"partout"}, {u"partout"}}},
+        {"a message submitted again once its copy for another store is written",
+         {{u"encore", {u"toi@Carte mémoire"}}},
+         [&] {
+             gpResoumis = mapMessages[u"encore"].get();
+             PlatformMapiMilieuEcriture([] {
+                 if (IMessage* p = std::exchange(gpResoumis, nullptr))
+                 {
+                     EXPECT_EQ(p->SubmitMessage(0), S_OK);
+                 }
+             });
+         },
+         [] { PlatformMapiMilieuEcriture(nullptr); },
+         S_OK,
+         S_OK,
+         nullptr,
+         {{u"encore"}, {}, {}, {u"encore"}},
+         {{}, {u"encore"}, {}, {u"encore", u"encore"}}},
+        {"a copy queued for another store whose file is missing, among another",
+         {{u"perdu", {u"toi@Carte mémoire"}}, {u"trouvé", {u"toi@Carte mémoire"}}},
+         [&] {
+             gsValeursAutre = sBouchon + "/";
+             gmapAvantCopie = FichiersValeurs("2");
+             gmapAvantCopie["fait"] = 0;
+             // Before the first copy's commit, its file is made: it goes.
+             PlatformMapiMilieuEcriture([] {
+                 if (gmapAvantCopie.erase("fait") == 0)
+                     return;
+                 for (const auto& [sFichier, nInode] : FichiersValeurs("2"))
+                 {
+                     if (gmapAvantCopie.count(sFichier) == 0)
+                         std::remove((gsValeursAutre + sFichier).c_str());
+                 }
+             });
+         },
+         [] { PlatformMapiMilieuEcriture(nullptr); },
+         MAPI_E_CALL_FAILED,
+         MAPI_E_CALL_FAILED,
+         nullptr,
+         {{}, {u"perdu", u"trouvé"}, {}, {u"trouvé"}},
+         {{}, {u"perdu", u"trouvé"}, {}, {u"trouvé"}}},
+        {"a waiting message whose file is missing, among two others",
+         {{u"un", {u"moi@Boîte locale", u"toi@Carte mémoire"}},
+          {u"manquant", {u"moi@Boîte locale", u"toi@Carte mémoire"}},
+          {u"deux", {u"moi@Boîte locale", u"toi@Carte mémoire"}}},
+         [&] { std::remove((sValeurs + mapFichiers[u"manquant"].at(0)).c_str()); },
+         nullptr,
+         MAPI_E_CALL_FAILED,
+         MAPI_E_CALL_FAILED,
+         u"manquant",
+         {{u"manquant"}, {u"un", u"deux"}, {u"un", u"deux"}, {u"un", u"deux"}},
+         {{u"manquant"}, {u"un", u"deux"}, {u"un", u"deux"}, {u"un", u"deux"}}},
+    };
+    for (auto& Cas : tabCas)
+    {
+        SCOPED_TRACE(Cas.pszCas);
+        Sujets_ tabDuCas;
+        for (const auto& [pszSujet, tabAdresses] : Cas.tabMessages)
+        {
+            tabDuCas.push_back(pszSujet);
+            const auto Avant = FichiersValeurs("1");
+            CMapi<IMessage>& pMessage = mapMessages[pszSujet];
+            ASSERT_EQ(pBrouillons->CreateMessage(nullptr, 0, &pMessage), S_OK);
+            SPropValue tab[] = {Texte(PR_SUBJECT_W, pszSujet), Binaire(PR_DONNEES, Donnees)};
+            ASSERT_EQ(pMessage->SetProps(2, tab, nullptr), S_OK);
+            for (const char16_t* pszAdresse : tabAdresses)
+            {
+                SPropValue tabDestinataire[] = {Long(PR_RECIPIENT_TYPE, MAPI_TO),
+                                                Texte(PR_EMAIL_ADDRESS_W, pszAdresse)};
+                ADRLIST Adresses{1, {{0, 2, tabDestinataire}}};
+                ASSERT_EQ(pMessage->ModifyRecipients(MODRECIP_ADD, &Adresses), S_OK);
+            }
+            ASSERT_EQ(pMessage->SubmitMessage(0), S_OK);
+            for (const auto& [sFichier, nInode] : FichiersValeurs("1"))
+            {
+                if (Avant.count(sFichier) == 0)
+                    mapFichiers[pszSujet].push_back(sFichier);
+            }
+        }
+        // The subjects of the case a folder holds, in order.
+        auto Du = [&](IMAPIFolder* pDossier) {
+            Sujets_ tab;
+            for (const std::u16string& s : Sujets(pDossier))
+            {
+                if (std::find(tabDuCas.begin(), tabDuCas.end(), s) != tabDuCas.end())
+                    tab.push_back(s);
+            }
+            return tab;
+        };
+        auto Verifie = [&](const stAttendu& Attendu) {
+            // A folder holding a message that cannot be read has no contents table: the messages
+            // that wait are those whose sending keeps its key.
+            if (Cas.pszNomme != nullptr)
+                EXPECT_EQ(nLignesMagasin("1", "SELECT count(*) FROM magasin WHERE cle LIKE "
+                                              "'envoi:%'"),
+                          static_cast<int64_t>(Attendu.Sortie.size()));
+            else
+                EXPECT_EQ(Du(pSortie.get()), Attendu.Sortie);
+            EXPECT_EQ(Du(pEnvoyes.get()), Attendu.Envoyes);
+            EXPECT_EQ(Du(pInbox.get()), Attendu.Inbox);
+            EXPECT_EQ(Du(pAutreInbox.get()), Attendu.AutreInbox);
+        };
+        Cas.Empeche();
+        EXPECT_EQ(pStatut->FlushQueues(0, 0, nullptr, FLUSH_UPLOAD | FLUSH_DOWNLOAD), Cas.hr);
+        if (Cas.pszNomme != nullptr)
+        {
+            CBlocMapi<MAPIERROR> pErreur;
+            ASSERT_EQ(pStatut->GetLastError(Cas.hr, MAPI_UNICODE, &pErreur), S_OK);
+            std::u16string sEntree;
+            for (BYTE n : Lit(mapMessages[Cas.pszNomme].get(), PR_ENTRYID).o)
+            {
+                sEntree += u"0123456789ABCDEF"[n >> 4];
+                sEntree += u"0123456789ABCDEF"[n & 0xF];
+            }
+            EXPECT_NE(std::u16string(pErreur->lpszError).find(sEntree), std::u16string::npos)
+                << PlatformVersUtf8(pErreur->lpszError);
+        }
+        if (Cas.Permet)
+            Cas.Permet();
+        ASSERT_NO_FATAL_FAILURE(Verifie(Cas.Apres));
+        EXPECT_EQ(pStatut->FlushQueues(0, 0, nullptr, FLUSH_UPLOAD | FLUSH_DOWNLOAD),
+                  Cas.hrEnsuite);
+        ASSERT_NO_FATAL_FAILURE(Verifie(Cas.Ensuite));
+    }
+}
 
-    std::remove(sBouchon.c_str());
-    EXPECT_EQ(pStatut->FlushQueues(0, 0, nullptr, FLUSH_UPLOAD | FLUSH_DOWNLOAD), S_OK);
-    EXPECT_TRUE(Sujets(pSortie.get()).empty());
-    EXPECT_EQ(Sujets(pEnvoyes.get()), (std::vector<std::u16string>{u"partout", u"ici"}));
-    EXPECT_EQ(Sujets(pInbox.get()), (std::vector<std::u16string>{u"ici", u"partout"}));
-    EXPECT_EQ(Sujets(pAutreInbox.get()), std::vector<std::u16string>{u"partout"});
+// A waiting message deleted from the Outbox, or moved out of it, takes the key of its sending with
+// it; a key left by an earlier version for a message that no longer waits goes when the store is
+// opened.
+TEST_F(MapiTest, AMessageThatNoLongerWaitsLeavesNoKeyOfItsSending)
+{
+    const char* pszEnvois = "SELECT count(*) FROM magasin WHERE cle LIKE 'envoi:%'";
+    {
+        CMapi<IMsgStore> pMagasin;
+        CMapi<IMAPIFolder> pBrouillons, pSortie, pCorbeille;
+        ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+        ASSERT_NO_FATAL_FAILURE(DossierDuMagasin(pMagasin.get(), PR_DOSSIER_CREATION, pBrouillons));
+        ASSERT_NO_FATAL_FAILURE(DossierDuMagasin(pMagasin.get(), PR_IPM_OUTBOX_ENTRYID, pSortie));
+        ASSERT_NO_FATAL_FAILURE(
+            DossierDuMagasin(pMagasin.get(), PR_IPM_WASTEBASKET_ENTRYID, pCorbeille));
+        std::vector<Octets> tabEntrees;
+        for (int i = 0; i < 3; ++i)
+        {
+            CMapi<IMessage> pMessage;
+            ASSERT_EQ(pBrouillons->CreateMessage(nullptr, 0, &pMessage), S_OK);
+            ASSERT_EQ(pMessage->SubmitMessage(0), S_OK);
+            tabEntrees.push_back(Lit(pMessage.get(), PR_ENTRYID).o);
+        }
+        EXPECT_EQ(nLignesMagasin("1", pszEnvois), 3);
+        for (int i = 0; i < 2; ++i)
+        {
+            SBinary Binaire{static_cast<ULONG>(tabEntrees[i].size()), tabEntrees[i].data()};
+            ENTRYLIST Liste{1, &Binaire};
+            EXPECT_EQ(i == 0 ? pSortie->DeleteMessages(&Liste, 0, nullptr, 0)
+                             : pSortie->CopyMessages(&Liste, nullptr, pCorbeille.get(), 0, nullptr,
+                                                     MESSAGE_MOVE),
+                      S_OK);
+        }
+        EXPECT_EQ(nLignesMagasin("1", pszEnvois), 1);
+    }
+    m_pSession.Libere();
+    MAPIUninitialize();
+    // Keys an earlier version left: one of a message gone, one of a message that was sent.
+    sqlite3* pBase = nullptr;
+    ASSERT_EQ(sqlite3_open((PlatformRacineDevice() + "/.mapi/1.store").c_str(), &pBase), SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3_exec(
+            pBase,
+            "INSERT INTO magasin(cle, valeur) VALUES('envoi:999999', 'a'), "
+            "('envoi:' || (SELECT min(id) FROM objets WHERE genre = "
+            "(SELECT genre FROM objets WHERE id = (SELECT max(id) FROM objets)) AND etat = 0), "
+            "'b')",
+            nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(pBase);
+    EXPECT_EQ(nLignesMagasin("1", pszEnvois), 3);
+    ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
+    ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_UNICODE, &m_pSession), S_OK);
+    CMapi<IMsgStore> pMagasin;
+    ASSERT_NO_FATAL_FAILURE(OuvreMagasin(CDeviceMessagerie::MAGASIN_DEFAUT, pMagasin));
+    EXPECT_EQ(nLignesMagasin("1", pszEnvois), 1);
 }
 
 // A message of the default store's Inbox with an attachment of its own bytes; the name of the
@@ -2415,8 +2727,10 @@ void PieceEnFichier(IMAPIFolder* pInbox, const Octets& Donnees, Octets& Entree, 
 }
 
 // A value's file damaged from outside, each way in turn: every read of it, whole through GetProps
-// or through a stream, answers MAPI_E_CORRUPT_DATA, never other bytes. The size checked when the
-// file is opened catches the first ones; the checksum kept with its row, the others.
+// or through a stream, answers MAPI_E_CORRUPT_DATA, never other bytes, also when the damage comes
+// once the stream is open, or once the value was read whole through the same open message. The
+// size checked when the file is opened catches the first ones; the checksum kept with its row,
+// the others.
 TEST_F(MapiTest, AValueFileDamagedFromOutsideAnswersAnErrorToEveryRead)
 {
     CMapi<IMsgStore> pMagasin;
@@ -2431,10 +2745,28 @@ TEST_F(MapiTest, AValueFileDamagedFromOutsideAnswersAnErrorToEveryRead)
         std::ofstream Flux(sChemin, std::ios::binary | nMode);
         Flux.write(reinterpret_cast<const char*>(o.data()), static_cast<std::streamsize>(o.size()));
     };
+    // When the damage comes: before the message is opened; once the stream is open (before its
+    // first read; the read whole comes after it); once the value was read whole, through the same
+    // open message (the damage undone after each read, which opens the message anew).
+    enum
+    {
+        AVANT,
+        FLUX_OUVERT,
+        APRES_LECTURE
+    };
+    // A byte in the middle changed in place; twice, as it was.
+    auto Bascule = [](const std::string& s, IMAPIFolder*, BYTE) {
+        std::fstream Flux(s, std::ios::binary | std::ios::in | std::ios::out);
+        Flux.seekg(TAILLE / 3);
+        const int n = Flux.get();
+        Flux.seekp(TAILLE / 3);
+        Flux.put(static_cast<char>(n ^ 0x10));
+    };
     struct
     {
         const char* pszCas;
         std::function<void(const std::string& sFichier, IMAPIFolder* pDossier, BYTE nOctet)> Abime;
+        int nMoment = AVANT;
     } tabCas[] = {
         {"intact", nullptr},
         {"cut in half",
@@ -2494,6 +2826,11 @@ TEST_F(MapiTest, AValueFileDamagedFromOutsideAnswersAnErrorToEveryRead)
          [](const std::string& s, IMAPIFolder*, BYTE) {
              truncate(s.c_str(), TAILLE_VALEUR_MAX + 4096);
          }},
+        {"cut short once its stream is open",
+         [](const std::string& s, IMAPIFolder*, BYTE) { truncate(s.c_str(), TAILLE / 2); },
+         FLUX_OUVERT},
+        {"changed in place once read whole, read again through the same open message", Bascule,
+         APRES_LECTURE},
     };
     BYTE nOctet = 0x20;
     for (const auto& Cas : tabCas)
@@ -2503,10 +2840,10 @@ TEST_F(MapiTest, AValueFileDamagedFromOutsideAnswersAnErrorToEveryRead)
         Octets Entree;
         std::string sNom;
         ASSERT_NO_FATAL_FAILURE(PieceEnFichier(pInbox.get(), Donnees, Entree, sNom));
-        if (Cas.Abime)
+        if (Cas.Abime && Cas.nMoment == AVANT)
             Cas.Abime(sDossier + sNom, pInbox.get(), nOctet);
         const HRESULT hrAttendu = Cas.Abime ? MAPI_E_CORRUPT_DATA : S_OK;
-        for (bool bFlux : {false, true})
+        for (bool bFlux : {true, false})
         {
             SCOPED_TRACE(bFlux ? "stream" : "GetProps");
             CMapi<IMessage> pMessage;
@@ -2516,6 +2853,13 @@ TEST_F(MapiTest, AValueFileDamagedFromOutsideAnswersAnErrorToEveryRead)
                                         nullptr, pMessage.pp()),
                       S_OK);
             ASSERT_EQ(pMessage->OpenAttach(0, nullptr, 0, &pPiece), S_OK);
+            if (Cas.nMoment == APRES_LECTURE)
+            {
+                EXPECT_TRUE(Lit(pPiece.get(), PR_ATTACH_DATA_BIN).o == Donnees);
+                Cas.Abime(sDossier + sNom, pInbox.get(), nOctet);
+                pPiece.Libere();
+                ASSERT_EQ(pMessage->OpenAttach(0, nullptr, 0, &pPiece), S_OK);
+            }
             Octets Lus;
             HRESULT hr = S_OK;
             if (bFlux)
@@ -2523,6 +2867,8 @@ TEST_F(MapiTest, AValueFileDamagedFromOutsideAnswersAnErrorToEveryRead)
                 CMapi<IStream> pFlux;
                 ASSERT_EQ(pPiece->OpenProperty(PR_ATTACH_DATA_BIN, nullptr, 0, 0, pFlux.pp()),
                           S_OK);
+                if (Cas.nMoment == FLUX_OUVERT)
+                    Cas.Abime(sDossier + sNom, pInbox.get(), nOctet);
                 BYTE tabBloc[4096];
                 ULONG n = 0;
                 while ((hr = pFlux->Read(tabBloc, sizeof tabBloc, &n)) == S_OK && n > 0)
@@ -2542,6 +2888,8 @@ TEST_F(MapiTest, AValueFileDamagedFromOutsideAnswersAnErrorToEveryRead)
             {
                 EXPECT_TRUE(Lus == Donnees) << Lus.size();
             }
+            if (Cas.nMoment == APRES_LECTURE)
+                Cas.Abime(sDossier + sNom, pInbox.get(), nOctet);
         }
     }
 }

@@ -159,6 +159,10 @@ PLATFORM_API BOOL PlatformMapiCourrierEntrant(const stCourrierEntrant* pCourrier
 // (its file begun, before its commit, before its rename): a test kills the process there. Null:
 // no call.
 PLATFORM_API void PlatformMapiMilieuEcriture(PFN_MILIEU_ECRITURE pfn);
+// Called at each sync of a store's write-ahead log: within a commit, once its frames are written
+// and before it is answered (and when a log is begun or copied into its store). A test stops or
+// kills the process there. Null: no call.
+PLATFORM_API void PlatformMapiSynchroLog(PFN_MILIEU_ECRITURE pfn);
 
 // System libraries the loader refuses from now on, as on a device without them (ERROR_MOD_NOT_FOUND
 // from LoadLibraryW): bAbsente TRUE adds the name, FALSE takes it back.

@@ -1,7 +1,7 @@
 // Files of the large binaries of a store. Every file is made under the store's write lock and
 // its name noted first in the folder's journal, so that what a process killed before its commit
 // made is found by the next writer; a name is never given twice (a random part), so a file that
-// no committed row names may go at any time.
+// no committed row names may go once no commit naming it can come back (CMagasinSql's sweep).
 #include "MapiFichiersValeurs.h"
 
 #include "Etat.h"
@@ -192,12 +192,12 @@ bool CFichierOuvert::bLitTout(size_t nPosition, unsigned char* p, size_t n) cons
     return true;
 }
 
-bool CFichierOuvert::bSommeJuste()
+bool CFichierOuvert::bSommeJuste(CSommeValeur& Somme) const
 {
-    if (m_Somme.nOctets() != m_nTaille)
+    if (Somme.nOctets() != m_nTaille)
     {
         // Not read in order from its start: read again, in blocks.
-        CSommeValeur Somme;
+        Somme = CSommeValeur{};
         std::vector<unsigned char> tabBloc(std::min<uint64_t>(m_nTaille, 256 * 1024));
         for (uint64_t nPosition = 0; nPosition < m_nTaille; nPosition += tabBloc.size())
         {
@@ -207,13 +207,12 @@ bool CFichierOuvert::bSommeJuste()
                 return false;
             Somme.Ajoute(tabBloc.data(), n);
         }
-        m_Somme = Somme;
     }
-    return m_Somme.nValeur() == m_Controle.nSomme;
+    return Somme.nValeur() == m_Controle.nSomme;
 }
 
 bool CFichierOuvert::bLitA(size_t nPosition, unsigned char* p, size_t n, size_t& nLus,
-                           bool& bCorrompu)
+                           bool& bCorrompu, CSommeValeur& Somme)
 {
     std::lock_guard Verrou(m_Verrou);
     nLus = 0;
@@ -230,19 +229,18 @@ bool CFichierOuvert::bLitA(size_t nPosition, unsigned char* p, size_t n, size_t&
         return false;
     }
     nLus = n;
-    if (!m_Controle.bConnu || m_bVerifie)
+    if (!m_Controle.bConnu)
         return true;
-    if (nPosition == m_Somme.nOctets())
-        m_Somme.Ajoute(p, n);
+    if (nPosition == Somme.nOctets())
+        Somme.Ajoute(p, n);
     if (nPosition + n < m_nTaille)
         return true;
-    if (!bSommeJuste())
+    if (!bSommeJuste(Somme))
     {
         nLus = 0;
         bCorrompu = m_bCorrompu = true;
         return false;
     }
-    m_bVerifie = true;
     return true;
 }
 
@@ -258,16 +256,16 @@ bool CFichierOuvert::bLit(OctetsMapi& o, bool& bCorrompu)
         bCorrompu = m_bCorrompu = m_Controle.bConnu;
         return false;
     }
-    if (!m_Controle.bConnu || m_bVerifie)
+    if (!m_Controle.bConnu)
         return true;
-    m_Somme = CSommeValeur{};
-    m_Somme.Ajoute(o.data(), o.size());
-    if (!bSommeJuste())
+    // The bytes answered are those checked, at every read.
+    CSommeValeur Somme;
+    Somme.Ajoute(o.data(), o.size());
+    if (!bSommeJuste(Somme))
     {
         bCorrompu = m_bCorrompu = true;
         return false;
     }
-    m_bVerifie = true;
     return true;
 }
 

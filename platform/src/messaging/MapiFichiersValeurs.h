@@ -43,11 +43,13 @@ private:
     uint64_t m_nOctets = 0;
 };
 
-// A value's file held open: its bytes stay readable once its name is gone. Checked once, when it
-// is opened, for every read of it, whole or through a stream: a regular file no larger than a
-// value may be, of the size its row gives when it gives one; its checksum is checked when its
-// bytes have been read whole. A file that fails is held all the same and answers every read as
-// damaged.
+// A value's file held open: its bytes stay readable once its name is gone. Checked when it is
+// opened, for every read of it, whole or through a stream: a regular file no larger than a value
+// may be, of the size its row gives when it gives one. Then each read checks the bytes it answers
+// against the checksum (another process may change the file in place at any time): a whole read,
+// its own; a stream, the sum it keeps of its reads from its first byte, at the read that reaches
+// the end (the whole file then, if it did not read in order). A file that failed is held all the
+// same and answers every later read as damaged.
 class CFichierOuvert
 {
 public:
@@ -68,23 +70,23 @@ public:
     // All its bytes; false on a failure, bCorrompu telling damage (other bytes than written).
     bool bLit(OctetsMapi& o, bool& bCorrompu);
     // Up to n bytes from a position (fewer at its end, never past the size checked at its
-    // opening): false on a failure; the read that reaches the end checks the checksum.
-    bool bLitA(size_t nPosition, unsigned char* p, size_t n, size_t& nLus, bool& bCorrompu);
+    // opening), for a reader that keeps Somme from its first read: false on a failure; the read
+    // that reaches the end checks the checksum.
+    bool bLitA(size_t nPosition, unsigned char* p, size_t n, size_t& nLus, bool& bCorrompu,
+               CSommeValeur& Somme);
 
 private:
     // Reads [nPosition, nPosition + n) whole.
     bool bLitTout(size_t nPosition, unsigned char* p, size_t n) const;
-    // The bytes checked against their checksum, those fed in order first: false when they differ.
-    bool bSommeJuste();
+    // The bytes checked against their checksum, those fed to Somme in order first (the file read
+    // again when they are not all of them): false when they differ.
+    bool bSommeJuste(CSommeValeur& Somme) const;
 
     int m_nDescripteur;
     uint64_t m_nTaille;
     stControleValeur m_Controle;
     std::mutex m_Verrou;
     bool m_bCorrompu;
-    bool m_bVerifie = false;
-    // The checksum of the bytes read in order from the start, while they are.
-    CSommeValeur m_Somme;
 };
 
 class CFichiersValeurs
@@ -129,6 +131,8 @@ public:
     bool bAvantValidation();
     // After the commit: the names dropped are removed. After a rollback: the files made go.
     void Fin(bool bValidee);
+    // After a commit that failed: the files made stay, to the journal that names them.
+    void Garde() { m_tabCrees.clear(); }
 
     // Each name the journal holds (files a transaction made, committed or not) handed to Traite,
     // in order, and the journal emptied: called under the store's write lock, when no other

@@ -148,6 +148,14 @@ struct stObjetSql
     int nEtat = 0;
 };
 
+// The key of a submitted message's sending in its store's table, "envoi:<message>"
+// (MapiSession.cpp): it goes with the message, or once the message no longer waits.
+inline constexpr const char* CLE_ENVOI = "envoi:";
+
+// The name of the file layer store files are opened through (the test seam at each sync of their
+// log), null when it could not be registered.
+const char* pszVfsMagasin();
+
 // One store file: an SQLite database under the device root, opened with the checks a file from
 // outside needs, in write-ahead-log mode. Every change runs in one immediate transaction; a
 // writer waits while another connection writes (CAttenteSql).
@@ -257,9 +265,10 @@ private:
     bool bFichiersDe(int64_t nObjet, std::vector<stFichierLigne>& tab);
     bool bOublieFichiersDe(int64_t nObjet);
     bool bCopieFichiers(int64_t nCopie);
-    // Format 3, at the start of each write: the files that no committed row names any more,
-    // those a killed writer made among them, removed.
-    void NettoieFichiers();
+    // Formats 3 and 4, at the start of each write: the files of names committed transactions
+    // dropped removed, and those a killed writer made marked as dropped. True when it marked
+    // some: the marks are to be committed before any of those files goes.
+    bool bNettoieFichiers();
     // Within a transaction: sets (the calling process) or removes the maker's key of a message.
     bool bCleProprietaire(int64_t nObjet, bool bPose);
     // Messages made by CreateMessage in processes that ended before their save: removed with

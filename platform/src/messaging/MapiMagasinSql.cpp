@@ -500,7 +500,7 @@ std::shared_ptr<CMagasinSql> CMagasinSql::pOuvre(const std::string& sChemin, HRE
     sqlite3* pBase = nullptr;
     if (sqlite3_open_v2(sChemin.c_str(), &pBase,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW,
-                        nullptr) != SQLITE_OK)
+                        pszVfsMagasin()) != SQLITE_OK)
     {
         // Only a missing file is absent: one there that cannot be opened now (no descriptor
         // left, no memory) is a failure, or a creation would take its number and its files.
@@ -627,7 +627,16 @@ bool CMagasinSql::bDebut()
 {
     if (!bExecute(m_pBase, "BEGIN IMMEDIATE"))
         return false;
-    NettoieFichiers();
+    if (!bNettoieFichiers())
+        return true;
+    // The sweep's marks committed on their own; then, in the transaction asked for, a second
+    // sweep removes their files and empties the journal (under the lock, so that no name another
+    // writer noted meanwhile is lost). Marks it makes again stay in that transaction.
+    if (!bExecute(m_pBase, "COMMIT") && sqlite3_get_autocommit(m_pBase) == 0)
+        bExecute(m_pBase, "ROLLBACK");
+    if (!bExecute(m_pBase, "BEGIN IMMEDIATE"))
+        return false;
+    bNettoieFichiers();
     return true;
 }
 
@@ -635,12 +644,17 @@ bool CMagasinSql::bValide()
 {
     MilieuEcriture();
     // The files the transaction made are durable before the commit that names them.
-    if ((m_pFichiers == nullptr || m_pFichiers->bAvantValidation()) && bExecute(m_pBase, "COMMIT"))
+    const bool bAvant = m_pFichiers == nullptr || m_pFichiers->bAvantValidation();
+    if (bAvant && bExecute(m_pBase, "COMMIT"))
     {
         if (m_pFichiers != nullptr)
             m_pFichiers->Fin(true);
         return true;
     }
+    // A commit that failed may have written its frames into the log, where a later opening may
+    // find it: its files stay, for the journal's sweep.
+    if (bAvant && m_pFichiers != nullptr)
+        m_pFichiers->Garde();
     Annule();
     return false;
 }
@@ -734,10 +748,10 @@ bool CMagasinSql::bOublieFichiersDe(int64_t nObjet)
     return true;
 }
 
-void CMagasinSql::NettoieFichiers()
+bool CMagasinSql::bNettoieFichiers()
 {
     if (m_pFichiers == nullptr)
-        return;
+        return false;
     // Names committed transactions dropped: their files are removed (again, when their own
     // process did it), then their keys.
     {
@@ -757,7 +771,14 @@ void CMagasinSql::NettoieFichiers()
         }
     }
     // Files the journal names: under the write lock no other transaction is making any, so one
-    // that no committed row names was left by a writer killed before its commit.
+    // that no committed row names was left by a writer killed before its commit, or inside it.
+    // Killed inside, its frames may be in the log past the index this process reads: unseen
+    // here, that commit comes back whole to the first process that opens the store once every
+    // one has left it without the log being written over. So such a file is only marked here,
+    // by a key of its own committed before the journal is emptied: that commit writes over the
+    // killed one's frames, and the file goes at a later transaction's sweep, as a name dropped.
+    // The journal is emptied only by a sweep that marked nothing.
+    std::vector<std::string> tabMarques;
     const bool bTraite = m_pFichiers->bJournal([&](const std::string& sNom) {
         const size_t nPremier = sNom.find('-');
         const size_t nSecond = sNom.find('-', nPremier + 1);
@@ -774,13 +795,28 @@ void CMagasinSql::NettoieFichiers()
         // unnamed goes.
         if (Ligne.nPas() != SQLITE_ROW)
             return false;
-        if (Ligne.nColonne(0) == 0)
-            m_pFichiers->Supprime(sNom);
+        struct stat Etat
+        {
+        };
+        if (Ligne.nColonne(0) == 0 && lstat(m_pFichiers->sChemin(sNom).c_str(), &Etat) == 0)
+            tabMarques.push_back(sNom);
         return true;
     });
     if (!bTraite)
-        return;
+        return false;
+    for (const std::string& sNom : tabMarques)
+    {
+        CRequeteSql Marque(m_pBase, "INSERT OR REPLACE INTO magasin(cle, valeur) VALUES(?, NULL)");
+        const std::string sCle = CLE_OUBLIE + sNom;
+        sqlite3_bind_text(*Marque, 1, sCle.c_str(), -1, SQLITE_TRANSIENT);
+        // The journal kept: the next sweep marks them again.
+        if (!Marque.bExecute())
+            return false;
+    }
+    if (!tabMarques.empty())
+        return true;
     m_pFichiers->VideJournal();
+    return false;
 }
 
 bool CMagasinSql::bLitObjet(int64_t nObjet, stObjetSql& Objet)
@@ -1026,9 +1062,29 @@ bool CMagasinSql::bCleProprietaire(int64_t nObjet, bool bPose)
 
 void CMagasinSql::RetireAbandonnes()
 {
-    // Read first, without a write lock: nearly always there is nothing to do.
+    // Read first, without a write lock: nearly always there is nothing to do. tabEnvois: keys of
+    // sendings whose message no longer waits (removed or moved by a version that kept them).
+    std::vector<std::string> tabEnvois;
     auto Abandonnes = [&](std::vector<std::pair<int64_t, bool>>& tab) {
         tab.clear();
+        tabEnvois.clear();
+        {
+            CRequeteSql Envois(m_pBase, "SELECT cle FROM magasin WHERE cle > 'envoi:' AND cle < "
+                                        "'envoi;'");
+            while (Envois.nPas() == SQLITE_ROW)
+            {
+                const auto* pszCle = reinterpret_cast<const char*>(sqlite3_column_text(*Envois, 0));
+                const std::string sCle = pszCle != nullptr ? pszCle : "";
+                const std::string sNumero = sCle.substr(std::strlen(CLE_ENVOI));
+                stObjetSql Objet;
+                bool bExiste = false;
+                if (sNumero.empty() || sNumero.size() > 10 ||
+                    sNumero.find_first_not_of("0123456789") != std::string::npos ||
+                    (bLitObjet(std::stoll(sNumero), Objet, bExiste) &&
+                     (!bExiste || Objet.nGenre != GENRE_MESSAGE || Objet.nEtat != ETAT_SOUMIS)))
+                    tabEnvois.push_back(sCle);
+            }
+        }
         CRequeteSql Cles(m_pBase, "SELECT cle, valeur FROM magasin WHERE cle > 'nouveau:' AND "
                                   "cle < 'nouveau;'");
         while (Cles.nPas() == SQLITE_ROW)
@@ -1047,7 +1103,7 @@ void CMagasinSql::RetireAbandonnes()
             if (bSeule || !bProprietaireVivant(pszValeur != nullptr ? pszValeur : ""))
                 tab.emplace_back(nObjet, bSeule);
         }
-        return !tab.empty();
+        return !tab.empty() || !tabEnvois.empty();
     };
     std::vector<std::pair<int64_t, bool>> tab;
     if (!Abandonnes(tab) || !bDebut())
@@ -1056,6 +1112,8 @@ void CMagasinSql::RetireAbandonnes()
     bool bReussi = Abandonnes(tab);
     for (const auto& [nObjet, bSeule] : tab)
         bReussi = bReussi && (bSeule || bSupprime(nObjet)) && bCleProprietaire(nObjet, false);
+    for (const std::string& sCle : tabEnvois)
+        bReussi = bReussi && bEffaceCle(sCle);
     if (!bReussi || !bValide())
         Annule();
 }
@@ -1064,8 +1122,10 @@ bool CMagasinSql::bDeplace(int64_t nObjet, int64_t nParent, int nEtat)
 {
     CRequeteSql Requete(m_pBase, "UPDATE objets SET parent = ?, etat = ? WHERE id = ?");
     Requete.Entier(1, nParent).Entier(2, nEtat).Entier(3, nObjet);
+    // A message that no longer waits loses the key of its sending.
     return Requete.bExecute() && sqlite3_changes(m_pBase) == 1 &&
-           (nEtat == ETAT_NOUVEAU || bCleProprietaire(nObjet, false));
+           (nEtat == ETAT_NOUVEAU || bCleProprietaire(nObjet, false)) &&
+           (nEtat == ETAT_SOUMIS || bEffaceCle(CLE_ENVOI + std::to_string(nObjet)));
 }
 
 bool CMagasinSql::bSupprime(int64_t nObjet)
@@ -1085,7 +1145,7 @@ bool CMagasinSql::bSupprime(int64_t nObjet)
     }
     for (int64_t n : tab)
     {
-        if (!bOublieFichiersDe(n))
+        if (!bOublieFichiersDe(n) || !bEffaceCle(CLE_ENVOI + std::to_string(n)))
             return false;
         CRequeteSql Props(m_pBase, "DELETE FROM proprietes WHERE objet = ?");
         CRequeteSql Objet(m_pBase, "DELETE FROM objets WHERE id = ?");

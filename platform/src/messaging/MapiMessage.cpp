@@ -117,6 +117,9 @@ HRESULT CFluxMapi::Read(void* pv, ULONG cb, ULONG* pcbLus)
     size_t n = 0;
     if (PROP_TYPE(m_nTag) == PT_BINARY && it != m_Proprietes.end() && it->second.bDiffere)
     {
+        // The stream's checksum is of its own reads of that file, from its first byte.
+        if (m_sFenetre != it->second.sFichier)
+            m_Somme = CSommeValeur{};
         if (m_sFenetre != it->second.sFichier || m_nPosition < m_nFenetre ||
             m_nPosition >= m_nFenetre + m_Fenetre.size())
         {
@@ -127,7 +130,7 @@ HRESULT CFluxMapi::Read(void* pv, ULONG cb, ULONG* pcbLus)
             m_Fenetre.resize(std::max<size_t>(cb, FENETRE_FLUX));
             if (it->second.pOuvert == nullptr ||
                 !it->second.pOuvert->bLitA(m_nPosition, m_Fenetre.data(), m_Fenetre.size(), nLus,
-                                           bCorrompu))
+                                           bCorrompu, m_Somme))
             {
                 m_Fenetre.clear();
                 return bCorrompu ? Echec(MAPI_E_CORRUPT_DATA, u"Read: the value's file is damaged")

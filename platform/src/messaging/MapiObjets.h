@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Interne.h"
+#include "MapiFichiersValeurs.h"
 #include "MapiInterne.h"
 
 #include <functional>
@@ -105,6 +106,8 @@ private:
     OctetsMapi m_Fenetre;
     size_t m_nFenetre = 0;
     std::string m_sFenetre;
+    // The checksum of the bytes this stream read of that file, in order from its start.
+    CSommeValeur m_Somme;
 };
 
 class CMagasinMapi final : public TProprietesMapi<IMsgStore>

@@ -159,7 +159,6 @@ bool bAdresses(CMagasinSql& Magasin, int64_t nMessage,
 // store, the message and that mark, kept until the sender is done, so that a send finished after
 // a kill recognises the copies already written and writes each once. A message submitted again
 // gets a new mark.
-constexpr const char* CLE_ENVOI = "envoi:";
 constexpr const char* CLE_RECU = "recu:";
 
 std::string sCleEnvoi(int64_t nMessage)
@@ -200,6 +199,20 @@ bool bEtatEnvoi(CMagasinSql& Magasin, int64_t nMessage, bool& bAttend, std::stri
 // A message sent and the mark of its sending.
 using EnvoiPret = std::pair<int64_t, std::string>;
 
+// A message that cannot be read (a value file missing or damaged) waits alone: its name
+// for the call's error, its store's name and its entry identifier in hexadecimal digits.
+void NommeIlisible(const CMagasinSql& Magasin, int64_t nMessage, std::u16string& sIlisibles)
+{
+    sIlisibles += sIlisibles.empty() ? u" " : u", ";
+    sIlisibles += Magasin.sNom() + u" ";
+    for (BYTE n : Magasin.Entree(nMessage))
+    {
+        constexpr char16_t szChiffres[] = u"0123456789ABCDEF";
+        sIlisibles += szChiffres[n >> 4];
+        sIlisibles += szChiffres[n & 0xF];
+    }
+}
+
 // The copy of a message for another store, in a transaction of that store: written with its key,
 // unless that store holds the key already (a copy written before a kill) or the message no longer
 // waits with that mark (another process sent it meanwhile).
@@ -232,13 +245,14 @@ bool bDeposeCopie(CMagasinSql& Expediteur, const EnvoiPret& Envoi, const stLivra
 // First, holding no lock of the sender's store: the copies of its waiting messages for the other
 // stores, each in a transaction of its destination. tabPrets: the messages whose copies are all
 // written; tabCles: the keys written beside them. A message one of whose copies could not be
-// written stays waiting, for the next FlushQueues (bIncomplet), and the others go on. False when
-// the sender's store cannot be read.
+// written stays waiting, for the next FlushQueues (bIncomplet), and so does one that cannot be
+// read (named in sIlisibles), while the others go on. False when the sender's store cannot be
+// read.
 bool bLivreAilleurs(CMagasinSql& Magasin,
                     const std::vector<std::shared_ptr<CMagasinSql>>& tabMagasins,
                     std::vector<EnvoiPret>& tabPrets,
                     std::vector<std::pair<std::shared_ptr<CMagasinSql>, std::string>>& tabCles,
-                    bool& bIncomplet)
+                    bool& bIncomplet, std::u16string& sIlisibles)
 {
     std::vector<int64_t> tabSoumis;
     if (!Magasin.bMessagesEnEtat(ETAT_SOUMIS, tabSoumis))
@@ -248,11 +262,15 @@ bool bLivreAilleurs(CMagasinSql& Magasin,
         EnvoiPret Envoi{n, {}};
         bool bAttend = false;
         std::vector<stLivraison> tabLivraisons;
-        if (!bEtatEnvoi(Magasin, n, bAttend, Envoi.second) ||
-            (bAttend && !bAdresses(Magasin, n, tabMagasins, false, tabLivraisons)))
+        if (!bEtatEnvoi(Magasin, n, bAttend, Envoi.second))
             return false;
         if (!bAttend)
             continue;
+        if (!bAdresses(Magasin, n, tabMagasins, false, tabLivraisons))
+        {
+            NommeIlisible(Magasin, n, sIlisibles);
+            continue;
+        }
         // The keys of the copies written stay while the message waits: the next FlushQueues
         // writes only those missing.
         bool bToutes = true;
@@ -271,9 +289,10 @@ bool bLivreAilleurs(CMagasinSql& Magasin,
 
 // Then, in one transaction of the sender's store: each message whose copies for other stores are
 // written goes to the folder its PR_SENTMAIL_ENTRYID names, or to Sent Items, marked read, and its
-// copy for its own store, when it is addressed to it, is queued in the same transaction.
+// copy for its own store, when it is addressed to it, is queued in the same transaction. One that
+// can no longer be read waits, named in sIlisibles.
 bool bEnvoie(CMagasinSql& Magasin, const std::vector<std::shared_ptr<CMagasinSql>>& tabMagasins,
-             const std::vector<EnvoiPret>& tabPrets)
+             const std::vector<EnvoiPret>& tabPrets, std::u16string& sIlisibles)
 {
     ProprietesMapi PropsMagasin;
     if (!Magasin.bLitProprietes(OBJET_MAGASIN, PropsMagasin))
@@ -292,7 +311,10 @@ bool bEnvoie(CMagasinSql& Magasin, const std::vector<std::shared_ptr<CMagasinSql
         ProprietesMapi Props;
         if (!bAdresses(Magasin, n, tabMagasins, true, tabPropres) ||
             !Magasin.bLitProprietes(n, Props))
-            return false;
+        {
+            NommeIlisible(Magasin, n, sIlisibles);
+            continue;
+        }
         for (const stLivraison& Livraison : tabPropres)
         {
             const int64_t nCopie = Magasin.nInsere(GENRE_MESSAGE, 0, ETAT_ENTRANT);
@@ -316,8 +338,9 @@ bool bEnvoie(CMagasinSql& Magasin, const std::vector<std::shared_ptr<CMagasinSql
     return true;
 }
 
-// Delivers the mail queued for the device into the store's Inbox.
-bool bRecoit(CMagasinSql& Magasin)
+// Delivers the mail queued for the device into the store's Inbox; a message that cannot be read
+// stays queued, named in sIlisibles.
+bool bRecoit(CMagasinSql& Magasin, std::u16string& sIlisibles)
 {
     if (Magasin.nReception() == 0)
         return true;
@@ -332,7 +355,10 @@ bool bRecoit(CMagasinSql& Magasin)
     {
         ProprietesMapi Props;
         if (!Magasin.bLitProprietes(n, Props))
-            return false;
+        {
+            NommeIlisible(Magasin, n, sIlisibles);
+            continue;
+        }
         Props[PROP_ID(PR_MESSAGE_DELIVERY_TIME)] = ValeurNombre(
             PT_SYSTIME, static_cast<int64_t>((static_cast<uint64_t>(Heure.dwHighDateTime) << 32) |
                                              Heure.dwLowDateTime));
@@ -593,6 +619,7 @@ HRESULT CStatutMapi::FlushQueues(ULONG, ULONG, LPENTRYID, ULONG nDrapeaux)
     // with their copies for itself; each receiving is one transaction.
     const std::vector<std::shared_ptr<CMagasinSql>> tabMagasins = Magasins();
     bool bIncomplet = false;
+    std::u16string sIlisibles;
     for (int nPasse = 0; nPasse < 2; ++nPasse)
     {
         const bool bEnvoi = nPasse == 0;
@@ -602,14 +629,15 @@ HRESULT CStatutMapi::FlushQueues(ULONG, ULONG, LPENTRYID, ULONG nDrapeaux)
         {
             std::vector<EnvoiPret> tabPrets;
             std::vector<std::pair<std::shared_ptr<CMagasinSql>, std::string>> tabCles;
-            if (bEnvoi && !bLivreAilleurs(*pMagasin, tabMagasins, tabPrets, tabCles, bIncomplet))
+            if (bEnvoi &&
+                !bLivreAilleurs(*pMagasin, tabMagasins, tabPrets, tabCles, bIncomplet, sIlisibles))
                 return Echec(MAPI_E_CALL_FAILED, u"FlushQueues: a store cannot be written");
             if (bEnvoi && tabPrets.empty())
                 continue;
             if (!pMagasin->bDebut())
                 return Echec(MAPI_E_CALL_FAILED, u"FlushQueues: a store is busy");
-            const bool bReussi =
-                bEnvoi ? bEnvoie(*pMagasin, tabMagasins, tabPrets) : bRecoit(*pMagasin);
+            const bool bReussi = bEnvoi ? bEnvoie(*pMagasin, tabMagasins, tabPrets, sIlisibles)
+                                        : bRecoit(*pMagasin, sIlisibles);
             if (!bReussi || !pMagasin->bValide())
             {
                 pMagasin->Annule();
@@ -626,7 +654,13 @@ HRESULT CStatutMapi::FlushQueues(ULONG, ULONG, LPENTRYID, ULONG nDrapeaux)
             }
         }
     }
-    // A message whose copy could not be written waits still: the call has not done its work.
+    // A message that could not be read, or whose copy could not be written, waits still: the call
+    // has not done its work.
+    if (!sIlisibles.empty())
+        return Echec(MAPI_E_CALL_FAILED,
+                     (u"FlushQueues: a message cannot be read; it waits:" + sIlisibles +
+                      (bIncomplet ? u"; a copy cannot be written; its message waits" : u""))
+                         .c_str());
     if (bIncomplet)
         return Echec(MAPI_E_CALL_FAILED,
                      u"FlushQueues: a copy cannot be written; its message waits");
