@@ -311,15 +311,42 @@ struct stVerificationCabinet
 BOOL bVerifieCabinet(void* pContexte)
 {
     auto& Verification = *static_cast<stVerificationCabinet*>(pContexte);
-    // Read from the staged files: the cabinet installs the standard name, renamed afterwards.
-    if (Verification.sEnPlace.bEstVide() ||
-        !bLitVersionRuntime(sJoint(gstEnvironnementExe.sRepertoireRuntime, NOM_VM_STANDARD),
-                            Verification.sRecu) ||
+    // Read from the staged files: the cabinet installs the standard name, renamed afterwards. A
+    // cabinet that does not bring the library, or its version, tells no version: it cannot be
+    // shown not to be older.
+    if (Verification.sEnPlace.bEstVide())
+        return TRUE;
+    if (bLitVersionRuntime(sJoint(gstEnvironnementExe.sRepertoireRuntime, NOM_VM_STANDARD),
+                           Verification.sRecu) &&
         nCompareVersions(Verification.sRecu, Verification.sEnPlace) >= 0)
         return TRUE;
     Verification.bPlusAncien = true;
     SetLastError(ERROR_INVALID_DATA);
     return FALSE;
+}
+
+// The version a cabinet must not be older than. The library this start loaded: its own. None
+// loaded and no recovery failed: none (a library that does not load says nothing of the
+// runtime). A recovery that failed: the runtime as the last finished installation left it, the
+// lower of the library in place and the one the unresolved installation set aside.
+CXChaineW sVersionEnPlace(const char16_t* pszBibliotheque)
+{
+    const stEnvironnementExe& Env = gstEnvironnementExe;
+    CXChaineW sEnPlace;
+    if (!Env.bRuntimeDouteux)
+    {
+        if (Env.bBibliothequeChargee)
+            bLitVersionRuntime(pszBibliotheque, sEnPlace);
+        return sEnPlace;
+    }
+    CXChaineW sMisDeCote;
+    CXChaineW sAncien(pszBibliotheque);
+    sAncien.Ajoute(u".~old");
+    const bool bEnPlace = bLitVersionRuntime(pszBibliotheque, sEnPlace);
+    if (bLitVersionRuntime(sAncien, sMisDeCote) &&
+        (!bEnPlace || nCompareVersions(sMisDeCote, sEnPlace) < 0))
+        sEnPlace = sMisDeCote;
+    return sEnPlace;
 }
 
 // Why a download that was answered Yes did not bring a file.
@@ -783,15 +810,17 @@ HMODULE bInstalleRuntime(const char16_t* pszLocal, const char16_t* pszNom,
     // staged, before anything moves in: a signature cannot tell an older runtime.
     const CXChaineW& sRepertoire = gstEnvironnementExe.sRepertoireRuntime;
     stVerificationCabinet Verification;
-    if (!gstEnvironnementExe.bRuntimeDouteux)
-        bLitVersionRuntime(sJoint(sRepertoire, pszNom), Verification.sEnPlace);
+    Verification.sEnPlace = sVersionEnPlace(sJoint(sRepertoire, pszNom));
     const CXPerimetreRuntime Perimetre(sRepertoire, pszNom);
     BOOL bSigne = FALSE;
     if (!InstalleCabinetPerimetre(sCabinet, DOSSIER_INSTALLATION, Perimetre.pGet(), Reglages.abCle,
                                   sizeof(Reglages.abCle), bVerifieCabinet, &Verification, &bSigne))
     {
         const DWORD nErreur = GetLastError();
-        if (Verification.bPlusAncien)
+        if (Verification.bPlusAncien && Verification.sRecu.bEstVide())
+            JournalLanceur(u"cabinet refused: it brings no runtime version, the one in place is %s",
+                           Verification.sEnPlace.pszGet());
+        else if (Verification.bPlusAncien)
             JournalLanceur(u"cabinet refused: its runtime %s is older than the one in place %s",
                            Verification.sRecu.pszGet(), Verification.sEnPlace.pszGet());
         // The lock comes before the check: a cabinet never checked is not refused.

@@ -1032,56 +1032,132 @@ TEST_F(LanceurTest, ARuntimeTooOldBesideTheLauncherIsReplacedByTheRequiredVersio
     EXPECT_EQ(std::u16string(acValeur), u"06F140099a");
 }
 
-// A signed cabinet whose runtime is older than the one in place is not installed: the download
-// fails, the runtime stays as it was, and the next start offers the download again.
+// The version check of a signed cabinet against the runtime in place, before anything moves in.
+// Compared with the library this start loaded; with nothing when none loads and no recovery
+// failed; with the lower of the library in place and the one set aside when an interrupted
+// installation could not be put right. A cabinet that brings no library or no version for it is
+// not shown to be newer: refused. A refused cabinet leaves the runtime as it was, and the next
+// start offers the download again.
 TEST_F(LanceurTest, ACabinetOlderThanTheRuntimeInPlaceIsNotInstalled)
 {
-    InstalleRuntime();
-    const auto avant = Arbre(m_sRacine + "/Windows");
+    const std::string sRuntime = m_sRacine + "/Windows/KESTRAL/QZ14.0/";
+    const std::string sJournal = m_sRacine + "/installation.~jnl";
+    // The runtime's version resource, "06F140021e" with its ninth character made c.
+    const auto res = [](char c) {
+        std::vector<uint8_t> octets = Contenu(gsBin + "/ZN140VM.res");
+        const std::u16string sVersion = u"06F140021e";
+        const auto it = std::search(
+            octets.begin(), octets.end(), reinterpret_cast<const uint8_t*>(sVersion.data()),
+            reinterpret_cast<const uint8_t*>(sVersion.data() + sVersion.size()));
+        if (it != octets.end())
+            it[16] = static_cast<uint8_t>(c);
+        return octets;
+    };
+    // The runtime left torn by an undo that failed: a newer resource in place, read-only, the one
+    // of the last finished installation set aside.
+    const auto dechire = [&] {
+        fs::rename(sRuntime + "ZN140VM.res", sRuntime + "ZN140VM.res.~old");
+        Ecrit(sRuntime + "ZN140VM.res", res('9'));
+        fs::permissions(sRuntime + "ZN140VM.res",
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+        std::ofstream(sJournal)
+            << "QZINSTALL 1 A\nF 1 Windows\\KESTRAL\\QZ14.0\\ZN140VM.res\nFIN 1\n";
+    };
+    struct stCas
+    {
+        const char* pszNom;
+        std::function<void()> prepare;
+        // The cabinet's version resource ('1': as in place; 0: none), its library file or not.
+        char cVersion;
+        bool bBibliotheque;
+        // The launcher's line of the refusal; none: installed, the application runs.
+        const char* pszRefus;
+    };
+    const char* const pszPlusAncien =
+        "QZExe: cabinet refused: its runtime 06F140020e is older than the one in place 06F140021e";
+    const char* const pszSansVersion =
+        "QZExe: cabinet refused: it brings no runtime version, the one in place is 06F140021e";
+    const stCas cas[] = {
+        {"older", [] {}, '0', true, pszPlusAncien},
+        // A place that cannot exist has nothing to undo: the runtime is whole, and compared.
+        {"a journal naming an over-long place",
+         [&] {
+             std::ofstream(sJournal) << "QZINSTALL 1 A\nF 0 Windows\\KESTRAL\\QZ14.0\\"
+                                     << std::string(300, 'l') << "\\x.txt\nFIN 1\n";
+         },
+         '0', true, pszPlusAncien},
+        {"no library file", [] {}, '1', false, pszSansVersion},
+        {"no version resource", [] {}, 0, true, pszSansVersion},
+        // A library that does not load says nothing of the runtime, whatever its resource says.
+        {"a newer resource beside a library that does not load",
+         [&] {
+             Ecrit(sRuntime + "ZN140VM.so", {'x'});
+             Ecrit(sRuntime + "ZN140VM.res", res('9'));
+         },
+         '1', true, nullptr},
+        // Torn: compared with what the last finished installation left, not the newer file.
+        {"a repair as old as the last finished installation", dechire, '1', true, nullptr},
+    };
     const CCleEssai cle;
-    PublieRuntime(&cle);
-    // The same runtime, its version resource made older: "06F140021e" -> "06F140020e".
-    const std::string sCabinet = m_sRacine + "/.serveur/DLL/14.0/InstallFramework_ARM.cab";
-    tabMembres membres;
-    for (const char* pszFichier : {"ZN140VM.so", "ZN140VM.res", "QZEssai.so"})
-        membres.emplace_back(std::string("Windows\\KESTRAL\\QZ14.0\\") + pszFichier,
-                             Contenu(gsBin + "/" + pszFichier));
-    std::vector<uint8_t>& res = membres[1].second;
-    const std::u16string sVersion = u"06F140021e";
-    const auto it =
-        std::search(res.begin(), res.end(), reinterpret_cast<const uint8_t*>(sVersion.data()),
-                    reinterpret_cast<const uint8_t*>(sVersion.data() + sVersion.size()));
-    ASSERT_NE(it, res.end());
-    it[16] = '0';
-    membres.emplace_back("Windows\\KESTRAL\\QZ14.0\\ZN140ZIP.DLL", std::vector<uint8_t>{'1'});
-    ASSERT_TRUE(bEcritCabinet(sCabinet, MembresSignes(membres, cle)));
+    fs::create_directories(m_sRacine + "/.serveur/DLL/14.0");
     CServeurFtp serveur(m_sRacine + "/.serveur", "zivazavad", "zivazavad");
     ASSERT_NE(serveur.nPort(), 0);
     Reglages(serveur.nPort(), cle.Publique(), u"zivazavad");
     m_bJournalLanceur = true;
     const std::string sLanceur =
         Emballe("Essai", "TestAdd(2, 3)\n", {"--required", "###06F140022a"});
-    for (int i = 0; i < 2; ++i)
+    for (const stCas& c : cas)
     {
-        SCOPED_TRACE(i);
-        fs::remove_all(m_sRacine + "/.platform/messagebox");
-        CXProcessus Lanceur({sLanceur}, Env("", "6"));
-        EXPECT_EQ(Lanceur.Tout(), "");
-        EXPECT_EQ(Lanceur.nAttend(), 255);
-        const std::vector<std::string> messages = Messages();
-        ASSERT_EQ(messages.size(), 2u);
-        EXPECT_EQ(messages[0].rfind("Ce programme a été réalisé avec une version du runtime", 0),
-                  0u);
-        EXPECT_EQ(messages[1], gpszVMAbsente);
-        EXPECT_TRUE(Arbre(m_sRacine + "/Windows") == avant);
-        EXPECT_TRUE(Telecharges().empty());
-        EXPECT_FALSE(fs::exists(m_sRacine + "/installation.~jnl"));
+        SCOPED_TRACE(c.pszNom);
+        fs::remove_all(m_sRacine + "/Windows");
+        fs::remove(sJournal);
+        InstalleRuntime();
+        c.prepare();
+        tabMembres membres;
+        if (c.bBibliotheque)
+            membres.emplace_back("Windows\\KESTRAL\\QZ14.0\\ZN140VM.so",
+                                 Contenu(gsBin + "/ZN140VM.so"));
+        if (c.cVersion != 0)
+            membres.emplace_back("Windows\\KESTRAL\\QZ14.0\\ZN140VM.res", res(c.cVersion));
+        membres.emplace_back("Windows\\KESTRAL\\QZ14.0\\QZEssai.so",
+                             Contenu(gsBin + "/QZEssai.so"));
+        membres.emplace_back("Windows\\KESTRAL\\QZ14.0\\ZN140ZIP.DLL", std::vector<uint8_t>{'1'});
+        ASSERT_TRUE(bEcritCabinet(m_sRacine + "/.serveur/DLL/14.0/InstallFramework_ARM.cab",
+                                  MembresSignes(membres, cle)));
+        const auto avant = Arbre(m_sRacine + "/Windows");
+        for (int i = 0; i < (c.pszRefus != nullptr ? 2 : 1); ++i)
+        {
+            SCOPED_TRACE(i);
+            fs::remove_all(m_sRacine + "/.platform/messagebox");
+            fs::remove(m_sJournal);
+            CXProcessus Lanceur({sLanceur}, Env("", "6"));
+            const std::string sSortie = Lanceur.Tout();
+            const int nCode = Lanceur.nAttend();
+            const std::vector<std::string> journal = Journal();
+            if (c.pszRefus == nullptr)
+            {
+                EXPECT_EQ(sSortie, "TestAdd(2, 3) = 5\n");
+                EXPECT_EQ(nCode, 0);
+                EXPECT_EQ(Contenu(sRuntime + "ZN140VM.res"), res('1'));
+                EXPECT_FALSE(fs::exists(sRuntime + "ZN140VM.res.~old"));
+                EXPECT_FALSE(fs::exists(sJournal));
+            }
+            else
+            {
+                EXPECT_EQ(sSortie, "");
+                EXPECT_EQ(nCode, 255);
+                EXPECT_EQ(Messages().size(), 2u);
+                EXPECT_NE(std::find(journal.begin(), journal.end(), c.pszRefus), journal.end());
+                EXPECT_TRUE(Arbre(m_sRacine + "/Windows") == avant);
+            }
+            EXPECT_TRUE(Telecharges().empty());
+        }
+        fs::permissions(m_sRacine + "/Windows", fs::perms::owner_all, fs::perm_options::add);
+        if (fs::exists(sRuntime + "ZN140VM.res"))
+            fs::permissions(sRuntime + "ZN140VM.res", fs::perms::owner_write,
+                            fs::perm_options::add);
     }
-    const std::vector<std::string> journal = Journal();
-    EXPECT_NE(std::find(journal.begin(), journal.end(),
-                        "QZExe: cabinet refused: its runtime 06F140020e is older than the one in "
-                        "place 06F140021e"),
-              journal.end());
 }
 
 // LAST_FRAMEWORK is written only beside the launcher, before the question (a "no" finds it

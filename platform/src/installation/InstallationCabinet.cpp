@@ -312,8 +312,9 @@ public:
                 close(nCourant);
             if (nSuivant < 0)
             {
-                // Missing: nothing of the place is there. Anything else (a link): refused.
-                m_bAbsent = nErrno == ENOENT;
+                // Missing, or a name no folder can bear: nothing of the place is there. Anything
+                // else (a link): refused.
+                m_bAbsent = nErrno == ENOENT || nErrno == ENAMETOOLONG;
                 m_nErreur = PlatformErreurErrno(nErrno, ERROR_ACCESS_DENIED);
                 return;
             }
@@ -1026,6 +1027,12 @@ std::string PlatformFichierEnAttente(const std::string& sNatif)
     const auto& enAttente = *static_cast<const EnAttente*>(pDonnees->pInstallationEnAttente);
     const auto it = enAttente.find(PlatformPlie(PlatformDepuisUtf8(sNatif)));
     return it != enAttente.end() ? it->second : std::string();
+}
+
+bool PlatformVerificationEnCours()
+{
+    const stDonneesFil* pDonnees = tpDonneesFil;
+    return pDonnees != nullptr && pDonnees->pInstallationEnAttente != nullptr;
 }
 
 bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier,
