@@ -591,12 +591,10 @@ TEST_F(InstallationTest, RecoveryTrustsNoJournal)
 }
 
 // One installation at a time holds the lock of a file of its own, then the folder's, which keeps
-// out a launcher of the earlier version; whatever stands at the lock file's name (a folder, a
-// link) is no lock and goes, nothing it leads to touched.
+// out a launcher of the earlier version.
 TEST_F(InstallationTest, TheLockIsAFileOfTheInstallationsOwnAndTheFolders)
 {
     const std::string sVerrou = m_sRacine + "/installation.~lck";
-    const std::string sDehors = m_sRacine + "-dehors";
     const auto tenu = [](const std::string& sChemin) {
         const int n = open(sChemin.c_str(), O_RDONLY | O_CLOEXEC);
         const bool bTenu = n >= 0 && flock(n, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
@@ -620,20 +618,70 @@ TEST_F(InstallationTest, TheLockIsAFileOfTheInstallationsOwnAndTheFolders)
     EXPECT_TRUE(bVerrou);
     EXPECT_TRUE(bDossier);
     EXPECT_FALSE(tenu(sVerrou));
+}
 
-    for (const bool bLien : {false, true})
+// The journal's and the lock's names are the installation's alone: whatever stands there stops
+// nothing. A folder, empty or not, is set aside beside it ("<name>.<n>", a free name) with what
+// it holds; a pipe or a link goes, nothing it leads to touched. With nothing at the journal's
+// name a recovery has nothing to do and touches neither name.
+TEST_F(InstallationTest, WhateverStandsAtTheInstallationsOwnNamesStopsNothing)
+{
+    const std::string sDehors = m_sRacine + "-dehors";
+    const CCleEssai cle;
+    ASSERT_TRUE(bEcritCabinet(m_sRacine + "/.cabinets/bon.cab",
+                              MembresSignes({{"Runtime\\A.DLL", {'a'}}}, cle)));
+    using tabArbre = std::map<std::string, std::vector<uint8_t>>;
+    struct stCas
     {
-        SCOPED_TRACE(bLien);
-        fs::remove_all(sVerrou);
-        fs::remove_all(sDehors);
-        Ecrit(sDehors + "/cible", {'c'});
-        if (bLien)
-            fs::create_symlink(sDehors + "/cible", sVerrou);
-        else
-            fs::create_directories(sVerrou);
-        EXPECT_TRUE(RepriseInstallationCabinet(u"\\", nullptr, 0));
-        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(sVerrou)));
-        EXPECT_EQ(Arbre(sDehors), (std::map<std::string, std::vector<uint8_t>>{{"cible", {'c'}}}));
+        const char* pszNom;
+        std::function<void(const std::string&)> plante;
+        // Set aside, with this tree; else gone.
+        bool bDossier;
+        tabArbre contenu;
+    };
+    const stCas cas[] = {
+        {"an empty folder", [](const std::string& s) { fs::create_directory(s); }, true, {}},
+        {"a folder with a file",
+         [](const std::string& s) { Ecrit(s + "/f", {'f'}); },
+         true,
+         {{"f", {'f'}}}},
+        {"a pipe", [](const std::string& s) { ASSERT_EQ(mkfifo(s.c_str(), 0600), 0); }, false, {}},
+        {"a link to a folder",
+         [&](const std::string& s) { fs::create_directory_symlink(sDehors, s); },
+         false,
+         {}},
+    };
+    for (const char* pszNom : {"installation.~jnl", "installation.~lck"})
+    {
+        for (const stCas& c : cas)
+        {
+            SCOPED_TRACE(std::string(pszNom) + ": " + c.pszNom);
+            const std::string sPlace = m_sRacine + "/" + pszNom;
+            for (const char* pszReste : {"installation.~jnl", "installation.~jnl.1",
+                                         "installation.~lck", "installation.~lck.1", "Runtime"})
+                fs::remove_all(m_sRacine + "/" + pszReste);
+            fs::remove_all(sDehors);
+            Ecrit(sDehors + "/cible", {'c'});
+            // Taken already: the next free name is chosen.
+            Ecrit(sPlace + ".1", {'1'});
+            c.plante(sPlace);
+            const fs::file_type nType = fs::symlink_status(sPlace).type();
+            EXPECT_TRUE(RepriseInstallationCabinet(u"\\", nullptr, 0));
+            EXPECT_EQ(fs::symlink_status(sPlace).type(), pszNom == std::string("installation.~lck")
+                                                             ? nType
+                                                             : fs::file_type::not_found);
+
+            EXPECT_TRUE(InstalleCabinetSigne(u"\\.cabinets\\bon.cab", u"\\", u"\\Runtime",
+                                             cle.Publique().data(), TAILLE_CLE_CABINET, nullptr));
+            EXPECT_EQ(Contenu(m_sRacine + "/Runtime/A.DLL"), std::vector<uint8_t>{'a'});
+            EXPECT_FALSE(fs::exists(fs::symlink_status(m_sRacine + "/installation.~jnl")));
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(m_sRacine + "/installation.~lck")));
+            EXPECT_EQ(Contenu(sPlace + ".1"), std::vector<uint8_t>{'1'});
+            EXPECT_EQ(fs::is_directory(fs::symlink_status(sPlace + ".2")), c.bDossier);
+            EXPECT_EQ(Arbre(sPlace + ".2"), c.contenu);
+            EXPECT_EQ(Arbre(sDehors), (tabArbre{{"cible", {'c'}}}));
+            fs::remove_all(sPlace + ".2");
+        }
     }
     fs::remove_all(sDehors);
 }

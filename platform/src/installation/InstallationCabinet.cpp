@@ -258,6 +258,37 @@ bool bSupprimeJournal(const std::u16string& sDossier)
            (unlink(sNatif.c_str()) == 0 || errno == ENOENT || Echec(ERROR_ACCESS_DENIED, false));
 }
 
+// What stands at one of the installation's own names (its journal's, its lock's) and is no file
+// of its own goes, so that the name never stops an installation for good: a folder, whatever it
+// holds, is renamed aside to a free name beside it ("<name>.<n>"), its contents kept; anything
+// else (a file of another text, a link, a pipe) is removed, a link and not what it leads to.
+bool bLibereNom(int nDossier, const char* pszNom)
+{
+    struct stat etat;
+    if (fstatat(nDossier, pszNom, &etat, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT || Echec(PlatformErreurErrno(errno, ERROR_ACCESS_DENIED), false);
+    if (!S_ISDIR(etat.st_mode))
+        return unlinkat(nDossier, pszNom, 0) == 0 || errno == ENOENT ||
+               Echec(PlatformErreurErrno(errno, ERROR_ACCESS_DENIED), false);
+    for (unsigned n = 1; n <= 1000; ++n)
+    {
+        const std::string sAutre = std::string(pszNom) + "." + std::to_string(n);
+        int nResultat = renameat2(nDossier, pszNom, nDossier, sAutre.c_str(), RENAME_NOREPLACE);
+        // A file system without the flag: the name is checked free first.
+        if (nResultat != 0 && errno == EINVAL)
+            nResultat = fstatat(nDossier, sAutre.c_str(), &etat, AT_SYMLINK_NOFOLLOW) == 0
+                            ? (errno = EEXIST, -1)
+                            : renameat(nDossier, pszNom, nDossier, sAutre.c_str());
+        if (nResultat == 0)
+            return true;
+        if (errno == ENOENT)
+            return true;
+        if (errno != EEXIST && errno != ENOTEMPTY)
+            break;
+    }
+    return Echec(PlatformErreurErrno(errno, ERROR_ACCESS_DENIED), false);
+}
+
 // The native name of the folder's entry that is the device name (compared ignoring case, the
 // exact spelling first); the name itself when there is none.
 std::string sEntree(int nDossier, const std::u16string& sNom)
@@ -416,9 +447,9 @@ int nEcritJournal(int nDossier, const std::string& sTexte)
             close(n);
             n = -1;
         }
-        // Whatever else stands at that name (a link, a pipe, an empty folder) is no file of ours.
-        if (n < 0 && unlinkat(nDossier, NOM_JOURNAL_NOUVEAU, 0) != 0)
-            unlinkat(nDossier, NOM_JOURNAL_NOUVEAU, AT_REMOVEDIR);
+        // Whatever else stands at that name (a link, a pipe, a folder) is no file of ours.
+        if (n < 0 && !bLibereNom(nDossier, NOM_JOURNAL_NOUVEAU))
+            break;
     }
     if (n < 0)
         return Echec(ERROR_ACCESS_DENIED, -1);
@@ -726,7 +757,7 @@ bool bReprend(const std::u16string& sDossier, int nDossier, const CXPerimetre& p
         case JOURNAL_ABSENT:
             return true;
         case JOURNAL_ETRANGER:
-            return bSupprimeJournal(sDossier);
+            return bLibereNom(nDossier, PlatformVersUtf8(NOM_JOURNAL).c_str());
         case JOURNAL_LU:
             break;
         }
@@ -790,7 +821,8 @@ public:
         }
     }
     // False with ERROR_PATH_NOT_FOUND when the folder is missing, ERROR_LOCK_VIOLATION when a
-    // lock did not come within the wait.
+    // lock did not come within the wait, the error of what stands at the lock file's name when
+    // it cannot be made.
     bool bPrend(const std::u16string& sDossier)
     {
         m_sNatif = PlatformCheminNatif(sDossier.c_str());
@@ -800,7 +832,7 @@ public:
             return Echec(ERROR_PATH_NOT_FOUND, false);
         m_nFichier = nOuvreFichierVerrou();
         if (m_nFichier < 0)
-            return Echec(ERROR_ACCESS_DENIED, false);
+            return false;
         const DWORD nDebut = GetTickCount();
         return bAttend(m_nFichier, nDebut) && bAttend(m_nDescripteur, nDebut);
     }
@@ -809,7 +841,7 @@ public:
 
 private:
     // The lock file, made when missing; whatever else stands at its name (a link, a folder, a
-    // pipe) is no file of ours and goes, once.
+    // pipe) is no file of ours and goes (bLibereNom), once.
     int nOuvreFichierVerrou() const
     {
         for (int nEssai = 0; nEssai < 2; ++nEssai)
@@ -821,10 +853,10 @@ private:
                 return n;
             if (n >= 0)
                 close(n);
-            if (unlinkat(m_nDescripteur, NOM_VERROU, 0) != 0)
-                unlinkat(m_nDescripteur, NOM_VERROU, AT_REMOVEDIR);
+            if (!bLibereNom(m_nDescripteur, NOM_VERROU))
+                return -1;
         }
-        return -1;
+        return Echec(ERROR_ACCESS_DENIED, -1);
     }
     static bool bAttend(int nDescripteur, DWORD nDebut)
     {
@@ -1253,8 +1285,12 @@ BOOL RepriseInstallationPerimetre(LPCWSTR pszDossier, const PERIMETRE_INSTALLATI
 {
     try
     {
+        // Nothing at the journal's name, nothing to put right: no lock is waited for.
         const std::u16string sDossier = sDossierInstallation(pszDossier);
-        if (GetFileAttributesW(sDossier.c_str()) == INVALID_FILE_ATTRIBUTES)
+        const std::string sNatifJournal = PlatformCheminNatif(sJournal(sDossier).c_str());
+        struct stat etat;
+        if (GetFileAttributesW(sDossier.c_str()) == INVALID_FILE_ATTRIBUTES ||
+            (!sNatifJournal.empty() && lstat(sNatifJournal.c_str(), &etat) != 0 && errno == ENOENT))
             return TRUE;
         const CXPerimetre perimetre(sDossier, pPerimetre);
         CXVerrouDossier verrou;
