@@ -321,7 +321,8 @@ TEST_F(InstallationTest, AnInstallationOverATornRuntimeKeepsItKnownAsTorn)
             EXPECT_TRUE(Arbre(sRuntime) == dechiree);
             const std::vector<uint8_t> octets = Contenu(sJournal);
             EXPECT_EQ(std::string(octets.begin(), octets.end()),
-                      "QZINSTALL 1 A\nF 1 Runtime\\A.DLL\nFIN 1\n");        }
+                      "QZINSTALL 1 A\nF 1 Runtime\\A.DLL\nFIN 1\n");
+        }
     }
     // The journal, 2 members staged, the torn file replaced, 1 rename, the mark, 1 file set
     // aside: killed before the first move-in (3 steps), the torn runtime stays known as such.
@@ -466,6 +467,13 @@ TEST_F(InstallationTest, RecoveryTrustsNoJournal)
         {"a device", lien("/dev/zero")},
         {"a FIFO", [&] { mkfifo(sJournal.c_str(), 0600); }},
         {"just over the bound", borne(1 << 10)},
+        // Installations each begun over one that could not be undone, past the bound of 15.
+        {"a chain of 17 journals",
+         [&] {
+             std::ofstream journal(sJournal, std::ios::binary);
+             for (int i = 0; i < 17; ++i)
+                 journal << "QZINSTALL 1 A\nF 0 Windows\\KESTRAL\\QZ14.0\\QZEssai.so\nFIN 1\n";
+         }},
         // Another launcher's installation, killed: its own recovery puts it right (below).
         {"another launcher's runtime", autre, true, true},
         {"a place in the launcher's folder",
@@ -750,8 +758,8 @@ TEST_F(InstallationTest, AFolderSwappedForALinkAtAnyStepOfAnInstallationIsNeverE
         fs::remove(m_sRacine + "/installation.~jnl");
         Ecrit(sRuntime + "/A.DLL", {'a'});
         Ecrit(sRuntime + "/Sous/B.txt", {'o'});
-        for (const char* pszNom : {"A.DLL", "A.DLL.~old", "A.DLL.~cab", "Perdu.~old",
-                                   "Sous/B.txt", "Sous/B.txt.~old"})
+        for (const char* pszNom :
+             {"A.DLL", "A.DLL.~old", "A.DLL.~cab", "Perdu.~old", "Sous/B.txt", "Sous/B.txt.~old"})
             Ecrit(sDehors + "/" + pszNom, {'v'});
         const auto dehors = Arbre(sDehors);
         gnEtapes = 0;

@@ -48,6 +48,11 @@ constexpr char ETAT_POSE = 'P';
 // A journal never grows this large (a thousand members of the longest names, folders included:
 // far beyond what a runtime cabinet holds): a longer file is no journal of ours, and is not read.
 constexpr uint64_t TAILLE_MAX_JOURNAL = 1u << 20;
+// A journal carries at most this many journals of unresolved installations, one inside the other
+// (each an installation begun over one that could not be undone): a longer chain is no journal
+// of ours, and an installation that would make one is refused, so a recovery puts back a bounded
+// number of journals.
+constexpr int JOURNAUX_PORTES_MAX = 15;
 
 std::atomic<PFN_ETAPE_INSTALLATION> gpfnEtape{nullptr};
 
@@ -169,6 +174,21 @@ bool bAnalyseJournal(const std::string& sTexte, const std::u16string& sDossier, 
     return false;
 }
 
+// How many journals the text carries, one inside the other, each read whole; -1 past the bound
+// or when one does not read.
+int nJournauxPortes(const std::u16string& sDossier, std::string sTexte)
+{
+    int nJournaux = 0;
+    for (; !sTexte.empty(); ++nJournaux)
+    {
+        stJournal journal;
+        if (nJournaux == JOURNAUX_PORTES_MAX || !bAnalyseJournal(sTexte, sDossier, journal))
+            return -1;
+        sTexte = std::move(journal.sPrecedent);
+    }
+    return nJournaux;
+}
+
 // The folder's journal, read only when it is a regular file within the bound: opening a pipe
 // does not wait, and a link is not followed.
 eJournal nLitJournal(const std::u16string& sDossier, stJournal& journal,
@@ -188,18 +208,20 @@ eJournal nLitJournal(const std::u16string& sDossier, stJournal& journal,
                static_cast<uint64_t>(etat.st_size) <= TAILLE_MAX_JOURNAL;
     if (bLu)
     {
-        // One byte past the bound tells a file that grew meanwhile.
-        sTexte.resize(static_cast<size_t>(TAILLE_MAX_JOURNAL) + 1);
+        // One byte past its size tells a file that grew meanwhile; a recovery may read a journal
+        // once per journal it carries, so no more is taken than the file holds.
+        sTexte.resize(static_cast<size_t>(etat.st_size) + 1);
         size_t nLus = 0;
         ssize_t nLu = 0;
         while (nLus < sTexte.size() &&
                (nLu = read(n, sTexte.data() + nLus, sTexte.size() - nLus)) > 0)
             nLus += static_cast<size_t>(nLu);
-        bLu = nLu >= 0 && nLus <= TAILLE_MAX_JOURNAL;
+        bLu = nLu >= 0 && nLus <= static_cast<size_t>(etat.st_size);
         sTexte.resize(nLus);
     }
     close(n);
-    if (!bLu || !bAnalyseJournal(sTexte, sDossier, journal))
+    if (!bLu || !bAnalyseJournal(sTexte, sDossier, journal) ||
+        nJournauxPortes(sDossier, journal.sPrecedent) < 0)
         return JOURNAL_ETRANGER;
     if (psTexte != nullptr)
         *psTexte = std::move(sTexte);
@@ -473,6 +495,14 @@ private:
     std::u16string m_sFeuille;
 };
 
+// A file's bytes on the disk (a write fault injected fails it as it fails FlushFileBuffers).
+bool bSynchronise(int nFichier)
+{
+    if (PlatformPanne(PANNE_ECRITURE))
+        return false;
+    return fsync(nFichier) == 0 || Echec(ERROR_WRITE_FAULT, false);
+}
+
 // Writes the journal whole or not at all: under a name of its own, flushed, then renamed onto
 // the journal's (as spelt there, when it is there); the journal's name never holds a file cut
 // short, so the journal it replaces stays until the new one is whole. The open file, or -1.
@@ -496,20 +526,12 @@ int nEcritJournal(int nDossier, const std::string& sTexte)
     if (n < 0)
         return Echec(ERROR_ACCESS_DENIED, -1);
     size_t nEcrits = 0;
-    while (nEcrits < sTexte.size())
+    if (!PlatformEcritFd(n, sTexte.data(), sTexte.size(), nEcrits) || !bSynchronise(n) ||
+        (renameat(nDossier, NOM_JOURNAL_NOUVEAU, nDossier,
+                  sEntree(nDossier, NOM_JOURNAL).c_str()) != 0 &&
+         Echec(PlatformErreurErrno(errno, ERROR_WRITE_FAULT), true)))
     {
-        const ssize_t nEcrit = write(n, sTexte.data() + nEcrits, sTexte.size() - nEcrits);
-        if (nEcrit <= 0)
-            break;
-        nEcrits += static_cast<size_t>(nEcrit);
-    }
-    const int nErrno = errno;
-    if (nEcrits != sTexte.size() || fsync(n) != 0 ||
-        renameat(nDossier, NOM_JOURNAL_NOUVEAU, nDossier,
-                 sEntree(nDossier, NOM_JOURNAL).c_str()) != 0)
-    {
-        const DWORD nErreur = PlatformErreurErrno(nEcrits != sTexte.size() ? nErrno : errno,
-                                                  ERROR_WRITE_FAULT);
+        const DWORD nErreur = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
         close(n);
         unlinkat(nDossier, NOM_JOURNAL_NOUVEAU, 0);
         return Echec(nErreur, -1);
@@ -822,7 +844,6 @@ bool bReprend(const std::u16string& sDossier, int nDossier, const CXPerimetre& p
     }
 }
 
-
 // The lock of an installation's folder, held from the recovery to the end: the kernel drops it
 // with a process that dies. It is the lock of a file of the installation's own, which only what
 // can write the folder could hold; then, for the launchers of the earlier version which lock the
@@ -913,8 +934,9 @@ public:
     }
     bool bMarquePose()
     {
-        return pwrite(m_nFichier, &ETAT_POSE, 1, POSITION_ETAT) == 1 && fsync(m_nFichier) == 0
-                   ? true
+        size_t nEcrits = 0;
+        return lseek(m_nFichier, POSITION_ETAT, SEEK_SET) == static_cast<off_t>(POSITION_ETAT)
+                   ? PlatformEcritFd(m_nFichier, &ETAT_POSE, 1, nEcrits) && bSynchronise(m_nFichier)
                    : Echec(ERROR_WRITE_FAULT, false);
     }
     void Ferme()
@@ -954,21 +976,14 @@ public:
     {
         if (m_bSignature)
             return true;
-        while (nOctets > 0)
-        {
-            const ssize_t n = write(m_nFichier, pOctets, nOctets);
-            if (n <= 0)
-                return Echec(PlatformErreurErrno(errno, ERROR_WRITE_FAULT), false);
-            pOctets += n;
-            nOctets -= static_cast<size_t>(n);
-        }
-        return true;
+        size_t nEcrits = 0;
+        return PlatformEcritFd(m_nFichier, pOctets, nOctets, nEcrits);
     }
     bool bFin() override
     {
         if (m_bSignature)
             return true;
-        const bool bOk = fsync(m_nFichier) == 0 || Echec(ERROR_WRITE_FAULT, false);
+        const bool bOk = bSynchronise(m_nFichier);
         Ferme();
         Etape();
         return bOk;
@@ -1094,7 +1109,8 @@ bool bNettoieDossier(const std::u16string& sDossier, int nDossier, const std::st
             if (!perimetre.bPlacePermise(sAvant + sPlace) ||
                 fstatat(n, sNom.c_str(), &etat, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(etat.st_mode))
                 continue;
-            if (bAncien && gardes.count(sCleChemin(sDossier + PlatformDepuisUtf8(sAvant + sNom))) != 0)
+            if (bAncien &&
+                gardes.count(sCleChemin(sDossier + PlatformDepuisUtf8(sAvant + sNom))) != 0)
                 continue;
             const std::string sEnPlace = sEntree(n, PlatformDepuisUtf8(sPlace));
             if (bAncien && fstatat(n, sEnPlace.c_str(), &etat, AT_SYMLINK_NOFOLLOW) != 0 &&
@@ -1254,7 +1270,9 @@ bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier,
     if (!bNettoieRestes(sDossier, verrou.nDossier(), perimetre, journal))
         return false;
     const std::string sTexte = TexteJournal(journal);
-    if (sTexte.size() > TAILLE_MAX_JOURNAL)
+    if (sTexte.size() > TAILLE_MAX_JOURNAL ||
+        (!journal.sPrecedent.empty() &&
+         nJournauxPortes(sDossier, journal.sPrecedent) >= JOURNAUX_PORTES_MAX))
         return Echec(ERROR_BAD_FORMAT, false);
 
     // From here on the journal tells a later recovery what to put back.
@@ -1271,7 +1289,8 @@ bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier,
     bOk = bOk &&
           (pCle != nullptr ? PlatformDepaquetteSigne(cabinet, &attente, pCle, TAILLE_CLE_CABINET)
                            : cabinet.bDepaquette(attente)) &&
-          bVerifie(journal, pfnVerifie, pContexte) && bPose(verrou.nDossier(), journal) && fichier.bMarquePose();
+          bVerifie(journal, pfnVerifie, pContexte) && bPose(verrou.nDossier(), journal) &&
+          fichier.bMarquePose();
     fichier.Ferme();
     if (!bOk)
     {
