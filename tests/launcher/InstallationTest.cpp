@@ -253,6 +253,83 @@ TEST_F(InstallationTest, AKillAfterAnyStepLeavesTheOldRuntimeOrTheNewOneWhole)
     EXPECT_TRUE(Arbre(sRuntime) == apres);
 }
 
+// A runtime left torn by an undo that failed (a read-only file the undo cannot remove), then an
+// installation over it killed after each of its steps in turn: a recovery after the kill ends
+// with the old runtime or the new one whole, or fails with the unresolved journal back and its
+// set-aside file, the last copy of the old one, kept. Never a torn runtime without a journal.
+TEST_F(InstallationTest, AnInstallationOverATornRuntimeKeepsItKnownAsTorn)
+{
+    const std::string sRuntime = m_sRacine + "/Runtime";
+    const std::string sJournal = m_sRacine + "/installation.~jnl";
+    const tabMembres membres = {{"Runtime\\A.DLL", {'n', 'e', 'w'}}, {"Runtime\\B.txt", {'b'}}};
+    ASSERT_TRUE(bEcritCabinet(m_sRacine + "/.cabinets/bon.cab", membres));
+    const auto dechire = [&] {
+        for (const char* pszNom : {"A.DLL", "A.DLL.~old", "B.txt"})
+        {
+            if (fs::exists(sRuntime + "/" + pszNom))
+                fs::permissions(sRuntime + "/" + pszNom, fs::perms::owner_write,
+                                fs::perm_options::add);
+        }
+        fs::remove_all(sRuntime);
+        fs::remove(sJournal);
+        Ecrit(sRuntime + "/A.DLL.~old", {'o', 'l', 'd'});
+        Ecrit(sRuntime + "/A.DLL", {'t', 'o', 'r', 'n'});
+        fs::permissions(sRuntime + "/A.DLL", fs::perms::owner_write, fs::perm_options::remove);
+        Ecrit(sRuntime + "/C.txt", {'c'});
+        std::ofstream(sJournal) << "QZINSTALL 1 A\nF 1 Runtime\\A.DLL\nFIN 1\n";
+    };
+    dechire();
+    ASSERT_FALSE(RepriseInstallationCabinet(u"\\", nullptr, 0));
+    const auto dechiree = Arbre(sRuntime);
+    const std::map<std::string, std::vector<uint8_t>> ancien = {{"A.DLL", {'o', 'l', 'd'}},
+                                                                {"C.txt", {'c'}}};
+    const std::map<std::string, std::vector<uint8_t>> nouveau = {
+        {"A.DLL", {'n', 'e', 'w'}}, {"B.txt", {'b'}}, {"C.txt", {'c'}}};
+    int nDouteux = 0;
+    int nEtape = 1;
+    for (;; ++nEtape)
+    {
+        SCOPED_TRACE("killed after step " + std::to_string(nEtape));
+        dechire();
+        const int nStatut = nEnfant([nEtape](int) {
+            gnEtapeArret = nEtape;
+            PlatformInstallationEtape(Etape);
+            SHELLEXECUTEINFO execution{};
+            execution.cbSize = sizeof(execution);
+            execution.lpFile = u"\\.cabinets\\bon.cab";
+            execution.lpDirectory = u"\\";
+            return ShellExecuteEx(&execution) ? 0 : 1;
+        });
+        if (WIFEXITED(nStatut))
+        {
+            EXPECT_EQ(WEXITSTATUS(nStatut), 0);
+            EXPECT_TRUE(Arbre(sRuntime) == nouveau);
+            EXPECT_TRUE(Restes(m_sRacine).empty());
+            break;
+        }
+        ASSERT_TRUE(WIFSIGNALED(nStatut) && WTERMSIG(nStatut) == SIGKILL);
+        if (RepriseInstallationCabinet(u"\\", nullptr, 0))
+        {
+            const auto arbre = Arbre(sRuntime);
+            EXPECT_TRUE(arbre == ancien || arbre == nouveau);
+            EXPECT_EQ(Restes(m_sRacine), std::vector<std::string>{});
+        }
+        else
+        {
+            // As the unresolved installation left it, its journal back.
+            ++nDouteux;
+            EXPECT_TRUE(Arbre(sRuntime) == dechiree);
+            const std::vector<uint8_t> octets = Contenu(sJournal);
+            EXPECT_EQ(std::string(octets.begin(), octets.end()),
+                      "QZINSTALL 1 A\nF 1 Runtime\\A.DLL\nFIN 1\n");        }
+    }
+    // The journal, 2 members staged, the torn file replaced, 1 rename, the mark, 1 file set
+    // aside: killed before the first move-in (3 steps), the torn runtime stays known as such.
+    EXPECT_EQ(nEtape, 8);
+    EXPECT_EQ(nDouteux, 3);
+    fs::permissions(sRuntime, fs::perms::owner_all, fs::perm_options::add);
+}
+
 // What else writes the download folder, once the check is over (the installation's first step):
 // another cabinet renamed onto the checked one, or bytes written into it where it lies. Only the
 // checked bytes are installed, or nothing.

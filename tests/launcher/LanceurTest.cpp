@@ -1098,6 +1098,7 @@ TEST_F(LanceurTest, ACabinetOlderThanTheRuntimeInPlaceIsNotInstalled)
          '1', true, nullptr},
         // Torn: compared with what the last finished installation left, not the newer file.
         {"a repair as old as the last finished installation", dechire, '1', true, nullptr},
+        {"a repair older than the last finished installation", dechire, '0', true, pszPlusAncien},
     };
     const CCleEssai cle;
     fs::create_directories(m_sRacine + "/.serveur/DLL/14.0");

@@ -32,6 +32,9 @@
 namespace
 {
 constexpr char16_t NOM_JOURNAL[] = u"installation.~jnl";
+// The journal is written under this name, then renamed onto its own: replacing a journal never
+// leaves it cut short.
+constexpr char NOM_JOURNAL_NOUVEAU[] = "installation.~jnl.~new";
 // The file whose lock one installation into the folder holds at a time.
 constexpr char NOM_VERROU[] = "installation.~lck";
 // How long a recovery or an installation waits for another one to end (ticks).
@@ -64,6 +67,9 @@ struct stPlace
     std::u16string sPlace;
     std::u16string sAttente; // <place>.~cab: the new file until it is moved in
     std::u16string sAncien;  // <place>.~old: the old file once set aside
+    // A <place>.~old an unresolved installation set aside stands there: its last copy of the old
+    // file, which this installation neither removes nor replaces.
+    bool bAncienGarde = false;
 };
 
 struct stJournal
@@ -71,6 +77,10 @@ struct stJournal
     char nEtat = ETAT_EN_COURS;
     std::vector<std::string> dossiers; // the folders it makes, parents first
     std::vector<stPlace> places;       // in cabinet order
+    // The journal of an installation that could not be put right when this one began, whole
+    // (itself possibly carrying another): undoing this one puts it back, so a runtime it left
+    // torn stays known as such whatever stops this one.
+    std::string sPrecedent;
 };
 
 std::u16string sJournal(const std::u16string& sDossier)
@@ -101,7 +111,7 @@ std::string TexteJournal(const stJournal& journal)
     for (const stPlace& place : journal.places)
         s += std::string("F ") + (place.bAncien ? '1' : '0') + ' ' + place.sNom + '\n';
     s += "FIN " + std::to_string(journal.dossiers.size() + journal.places.size()) + "\n";
-    return s;
+    return s + journal.sPrecedent;
 }
 
 // What is found under the journal's name.
@@ -136,7 +146,15 @@ bool bAnalyseJournal(const std::string& sTexte, const std::u16string& sDossier, 
     {
         const size_t nEntrees = journal.dossiers.size() + journal.places.size();
         if (sLigne == "FIN " + std::to_string(nEntrees))
-            return nDebut == sTexte.size();
+        {
+            // What follows is a journal this installation carries, read when it is put back.
+            if (nDebut == sTexte.size())
+                return true;
+            if (sTexte.compare(nDebut, POSITION_ETAT, ENTETE_JOURNAL) != 0)
+                return false;
+            journal.sPrecedent = sTexte.substr(nDebut);
+            return true;
+        }
         if (sLigne.size() > 2 && sLigne.compare(0, 2, "D ") == 0 &&
             PlatformNomMembreSur(sLigne.substr(2)))
         {
@@ -158,7 +176,8 @@ bool bAnalyseJournal(const std::string& sTexte, const std::u16string& sDossier, 
 
 // The folder's journal, read only when it is a regular file within the bound: opening a pipe
 // does not wait, and a link is not followed.
-eJournal nLitJournal(const std::u16string& sDossier, stJournal& journal)
+eJournal nLitJournal(const std::u16string& sDossier, stJournal& journal,
+                     std::string* psTexte = nullptr)
 {
     const std::string sNatif = PlatformCheminNatif(sJournal(sDossier).c_str());
     struct stat etat;
@@ -185,7 +204,28 @@ eJournal nLitJournal(const std::u16string& sDossier, stJournal& journal)
         sTexte.resize(nLus);
     }
     close(n);
-    return bLu && bAnalyseJournal(sTexte, sDossier, journal) ? JOURNAL_LU : JOURNAL_ETRANGER;
+    if (!bLu || !bAnalyseJournal(sTexte, sDossier, journal))
+        return JOURNAL_ETRANGER;
+    if (psTexte != nullptr)
+        *psTexte = std::move(sTexte);
+    return JOURNAL_LU;
+}
+
+// The set-aside files of every place an unresolved journal (and those it carries) names, folded:
+// the last copies of the files it replaced.
+std::set<std::u16string> AnciensGardes(const std::u16string& sDossier, std::string sTexte)
+{
+    std::set<std::u16string> gardes;
+    while (!sTexte.empty())
+    {
+        stJournal journal;
+        if (!bAnalyseJournal(sTexte, sDossier, journal))
+            break;
+        for (const stPlace& place : journal.places)
+            gardes.insert(PlatformPlie(place.sAncien));
+        sTexte = std::move(journal.sPrecedent);
+    }
+    return gardes;
 }
 
 // The first failure's error, kept while the steps after it go on.
@@ -393,11 +433,57 @@ private:
     std::u16string m_sFeuille;
 };
 
+// Writes the journal whole or not at all: under a name of its own, flushed, then renamed onto
+// the journal's (as spelt there, when it is there); the journal's name never holds a file cut
+// short, so the journal it replaces stays until the new one is whole. The open file, or -1.
+int nEcritJournal(int nDossier, const std::string& sTexte)
+{
+    int n = -1;
+    for (int nEssai = 0; nEssai < 2 && n < 0; ++nEssai)
+    {
+        n = openat(nDossier, NOM_JOURNAL_NOUVEAU,
+                   O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        struct stat etat;
+        if (n >= 0 && (fstat(n, &etat) != 0 || !S_ISREG(etat.st_mode)))
+        {
+            close(n);
+            n = -1;
+        }
+        // Whatever else stands at that name (a link, a pipe, a folder) is no file of ours.
+        if (n < 0 && !bLibereNom(nDossier, NOM_JOURNAL_NOUVEAU))
+            break;
+    }
+    if (n < 0)
+        return Echec(ERROR_ACCESS_DENIED, -1);
+    size_t nEcrits = 0;
+    while (nEcrits < sTexte.size())
+    {
+        const ssize_t nEcrit = write(n, sTexte.data() + nEcrits, sTexte.size() - nEcrits);
+        if (nEcrit <= 0)
+            break;
+        nEcrits += static_cast<size_t>(nEcrit);
+    }
+    const int nErrno = errno;
+    if (nEcrits != sTexte.size() || fsync(n) != 0 ||
+        renameat(nDossier, NOM_JOURNAL_NOUVEAU, nDossier,
+                 sEntree(nDossier, NOM_JOURNAL).c_str()) != 0)
+    {
+        const DWORD nErreur = PlatformErreurErrno(nEcrits != sTexte.size() ? nErrno : errno,
+                                                  ERROR_WRITE_FAULT);
+        close(n);
+        unlinkat(nDossier, NOM_JOURNAL_NOUVEAU, 0);
+        return Echec(nErreur, -1);
+    }
+    fsync(nDossier);
+    return n;
+}
+
 // Puts back what each place held, last place first, then removes the folders the installation
 // made (those left empty) and the journal. When something cannot be put back the journal stays,
 // for the next try. Every step is taken in a folder opened from nDossier (the installation's).
 bool bDefait(const std::u16string& sDossier, int nDossier, const stJournal& journal)
 {
+    const std::set<std::u16string> gardes = AnciensGardes(sDossier, journal.sPrecedent);
     CXBilan bilan;
     for (auto it = journal.places.rbegin(); it != journal.places.rend(); ++it)
     {
@@ -406,6 +492,14 @@ bool bDefait(const std::u16string& sDossier, int nDossier, const stJournal& jour
         {
             if (!lieu.bAbsent())
                 bilan(lieu.Refus());
+            continue;
+        }
+        // The set-aside file is the earlier installation's, whose undo puts it back once its
+        // journal is: only the staging file is this one's.
+        if (gardes.count(PlatformPlie(it->sAncien)) != 0)
+        {
+            if (lieu.bFichier(u".~cab"))
+                bilan(lieu.Supprime(u".~cab", true));
             continue;
         }
         const bool bAttente = lieu.bFichier(u".~cab");
@@ -431,7 +525,16 @@ bool bDefait(const std::u16string& sDossier, int nDossier, const stJournal& jour
     }
     for (auto it = journal.dossiers.rbegin(); it != journal.dossiers.rend(); ++it)
         CXLieu(nDossier, *it).SupprimeDossier();
-    return bilan.bOk() && bSupprimeJournal(sDossier);
+    if (!bilan.bOk())
+        return false;
+    // The installation it began over comes back: what that one left is as it was.
+    if (journal.sPrecedent.empty())
+        return bSupprimeJournal(sDossier);
+    const int nFichier = nEcritJournal(nDossier, journal.sPrecedent);
+    if (nFichier < 0)
+        return false;
+    close(nFichier);
+    return true;
 }
 
 // Every member is in: the files set aside and any staging file left go, then the journal.
@@ -641,25 +744,42 @@ private:
 // outside the perimeter is left as it is, nothing touched: another launcher's recovery, whose
 // roots hold it, puts its installation right. A journal that is not ours, or reaches a place
 // through a link, goes without anything else touched.
-bool bReprend(const std::u16string& sDossier, int nDossier, const CXPerimetre& perimetre)
+// An installation undone that carried an earlier one's journal puts it back: that one is
+// recovered in turn. *psNonRepris (when given) gets the text of an installation under way that
+// could not be undone, which the installation about to begin carries.
+bool bReprend(const std::u16string& sDossier, int nDossier, const CXPerimetre& perimetre,
+              std::string* psNonRepris = nullptr)
 {
-    stJournal journal;
-    switch (nLitJournal(sDossier, journal))
+    for (;;)
     {
-    case JOURNAL_ABSENT:
-        return true;
-    case JOURNAL_ETRANGER:
-        return bLibereNom(nDossier, PlatformVersUtf8(NOM_JOURNAL).c_str());
-    case JOURNAL_LU:
-        break;
+        stJournal journal;
+        std::string sTexte;
+        switch (nLitJournal(sDossier, journal, &sTexte))
+        {
+        case JOURNAL_ABSENT:
+            return true;
+        case JOURNAL_ETRANGER:
+            return bLibereNom(nDossier, PlatformVersUtf8(NOM_JOURNAL).c_str());
+        case JOURNAL_LU:
+            break;
+        }
+        if (perimetre.bAilleurs(journal))
+            return true;
+        if (!perimetre.bJournal(journal))
+            return bSupprimeJournal(sDossier);
+        if (journal.nEtat == ETAT_POSE)
+            return bAcheve(sDossier, nDossier, journal);
+        if (!bDefait(sDossier, nDossier, journal))
+        {
+            if (psNonRepris != nullptr)
+                *psNonRepris = std::move(sTexte);
+            return false;
+        }
+        if (journal.sPrecedent.empty())
+            return true;
     }
-    if (perimetre.bAilleurs(journal))
-        return true;
-    if (!perimetre.bJournal(journal))
-        return bSupprimeJournal(sDossier);
-    return journal.nEtat == ETAT_POSE ? bAcheve(sDossier, nDossier, journal)
-                                      : bDefait(sDossier, nDossier, journal);
 }
+
 
 // The folder's entries on the disk: a rename counts once its folder is written.
 void SynchroniseDossier(const std::string& sNatif)
@@ -718,7 +838,6 @@ public:
         const DWORD nDebut = GetTickCount();
         return bAttend(m_nFichier, nDebut) && bAttend(m_nDescripteur, nDebut);
     }
-    void Synchronise() const { fsync(m_nDescripteur); }
     // The folder, opened: every step of a recovery starts from it.
     int nDossier() const { return m_nDescripteur; }
 
@@ -767,28 +886,26 @@ public:
     CXFichierJournal(const CXFichierJournal&) = delete;
     CXFichierJournal& operator=(const CXFichierJournal&) = delete;
     ~CXFichierJournal() { Ferme(); }
-    bool bEcrit(const std::u16string& sDossier, const std::string& sTexte)
+    bool bEcrit(int nDossier, const std::string& sTexte)
     {
-        m_hFichier = CreateFileW(sJournal(sDossier).c_str(), GENERIC_WRITE, 0, nullptr,
-                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        return m_hFichier != INVALID_HANDLE_VALUE && bEcritTout(sTexte.data(), sTexte.size()) &&
-               FlushFileBuffers(m_hFichier);
+        m_nFichier = nEcritJournal(nDossier, sTexte);
+        return m_nFichier >= 0;
     }
     bool bMarquePose()
     {
-        return SetFilePointer(m_hFichier, static_cast<LONG>(POSITION_ETAT), nullptr, FILE_BEGIN) ==
-                   POSITION_ETAT &&
-               bEcritTout(&ETAT_POSE, 1) && FlushFileBuffers(m_hFichier);
+        return pwrite(m_nFichier, &ETAT_POSE, 1, POSITION_ETAT) == 1 && fsync(m_nFichier) == 0
+                   ? true
+                   : Echec(ERROR_WRITE_FAULT, false);
     }
-    void Ferme() { FermeGardantErreur(m_hFichier); }
+    void Ferme()
+    {
+        if (m_nFichier >= 0)
+            close(m_nFichier);
+        m_nFichier = -1;
+    }
 
 private:
-    bool bEcritTout(const char* p, size_t n)
-    {
-        DWORD nEcrits = 0;
-        return WriteFile(m_hFichier, p, static_cast<DWORD>(n), &nEcrits, nullptr) && nEcrits == n;
-    }
-    HANDLE m_hFichier = INVALID_HANDLE_VALUE;
+    int m_nFichier = -1;
 };
 
 // Writes each member but the signature beside its place as it is unpacked, flushed before it
@@ -900,8 +1017,9 @@ bool bPrepare(const std::u16string& sDossier, const CXCabinet& cabinet, stJourna
 }
 
 // What an installation without a journal left in a folder: a file set aside whose place is empty
-// goes back, every other set-aside or staging file goes (no member bears such a name).
-bool bNettoieDossier(const std::u16string& sDossier)
+// goes back, every other set-aside or staging file goes (no member bears such a name). A file an
+// unresolved installation set aside stays as it is: its journal comes back with it.
+bool bNettoieDossier(const std::u16string& sDossier, const std::set<std::u16string>& gardes)
 {
     CXBilan bilan;
     for (const std::u16string_view sSuffixe : {u".~old", u".~cab"})
@@ -918,6 +1036,8 @@ bool bNettoieDossier(const std::u16string& sDossier)
                 !bFinitPar(PlatformPlie(sChemin), sSuffixe))
                 continue;
             const std::u16string sPlace = sChemin.substr(0, sChemin.size() - sSuffixe.size());
+            if (sSuffixe == u".~old" && gardes.count(PlatformPlie(sChemin)) != 0)
+                continue;
             if (sSuffixe == u".~old" &&
                 GetFileAttributesW(sPlace.c_str()) == INVALID_FILE_ATTRIBUTES)
                 bilan(MoveFileW(sChemin.c_str(), sPlace.c_str()));
@@ -931,18 +1051,19 @@ bool bNettoieDossier(const std::u16string& sDossier)
 
 // The folders of the places, cleared of what an earlier installation left; a place whose old file
 // came back holds one again.
-bool bNettoieRestes(stJournal& journal)
+bool bNettoieRestes(const std::u16string& sDossier, stJournal& journal)
 {
+    const std::set<std::u16string> gardes = AnciensGardes(sDossier, journal.sPrecedent);
     std::set<std::u16string> dossiers;
     for (const stPlace& place : journal.places)
     {
         size_t n = place.sPlace.size();
         while (n > 0 && !PlatformEstSeparateur(place.sPlace[n - 1]))
             --n;
-        const std::u16string sDossier = place.sPlace.substr(0, n);
-        if (dossiers.insert(PlatformPlie(sDossier)).second &&
-            GetFileAttributesW(sDossier.c_str()) != INVALID_FILE_ATTRIBUTES &&
-            !bNettoieDossier(sDossier))
+        const std::u16string sDossierPlace = place.sPlace.substr(0, n);
+        if (dossiers.insert(PlatformPlie(sDossierPlace)).second &&
+            GetFileAttributesW(sDossierPlace.c_str()) != INVALID_FILE_ATTRIBUTES &&
+            !bNettoieDossier(sDossierPlace, gardes))
             return false;
     }
     // An empty folder or a link where a member, its staging or its set-aside file goes is nothing
@@ -962,7 +1083,11 @@ bool bNettoieRestes(stJournal& journal)
         }
     }
     for (stPlace& place : journal.places)
+    {
         place.bAncien = bFichier(place.sPlace);
+        place.bAncienGarde =
+            gardes.count(PlatformPlie(place.sAncien)) != 0 && bFichier(place.sAncien);
+    }
     return true;
 }
 
@@ -989,6 +1114,17 @@ bool bPose(const stJournal& journal)
 {
     for (const stPlace& place : journal.places)
     {
+        if (place.bAncienGarde)
+        {
+            // The file in the place is the unresolved installation's new one, which its undo
+            // removes: the new file replaces it, the set-aside one stays for an undo of this one.
+            SetFileAttributesW(place.sPlace.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (!MoveFileExW(place.sAttente.c_str(), place.sPlace.c_str(),
+                             MOVEFILE_REPLACE_EXISTING))
+                return false;
+            Etape();
+            continue;
+        }
         if (place.bAncien)
         {
             if (!MoveFileExW(place.sPlace.c_str(), place.sAncien.c_str(),
@@ -1053,7 +1189,7 @@ bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier,
     // earlier one's.
     if (!verrou.bPrend(sDossier))
         return false;
-    bReprend(sDossier, verrou.nDossier(), perimetre);
+    bReprend(sDossier, verrou.nDossier(), perimetre, &journal.sPrecedent);
     if (!cabinet.bOuvreFichier(sCabinet) ||
         (pCle != nullptr && !PlatformDepaquetteSigne(cabinet, nullptr, pCle, TAILLE_CLE_CABINET)))
         return false;
@@ -1068,22 +1204,17 @@ bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier,
     // A member elsewhere is refused before anything is written.
     if (!perimetre.bInstallation(journal))
         return Echec(ERROR_ACCESS_DENIED, false);
-    if (!bNettoieRestes(journal))
+    if (!bNettoieRestes(sDossier, journal))
         return false;
     const std::string sTexte = TexteJournal(journal);
     if (sTexte.size() > TAILLE_MAX_JOURNAL)
         return Echec(ERROR_BAD_FORMAT, false);
 
     // From here on the journal tells a later recovery what to put back.
+    // Written whole or not at all: a journal still there stays until this one replaces it.
     CXFichierJournal fichier;
-    if (!fichier.bEcrit(sDossier, sTexte))
-    {
-        fichier.Ferme();
-        const DWORD nErreur = GetLastError();
-        bSupprimeJournal(sDossier);
-        return Echec(nErreur, false);
-    }
-    verrou.Synchronise();
+    if (!fichier.bEcrit(verrou.nDossier(), sTexte))
+        return false;
     Etape();
     bool bOk = true;
     for (size_t i = 0; bOk && i < journal.dossiers.size(); ++i)
