@@ -716,6 +716,61 @@ TEST_F(InstallationTest, AFolderSwappedForALinkMeanwhileIsNeverEntered)
     fs::remove_all(sDehors);
 }
 
+// The runtime's folder swapped for a link to a folder outside the device root at each step of an
+// installation in turn: every act after the check (the sweep, staging, moving in, the undo and the
+// tidying up) is done in folders opened part by part, so nothing outside changes.
+std::string gsBascule;
+std::string gsCible;
+long gnEtapeBascule = 0;
+
+void Bascule()
+{
+    if (++gnEtapes != gnEtapeBascule)
+        return;
+    fs::rename(gsBascule, gsBascule + ".vrai");
+    fs::create_directory_symlink(gsCible, gsBascule);
+}
+
+TEST_F(InstallationTest, AFolderSwappedForALinkAtAnyStepOfAnInstallationIsNeverEntered)
+{
+    const std::string sRuntime = m_sRacine + "/Runtime";
+    const std::string sDehors = m_sRacine + "-dehors";
+    gsBascule = sRuntime;
+    gsCible = sDehors;
+    const CCleEssai cle;
+    ASSERT_TRUE(bEcritCabinet(
+        m_sRacine + "/.cabinets/bon.cab",
+        MembresSignes({{"Runtime\\A.DLL", {'n'}}, {"Runtime\\Sous\\B.txt", {'b'}}}, cle)));
+    for (gnEtapeBascule = 1;; ++gnEtapeBascule)
+    {
+        SCOPED_TRACE("swapped at step " + std::to_string(gnEtapeBascule));
+        fs::remove_all(sRuntime);
+        fs::remove_all(sRuntime + ".vrai");
+        fs::remove_all(sDehors);
+        fs::remove(m_sRacine + "/installation.~jnl");
+        Ecrit(sRuntime + "/A.DLL", {'a'});
+        Ecrit(sRuntime + "/Sous/B.txt", {'o'});
+        for (const char* pszNom : {"A.DLL", "A.DLL.~old", "A.DLL.~cab", "Perdu.~old",
+                                   "Sous/B.txt", "Sous/B.txt.~old"})
+            Ecrit(sDehors + "/" + pszNom, {'v'});
+        const auto dehors = Arbre(sDehors);
+        gnEtapes = 0;
+        PlatformInstallationEtape(Bascule);
+        const BOOL bInstalle =
+            InstalleCabinetSigne(u"\\.cabinets\\bon.cab", u"\\", u"\\Runtime",
+                                 cle.Publique().data(), TAILLE_CLE_CABINET, nullptr);
+        PlatformInstallationEtape(nullptr);
+        EXPECT_TRUE(Arbre(sDehors) == dehors);
+        if (gnEtapes < gnEtapeBascule)
+        {
+            EXPECT_TRUE(bInstalle);
+            break;
+        }
+    }
+    EXPECT_GT(gnEtapeBascule, 5);
+    fs::remove_all(sDehors);
+}
+
 // What an installation without a journal left: a file set aside whose place stayed empty comes
 // back, staging files go, in every folder the next installation writes to; a journal cut short
 // was written before anything else and is dropped.

@@ -1004,6 +1004,9 @@ TEST_F(LanceurTest, ARuntimeTooOldBesideTheLauncherIsReplacedByTheRequiredVersio
     const std::string sDossier = m_sRacine + "/Program Files/Essai";
     for (const char* pszFichier : {"ZN140VM.so", "ZN140VM.res", "QZEssai.so"})
         fs::copy_file(gsBin + "/" + pszFichier, sDossier + "/" + pszFichier);
+    // The application's own files beside it, named as an installation's leftovers would be.
+    for (const char* pszFichier : {"Donnees.fic", "Donnees.fic.~old", "Rapport.~cab", "Perdu.~old"})
+        Ecrit(sDossier + "/" + pszFichier, {'u'});
     const CCleEssai cle;
     PublieRuntime(&cle, 0, "Program Files\\Essai\\",
                   "DLL/14.0/US/InstallFramework_06F140099a_ARM.cab");
@@ -1018,6 +1021,9 @@ TEST_F(LanceurTest, ARuntimeTooOldBesideTheLauncherIsReplacedByTheRequiredVersio
     EXPECT_EQ(Lanceur.nAttend(), 0);
     EXPECT_EQ(Messages(), std::vector<std::string>{"Mettre a jour ?"});
     EXPECT_TRUE(fs::exists(sDossier + "/ZN140ZIP.DLL"));
+    for (const char* pszFichier : {"Donnees.fic", "Donnees.fic.~old", "Rapport.~cab", "Perdu.~old"})
+        EXPECT_EQ(Contenu(sDossier + "/" + pszFichier), std::vector<uint8_t>{'u'}) << pszFichier;
+    EXPECT_FALSE(fs::exists(sDossier + "/Perdu"));
     HKEY hCle = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER,
                             u"SOFTWARE\\KESTRAL\\Orvane Mobile\\14.0\\APPLI\\Essai", 0,

@@ -20,6 +20,7 @@
 
 #include <dirent.h>
 #include <stdio.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <atomic>
@@ -86,12 +87,6 @@ struct stJournal
 std::u16string sJournal(const std::u16string& sDossier)
 {
     return sDossier + NOM_JOURNAL;
-}
-
-bool bFichier(const std::u16string& sChemin)
-{
-    const DWORD nAttributs = GetFileAttributesW(sChemin.c_str());
-    return nAttributs != INVALID_FILE_ATTRIBUTES && (nAttributs & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 void NommePlace(const std::u16string& sDossier, stPlace& place)
@@ -211,6 +206,14 @@ eJournal nLitJournal(const std::u16string& sDossier, stJournal& journal,
     return JOURNAL_LU;
 }
 
+// A device path compared ignoring case, either separator.
+std::u16string sCleChemin(const std::u16string& sChemin)
+{
+    std::u16string s = PlatformPlie(sChemin);
+    std::replace(s.begin(), s.end(), u'/', u'\\');
+    return s;
+}
+
 // The set-aside files of every place an unresolved journal (and those it carries) names, folded:
 // the last copies of the files it replaced.
 std::set<std::u16string> AnciensGardes(const std::u16string& sDossier, std::string sTexte)
@@ -222,7 +225,7 @@ std::set<std::u16string> AnciensGardes(const std::u16string& sDossier, std::stri
         if (!bAnalyseJournal(sTexte, sDossier, journal))
             break;
         for (const stPlace& place : journal.places)
-            gardes.insert(PlatformPlie(place.sAncien));
+            gardes.insert(sCleChemin(place.sAncien));
         sTexte = std::move(journal.sPrecedent);
     }
     return gardes;
@@ -242,13 +245,6 @@ public:
 private:
     DWORD m_nErreur = ERROR_SUCCESS;
 };
-
-// A file the installation set aside or staged goes, read-only or not: it is the installation's.
-BOOL SupprimeReste(const std::u16string& sChemin)
-{
-    SetFileAttributesW(sChemin.c_str(), FILE_ATTRIBUTE_NORMAL);
-    return DeleteFileW(sChemin.c_str());
-}
 
 // The journal's name goes, whatever it names (a link goes, not what it leads to).
 bool bSupprimeJournal(const std::u16string& sDossier)
@@ -419,6 +415,52 @@ public:
         if (!bFerme())
             unlinkat(m_nDescripteur, sNatif(u"").c_str(), AT_REMOVEDIR);
     }
+    // The place made a folder.
+    BOOL CreeDossier() const
+    {
+        if (bFerme())
+            return Refus();
+        return mkdirat(m_nDescripteur, sNatif(u"").c_str(), 0755) == 0
+                   ? TRUE
+                   : Echec(PlatformErreurErrno(errno, ERROR_ACCESS_DENIED), FALSE);
+    }
+    // Renamed within the folder over what is there (a file, never a folder).
+    BOOL Remplace(const char16_t* pszDe, const char16_t* pszVers) const
+    {
+        if (bFerme())
+            return Refus();
+        if (S_ISDIR(nMode(pszVers)))
+            return Echec(ERROR_ACCESS_DENIED, FALSE);
+        return renameat(m_nDescripteur, sNatif(pszDe).c_str(), m_nDescripteur,
+                        sNatif(pszVers).c_str()) == 0
+                   ? TRUE
+                   : Echec(PlatformErreurErrno(errno, ERROR_ACCESS_DENIED), FALSE);
+    }
+    // A new file under the name with the suffix, opened for writing, never through a link; -1.
+    int nCreeFichier(const char16_t* pszSuffixe) const
+    {
+        if (bFerme())
+        {
+            Refus();
+            return -1;
+        }
+        const int n = openat(m_nDescripteur, sNatif(pszSuffixe).c_str(),
+                             O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        return n >= 0 ? n : Echec(PlatformErreurErrno(errno, ERROR_ACCESS_DENIED), -1);
+    }
+    // A link or an empty folder under the name with the suffix goes: nothing of a runtime's.
+    BOOL Libere(const char16_t* pszSuffixe) const
+    {
+        const mode_t nEtat = nMode(pszSuffixe);
+        if (!S_ISLNK(nEtat) && !S_ISDIR(nEtat))
+            return TRUE;
+        return unlinkat(m_nDescripteur, sNatif(pszSuffixe).c_str(),
+                        S_ISDIR(nEtat) ? AT_REMOVEDIR : 0) == 0
+                   ? TRUE
+                   : Echec(ERROR_ACCESS_DENIED, FALSE);
+    }
+    // The folder opened, for reading its entries (or -1).
+    int nDescripteur() const { return m_nDescripteur; }
 
 private:
     std::string sNatif(const char16_t* pszSuffixe) const
@@ -496,7 +538,7 @@ bool bDefait(const std::u16string& sDossier, int nDossier, const stJournal& jour
         }
         // The set-aside file is the earlier installation's, whose undo puts it back once its
         // journal is: only the staging file is this one's.
-        if (gardes.count(PlatformPlie(it->sAncien)) != 0)
+        if (gardes.count(sCleChemin(it->sAncien)) != 0)
         {
             if (lieu.bFichier(u".~cab"))
                 bilan(lieu.Supprime(u".~cab", true));
@@ -595,6 +637,8 @@ public:
         }
     }
 
+    // A place the installation may write, as named from the folder (no link check).
+    bool bPlacePermise(const std::string& sNom) const { return bPlaceDessous(sNom); }
     // A member's place: strictly below a root or a named file, no link on its way or at it.
     bool bPlace(const std::string& sNom) const
     {
@@ -781,28 +825,6 @@ bool bReprend(const std::u16string& sDossier, int nDossier, const CXPerimetre& p
 }
 
 
-// The folder's entries on the disk: a rename counts once its folder is written.
-void SynchroniseDossier(const std::string& sNatif)
-{
-    const int n = open(sNatif.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (n >= 0)
-    {
-        fsync(n);
-        close(n);
-    }
-}
-
-// Closes a file handle, if open, keeping the error of the call that failed before.
-void FermeGardantErreur(HANDLE& hFichier)
-{
-    if (hFichier == INVALID_HANDLE_VALUE)
-        return;
-    const DWORD nErreur = GetLastError();
-    CloseHandle(hFichier);
-    SetLastError(nErreur);
-    hFichier = INVALID_HANDLE_VALUE;
-}
-
 // The lock of an installation's folder, held from the recovery to the end: the kernel drops it
 // with a process that dies. It is the lock of a file of the installation's own, which only what
 // can write the folder could hold; then, for the launchers of the earlier version which lock the
@@ -913,7 +935,10 @@ private:
 class CXMiseEnAttente : public IXReceveurMembres
 {
 public:
-    explicit CXMiseEnAttente(const std::vector<stPlace>& places) : m_places(places) {}
+    CXMiseEnAttente(int nDossier, const std::vector<stPlace>& places)
+        : m_nDossier(nDossier), m_places(places)
+    {
+    }
     ~CXMiseEnAttente() override { Ferme(); }
     CXMiseEnAttente(const CXMiseEnAttente&) = delete;
     CXMiseEnAttente& operator=(const CXMiseEnAttente&) = delete;
@@ -923,33 +948,46 @@ public:
         m_bSignature = membre.sNom == MEMBRE_SIGNATURE_CABINET;
         if (m_bSignature)
             return true;
-        m_hFichier = CreateFileW(m_places[m_nPlace++].sAttente.c_str(), GENERIC_WRITE, 0, nullptr,
-                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        return m_hFichier != INVALID_HANDLE_VALUE;
+        // In the place's folder as opened part by part: never through a link.
+        m_nFichier = CXLieu(m_nDossier, m_places[m_nPlace++].sNom).nCreeFichier(u".~cab");
+        return m_nFichier >= 0;
     }
     bool bOctets(const uint8_t* pOctets, size_t nOctets) override
     {
-        DWORD nEcrits = 0;
-        return m_bSignature ||
-               (WriteFile(m_hFichier, pOctets, static_cast<DWORD>(nOctets), &nEcrits, nullptr) &&
-                nEcrits == nOctets);
+        if (m_bSignature)
+            return true;
+        while (nOctets > 0)
+        {
+            const ssize_t n = write(m_nFichier, pOctets, nOctets);
+            if (n <= 0)
+                return Echec(PlatformErreurErrno(errno, ERROR_WRITE_FAULT), false);
+            pOctets += n;
+            nOctets -= static_cast<size_t>(n);
+        }
+        return true;
     }
     bool bFin() override
     {
         if (m_bSignature)
             return true;
-        const bool bOk = FlushFileBuffers(m_hFichier);
+        const bool bOk = fsync(m_nFichier) == 0 || Echec(ERROR_WRITE_FAULT, false);
         Ferme();
         Etape();
         return bOk;
     }
 
 private:
-    void Ferme() { FermeGardantErreur(m_hFichier); }
+    void Ferme()
+    {
+        if (m_nFichier >= 0)
+            close(m_nFichier);
+        m_nFichier = -1;
+    }
+    int m_nDossier;
     const std::vector<stPlace>& m_places;
     size_t m_nPlace = 0;
     bool m_bSignature = false;
-    HANDLE m_hFichier = INVALID_HANDLE_VALUE;
+    int m_nFichier = -1;
 };
 
 // A folder without entries (the user's files are never in one).
@@ -1016,42 +1054,69 @@ bool bPrepare(const std::u16string& sDossier, const CXCabinet& cabinet, stJourna
     return true;
 }
 
-// What an installation without a journal left in a folder: a file set aside whose place is empty
-// goes back, every other set-aside or staging file goes (no member bears such a name). A file an
-// unresolved installation set aside stays as it is: its journal comes back with it.
-bool bNettoieDossier(const std::u16string& sDossier, const std::set<std::u16string>& gardes)
+// What an installation without a journal left in the folder of a place, as opened part by part:
+// a file set aside whose place is empty goes back, every other set-aside or staging file goes (no
+// member bears such a name), but only beside what the installation may write (in the folder of
+// named files, beside those files alone). A file an unresolved installation set aside stays as it
+// is: its journal comes back with it.
+bool bNettoieDossier(const std::u16string& sDossier, int nDossier, const std::string& sNomPlace,
+                     const CXPerimetre& perimetre, const std::set<std::u16string>& gardes)
 {
-    CXBilan bilan;
-    for (const std::u16string_view sSuffixe : {u".~old", u".~cab"})
+    const CXLieu lieu(nDossier, sNomPlace);
+    if (lieu.bFerme())
+        return lieu.bAbsent() || lieu.Refus();
+    const size_t nSeparateur = sNomPlace.find_last_of("\\/");
+    const std::string sAvant =
+        nSeparateur == std::string::npos ? std::string() : sNomPlace.substr(0, nSeparateur + 1);
+    const int nLecture = openat(lieu.nDescripteur(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* pDossier = nLecture >= 0 ? fdopendir(nLecture) : nullptr;
+    if (pDossier == nullptr)
     {
-        WIN32_FIND_DATAW donnees{};
-        HANDLE hRecherche =
-            FindFirstFileW((sDossier + u"*" + std::u16string(sSuffixe)).c_str(), &donnees);
-        if (hRecherche == INVALID_HANDLE_VALUE)
-            continue;
-        do
+        if (nLecture >= 0)
+            close(nLecture);
+        return Echec(ERROR_ACCESS_DENIED, false);
+    }
+    std::vector<std::string> noms;
+    while (const dirent* pEntree = readdir(pDossier))
+        noms.emplace_back(pEntree->d_name);
+    closedir(pDossier);
+    const int n = lieu.nDescripteur();
+    CXBilan bilan;
+    for (const char* pszSuffixe : {".~old", ".~cab"})
+    {
+        const bool bAncien = pszSuffixe[2] == 'o';
+        for (const std::string& sNom : noms)
         {
-            const std::u16string sChemin = sDossier + donnees.cFileName;
-            if ((donnees.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-                !bFinitPar(PlatformPlie(sChemin), sSuffixe))
+            constexpr size_t TAILLE_SUFFIXE = 5;
+            if (sNom.size() <= TAILLE_SUFFIXE ||
+                strcasecmp(sNom.c_str() + sNom.size() - TAILLE_SUFFIXE, pszSuffixe) != 0)
                 continue;
-            const std::u16string sPlace = sChemin.substr(0, sChemin.size() - sSuffixe.size());
-            if (sSuffixe == u".~old" && gardes.count(PlatformPlie(sChemin)) != 0)
+            const std::string sPlace = sNom.substr(0, sNom.size() - TAILLE_SUFFIXE);
+            struct stat etat;
+            if (!perimetre.bPlacePermise(sAvant + sPlace) ||
+                fstatat(n, sNom.c_str(), &etat, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(etat.st_mode))
                 continue;
-            if (sSuffixe == u".~old" &&
-                GetFileAttributesW(sPlace.c_str()) == INVALID_FILE_ATTRIBUTES)
-                bilan(MoveFileW(sChemin.c_str(), sPlace.c_str()));
+            if (bAncien && gardes.count(sCleChemin(sDossier + PlatformDepuisUtf8(sAvant + sNom))) != 0)
+                continue;
+            const std::string sEnPlace = sEntree(n, PlatformDepuisUtf8(sPlace));
+            if (bAncien && fstatat(n, sEnPlace.c_str(), &etat, AT_SYMLINK_NOFOLLOW) != 0 &&
+                errno == ENOENT)
+                bilan(renameat2(n, sNom.c_str(), n, sEnPlace.c_str(), RENAME_NOREPLACE) == 0
+                          ? TRUE
+                          : Echec(PlatformErreurErrno(errno, ERROR_ACCESS_DENIED), FALSE));
             else
-                bilan(SupprimeReste(sChemin));
-        } while (FindNextFileW(hRecherche, &donnees));
-        FindClose(hRecherche);
+                bilan(unlinkat(n, sNom.c_str(), 0) == 0
+                          ? TRUE
+                          : Echec(PlatformErreurErrno(errno, ERROR_ACCESS_DENIED), FALSE));
+        }
     }
     return bilan.bOk();
 }
 
 // The folders of the places, cleared of what an earlier installation left; a place whose old file
 // came back holds one again.
-bool bNettoieRestes(const std::u16string& sDossier, stJournal& journal)
+bool bNettoieRestes(const std::u16string& sDossier, int nDossier, const CXPerimetre& perimetre,
+                    stJournal& journal)
 {
     const std::set<std::u16string> gardes = AnciensGardes(sDossier, journal.sPrecedent);
     std::set<std::u16string> dossiers;
@@ -1060,33 +1125,23 @@ bool bNettoieRestes(const std::u16string& sDossier, stJournal& journal)
         size_t n = place.sPlace.size();
         while (n > 0 && !PlatformEstSeparateur(place.sPlace[n - 1]))
             --n;
-        const std::u16string sDossierPlace = place.sPlace.substr(0, n);
-        if (dossiers.insert(PlatformPlie(sDossierPlace)).second &&
-            GetFileAttributesW(sDossierPlace.c_str()) != INVALID_FILE_ATTRIBUTES &&
-            !bNettoieDossier(sDossierPlace, gardes))
+        if (dossiers.insert(sCleChemin(place.sPlace.substr(0, n))).second &&
+            !bNettoieDossier(sDossier, nDossier, place.sNom, perimetre, gardes))
             return false;
     }
     // An empty folder or a link where a member, its staging or its set-aside file goes is nothing
     // of a runtime's: it goes, or it would stop every installation.
-    for (const stPlace& place : journal.places)
-    {
-        for (const std::u16string* pChemin : {&place.sPlace, &place.sAttente, &place.sAncien})
-        {
-            const std::string sNatif = PlatformCheminNatif(pChemin->c_str());
-            struct stat etat;
-            if (sNatif.empty() || lstat(sNatif.c_str(), &etat) != 0)
-                continue;
-            if (S_ISLNK(etat.st_mode) && unlink(sNatif.c_str()) != 0)
-                return Echec(ERROR_ACCESS_DENIED, false);
-            if (S_ISDIR(etat.st_mode) && rmdir(sNatif.c_str()) != 0)
-                return Echec(ERROR_ACCESS_DENIED, false);
-        }
-    }
     for (stPlace& place : journal.places)
     {
-        place.bAncien = bFichier(place.sPlace);
+        const CXLieu lieu(nDossier, place.sNom);
+        for (const char16_t* pszSuffixe : {u"", u".~cab", u".~old"})
+        {
+            if (!lieu.Libere(pszSuffixe))
+                return false;
+        }
+        place.bAncien = lieu.bFichier(u"");
         place.bAncienGarde =
-            gardes.count(PlatformPlie(place.sAncien)) != 0 && bFichier(place.sAncien);
+            gardes.count(sCleChemin(place.sAncien)) != 0 && lieu.bFichier(u".~old");
     }
     return true;
 }
@@ -1109,40 +1164,34 @@ bool bVerifie(const stJournal& journal, PFN_VERIFIE_INSTALLATION pfnVerifie, voi
            Echec(GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_INVALID_DATA, false);
 }
 
-// The move-in, each place in cabinet order: the old file set aside, the new one in its place.
-bool bPose(const stJournal& journal)
+// The move-in, each place in cabinet order, in its folder as opened part by part: the old file
+// set aside, the new one in its place; each folder flushed.
+bool bPose(int nDossier, const stJournal& journal)
 {
     for (const stPlace& place : journal.places)
     {
+        const CXLieu lieu(nDossier, place.sNom);
         if (place.bAncienGarde)
         {
             // The file in the place is the unresolved installation's new one, which its undo
             // removes: the new file replaces it, the set-aside one stays for an undo of this one.
-            SetFileAttributesW(place.sPlace.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (!MoveFileExW(place.sAttente.c_str(), place.sPlace.c_str(),
-                             MOVEFILE_REPLACE_EXISTING))
+            if (!lieu.Remplace(u".~cab", u""))
                 return false;
             Etape();
-            continue;
         }
-        if (place.bAncien)
+        else
         {
-            if (!MoveFileExW(place.sPlace.c_str(), place.sAncien.c_str(),
-                             MOVEFILE_REPLACE_EXISTING))
+            if (place.bAncien)
+            {
+                if (!lieu.Renomme(u"", u".~old"))
+                    return false;
+                Etape();
+            }
+            if (!lieu.Renomme(u".~cab", u""))
                 return false;
             Etape();
         }
-        if (!MoveFileW(place.sAttente.c_str(), place.sPlace.c_str()))
-            return false;
-        Etape();
-    }
-    std::set<std::string> dossiers;
-    for (const stPlace& place : journal.places)
-    {
-        const std::string sNatif = PlatformCheminNatif(place.sPlace.c_str());
-        const std::string sParent = sNatif.substr(0, sNatif.rfind('/'));
-        if (dossiers.insert(sParent).second)
-            SynchroniseDossier(sParent);
+        fsync(lieu.nDescripteur());
     }
     return true;
 }
@@ -1204,7 +1253,7 @@ bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier,
     // A member elsewhere is refused before anything is written.
     if (!perimetre.bInstallation(journal))
         return Echec(ERROR_ACCESS_DENIED, false);
-    if (!bNettoieRestes(sDossier, journal))
+    if (!bNettoieRestes(sDossier, verrou.nDossier(), perimetre, journal))
         return false;
     const std::string sTexte = TexteJournal(journal);
     if (sTexte.size() > TAILLE_MAX_JOURNAL)
@@ -1218,14 +1267,13 @@ bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier,
     Etape();
     bool bOk = true;
     for (size_t i = 0; bOk && i < journal.dossiers.size(); ++i)
-        bOk =
-            CreateDirectoryW((sDossier + PlatformDepuisUtf8(journal.dossiers[i])).c_str(), nullptr);
-    CXMiseEnAttente attente(journal.places);
+        bOk = CXLieu(verrou.nDossier(), journal.dossiers[i]).CreeDossier();
+    CXMiseEnAttente attente(verrou.nDossier(), journal.places);
     // Checked again as staged: bytes written into the file since the check are never moved in.
     bOk = bOk &&
           (pCle != nullptr ? PlatformDepaquetteSigne(cabinet, &attente, pCle, TAILLE_CLE_CABINET)
                            : cabinet.bDepaquette(attente)) &&
-          bVerifie(journal, pfnVerifie, pContexte) && bPose(journal) && fichier.bMarquePose();
+          bVerifie(journal, pfnVerifie, pContexte) && bPose(verrou.nDossier(), journal) && fichier.bMarquePose();
     fichier.Ferme();
     if (!bOk)
     {
