@@ -294,12 +294,14 @@ bool bLibereNom(int nDossier, const char* pszNom)
         int nResultat = renameat2(nDossier, pszNom, nDossier, sAutre.c_str(), RENAME_NOREPLACE);
         // A file system without the flag: the name is checked free first.
         if (nResultat != 0 && errno == EINVAL)
-            nResultat = fstatat(nDossier, sAutre.c_str(), &etat, AT_SYMLINK_NOFOLLOW) == 0
-                            ? (errno = EEXIST, -1)
-                            : renameat(nDossier, pszNom, nDossier, sAutre.c_str());
-        if (nResultat == 0)
-            return true;
-        if (errno == ENOENT)
+        {
+            if (fstatat(nDossier, sAutre.c_str(), &etat, AT_SYMLINK_NOFOLLOW) == 0)
+                errno = EEXIST;
+            else
+                nResultat = renameat(nDossier, pszNom, nDossier, sAutre.c_str());
+        }
+        // Gone meanwhile: the name is free all the same.
+        if (nResultat == 0 || errno == ENOENT)
             return true;
         if (errno != EEXIST && errno != ENOTEMPTY)
             break;
