@@ -2,7 +2,7 @@
 // the recovery given the launcher's perimeter. Whatever the journal says, nothing outside it
 // changes (the other files of the folder of named files among them), and a
 // recovery that answers TRUE leaves no journal, or only one naming places elsewhere (another
-// launcher's), as it was.
+// launcher's) as it was: the journal given, or one it carried, put back by the undo.
 #include "FichierDevice.h"
 
 #include "platform/DeviceRoot.h"
@@ -48,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pDonnees, size_t nTaille)
     Verifie(Lit(sRacine + "/Dehors/garde.txt.~old") == sGarde);
     Verifie(std::filesystem::is_directory(sRacine + "/Dehors/Vide", ec));
     const std::string sJournal(reinterpret_cast<const char*>(pDonnees), nTaille);
+    const std::string sReste = Lit(sRacine + "/installation.~jnl");
     Verifie(!bReprise || !std::filesystem::exists(sRacine + "/installation.~jnl", ec) ||
-            Lit(sRacine + "/installation.~jnl") == sJournal);
+            (sReste.size() <= sJournal.size() &&
+             sJournal.compare(sJournal.size() - sReste.size(), sReste.size(), sReste) == 0));
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include <platform/CodePage.h>
 #include <platform/Error.h>
+#include <platform/File.h>
 #include <platform/Kernel.h>
 #include <platform/MessageBox.h>
 #include <platform/Module.h>
@@ -40,10 +41,8 @@ const char16_t* const gpszErreurPlusieursInstances =
 namespace
 {
 constexpr DWORD CAPACITE_CHEMIN_EXE = 522;
-// The journal every runtime installation writes into its folder, and the file whose lock one
-// installation there holds at a time.
+// The journal every runtime installation writes into its folder.
 constexpr char16_t JOURNAL_INSTALLATION[] = u"\\installation.~jnl";
-constexpr char16_t VERROU_INSTALLATION[] = u"\\installation.~lck";
 
 // The end of a start that has no runtime because an interrupted installation is still pending:
 // its cause and the journal that keeps it, so that a device is never stopped without a word.
@@ -64,6 +63,13 @@ CXChaineW sErreurInstallationEnSuspens(DWORD nErreur)
     return s;
 }
 constexpr DWORD CAPACITE_CLASSE = 261;
+
+// A file at the journal's name: an installation may be pending. A folder there is none.
+bool bFichierJournal()
+{
+    const DWORD nAttributs = GetFileAttributesW(JOURNAL_INSTALLATION);
+    return nAttributs != INVALID_FILE_ATTRIBUTES && (nAttributs & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
 
 HMODULE hImage(HINSTANCE hModule)
 {
@@ -205,18 +211,26 @@ bool CApplicationExe::bDemarre(int32_t* pnCodeSortie)
     const bool bRepris =
         RepriseInstallationPerimetre(DOSSIER_INSTALLATION, Perimetre.pGet()) != FALSE;
     const DWORD nErreurReprise = bRepris ? ERROR_SUCCESS : GetLastError();
+    // Only a journal, a file at its name, tells of an installation left to put right: without
+    // one, whatever failed (the installation's lock held past the wait, something at its own
+    // names that could not be set aside) says nothing about the runtime in place.
+    const bool bEnSuspens = !bRepris && bFichierJournal();
     // The installation's lock held past the wait (another installation that long, or a program
     // holding it): with no journal there is nothing to put right; with one, no runtime is used.
     if (nErreurReprise == ERROR_LOCK_VIOLATION)
     {
-        const bool bEnSuspens = bExiste(JOURNAL_INSTALLATION);
         JournalLanceur(u"the runtime installation's lock %s is held by another program%s",
                        VERROU_INSTALLATION,
                        bEnSuspens ? u", an installation is pending: start ends" : u"");
         if (bEnSuspens)
             return Echec(gpszErreurVerrouInstallation, false);
     }
-    const bool bRuntimeEntier = bRepris || nErreurReprise == ERROR_LOCK_VIOLATION;
+    else if (!bRepris && !bEnSuspens)
+        JournalLanceur(u"%s is in the way of the runtime installation (error %u): no "
+                       u"installation to put right, the runtime in place is used",
+                       bExiste(JOURNAL_INSTALLATION) ? JOURNAL_INSTALLATION : VERROU_INSTALLATION,
+                       nErreurReprise);
+    const bool bRuntimeEntier = !bEnSuspens;
     gstEnvironnementExe.bRuntimeDouteux = !bRuntimeEntier;
     if (!bRuntimeEntier)
         JournalLanceur(u"an interrupted runtime installation could not be put right (error %u), "
@@ -256,7 +270,7 @@ bool CApplicationExe::bDemarre(int32_t* pnCodeSortie)
     if (m_hModuleVM == nullptr)
     {
         JournalLanceur(u"no usable runtime: start ends");
-        if (!bRuntimeEntier && bExiste(JOURNAL_INSTALLATION))
+        if (!bRuntimeEntier && bFichierJournal())
             return Echec(sErreurInstallationEnSuspens(nErreurReprise), true);
         return Echec(gpszErreurVMAbsente, true);
     }

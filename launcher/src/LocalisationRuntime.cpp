@@ -166,10 +166,14 @@ bool bLitVersionVI(const char16_t* pszFichier, CXChaineW& sVersion, size_t nCapa
 bool bLitVersionRuntime(const char16_t* pszFichier, CXChaineW& sVersion)
 {
     CXChaineW sLue;
+    sVersion.Vide();
     if (!bLitVersionVI(pszFichier, sLue, CAPACITE_VERSION_VI))
         return false;
     sVersion = sSansDiese(sLue);
-    return !bAucuneExigence(sVersion);
+    if (!bAucuneExigence(sVersion))
+        return true;
+    sVersion.Vide();
+    return false;
 }
 
 int nCompareVersions(const char16_t* pszInstallee, const char16_t* pszRequise)
@@ -275,7 +279,10 @@ HMODULE hChargeVM(const char16_t* pszNom)
         }
     }
     if (hModule != nullptr)
+    {
+        Env.bBibliothequeChargee = true;
         JournalRuntime(pszNom);
+    }
     if (hModule != nullptr && !bRuntimeTropAncien(pszNom))
         return hModule;
     // Too old: the old library is unloaded before a new runtime is installed over it.

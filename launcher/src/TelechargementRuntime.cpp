@@ -229,6 +229,34 @@ bool bNouveauFichier(CXChaineW& sLocal, HANDLE& hVerrou)
     return bNom;
 }
 
+// A file at \KESTRAL, where the download folder goes, is moved aside to a free name beside it
+// ("\KESTRAL.<n>"), its bytes kept: anyone may write the device root, and the download must not
+// stop without a word.
+void LibereDossierKestral()
+{
+    const DWORD nAttributs = GetFileAttributesW(DOSSIER_KESTRAL);
+    if (nAttributs == INVALID_FILE_ATTRIBUTES || (nAttributs & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return;
+    for (uint32_t n = 1; n <= 1000; ++n)
+    {
+        CXChaineW sAutre(DOSSIER_KESTRAL);
+        sAutre.Ajoute(u".");
+        for (const char c : std::to_string(n))
+            sAutre.AjouteCaractere(static_cast<char16_t>(c));
+        if (MoveFileW(DOSSIER_KESTRAL, sAutre))
+        {
+            JournalLanceur(u"%s was a file, in the way of the download folder: moved to %s",
+                           DOSSIER_KESTRAL, sAutre.pszGet());
+            return;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
+    JournalLanceur(u"%s is a file, in the way of the download folder, and cannot be moved (error "
+                   u"%u)",
+                   DOSSIER_KESTRAL, GetLastError());
+}
+
 // The version the application requires, as the download offers it (the settings' text without
 // its trailing blanks and first three characters); empty when it requires none.
 CXChaineW sVersionProposee(const stInfoExe& Info)
@@ -283,15 +311,42 @@ struct stVerificationCabinet
 BOOL bVerifieCabinet(void* pContexte)
 {
     auto& Verification = *static_cast<stVerificationCabinet*>(pContexte);
-    // Read from the staged files: the cabinet installs the standard name, renamed afterwards.
-    if (Verification.sEnPlace.bEstVide() ||
-        !bLitVersionRuntime(sJoint(gstEnvironnementExe.sRepertoireRuntime, NOM_VM_STANDARD),
-                            Verification.sRecu) ||
+    // Read from the staged files: the cabinet installs the standard name, renamed afterwards. A
+    // cabinet that does not bring the library, or its version, tells no version: it cannot be
+    // shown not to be older.
+    if (Verification.sEnPlace.bEstVide())
+        return TRUE;
+    if (bLitVersionRuntime(sJoint(gstEnvironnementExe.sRepertoireRuntime, NOM_VM_STANDARD),
+                           Verification.sRecu) &&
         nCompareVersions(Verification.sRecu, Verification.sEnPlace) >= 0)
         return TRUE;
     Verification.bPlusAncien = true;
     SetLastError(ERROR_INVALID_DATA);
     return FALSE;
+}
+
+// The version a cabinet must not be older than. The library this start loaded: its own. None
+// loaded and no recovery failed: none (a library that does not load says nothing of the
+// runtime). A recovery that failed: the runtime as the last finished installation left it, the
+// lower of the library in place and the one the unresolved installation set aside.
+CXChaineW sVersionEnPlace(const char16_t* pszBibliotheque)
+{
+    const stEnvironnementExe& Env = gstEnvironnementExe;
+    CXChaineW sEnPlace;
+    if (!Env.bRuntimeDouteux)
+    {
+        if (Env.bBibliothequeChargee)
+            bLitVersionRuntime(pszBibliotheque, sEnPlace);
+        return sEnPlace;
+    }
+    CXChaineW sMisDeCote;
+    CXChaineW sAncien(pszBibliotheque);
+    sAncien.Ajoute(u".~old");
+    const bool bEnPlace = bLitVersionRuntime(pszBibliotheque, sEnPlace);
+    if (bLitVersionRuntime(sAncien, sMisDeCote) &&
+        (!bEnPlace || nCompareVersions(sMisDeCote, sEnPlace) < 0))
+        sEnPlace = sMisDeCote;
+    return sEnPlace;
 }
 
 // Why a download that was answered Yes did not bring a file.
@@ -378,7 +433,10 @@ CXPerimetreRuntime::CXPerimetreRuntime(const char16_t* pszRepertoire, const char
     m_pszRepertoire = m_sRepertoire.pszGet();
     m_Perimetre.ppszRacines = &m_pszRepertoire;
     m_Perimetre.nRacines = m_sRepertoire.bEstVide() ? 0 : 1;
-    m_Perimetre.pszDossierFichiers = Env.sDossierExe.pszGet();
+    // A launcher at the device root has the folder "\" (its folder is the empty text): the
+    // runtime's named files there, and nothing else of the root.
+    m_Perimetre.pszDossierFichiers =
+        Env.sDossierExe.bEstVide() ? DOSSIER_INSTALLATION : Env.sDossierExe.pszGet();
     m_Perimetre.ppszFichiers = m_tabPointeurs.data();
     m_Perimetre.nFichiers = static_cast<DWORD>(m_tabPointeurs.size());
 }
@@ -719,6 +777,13 @@ const char16_t* pszRaisonRefus(DWORD nErreur)
         return u"it cannot be checked";
     }
 }
+
+// A folder at the lock's name, which the installation could not set aside.
+bool bGeneVerrou()
+{
+    const DWORD nAttributs = GetFileAttributesW(VERROU_INSTALLATION);
+    return nAttributs != INVALID_FILE_ATTRIBUTES && (nAttributs & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
 } // namespace
 
 HMODULE bInstalleRuntime(const char16_t* pszLocal, const char16_t* pszNom,
@@ -745,23 +810,32 @@ HMODULE bInstalleRuntime(const char16_t* pszLocal, const char16_t* pszNom,
     // staged, before anything moves in: a signature cannot tell an older runtime.
     const CXChaineW& sRepertoire = gstEnvironnementExe.sRepertoireRuntime;
     stVerificationCabinet Verification;
-    if (!gstEnvironnementExe.bRuntimeDouteux)
-        bLitVersionRuntime(sJoint(sRepertoire, pszNom), Verification.sEnPlace);
+    Verification.sEnPlace = sVersionEnPlace(sJoint(sRepertoire, pszNom));
     const CXPerimetreRuntime Perimetre(sRepertoire, pszNom);
     BOOL bSigne = FALSE;
     if (!InstalleCabinetPerimetre(sCabinet, DOSSIER_INSTALLATION, Perimetre.pGet(), Reglages.abCle,
                                   sizeof(Reglages.abCle), bVerifieCabinet, &Verification, &bSigne))
     {
-        if (Verification.bPlusAncien)
+        const DWORD nErreur = GetLastError();
+        if (Verification.bPlusAncien && Verification.sRecu.bEstVide())
+            JournalLanceur(u"cabinet refused: it brings no runtime version, the one in place is %s",
+                           Verification.sEnPlace.pszGet());
+        else if (Verification.bPlusAncien)
             JournalLanceur(u"cabinet refused: its runtime %s is older than the one in place %s",
                            Verification.sRecu.pszGet(), Verification.sEnPlace.pszGet());
+        // The lock comes before the check: a cabinet never checked is not refused.
+        else if (!bSigne && nErreur == ERROR_LOCK_VIOLATION)
+            JournalLanceur(u"installation not made: the runtime installation's lock %s is held by "
+                           u"another program",
+                           VERROU_INSTALLATION);
+        else if (!bSigne && bGeneVerrou())
+            JournalLanceur(u"installation not made: %s is in the way of the runtime "
+                           u"installation's lock (error %u)",
+                           VERROU_INSTALLATION, nErreur);
         else if (!bSigne)
-        {
-            const DWORD nErreur = GetLastError();
             JournalLanceur(u"cabinet refused: %s (error 0x%08X)", pszRaisonRefus(nErreur), nErreur);
-        }
         else
-            JournalLanceur(u"installation failed (error %u)", GetLastError());
+            JournalLanceur(u"installation failed (error %u)", nErreur);
         DeleteFileW(sCabinet);
         return nullptr;
     }
@@ -810,7 +884,8 @@ HMODULE hTelechargeRuntime(const char16_t* pszNom)
     Telechargement.sQuestion = Env.sQuestionTelechargement;
 
     // The cabinet is received where nothing else writes.
-    CreateDirectoryW(u"\\KESTRAL", nullptr);
+    LibereDossierKestral();
+    CreateDirectoryW(DOSSIER_KESTRAL, nullptr);
     CreateDirectoryW(DOSSIER_TELECHARGEMENT, nullptr);
     // Held until the step ends, so that another launcher's sweep leaves the file alone.
     struct stVerrou
@@ -823,7 +898,11 @@ HMODULE hTelechargeRuntime(const char16_t* pszNom)
         }
     } Verrou;
     if (!bNouveauFichier(Telechargement.sLocal, Verrou.h))
+    {
+        JournalLanceur(u"download: no file can be made in %s (error %u)", DOSSIER_TELECHARGEMENT,
+                       GetLastError());
         return nullptr;
+    }
 
     Telechargement.sServeur = Reglages.sServeur;
     Telechargement.sDossier = Reglages.sDossier;

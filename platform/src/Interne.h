@@ -52,11 +52,14 @@ std::string PlatformFichierModule(HMODULE hModule);
 // of that name); the file may not exist.
 std::string PlatformCheminModule(const std::u16string& sNom);
 // The resource file beside a module's native path ("X.so" -> "X.res", the name matched ignoring
-// case); empty when there is none.
-std::string PlatformFichierRessourcesDe(const std::string& sModule);
+// case; a set-aside "X.so.~old" -> "X.res.~old"); empty when there is none. *pbEnAttente (when
+// given) tells whether it is the file an installation's check in this thread staged there.
+std::string PlatformFichierRessourcesDe(const std::string& sModule, bool* pbEnAttente = nullptr);
 // While an installation's check runs in this thread, the staged file of a place it writes (a
 // native path); else empty.
 std::string PlatformFichierEnAttente(const std::string& sNatif);
+// Whether an installation's check runs in this thread.
+bool PlatformVerificationEnCours();
 
 // The character of an 8-bit byte in the device's ANSI code page (1252).
 char16_t PlatformCaractere1252(unsigned char c);

@@ -253,6 +253,84 @@ TEST_F(InstallationTest, AKillAfterAnyStepLeavesTheOldRuntimeOrTheNewOneWhole)
     EXPECT_TRUE(Arbre(sRuntime) == apres);
 }
 
+// A runtime left torn by an undo that failed (a read-only file the undo cannot remove), then an
+// installation over it killed after each of its steps in turn: a recovery after the kill ends
+// with the old runtime or the new one whole, or fails with the unresolved journal back and its
+// set-aside file, the last copy of the old one, kept. Never a torn runtime without a journal.
+TEST_F(InstallationTest, AnInstallationOverATornRuntimeKeepsItKnownAsTorn)
+{
+    const std::string sRuntime = m_sRacine + "/Runtime";
+    const std::string sJournal = m_sRacine + "/installation.~jnl";
+    const tabMembres membres = {{"Runtime\\A.DLL", {'n', 'e', 'w'}}, {"Runtime\\B.txt", {'b'}}};
+    ASSERT_TRUE(bEcritCabinet(m_sRacine + "/.cabinets/bon.cab", membres));
+    const auto dechire = [&] {
+        for (const char* pszNom : {"A.DLL", "A.DLL.~old", "B.txt"})
+        {
+            if (fs::exists(sRuntime + "/" + pszNom))
+                fs::permissions(sRuntime + "/" + pszNom, fs::perms::owner_write,
+                                fs::perm_options::add);
+        }
+        fs::remove_all(sRuntime);
+        fs::remove(sJournal);
+        Ecrit(sRuntime + "/A.DLL.~old", {'o', 'l', 'd'});
+        Ecrit(sRuntime + "/A.DLL", {'t', 'o', 'r', 'n'});
+        fs::permissions(sRuntime + "/A.DLL", fs::perms::owner_write, fs::perm_options::remove);
+        Ecrit(sRuntime + "/C.txt", {'c'});
+        std::ofstream(sJournal) << "QZINSTALL 1 A\nF 1 Runtime\\A.DLL\nFIN 1\n";
+    };
+    dechire();
+    ASSERT_FALSE(RepriseInstallationCabinet(u"\\", nullptr, 0));
+    const auto dechiree = Arbre(sRuntime);
+    const std::map<std::string, std::vector<uint8_t>> ancien = {{"A.DLL", {'o', 'l', 'd'}},
+                                                                {"C.txt", {'c'}}};
+    const std::map<std::string, std::vector<uint8_t>> nouveau = {
+        {"A.DLL", {'n', 'e', 'w'}}, {"B.txt", {'b'}}, {"C.txt", {'c'}}};
+    int nDouteux = 0;
+    int nEtape = 1;
+    for (;; ++nEtape)
+    {
+        SCOPED_TRACE("killed after step " + std::to_string(nEtape));
+        dechire();
+        const int nStatut = nEnfant([nEtape](int) {
+            gnEtapeArret = nEtape;
+            PlatformInstallationEtape(Etape);
+            SHELLEXECUTEINFO execution{};
+            execution.cbSize = sizeof(execution);
+            execution.lpFile = u"\\.cabinets\\bon.cab";
+            execution.lpDirectory = u"\\";
+            return ShellExecuteEx(&execution) ? 0 : 1;
+        });
+        if (WIFEXITED(nStatut))
+        {
+            EXPECT_EQ(WEXITSTATUS(nStatut), 0);
+            EXPECT_TRUE(Arbre(sRuntime) == nouveau);
+            EXPECT_TRUE(Restes(m_sRacine).empty());
+            break;
+        }
+        ASSERT_TRUE(WIFSIGNALED(nStatut) && WTERMSIG(nStatut) == SIGKILL);
+        if (RepriseInstallationCabinet(u"\\", nullptr, 0))
+        {
+            const auto arbre = Arbre(sRuntime);
+            EXPECT_TRUE(arbre == ancien || arbre == nouveau);
+            EXPECT_EQ(Restes(m_sRacine), std::vector<std::string>{});
+        }
+        else
+        {
+            // As the unresolved installation left it, its journal back.
+            ++nDouteux;
+            EXPECT_TRUE(Arbre(sRuntime) == dechiree);
+            const std::vector<uint8_t> octets = Contenu(sJournal);
+            EXPECT_EQ(std::string(octets.begin(), octets.end()),
+                      "QZINSTALL 1 A\nF 1 Runtime\\A.DLL\nFIN 1\n");
+        }
+    }
+    // The journal, 2 members staged, the torn file replaced, 1 rename, the mark, 1 file set
+    // aside: killed before the first move-in (3 steps), the torn runtime stays known as such.
+    EXPECT_EQ(nEtape, 8);
+    EXPECT_EQ(nDouteux, 3);
+    fs::permissions(sRuntime, fs::perms::owner_all, fs::perm_options::add);
+}
+
 // What else writes the download folder, once the check is over (the installation's first step):
 // another cabinet renamed onto the checked one, or bytes written into it where it lies. Only the
 // checked bytes are installed, or nothing.
@@ -389,6 +467,13 @@ TEST_F(InstallationTest, RecoveryTrustsNoJournal)
         {"a device", lien("/dev/zero")},
         {"a FIFO", [&] { mkfifo(sJournal.c_str(), 0600); }},
         {"just over the bound", borne(1 << 10)},
+        // Installations each begun over one that could not be undone, past the bound of 15.
+        {"a chain of 17 journals",
+         [&] {
+             std::ofstream journal(sJournal, std::ios::binary);
+             for (int i = 0; i < 17; ++i)
+                 journal << "QZINSTALL 1 A\nF 0 Windows\\KESTRAL\\QZ14.0\\QZEssai.so\nFIN 1\n";
+         }},
         // Another launcher's installation, killed: its own recovery puts it right (below).
         {"another launcher's runtime", autre, true, true},
         {"a place in the launcher's folder",
@@ -514,12 +599,10 @@ TEST_F(InstallationTest, RecoveryTrustsNoJournal)
 }
 
 // One installation at a time holds the lock of a file of its own, then the folder's, which keeps
-// out a launcher of the earlier version; whatever stands at the lock file's name (a folder, a
-// link) is no lock and goes, nothing it leads to touched.
+// out a launcher of the earlier version.
 TEST_F(InstallationTest, TheLockIsAFileOfTheInstallationsOwnAndTheFolders)
 {
     const std::string sVerrou = m_sRacine + "/installation.~lck";
-    const std::string sDehors = m_sRacine + "-dehors";
     const auto tenu = [](const std::string& sChemin) {
         const int n = open(sChemin.c_str(), O_RDONLY | O_CLOEXEC);
         const bool bTenu = n >= 0 && flock(n, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
@@ -543,20 +626,70 @@ TEST_F(InstallationTest, TheLockIsAFileOfTheInstallationsOwnAndTheFolders)
     EXPECT_TRUE(bVerrou);
     EXPECT_TRUE(bDossier);
     EXPECT_FALSE(tenu(sVerrou));
+}
 
-    for (const bool bLien : {false, true})
+// The journal's and the lock's names are the installation's alone: whatever stands there stops
+// nothing. A folder, empty or not, is set aside beside it ("<name>.<n>", a free name) with what
+// it holds; a pipe or a link goes, nothing it leads to touched. With nothing at the journal's
+// name a recovery has nothing to do and touches neither name.
+TEST_F(InstallationTest, WhateverStandsAtTheInstallationsOwnNamesStopsNothing)
+{
+    const std::string sDehors = m_sRacine + "-dehors";
+    const CCleEssai cle;
+    ASSERT_TRUE(bEcritCabinet(m_sRacine + "/.cabinets/bon.cab",
+                              MembresSignes({{"Runtime\\A.DLL", {'a'}}}, cle)));
+    using tabArbre = std::map<std::string, std::vector<uint8_t>>;
+    struct stCas
     {
-        SCOPED_TRACE(bLien);
-        fs::remove_all(sVerrou);
-        fs::remove_all(sDehors);
-        Ecrit(sDehors + "/cible", {'c'});
-        if (bLien)
-            fs::create_symlink(sDehors + "/cible", sVerrou);
-        else
-            fs::create_directories(sVerrou);
-        EXPECT_TRUE(RepriseInstallationCabinet(u"\\", nullptr, 0));
-        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(sVerrou)));
-        EXPECT_EQ(Arbre(sDehors), (std::map<std::string, std::vector<uint8_t>>{{"cible", {'c'}}}));
+        const char* pszNom;
+        std::function<void(const std::string&)> plante;
+        // Set aside, with this tree; else gone.
+        bool bDossier;
+        tabArbre contenu;
+    };
+    const stCas cas[] = {
+        {"an empty folder", [](const std::string& s) { fs::create_directory(s); }, true, {}},
+        {"a folder with a file",
+         [](const std::string& s) { Ecrit(s + "/f", {'f'}); },
+         true,
+         {{"f", {'f'}}}},
+        {"a pipe", [](const std::string& s) { ASSERT_EQ(mkfifo(s.c_str(), 0600), 0); }, false, {}},
+        {"a link to a folder",
+         [&](const std::string& s) { fs::create_directory_symlink(sDehors, s); },
+         false,
+         {}},
+    };
+    for (const char* pszNom : {"installation.~jnl", "installation.~lck"})
+    {
+        for (const stCas& c : cas)
+        {
+            SCOPED_TRACE(std::string(pszNom) + ": " + c.pszNom);
+            const std::string sPlace = m_sRacine + "/" + pszNom;
+            for (const char* pszReste : {"installation.~jnl", "installation.~jnl.1",
+                                         "installation.~lck", "installation.~lck.1", "Runtime"})
+                fs::remove_all(m_sRacine + "/" + pszReste);
+            fs::remove_all(sDehors);
+            Ecrit(sDehors + "/cible", {'c'});
+            // Taken already: the next free name is chosen.
+            Ecrit(sPlace + ".1", {'1'});
+            c.plante(sPlace);
+            const fs::file_type nType = fs::symlink_status(sPlace).type();
+            EXPECT_TRUE(RepriseInstallationCabinet(u"\\", nullptr, 0));
+            EXPECT_EQ(fs::symlink_status(sPlace).type(), pszNom == std::string("installation.~lck")
+                                                             ? nType
+                                                             : fs::file_type::not_found);
+
+            EXPECT_TRUE(InstalleCabinetSigne(u"\\.cabinets\\bon.cab", u"\\", u"\\Runtime",
+                                             cle.Publique().data(), TAILLE_CLE_CABINET, nullptr));
+            EXPECT_EQ(Contenu(m_sRacine + "/Runtime/A.DLL"), std::vector<uint8_t>{'a'});
+            EXPECT_FALSE(fs::exists(fs::symlink_status(m_sRacine + "/installation.~jnl")));
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(m_sRacine + "/installation.~lck")));
+            EXPECT_EQ(Contenu(sPlace + ".1"), std::vector<uint8_t>{'1'});
+            EXPECT_EQ(fs::is_directory(fs::symlink_status(sPlace + ".2")), c.bDossier);
+            EXPECT_EQ(Arbre(sPlace + ".2"), c.contenu);
+            EXPECT_EQ(Arbre(sDehors), (tabArbre{{"cible", {'c'}}}));
+            fs::remove_all(sPlace + ".2");
+        }
     }
     fs::remove_all(sDehors);
 }
@@ -588,6 +721,61 @@ TEST_F(InstallationTest, AFolderSwappedForALinkMeanwhileIsNeverEntered)
     EXPECT_EQ(Arbre(sDehors), (std::map<std::string, std::vector<uint8_t>>{{"B.txt.~old", {'v'}}}));
     EXPECT_FALSE(fs::exists(sRuntime + "/A.txt.~old"));
     EXPECT_TRUE(fs::exists(sJournal));
+    fs::remove_all(sDehors);
+}
+
+// The runtime's folder swapped for a link to a folder outside the device root at each step of an
+// installation in turn: every act after the check (the sweep, staging, moving in, the undo and the
+// tidying up) is done in folders opened part by part, so nothing outside changes.
+std::string gsBascule;
+std::string gsCible;
+long gnEtapeBascule = 0;
+
+void Bascule()
+{
+    if (++gnEtapes != gnEtapeBascule)
+        return;
+    fs::rename(gsBascule, gsBascule + ".vrai");
+    fs::create_directory_symlink(gsCible, gsBascule);
+}
+
+TEST_F(InstallationTest, AFolderSwappedForALinkAtAnyStepOfAnInstallationIsNeverEntered)
+{
+    const std::string sRuntime = m_sRacine + "/Runtime";
+    const std::string sDehors = m_sRacine + "-dehors";
+    gsBascule = sRuntime;
+    gsCible = sDehors;
+    const CCleEssai cle;
+    ASSERT_TRUE(bEcritCabinet(
+        m_sRacine + "/.cabinets/bon.cab",
+        MembresSignes({{"Runtime\\A.DLL", {'n'}}, {"Runtime\\Sous\\B.txt", {'b'}}}, cle)));
+    for (gnEtapeBascule = 1;; ++gnEtapeBascule)
+    {
+        SCOPED_TRACE("swapped at step " + std::to_string(gnEtapeBascule));
+        fs::remove_all(sRuntime);
+        fs::remove_all(sRuntime + ".vrai");
+        fs::remove_all(sDehors);
+        fs::remove(m_sRacine + "/installation.~jnl");
+        Ecrit(sRuntime + "/A.DLL", {'a'});
+        Ecrit(sRuntime + "/Sous/B.txt", {'o'});
+        for (const char* pszNom :
+             {"A.DLL", "A.DLL.~old", "A.DLL.~cab", "Perdu.~old", "Sous/B.txt", "Sous/B.txt.~old"})
+            Ecrit(sDehors + "/" + pszNom, {'v'});
+        const auto dehors = Arbre(sDehors);
+        gnEtapes = 0;
+        PlatformInstallationEtape(Bascule);
+        const BOOL bInstalle =
+            InstalleCabinetSigne(u"\\.cabinets\\bon.cab", u"\\", u"\\Runtime",
+                                 cle.Publique().data(), TAILLE_CLE_CABINET, nullptr);
+        PlatformInstallationEtape(nullptr);
+        EXPECT_TRUE(Arbre(sDehors) == dehors);
+        if (gnEtapes < gnEtapeBascule)
+        {
+            EXPECT_TRUE(bInstalle);
+            break;
+        }
+    }
+    EXPECT_GT(gnEtapeBascule, 5);
     fs::remove_all(sDehors);
 }
 

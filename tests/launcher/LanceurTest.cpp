@@ -20,6 +20,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,9 +152,10 @@ protected:
     }
 
     std::string Emballe(const std::string& sNom, const std::string& sScript,
-                        std::vector<std::string> options = {})
+                        std::vector<std::string> options = {},
+                        const std::string& sDossier = "/Program Files/Essai/")
     {
-        const std::string sLanceur = m_sRacine + "/Program Files/Essai/" + sNom;
+        const std::string sLanceur = m_sRacine + sDossier + sNom;
         const std::string sFichierScript = m_sRacine + "/" + sNom + ".qzs";
         std::ofstream(sFichierScript) << sScript;
         std::vector<std::string> arguments = {gsBin + "/QZPack", gsBin + "/QZExe", sLanceur,
@@ -497,9 +499,10 @@ TEST_F(LanceurTest, WhatIsLeftInTheRuntimeDirectoryIsGotPast)
 }
 
 // A lock on the installation (its file's, or the folder's a launcher of the earlier version
-// takes) held by another program is waited for within a bound (30 s, in ticks made to pass
-// faster here): past it a start with no journal goes on, one with a journal pending ends with a
-// message naming the lock and uses no runtime; once the lock goes, the next start puts it right.
+// takes) held by another program: a start with no journal has nothing to put right and does not
+// wait for it (30 s of real ticks if it did); one with a journal pending waits within the bound
+// (in ticks made to pass faster here), then ends with a message naming the lock and uses no
+// runtime; once the lock goes, the next start puts it right.
 TEST_F(LanceurTest, AHeldInstallationLockStopsNoStartForEver)
 {
     InstalleRuntime();
@@ -517,10 +520,10 @@ TEST_F(LanceurTest, AHeldInstallationLockStopsNoStartForEver)
         ASSERT_EQ(flock(nTenu, LOCK_EX), 0);
         fs::remove(m_sJournal);
         const auto debut = std::chrono::steady_clock::now();
-        CXProcessus Libre({sLanceur}, env);
+        CXProcessus Libre({sLanceur}, Env("", "7"));
         EXPECT_EQ(Libre.Tout(), "TestAdd(2, 3) = 5\n");
         EXPECT_EQ(Libre.nAttend(), 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(10));
+        EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(30));
 
         fs::remove_all(m_sRacine + "/.platform/messagebox");
         fs::remove(m_sJournal);
@@ -546,6 +549,188 @@ TEST_F(LanceurTest, AHeldInstallationLockStopsNoStartForEver)
         EXPECT_FALSE(fs::exists(sJournal));
         EXPECT_FALSE(fs::exists(sRuntime + "ZN140VM.so.~old"));
     }
+
+    // An installation that cannot have the lock refuses no cabinet: it never checked one.
+    const CCleEssai cle;
+    PublieRuntime(&cle, 0, "Windows\\KESTRAL\\QZ14.0\\", "DLL/14.0/InstallFramework_ARM.cab", {},
+                  true);
+    CServeurFtp serveur(m_sRacine + "/.serveur", "zivazavad", "zivazavad");
+    ASSERT_NE(serveur.nPort(), 0);
+    Reglages(serveur.nPort(), cle.Publique(), u"zivazavad");
+    m_bJournalLanceur = true;
+    env = Env("", "6");
+    env.push_back("QZ_TICK_SCALE=1000");
+    const std::string sRequis =
+        Emballe("Requis", "TestAdd(2, 3)\n", {"--required", "###06F140022a"});
+    const int nTenu = open((m_sRacine + "/installation.~lck").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(nTenu, LOCK_EX), 0);
+    fs::remove(m_sJournal);
+    CXProcessus Requis({sRequis}, env);
+    EXPECT_EQ(Requis.Tout(), "");
+    EXPECT_EQ(Requis.nAttend(), 255);
+    close(nTenu);
+    const std::vector<std::string> journal = Journal();
+    EXPECT_NE(std::find(journal.begin(), journal.end(),
+                        "QZExe: installation not made: the runtime installation's lock "
+                        "\\installation.~lck is held by another program"),
+              journal.end());
+    for (const std::string& sLigne : journal)
+        EXPECT_EQ(sLigne.find("cabinet refused"), std::string::npos) << sLigne;
+}
+
+// Whatever stands at the installation's own names (a folder, empty or not, a pipe, a link) is no
+// journal: the start runs on the runtime in place, and a signed installation afterwards
+// succeeds, a folder there set aside with what it holds. A folder at the journal's name that
+// cannot be set aside (every name beside it taken) still leaves the runtime in place run, the
+// launcher naming the place in the way.
+TEST_F(LanceurTest, WhateverStandsAtTheInstallationsOwnNamesStopsNoStart)
+{
+    m_bJournalLanceur = true;
+    const std::string sRuntime = m_sRacine + "/Windows/KESTRAL/QZ14.0/";
+    const std::string sDehors = m_sRacine + "-dehors";
+    using tabArbre = std::map<std::string, std::vector<uint8_t>>;
+    struct stCas
+    {
+        const char* pszNom;
+        std::function<void(const std::string&)> plante;
+        // Set aside with this tree ("<name>.1"); else gone.
+        bool bDossier;
+        tabArbre contenu;
+    };
+    const stCas cas[] = {
+        {"an empty folder", [](const std::string& s) { fs::create_directory(s); }, true, {}},
+        {"a folder with a file",
+         [](const std::string& s) { Ecrit(s + "/f", {'f'}); },
+         true,
+         {{"f", {'f'}}}},
+        {"a pipe", [](const std::string& s) { ASSERT_EQ(mkfifo(s.c_str(), 0600), 0); }, false, {}},
+        {"a link to a folder",
+         [&](const std::string& s) { fs::create_directory_symlink(sDehors, s); },
+         false,
+         {}},
+    };
+    const CCleEssai cle;
+    PublieRuntime(&cle);
+    CServeurFtp serveur(m_sRacine + "/.serveur", "zivazavad", "zivazavad");
+    ASSERT_NE(serveur.nPort(), 0);
+    Reglages(serveur.nPort(), cle.Publique(), u"zivazavad");
+    const std::string sLanceur = Emballe("Essai", "TestAdd(2, 3)\n");
+    // The runtime in place is too old for this one: it offers the download.
+    const std::string sRequis =
+        Emballe("Requis", "TestAdd(2, 3)\n", {"--required", "###06F140022a"});
+    const auto prepare = [&] {
+        fs::remove_all(m_sRacine + "/Windows");
+        fs::remove_all(m_sRacine + "/.platform/messagebox");
+        fs::remove(m_sJournal);
+        for (const auto& entree : fs::directory_iterator(m_sRacine))
+        {
+            if (entree.path().filename().string().rfind("installation.~", 0) == 0)
+                fs::remove_all(entree.path());
+        }
+        fs::remove_all(sDehors);
+        Ecrit(sDehors + "/cible", {'c'});
+        InstalleRuntime();
+    };
+    for (const char* pszNom : {"installation.~jnl", "installation.~lck"})
+    {
+        for (const stCas& c : cas)
+        {
+            SCOPED_TRACE(std::string(pszNom) + ": " + c.pszNom);
+            prepare();
+            const std::string sPlace = m_sRacine + "/" + pszNom;
+            c.plante(sPlace);
+            CXProcessus Lanceur({sLanceur}, Env("", "7"));
+            EXPECT_EQ(Lanceur.Tout(), "TestAdd(2, 3) = 5\n");
+            EXPECT_EQ(Lanceur.nAttend(), 0);
+            EXPECT_TRUE(Messages().empty());
+
+            CXProcessus Requis({sRequis}, Env("", "6"));
+            EXPECT_EQ(Requis.Tout(), "TestAdd(2, 3) = 5\n");
+            EXPECT_EQ(Requis.nAttend(), 0);
+            EXPECT_EQ(Messages().size(), 1u);
+            EXPECT_TRUE(fs::exists(sRuntime + "ZN140ZIP.DLL")) << "installed";
+            EXPECT_FALSE(fs::exists(fs::symlink_status(m_sRacine + "/installation.~jnl")));
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(m_sRacine + "/installation.~lck")));
+            EXPECT_EQ(fs::is_directory(fs::symlink_status(sPlace + ".1")), c.bDossier);
+            EXPECT_EQ(Arbre(sPlace + ".1"), c.contenu);
+            EXPECT_EQ(Arbre(sDehors), (tabArbre{{"cible", {'c'}}}));
+        }
+    }
+
+    SCOPED_TRACE("a folder at the journal's name that cannot be set aside");
+    prepare();
+    const std::string sJournal = m_sRacine + "/installation.~jnl";
+    Ecrit(sJournal + "/f", {'f'});
+    for (int n = 1; n <= 1000; ++n)
+        Ecrit(sJournal + "." + std::to_string(n), {});
+    CXProcessus Lanceur({sLanceur}, Env("", "7"));
+    EXPECT_EQ(Lanceur.Tout(), "TestAdd(2, 3) = 5\n");
+    EXPECT_EQ(Lanceur.nAttend(), 0);
+    EXPECT_TRUE(Messages().empty());
+    const std::vector<std::string> journal = Journal();
+    EXPECT_NE(std::find_if(journal.begin(), journal.end(),
+                           [](const std::string& s) {
+                               return s.rfind("QZExe: \\installation.~jnl is in the way of the "
+                                              "runtime installation (error ",
+                                              0) == 0 &&
+                                      s.find("the runtime in place is used") != std::string::npos;
+                           }),
+              journal.end());
+    // No journal: none is said kept, and the runtime is not treated as missing.
+    for (const std::string& sLigne : journal)
+        EXPECT_EQ(sLigne.find("kept"), std::string::npos) << sLigne;
+    EXPECT_EQ(Arbre(sJournal), (tabArbre{{"f", {'f'}}}));
+    fs::remove_all(sDehors);
+}
+
+// A file at \KESTRAL, where the download folder goes, is moved aside to a free name with its
+// bytes and said so; the download is offered and installs.
+TEST_F(LanceurTest, AFileWhereTheDownloadFolderGoesIsMovedAside)
+{
+    m_bJournalLanceur = true;
+    const CCleEssai cle;
+    PublieRuntime(&cle);
+    CServeurFtp serveur(m_sRacine + "/.serveur", "zivazavad", "zivazavad");
+    ASSERT_NE(serveur.nPort(), 0);
+    Reglages(serveur.nPort(), cle.Publique(), u"zivazavad");
+    Ecrit(m_sRacine + "/KESTRAL", {'k'});
+    Ecrit(m_sRacine + "/KESTRAL.1", {'1'});
+    const std::string sLanceur = Emballe("Essai", "TestAdd(2, 3)\n");
+    CXProcessus Lanceur({sLanceur}, Env("", "6"));
+    EXPECT_EQ(Lanceur.Tout(), "TestAdd(2, 3) = 5\n");
+    EXPECT_EQ(Lanceur.nAttend(), 0);
+    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_TRUE(fs::is_directory(m_sRacine + "/KESTRAL/Telechargement"));
+    EXPECT_EQ(Contenu(m_sRacine + "/KESTRAL.1"), std::vector<uint8_t>{'1'});
+    EXPECT_EQ(Contenu(m_sRacine + "/KESTRAL.2"), std::vector<uint8_t>{'k'});
+    const std::vector<std::string> journal = Journal();
+    EXPECT_NE(std::find(journal.begin(), journal.end(),
+                        "QZExe: \\KESTRAL was a file, in the way of the download folder: moved to "
+                        "\\KESTRAL.2"),
+              journal.end());
+}
+
+// A launcher at the device root with its runtime beside it: in the root only the runtime's named
+// files are the installation's, and a newer runtime installs there.
+TEST_F(LanceurTest, ALauncherAtTheDeviceRootInstallsBesideItself)
+{
+    for (const char* pszFichier : {"ZN140VM.so", "ZN140VM.res", "QZEssai.so"})
+        fs::copy_file(gsBin + "/" + pszFichier, m_sRacine + "/" + pszFichier);
+    Ecrit(m_sRacine + "/Donnees.txt", {'d'});
+    const CCleEssai cle;
+    PublieRuntime(&cle, 0, "", "DLL/14.0/InstallFramework_06F140099a_ARM.cab");
+    CServeurFtp serveur(m_sRacine + "/.serveur", "zivazavad", "zivazavad");
+    ASSERT_NE(serveur.nPort(), 0);
+    Reglages(serveur.nPort(), cle.Publique(), u"zivazavad");
+    const std::string sLanceur =
+        Emballe("Essai", "TestAdd(2, 3)\n", {"--required", "###06F140099a"}, "/");
+    CXProcessus Lanceur({sLanceur}, Env("", "6"));
+    EXPECT_EQ(Lanceur.Tout(), "TestAdd(2, 3) = 5\n");
+    EXPECT_EQ(Lanceur.nAttend(), 0);
+    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_TRUE(fs::exists(m_sRacine + "/ZN140ZIP.DLL")) << "installed";
+    EXPECT_EQ(Contenu(m_sRacine + "/Donnees.txt"), std::vector<uint8_t>{'d'});
+    EXPECT_FALSE(fs::exists(m_sRacine + "/installation.~jnl"));
 }
 
 TEST_F(LanceurTest, MalformedSettingsGiveTheInvalidProgramMessage)
@@ -819,6 +1004,9 @@ TEST_F(LanceurTest, ARuntimeTooOldBesideTheLauncherIsReplacedByTheRequiredVersio
     const std::string sDossier = m_sRacine + "/Program Files/Essai";
     for (const char* pszFichier : {"ZN140VM.so", "ZN140VM.res", "QZEssai.so"})
         fs::copy_file(gsBin + "/" + pszFichier, sDossier + "/" + pszFichier);
+    // The application's own files beside it, named as an installation's leftovers would be.
+    for (const char* pszFichier : {"Donnees.fic", "Donnees.fic.~old", "Rapport.~cab", "Perdu.~old"})
+        Ecrit(sDossier + "/" + pszFichier, {'u'});
     const CCleEssai cle;
     PublieRuntime(&cle, 0, "Program Files\\Essai\\",
                   "DLL/14.0/US/InstallFramework_06F140099a_ARM.cab");
@@ -833,6 +1021,9 @@ TEST_F(LanceurTest, ARuntimeTooOldBesideTheLauncherIsReplacedByTheRequiredVersio
     EXPECT_EQ(Lanceur.nAttend(), 0);
     EXPECT_EQ(Messages(), std::vector<std::string>{"Mettre a jour ?"});
     EXPECT_TRUE(fs::exists(sDossier + "/ZN140ZIP.DLL"));
+    for (const char* pszFichier : {"Donnees.fic", "Donnees.fic.~old", "Rapport.~cab", "Perdu.~old"})
+        EXPECT_EQ(Contenu(sDossier + "/" + pszFichier), std::vector<uint8_t>{'u'}) << pszFichier;
+    EXPECT_FALSE(fs::exists(sDossier + "/Perdu"));
     HKEY hCle = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER,
                             u"SOFTWARE\\KESTRAL\\Orvane Mobile\\14.0\\APPLI\\Essai", 0,
@@ -847,56 +1038,133 @@ TEST_F(LanceurTest, ARuntimeTooOldBesideTheLauncherIsReplacedByTheRequiredVersio
     EXPECT_EQ(std::u16string(acValeur), u"06F140099a");
 }
 
-// A signed cabinet whose runtime is older than the one in place is not installed: the download
-// fails, the runtime stays as it was, and the next start offers the download again.
+// The version check of a signed cabinet against the runtime in place, before anything moves in.
+// Compared with the library this start loaded; with nothing when none loads and no recovery
+// failed; with the lower of the library in place and the one set aside when an interrupted
+// installation could not be put right. A cabinet that brings no library or no version for it is
+// not shown to be newer: refused. A refused cabinet leaves the runtime as it was, and the next
+// start offers the download again.
 TEST_F(LanceurTest, ACabinetOlderThanTheRuntimeInPlaceIsNotInstalled)
 {
-    InstalleRuntime();
-    const auto avant = Arbre(m_sRacine + "/Windows");
+    const std::string sRuntime = m_sRacine + "/Windows/KESTRAL/QZ14.0/";
+    const std::string sJournal = m_sRacine + "/installation.~jnl";
+    // The runtime's version resource, "06F140021e" with its ninth character made c.
+    const auto res = [](char c) {
+        std::vector<uint8_t> octets = Contenu(gsBin + "/ZN140VM.res");
+        const std::u16string sVersion = u"06F140021e";
+        const auto it = std::search(
+            octets.begin(), octets.end(), reinterpret_cast<const uint8_t*>(sVersion.data()),
+            reinterpret_cast<const uint8_t*>(sVersion.data() + sVersion.size()));
+        if (it != octets.end())
+            it[16] = static_cast<uint8_t>(c);
+        return octets;
+    };
+    // The runtime left torn by an undo that failed: a newer resource in place, read-only, the one
+    // of the last finished installation set aside.
+    const auto dechire = [&] {
+        fs::rename(sRuntime + "ZN140VM.res", sRuntime + "ZN140VM.res.~old");
+        Ecrit(sRuntime + "ZN140VM.res", res('9'));
+        fs::permissions(sRuntime + "ZN140VM.res",
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+        std::ofstream(sJournal)
+            << "QZINSTALL 1 A\nF 1 Windows\\KESTRAL\\QZ14.0\\ZN140VM.res\nFIN 1\n";
+    };
+    struct stCas
+    {
+        const char* pszNom;
+        std::function<void()> prepare;
+        // The cabinet's version resource ('1': as in place; 0: none), its library file or not.
+        char cVersion;
+        bool bBibliotheque;
+        // The launcher's line of the refusal; none: installed, the application runs.
+        const char* pszRefus;
+    };
+    const char* const pszPlusAncien =
+        "QZExe: cabinet refused: its runtime 06F140020e is older than the one in place 06F140021e";
+    const char* const pszSansVersion =
+        "QZExe: cabinet refused: it brings no runtime version, the one in place is 06F140021e";
+    const stCas cas[] = {
+        {"older", [] {}, '0', true, pszPlusAncien},
+        // A place that cannot exist has nothing to undo: the runtime is whole, and compared.
+        {"a journal naming an over-long place",
+         [&] {
+             std::ofstream(sJournal) << "QZINSTALL 1 A\nF 0 Windows\\KESTRAL\\QZ14.0\\"
+                                     << std::string(300, 'l') << "\\x.txt\nFIN 1\n";
+         },
+         '0', true, pszPlusAncien},
+        {"no library file", [] {}, '1', false, pszSansVersion},
+        {"no version resource", [] {}, 0, true, pszSansVersion},
+        // A library that does not load says nothing of the runtime, whatever its resource says.
+        {"a newer resource beside a library that does not load",
+         [&] {
+             Ecrit(sRuntime + "ZN140VM.so", {'x'});
+             Ecrit(sRuntime + "ZN140VM.res", res('9'));
+         },
+         '1', true, nullptr},
+        // Torn: compared with what the last finished installation left, not the newer file.
+        {"a repair as old as the last finished installation", dechire, '1', true, nullptr},
+        {"a repair older than the last finished installation", dechire, '0', true, pszPlusAncien},
+    };
     const CCleEssai cle;
-    PublieRuntime(&cle);
-    // The same runtime, its version resource made older: "06F140021e" -> "06F140020e".
-    const std::string sCabinet = m_sRacine + "/.serveur/DLL/14.0/InstallFramework_ARM.cab";
-    tabMembres membres;
-    for (const char* pszFichier : {"ZN140VM.so", "ZN140VM.res", "QZEssai.so"})
-        membres.emplace_back(std::string("Windows\\KESTRAL\\QZ14.0\\") + pszFichier,
-                             Contenu(gsBin + "/" + pszFichier));
-    std::vector<uint8_t>& res = membres[1].second;
-    const std::u16string sVersion = u"06F140021e";
-    const auto it =
-        std::search(res.begin(), res.end(), reinterpret_cast<const uint8_t*>(sVersion.data()),
-                    reinterpret_cast<const uint8_t*>(sVersion.data() + sVersion.size()));
-    ASSERT_NE(it, res.end());
-    it[16] = '0';
-    membres.emplace_back("Windows\\KESTRAL\\QZ14.0\\ZN140ZIP.DLL", std::vector<uint8_t>{'1'});
-    ASSERT_TRUE(bEcritCabinet(sCabinet, MembresSignes(membres, cle)));
+    fs::create_directories(m_sRacine + "/.serveur/DLL/14.0");
     CServeurFtp serveur(m_sRacine + "/.serveur", "zivazavad", "zivazavad");
     ASSERT_NE(serveur.nPort(), 0);
     Reglages(serveur.nPort(), cle.Publique(), u"zivazavad");
     m_bJournalLanceur = true;
     const std::string sLanceur =
         Emballe("Essai", "TestAdd(2, 3)\n", {"--required", "###06F140022a"});
-    for (int i = 0; i < 2; ++i)
+    for (const stCas& c : cas)
     {
-        SCOPED_TRACE(i);
-        fs::remove_all(m_sRacine + "/.platform/messagebox");
-        CXProcessus Lanceur({sLanceur}, Env("", "6"));
-        EXPECT_EQ(Lanceur.Tout(), "");
-        EXPECT_EQ(Lanceur.nAttend(), 255);
-        const std::vector<std::string> messages = Messages();
-        ASSERT_EQ(messages.size(), 2u);
-        EXPECT_EQ(messages[0].rfind("Ce programme a été réalisé avec une version du runtime", 0),
-                  0u);
-        EXPECT_EQ(messages[1], gpszVMAbsente);
-        EXPECT_TRUE(Arbre(m_sRacine + "/Windows") == avant);
-        EXPECT_TRUE(Telecharges().empty());
-        EXPECT_FALSE(fs::exists(m_sRacine + "/installation.~jnl"));
+        SCOPED_TRACE(c.pszNom);
+        fs::remove_all(m_sRacine + "/Windows");
+        fs::remove(sJournal);
+        InstalleRuntime();
+        c.prepare();
+        tabMembres membres;
+        if (c.bBibliotheque)
+            membres.emplace_back("Windows\\KESTRAL\\QZ14.0\\ZN140VM.so",
+                                 Contenu(gsBin + "/ZN140VM.so"));
+        if (c.cVersion != 0)
+            membres.emplace_back("Windows\\KESTRAL\\QZ14.0\\ZN140VM.res", res(c.cVersion));
+        membres.emplace_back("Windows\\KESTRAL\\QZ14.0\\QZEssai.so",
+                             Contenu(gsBin + "/QZEssai.so"));
+        membres.emplace_back("Windows\\KESTRAL\\QZ14.0\\ZN140ZIP.DLL", std::vector<uint8_t>{'1'});
+        ASSERT_TRUE(bEcritCabinet(m_sRacine + "/.serveur/DLL/14.0/InstallFramework_ARM.cab",
+                                  MembresSignes(membres, cle)));
+        const auto avant = Arbre(m_sRacine + "/Windows");
+        for (int i = 0; i < (c.pszRefus != nullptr ? 2 : 1); ++i)
+        {
+            SCOPED_TRACE(i);
+            fs::remove_all(m_sRacine + "/.platform/messagebox");
+            fs::remove(m_sJournal);
+            CXProcessus Lanceur({sLanceur}, Env("", "6"));
+            const std::string sSortie = Lanceur.Tout();
+            const int nCode = Lanceur.nAttend();
+            const std::vector<std::string> journal = Journal();
+            if (c.pszRefus == nullptr)
+            {
+                EXPECT_EQ(sSortie, "TestAdd(2, 3) = 5\n");
+                EXPECT_EQ(nCode, 0);
+                EXPECT_EQ(Contenu(sRuntime + "ZN140VM.res"), res('1'));
+                EXPECT_FALSE(fs::exists(sRuntime + "ZN140VM.res.~old"));
+                EXPECT_FALSE(fs::exists(sJournal));
+            }
+            else
+            {
+                EXPECT_EQ(sSortie, "");
+                EXPECT_EQ(nCode, 255);
+                EXPECT_EQ(Messages().size(), 2u);
+                EXPECT_NE(std::find(journal.begin(), journal.end(), c.pszRefus), journal.end());
+                EXPECT_TRUE(Arbre(m_sRacine + "/Windows") == avant);
+            }
+            EXPECT_TRUE(Telecharges().empty());
+        }
+        fs::permissions(m_sRacine + "/Windows", fs::perms::owner_all, fs::perm_options::add);
+        if (fs::exists(sRuntime + "ZN140VM.res"))
+            fs::permissions(sRuntime + "ZN140VM.res", fs::perms::owner_write,
+                            fs::perm_options::add);
     }
-    const std::vector<std::string> journal = Journal();
-    EXPECT_NE(std::find(journal.begin(), journal.end(),
-                        "QZExe: cabinet refused: its runtime 06F140020e is older than the one in "
-                        "place 06F140021e"),
-              journal.end());
 }
 
 // LAST_FRAMEWORK is written only beside the launcher, before the question (a "no" finds it

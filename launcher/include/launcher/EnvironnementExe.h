@@ -29,8 +29,11 @@ struct stEnvironnementExe
     CXChaineW sIntroTelechargement;
     int32_t nModeLocalisation = LOCALISATION_A_COTE;
     // An interrupted installation could not be put right: the runtime in place may be torn, so it
-    // is neither loaded nor compared, and a download asks as for a missing one.
+    // is not loaded, and a download asks as for a missing one.
     bool bRuntimeDouteux = false;
+    // This start loaded the virtual machine library from the runtime directory or beside the
+    // launcher: the version in place is that of a library found whole.
+    bool bBibliothequeChargee = false;
 };
 
 extern stEnvironnementExe gstEnvironnementExe;

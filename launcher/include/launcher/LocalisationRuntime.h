@@ -30,8 +30,8 @@ CXChaineW RepertoireRuntimeStandard();
 CXChaineW RepertoireRuntimeImage();
 // The "VersionVI" value of the file's version resource, cut to nCapacite - 1 characters.
 bool bLitVersionVI(const char16_t* pszFichier, CXChaineW& sVersion, size_t nCapacite);
-// The runtime version of a library's file ("#" removed); false when it cannot be read or names no
-// version ("x...").
+// The runtime version of a library's file ("#" removed); false, the text empty, when it cannot be
+// read or names no version ("x...").
 bool bLitVersionRuntime(const char16_t* pszFichier, CXChaineW& sVersion);
 // True when a download should be offered for the runtime in the environment's directory.
 bool bRuntimeTropAncien(const char16_t* pszNom);

@@ -44,6 +44,8 @@ struct stReglagesTelechargement
 };
 stReglagesTelechargement LitReglagesTelechargement();
 
+// The folder of the launcher's own files, the download folder's parent.
+constexpr char16_t DOSSIER_KESTRAL[] = u"\\KESTRAL";
 // Where cabinets are received, checked and opened from; nothing else writes there.
 constexpr char16_t DOSSIER_TELECHARGEMENT[] = u"\\KESTRAL\\Telechargement";
 // The named mutex a launcher holds while it sweeps that folder and makes its file there.
@@ -54,6 +56,8 @@ CXChaineW sVerrouFichierTelechargement(const char16_t* pszNom);
 // The folder cabinets are installed into (members are paths from there); a stopped installation
 // there is finished or undone at every start.
 constexpr char16_t DOSSIER_INSTALLATION[] = u"\\";
+// The file whose lock one installation there holds at a time.
+constexpr char16_t VERROU_INSTALLATION[] = u"\\installation.~lck";
 // Where a runtime installation and its recovery act: the runtime directory, and in the launcher's
 // folder only the files a runtime installs there (the runtime's own names, the virtual machine's
 // and the component list's), never the launcher's own file nor anything the journal names.

@@ -26,7 +26,8 @@ struct PERIMETRE_INSTALLATION
 
 // Called once every member is staged and its signature verified, before any is moved in; FALSE
 // (with its error set) refuses the installation, which is undone. During the call the version
-// resource of a place the installation writes (GetFileVersionInfoW) is read from its staged file.
+// resource of a library the installation writes (GetFileVersionInfoW) is read from its staged
+// file; a library whose file or resources it does not write has none then.
 typedef BOOL (*PFN_VERIFIE_INSTALLATION)(void* pContexte);
 
 extern "C"
@@ -50,8 +51,9 @@ PLATFORM_API BOOL InstalleCabinetSigne(LPCWSTR pszCabinet, LPCWSTR pszDossier, L
 // InstalleCabinetSigne within a perimeter (null: the folder) rather than below one root; an
 // empty folder or a link at a member's place (or at its .~cab or .~old) inside it is removed
 // before the member is written, and pfnVerifie (when given) may refuse what was staged. An
-// interrupted installation the recovery cannot put right no longer stops it: the installation,
-// once done, replaces it.
+// interrupted installation the recovery cannot put right no longer stops it: its journal is
+// carried by the new one, whose undo puts it back, and its set-aside files are kept; the
+// installation, once done, replaces it.
 PLATFORM_API BOOL InstalleCabinetPerimetre(LPCWSTR pszCabinet, LPCWSTR pszDossier,
                                            const PERIMETRE_INSTALLATION* pPerimetre,
                                            const BYTE* pCle, DWORD nCle,

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 namespace
 {
@@ -154,18 +155,39 @@ const stRessourceModule* CXFichierRessources::pTrouve(LPCWSTR pszNom, LPCWSTR ps
                  static_cast<const stRessourceModule*>(nullptr));
 }
 
-std::string PlatformFichierRessourcesDe(const std::string& sModule)
+std::string PlatformFichierRessourcesDe(const std::string& sModule, bool* pbEnAttente)
 {
+    if (pbEnAttente != nullptr)
+    {
+        *pbEnAttente = false;
+    }
     const size_t nBarre = sModule.rfind('/');
     if (nBarre == std::string::npos)
     {
         return {};
     }
     std::string sNom = sModule.substr(nBarre + 1);
+    // What an installation set aside keeps its resources beside it, set aside as well.
+    constexpr std::string_view MIS_DE_COTE = ".~old";
+    const bool bMisDeCote =
+        sNom.size() > MIS_DE_COTE.size() &&
+        sNom.compare(sNom.size() - MIS_DE_COTE.size(), MIS_DE_COTE.size(), MIS_DE_COTE) == 0;
+    if (bMisDeCote)
+    {
+        sNom.resize(sNom.size() - MIS_DE_COTE.size());
+    }
     sNom = sNom.substr(0, std::min(sNom.rfind('.'), sNom.size())) + ".res";
+    if (bMisDeCote)
+    {
+        sNom += MIS_DE_COTE;
+    }
     const std::string sEnAttente = PlatformFichierEnAttente(sModule.substr(0, nBarre + 1) + sNom);
     if (!sEnAttente.empty())
     {
+        if (pbEnAttente != nullptr)
+        {
+            *pbEnAttente = true;
+        }
         return sEnAttente;
     }
     const std::string sTrouve =

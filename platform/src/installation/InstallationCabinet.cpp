@@ -20,6 +20,7 @@
 
 #include <dirent.h>
 #include <stdio.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <atomic>
@@ -32,6 +33,9 @@
 namespace
 {
 constexpr char16_t NOM_JOURNAL[] = u"installation.~jnl";
+// The journal is written under this name, then renamed onto its own: replacing a journal never
+// leaves it cut short.
+constexpr char NOM_JOURNAL_NOUVEAU[] = "installation.~jnl.~new";
 // The file whose lock one installation into the folder holds at a time.
 constexpr char NOM_VERROU[] = "installation.~lck";
 // How long a recovery or an installation waits for another one to end (ticks).
@@ -44,6 +48,11 @@ constexpr char ETAT_POSE = 'P';
 // A journal never grows this large (a thousand members of the longest names, folders included:
 // far beyond what a runtime cabinet holds): a longer file is no journal of ours, and is not read.
 constexpr uint64_t TAILLE_MAX_JOURNAL = 1u << 20;
+// A journal carries at most this many journals of unresolved installations, one inside the other
+// (each an installation begun over one that could not be undone): a longer chain is no journal
+// of ours, and an installation that would make one is refused, so a recovery puts back a bounded
+// number of journals.
+constexpr int JOURNAUX_PORTES_MAX = 15;
 
 std::atomic<PFN_ETAPE_INSTALLATION> gpfnEtape{nullptr};
 
@@ -64,6 +73,9 @@ struct stPlace
     std::u16string sPlace;
     std::u16string sAttente; // <place>.~cab: the new file until it is moved in
     std::u16string sAncien;  // <place>.~old: the old file once set aside
+    // A <place>.~old an unresolved installation set aside stands there: its last copy of the old
+    // file, which this installation neither removes nor replaces.
+    bool bAncienGarde = false;
 };
 
 struct stJournal
@@ -71,17 +83,15 @@ struct stJournal
     char nEtat = ETAT_EN_COURS;
     std::vector<std::string> dossiers; // the folders it makes, parents first
     std::vector<stPlace> places;       // in cabinet order
+    // The journal of an installation that could not be put right when this one began, whole
+    // (itself possibly carrying another): undoing this one puts it back, so a runtime it left
+    // torn stays known as such whatever stops this one.
+    std::string sPrecedent;
 };
 
 std::u16string sJournal(const std::u16string& sDossier)
 {
     return sDossier + NOM_JOURNAL;
-}
-
-bool bFichier(const std::u16string& sChemin)
-{
-    const DWORD nAttributs = GetFileAttributesW(sChemin.c_str());
-    return nAttributs != INVALID_FILE_ATTRIBUTES && (nAttributs & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 void NommePlace(const std::u16string& sDossier, stPlace& place)
@@ -101,7 +111,7 @@ std::string TexteJournal(const stJournal& journal)
     for (const stPlace& place : journal.places)
         s += std::string("F ") + (place.bAncien ? '1' : '0') + ' ' + place.sNom + '\n';
     s += "FIN " + std::to_string(journal.dossiers.size() + journal.places.size()) + "\n";
-    return s;
+    return s + journal.sPrecedent;
 }
 
 // What is found under the journal's name.
@@ -136,7 +146,15 @@ bool bAnalyseJournal(const std::string& sTexte, const std::u16string& sDossier, 
     {
         const size_t nEntrees = journal.dossiers.size() + journal.places.size();
         if (sLigne == "FIN " + std::to_string(nEntrees))
-            return nDebut == sTexte.size();
+        {
+            // What follows is a journal this installation carries, read when it is put back.
+            if (nDebut == sTexte.size())
+                return true;
+            if (sTexte.compare(nDebut, POSITION_ETAT, ENTETE_JOURNAL) != 0)
+                return false;
+            journal.sPrecedent = sTexte.substr(nDebut);
+            return true;
+        }
         if (sLigne.size() > 2 && sLigne.compare(0, 2, "D ") == 0 &&
             PlatformNomMembreSur(sLigne.substr(2)))
         {
@@ -156,9 +174,25 @@ bool bAnalyseJournal(const std::string& sTexte, const std::u16string& sDossier, 
     return false;
 }
 
+// How many journals the text carries, one inside the other, each read whole; -1 past the bound
+// or when one does not read.
+int nJournauxPortes(const std::u16string& sDossier, std::string sTexte)
+{
+    int nJournaux = 0;
+    for (; !sTexte.empty(); ++nJournaux)
+    {
+        stJournal journal;
+        if (nJournaux == JOURNAUX_PORTES_MAX || !bAnalyseJournal(sTexte, sDossier, journal))
+            return -1;
+        sTexte = std::move(journal.sPrecedent);
+    }
+    return nJournaux;
+}
+
 // The folder's journal, read only when it is a regular file within the bound: opening a pipe
 // does not wait, and a link is not followed.
-eJournal nLitJournal(const std::u16string& sDossier, stJournal& journal)
+eJournal nLitJournal(const std::u16string& sDossier, stJournal& journal,
+                     std::string* psTexte = nullptr)
 {
     const std::string sNatif = PlatformCheminNatif(sJournal(sDossier).c_str());
     struct stat etat;
@@ -174,18 +208,49 @@ eJournal nLitJournal(const std::u16string& sDossier, stJournal& journal)
                static_cast<uint64_t>(etat.st_size) <= TAILLE_MAX_JOURNAL;
     if (bLu)
     {
-        // One byte past the bound tells a file that grew meanwhile.
-        sTexte.resize(static_cast<size_t>(TAILLE_MAX_JOURNAL) + 1);
+        // One byte past its size tells a file that grew meanwhile; a recovery may read a journal
+        // once per journal it carries, so no more is taken than the file holds.
+        sTexte.resize(static_cast<size_t>(etat.st_size) + 1);
         size_t nLus = 0;
         ssize_t nLu = 0;
         while (nLus < sTexte.size() &&
                (nLu = read(n, sTexte.data() + nLus, sTexte.size() - nLus)) > 0)
             nLus += static_cast<size_t>(nLu);
-        bLu = nLu >= 0 && nLus <= TAILLE_MAX_JOURNAL;
+        bLu = nLu >= 0 && nLus <= static_cast<size_t>(etat.st_size);
         sTexte.resize(nLus);
     }
     close(n);
-    return bLu && bAnalyseJournal(sTexte, sDossier, journal) ? JOURNAL_LU : JOURNAL_ETRANGER;
+    if (!bLu || !bAnalyseJournal(sTexte, sDossier, journal) ||
+        nJournauxPortes(sDossier, journal.sPrecedent) < 0)
+        return JOURNAL_ETRANGER;
+    if (psTexte != nullptr)
+        *psTexte = std::move(sTexte);
+    return JOURNAL_LU;
+}
+
+// A device path compared ignoring case, either separator.
+std::u16string sCleChemin(const std::u16string& sChemin)
+{
+    std::u16string s = PlatformPlie(sChemin);
+    std::replace(s.begin(), s.end(), u'/', u'\\');
+    return s;
+}
+
+// The set-aside files of every place an unresolved journal (and those it carries) names, folded:
+// the last copies of the files it replaced.
+std::set<std::u16string> AnciensGardes(const std::u16string& sDossier, std::string sTexte)
+{
+    std::set<std::u16string> gardes;
+    while (!sTexte.empty())
+    {
+        stJournal journal;
+        if (!bAnalyseJournal(sTexte, sDossier, journal))
+            break;
+        for (const stPlace& place : journal.places)
+            gardes.insert(sCleChemin(place.sAncien));
+        sTexte = std::move(journal.sPrecedent);
+    }
+    return gardes;
 }
 
 // The first failure's error, kept while the steps after it go on.
@@ -203,19 +268,45 @@ private:
     DWORD m_nErreur = ERROR_SUCCESS;
 };
 
-// A file the installation set aside or staged goes, read-only or not: it is the installation's.
-BOOL SupprimeReste(const std::u16string& sChemin)
-{
-    SetFileAttributesW(sChemin.c_str(), FILE_ATTRIBUTE_NORMAL);
-    return DeleteFileW(sChemin.c_str());
-}
-
 // The journal's name goes, whatever it names (a link goes, not what it leads to).
 bool bSupprimeJournal(const std::u16string& sDossier)
 {
     const std::string sNatif = PlatformCheminNatif(sJournal(sDossier).c_str());
     return !sNatif.empty() &&
            (unlink(sNatif.c_str()) == 0 || errno == ENOENT || Echec(ERROR_ACCESS_DENIED, false));
+}
+
+// What stands at one of the installation's own names (its journal's, its lock's) and is no file
+// of its own goes, so that the name never stops an installation for good: a folder, whatever it
+// holds, is renamed aside to a free name beside it ("<name>.<n>"), its contents kept; anything
+// else (a file of another text, a link, a pipe) is removed, a link and not what it leads to.
+bool bLibereNom(int nDossier, const char* pszNom)
+{
+    struct stat etat;
+    if (fstatat(nDossier, pszNom, &etat, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT || Echec(PlatformErreurErrno(errno, ERROR_ACCESS_DENIED), false);
+    if (!S_ISDIR(etat.st_mode))
+        return unlinkat(nDossier, pszNom, 0) == 0 || errno == ENOENT ||
+               Echec(PlatformErreurErrno(errno, ERROR_ACCESS_DENIED), false);
+    for (unsigned n = 1; n <= 1000; ++n)
+    {
+        const std::string sAutre = std::string(pszNom) + "." + std::to_string(n);
+        int nResultat = renameat2(nDossier, pszNom, nDossier, sAutre.c_str(), RENAME_NOREPLACE);
+        // A file system without the flag: the name is checked free first.
+        if (nResultat != 0 && errno == EINVAL)
+        {
+            if (fstatat(nDossier, sAutre.c_str(), &etat, AT_SYMLINK_NOFOLLOW) == 0)
+                errno = EEXIST;
+            else
+                nResultat = renameat(nDossier, pszNom, nDossier, sAutre.c_str());
+        }
+        // Gone meanwhile: the name is free all the same.
+        if (nResultat == 0 || errno == ENOENT)
+            return true;
+        if (errno != EEXIST && errno != ENOTEMPTY)
+            break;
+    }
+    return Echec(PlatformErreurErrno(errno, ERROR_ACCESS_DENIED), false);
 }
 
 // The native name of the folder's entry that is the device name (compared ignoring case, the
@@ -281,8 +372,9 @@ public:
                 close(nCourant);
             if (nSuivant < 0)
             {
-                // Missing: nothing of the place is there. Anything else (a link): refused.
-                m_bAbsent = nErrno == ENOENT;
+                // Missing, or a name no folder can bear: nothing of the place is there. Anything
+                // else (a link): refused.
+                m_bAbsent = nErrno == ENOENT || nErrno == ENAMETOOLONG;
                 m_nErreur = PlatformErreurErrno(nErrno, ERROR_ACCESS_DENIED);
                 return;
             }
@@ -345,6 +437,52 @@ public:
         if (!bFerme())
             unlinkat(m_nDescripteur, sNatif(u"").c_str(), AT_REMOVEDIR);
     }
+    // The place made a folder.
+    BOOL CreeDossier() const
+    {
+        if (bFerme())
+            return Refus();
+        return mkdirat(m_nDescripteur, sNatif(u"").c_str(), 0755) == 0
+                   ? TRUE
+                   : Echec(PlatformErreurErrno(errno, ERROR_ACCESS_DENIED), FALSE);
+    }
+    // Renamed within the folder over what is there (a file, never a folder).
+    BOOL Remplace(const char16_t* pszDe, const char16_t* pszVers) const
+    {
+        if (bFerme())
+            return Refus();
+        if (S_ISDIR(nMode(pszVers)))
+            return Echec(ERROR_ACCESS_DENIED, FALSE);
+        return renameat(m_nDescripteur, sNatif(pszDe).c_str(), m_nDescripteur,
+                        sNatif(pszVers).c_str()) == 0
+                   ? TRUE
+                   : Echec(PlatformErreurErrno(errno, ERROR_ACCESS_DENIED), FALSE);
+    }
+    // A new file under the name with the suffix, opened for writing, never through a link; -1.
+    int nCreeFichier(const char16_t* pszSuffixe) const
+    {
+        if (bFerme())
+        {
+            Refus();
+            return -1;
+        }
+        const int n = openat(m_nDescripteur, sNatif(pszSuffixe).c_str(),
+                             O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        return n >= 0 ? n : Echec(PlatformErreurErrno(errno, ERROR_ACCESS_DENIED), -1);
+    }
+    // A link or an empty folder under the name with the suffix goes: nothing of a runtime's.
+    BOOL Libere(const char16_t* pszSuffixe) const
+    {
+        const mode_t nEtat = nMode(pszSuffixe);
+        if (!S_ISLNK(nEtat) && !S_ISDIR(nEtat))
+            return TRUE;
+        return unlinkat(m_nDescripteur, sNatif(pszSuffixe).c_str(),
+                        S_ISDIR(nEtat) ? AT_REMOVEDIR : 0) == 0
+                   ? TRUE
+                   : Echec(ERROR_ACCESS_DENIED, FALSE);
+    }
+    // The folder opened, for reading its entries (or -1).
+    int nDescripteur() const { return m_nDescripteur; }
 
 private:
     std::string sNatif(const char16_t* pszSuffixe) const
@@ -359,11 +497,57 @@ private:
     std::u16string m_sFeuille;
 };
 
+// A file's bytes on the disk (a write fault injected fails it as it fails FlushFileBuffers).
+bool bSynchronise(int nFichier)
+{
+    if (PlatformPanne(PANNE_ECRITURE))
+        return false;
+    return fsync(nFichier) == 0 || Echec(ERROR_WRITE_FAULT, false);
+}
+
+// Writes the journal whole or not at all: under a name of its own, flushed, then renamed onto
+// the journal's (as spelt there, when it is there); the journal's name never holds a file cut
+// short, so the journal it replaces stays until the new one is whole. The open file, or -1.
+int nEcritJournal(int nDossier, const std::string& sTexte)
+{
+    int n = -1;
+    for (int nEssai = 0; nEssai < 2 && n < 0; ++nEssai)
+    {
+        n = openat(nDossier, NOM_JOURNAL_NOUVEAU,
+                   O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        struct stat etat;
+        if (n >= 0 && (fstat(n, &etat) != 0 || !S_ISREG(etat.st_mode)))
+        {
+            close(n);
+            n = -1;
+        }
+        // Whatever else stands at that name (a link, a pipe, a folder) is no file of ours.
+        if (n < 0 && !bLibereNom(nDossier, NOM_JOURNAL_NOUVEAU))
+            break;
+    }
+    if (n < 0)
+        return Echec(ERROR_ACCESS_DENIED, -1);
+    size_t nEcrits = 0;
+    if (!PlatformEcritFd(n, sTexte.data(), sTexte.size(), nEcrits) || !bSynchronise(n) ||
+        (renameat(nDossier, NOM_JOURNAL_NOUVEAU, nDossier,
+                  sEntree(nDossier, NOM_JOURNAL).c_str()) != 0 &&
+         Echec(PlatformErreurErrno(errno, ERROR_WRITE_FAULT), true)))
+    {
+        const DWORD nErreur = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+        close(n);
+        unlinkat(nDossier, NOM_JOURNAL_NOUVEAU, 0);
+        return Echec(nErreur, -1);
+    }
+    fsync(nDossier);
+    return n;
+}
+
 // Puts back what each place held, last place first, then removes the folders the installation
 // made (those left empty) and the journal. When something cannot be put back the journal stays,
 // for the next try. Every step is taken in a folder opened from nDossier (the installation's).
 bool bDefait(const std::u16string& sDossier, int nDossier, const stJournal& journal)
 {
+    const std::set<std::u16string> gardes = AnciensGardes(sDossier, journal.sPrecedent);
     CXBilan bilan;
     for (auto it = journal.places.rbegin(); it != journal.places.rend(); ++it)
     {
@@ -372,6 +556,14 @@ bool bDefait(const std::u16string& sDossier, int nDossier, const stJournal& jour
         {
             if (!lieu.bAbsent())
                 bilan(lieu.Refus());
+            continue;
+        }
+        // The set-aside file is the earlier installation's, whose undo puts it back once its
+        // journal is: only the staging file is this one's.
+        if (gardes.count(sCleChemin(it->sAncien)) != 0)
+        {
+            if (lieu.bFichier(u".~cab"))
+                bilan(lieu.Supprime(u".~cab", true));
             continue;
         }
         const bool bAttente = lieu.bFichier(u".~cab");
@@ -397,7 +589,16 @@ bool bDefait(const std::u16string& sDossier, int nDossier, const stJournal& jour
     }
     for (auto it = journal.dossiers.rbegin(); it != journal.dossiers.rend(); ++it)
         CXLieu(nDossier, *it).SupprimeDossier();
-    return bilan.bOk() && bSupprimeJournal(sDossier);
+    if (!bilan.bOk())
+        return false;
+    // The installation it began over comes back: what that one left is as it was.
+    if (journal.sPrecedent.empty())
+        return bSupprimeJournal(sDossier);
+    const int nFichier = nEcritJournal(nDossier, journal.sPrecedent);
+    if (nFichier < 0)
+        return false;
+    close(nFichier);
+    return true;
 }
 
 // Every member is in: the files set aside and any staging file left go, then the journal.
@@ -458,6 +659,8 @@ public:
         }
     }
 
+    // A place the installation may write, as named from the folder (no link check).
+    bool bPlacePermise(const std::string& sNom) const { return bPlaceDessous(sNom); }
     // A member's place: strictly below a root or a named file, no link on its way or at it.
     bool bPlace(const std::string& sNom) const
     {
@@ -607,46 +810,40 @@ private:
 // outside the perimeter is left as it is, nothing touched: another launcher's recovery, whose
 // roots hold it, puts its installation right. A journal that is not ours, or reaches a place
 // through a link, goes without anything else touched.
-bool bReprend(const std::u16string& sDossier, int nDossier, const CXPerimetre& perimetre)
+// An installation undone that carried an earlier one's journal puts it back: that one is
+// recovered in turn. *psNonRepris (when given) gets the text of an installation under way that
+// could not be undone, which the installation about to begin carries.
+bool bReprend(const std::u16string& sDossier, int nDossier, const CXPerimetre& perimetre,
+              std::string* psNonRepris = nullptr)
 {
-    stJournal journal;
-    switch (nLitJournal(sDossier, journal))
+    for (;;)
     {
-    case JOURNAL_ABSENT:
-        return true;
-    case JOURNAL_ETRANGER:
-        return bSupprimeJournal(sDossier);
-    case JOURNAL_LU:
-        break;
+        stJournal journal;
+        std::string sTexte;
+        switch (nLitJournal(sDossier, journal, &sTexte))
+        {
+        case JOURNAL_ABSENT:
+            return true;
+        case JOURNAL_ETRANGER:
+            return bLibereNom(nDossier, PlatformVersUtf8(NOM_JOURNAL).c_str());
+        case JOURNAL_LU:
+            break;
+        }
+        if (perimetre.bAilleurs(journal))
+            return true;
+        if (!perimetre.bJournal(journal))
+            return bSupprimeJournal(sDossier);
+        if (journal.nEtat == ETAT_POSE)
+            return bAcheve(sDossier, nDossier, journal);
+        if (!bDefait(sDossier, nDossier, journal))
+        {
+            if (psNonRepris != nullptr)
+                *psNonRepris = std::move(sTexte);
+            return false;
+        }
+        if (journal.sPrecedent.empty())
+            return true;
     }
-    if (perimetre.bAilleurs(journal))
-        return true;
-    if (!perimetre.bJournal(journal))
-        return bSupprimeJournal(sDossier);
-    return journal.nEtat == ETAT_POSE ? bAcheve(sDossier, nDossier, journal)
-                                      : bDefait(sDossier, nDossier, journal);
-}
-
-// The folder's entries on the disk: a rename counts once its folder is written.
-void SynchroniseDossier(const std::string& sNatif)
-{
-    const int n = open(sNatif.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (n >= 0)
-    {
-        fsync(n);
-        close(n);
-    }
-}
-
-// Closes a file handle, if open, keeping the error of the call that failed before.
-void FermeGardantErreur(HANDLE& hFichier)
-{
-    if (hFichier == INVALID_HANDLE_VALUE)
-        return;
-    const DWORD nErreur = GetLastError();
-    CloseHandle(hFichier);
-    SetLastError(nErreur);
-    hFichier = INVALID_HANDLE_VALUE;
 }
 
 // The lock of an installation's folder, held from the recovery to the end: the kernel drops it
@@ -669,7 +866,8 @@ public:
         }
     }
     // False with ERROR_PATH_NOT_FOUND when the folder is missing, ERROR_LOCK_VIOLATION when a
-    // lock did not come within the wait.
+    // lock did not come within the wait, the error of what stands at the lock file's name when
+    // it cannot be made.
     bool bPrend(const std::u16string& sDossier)
     {
         m_sNatif = PlatformCheminNatif(sDossier.c_str());
@@ -679,17 +877,16 @@ public:
             return Echec(ERROR_PATH_NOT_FOUND, false);
         m_nFichier = nOuvreFichierVerrou();
         if (m_nFichier < 0)
-            return Echec(ERROR_ACCESS_DENIED, false);
+            return false;
         const DWORD nDebut = GetTickCount();
         return bAttend(m_nFichier, nDebut) && bAttend(m_nDescripteur, nDebut);
     }
-    void Synchronise() const { fsync(m_nDescripteur); }
     // The folder, opened: every step of a recovery starts from it.
     int nDossier() const { return m_nDescripteur; }
 
 private:
     // The lock file, made when missing; whatever else stands at its name (a link, a folder, a
-    // pipe) is no file of ours and goes, once.
+    // pipe) is no file of ours and goes (bLibereNom), once.
     int nOuvreFichierVerrou() const
     {
         for (int nEssai = 0; nEssai < 2; ++nEssai)
@@ -701,10 +898,10 @@ private:
                 return n;
             if (n >= 0)
                 close(n);
-            if (unlinkat(m_nDescripteur, NOM_VERROU, 0) != 0)
-                unlinkat(m_nDescripteur, NOM_VERROU, AT_REMOVEDIR);
+            if (!bLibereNom(m_nDescripteur, NOM_VERROU))
+                return -1;
         }
-        return -1;
+        return Echec(ERROR_ACCESS_DENIED, -1);
     }
     static bool bAttend(int nDescripteur, DWORD nDebut)
     {
@@ -732,28 +929,27 @@ public:
     CXFichierJournal(const CXFichierJournal&) = delete;
     CXFichierJournal& operator=(const CXFichierJournal&) = delete;
     ~CXFichierJournal() { Ferme(); }
-    bool bEcrit(const std::u16string& sDossier, const std::string& sTexte)
+    bool bEcrit(int nDossier, const std::string& sTexte)
     {
-        m_hFichier = CreateFileW(sJournal(sDossier).c_str(), GENERIC_WRITE, 0, nullptr,
-                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        return m_hFichier != INVALID_HANDLE_VALUE && bEcritTout(sTexte.data(), sTexte.size()) &&
-               FlushFileBuffers(m_hFichier);
+        m_nFichier = nEcritJournal(nDossier, sTexte);
+        return m_nFichier >= 0;
     }
     bool bMarquePose()
     {
-        return SetFilePointer(m_hFichier, static_cast<LONG>(POSITION_ETAT), nullptr, FILE_BEGIN) ==
-                   POSITION_ETAT &&
-               bEcritTout(&ETAT_POSE, 1) && FlushFileBuffers(m_hFichier);
+        size_t nEcrits = 0;
+        return lseek(m_nFichier, POSITION_ETAT, SEEK_SET) == static_cast<off_t>(POSITION_ETAT)
+                   ? PlatformEcritFd(m_nFichier, &ETAT_POSE, 1, nEcrits) && bSynchronise(m_nFichier)
+                   : Echec(ERROR_WRITE_FAULT, false);
     }
-    void Ferme() { FermeGardantErreur(m_hFichier); }
+    void Ferme()
+    {
+        if (m_nFichier >= 0)
+            close(m_nFichier);
+        m_nFichier = -1;
+    }
 
 private:
-    bool bEcritTout(const char* p, size_t n)
-    {
-        DWORD nEcrits = 0;
-        return WriteFile(m_hFichier, p, static_cast<DWORD>(n), &nEcrits, nullptr) && nEcrits == n;
-    }
-    HANDLE m_hFichier = INVALID_HANDLE_VALUE;
+    int m_nFichier = -1;
 };
 
 // Writes each member but the signature beside its place as it is unpacked, flushed before it
@@ -761,7 +957,10 @@ private:
 class CXMiseEnAttente : public IXReceveurMembres
 {
 public:
-    explicit CXMiseEnAttente(const std::vector<stPlace>& places) : m_places(places) {}
+    CXMiseEnAttente(int nDossier, const std::vector<stPlace>& places)
+        : m_nDossier(nDossier), m_places(places)
+    {
+    }
     ~CXMiseEnAttente() override { Ferme(); }
     CXMiseEnAttente(const CXMiseEnAttente&) = delete;
     CXMiseEnAttente& operator=(const CXMiseEnAttente&) = delete;
@@ -771,33 +970,39 @@ public:
         m_bSignature = membre.sNom == MEMBRE_SIGNATURE_CABINET;
         if (m_bSignature)
             return true;
-        m_hFichier = CreateFileW(m_places[m_nPlace++].sAttente.c_str(), GENERIC_WRITE, 0, nullptr,
-                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        return m_hFichier != INVALID_HANDLE_VALUE;
+        // In the place's folder as opened part by part: never through a link.
+        m_nFichier = CXLieu(m_nDossier, m_places[m_nPlace++].sNom).nCreeFichier(u".~cab");
+        return m_nFichier >= 0;
     }
     bool bOctets(const uint8_t* pOctets, size_t nOctets) override
     {
-        DWORD nEcrits = 0;
-        return m_bSignature ||
-               (WriteFile(m_hFichier, pOctets, static_cast<DWORD>(nOctets), &nEcrits, nullptr) &&
-                nEcrits == nOctets);
+        if (m_bSignature)
+            return true;
+        size_t nEcrits = 0;
+        return PlatformEcritFd(m_nFichier, pOctets, nOctets, nEcrits);
     }
     bool bFin() override
     {
         if (m_bSignature)
             return true;
-        const bool bOk = FlushFileBuffers(m_hFichier);
+        const bool bOk = bSynchronise(m_nFichier);
         Ferme();
         Etape();
         return bOk;
     }
 
 private:
-    void Ferme() { FermeGardantErreur(m_hFichier); }
+    void Ferme()
+    {
+        if (m_nFichier >= 0)
+            close(m_nFichier);
+        m_nFichier = -1;
+    }
+    int m_nDossier;
     const std::vector<stPlace>& m_places;
     size_t m_nPlace = 0;
     bool m_bSignature = false;
-    HANDLE m_hFichier = INVALID_HANDLE_VALUE;
+    int m_nFichier = -1;
 };
 
 // A folder without entries (the user's files are never in one).
@@ -864,70 +1069,96 @@ bool bPrepare(const std::u16string& sDossier, const CXCabinet& cabinet, stJourna
     return true;
 }
 
-// What an installation without a journal left in a folder: a file set aside whose place is empty
-// goes back, every other set-aside or staging file goes (no member bears such a name).
-bool bNettoieDossier(const std::u16string& sDossier)
+// What an installation without a journal left in the folder of a place, as opened part by part:
+// a file set aside whose place is empty goes back, every other set-aside or staging file goes (no
+// member bears such a name), but only beside what the installation may write (in the folder of
+// named files, beside those files alone). A file an unresolved installation set aside stays as it
+// is: its journal comes back with it.
+bool bNettoieDossier(const std::u16string& sDossier, int nDossier, const std::string& sNomPlace,
+                     const CXPerimetre& perimetre, const std::set<std::u16string>& gardes)
 {
-    CXBilan bilan;
-    for (const std::u16string_view sSuffixe : {u".~old", u".~cab"})
+    const CXLieu lieu(nDossier, sNomPlace);
+    if (lieu.bFerme())
+        return lieu.bAbsent() || lieu.Refus();
+    const size_t nSeparateur = sNomPlace.find_last_of("\\/");
+    const std::string sAvant =
+        nSeparateur == std::string::npos ? std::string() : sNomPlace.substr(0, nSeparateur + 1);
+    const int nLecture = openat(lieu.nDescripteur(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* pDossier = nLecture >= 0 ? fdopendir(nLecture) : nullptr;
+    if (pDossier == nullptr)
     {
-        WIN32_FIND_DATAW donnees{};
-        HANDLE hRecherche =
-            FindFirstFileW((sDossier + u"*" + std::u16string(sSuffixe)).c_str(), &donnees);
-        if (hRecherche == INVALID_HANDLE_VALUE)
-            continue;
-        do
+        if (nLecture >= 0)
+            close(nLecture);
+        return Echec(ERROR_ACCESS_DENIED, false);
+    }
+    std::vector<std::string> noms;
+    while (const dirent* pEntree = readdir(pDossier))
+        noms.emplace_back(pEntree->d_name);
+    closedir(pDossier);
+    const int n = lieu.nDescripteur();
+    CXBilan bilan;
+    for (const char* pszSuffixe : {".~old", ".~cab"})
+    {
+        const bool bAncien = pszSuffixe[2] == 'o';
+        for (const std::string& sNom : noms)
         {
-            const std::u16string sChemin = sDossier + donnees.cFileName;
-            if ((donnees.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-                !bFinitPar(PlatformPlie(sChemin), sSuffixe))
+            constexpr size_t TAILLE_SUFFIXE = 5;
+            if (sNom.size() <= TAILLE_SUFFIXE ||
+                strcasecmp(sNom.c_str() + sNom.size() - TAILLE_SUFFIXE, pszSuffixe) != 0)
                 continue;
-            const std::u16string sPlace = sChemin.substr(0, sChemin.size() - sSuffixe.size());
-            if (sSuffixe == u".~old" &&
-                GetFileAttributesW(sPlace.c_str()) == INVALID_FILE_ATTRIBUTES)
-                bilan(MoveFileW(sChemin.c_str(), sPlace.c_str()));
+            const std::string sPlace = sNom.substr(0, sNom.size() - TAILLE_SUFFIXE);
+            struct stat etat;
+            if (!perimetre.bPlacePermise(sAvant + sPlace) ||
+                fstatat(n, sNom.c_str(), &etat, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(etat.st_mode))
+                continue;
+            if (bAncien &&
+                gardes.count(sCleChemin(sDossier + PlatformDepuisUtf8(sAvant + sNom))) != 0)
+                continue;
+            const std::string sEnPlace = sEntree(n, PlatformDepuisUtf8(sPlace));
+            if (bAncien && fstatat(n, sEnPlace.c_str(), &etat, AT_SYMLINK_NOFOLLOW) != 0 &&
+                errno == ENOENT)
+                bilan(renameat2(n, sNom.c_str(), n, sEnPlace.c_str(), RENAME_NOREPLACE) == 0
+                          ? TRUE
+                          : Echec(PlatformErreurErrno(errno, ERROR_ACCESS_DENIED), FALSE));
             else
-                bilan(SupprimeReste(sChemin));
-        } while (FindNextFileW(hRecherche, &donnees));
-        FindClose(hRecherche);
+                bilan(unlinkat(n, sNom.c_str(), 0) == 0
+                          ? TRUE
+                          : Echec(PlatformErreurErrno(errno, ERROR_ACCESS_DENIED), FALSE));
+        }
     }
     return bilan.bOk();
 }
 
 // The folders of the places, cleared of what an earlier installation left; a place whose old file
 // came back holds one again.
-bool bNettoieRestes(stJournal& journal)
+bool bNettoieRestes(const std::u16string& sDossier, int nDossier, const CXPerimetre& perimetre,
+                    stJournal& journal)
 {
+    const std::set<std::u16string> gardes = AnciensGardes(sDossier, journal.sPrecedent);
     std::set<std::u16string> dossiers;
     for (const stPlace& place : journal.places)
     {
         size_t n = place.sPlace.size();
         while (n > 0 && !PlatformEstSeparateur(place.sPlace[n - 1]))
             --n;
-        const std::u16string sDossier = place.sPlace.substr(0, n);
-        if (dossiers.insert(PlatformPlie(sDossier)).second &&
-            GetFileAttributesW(sDossier.c_str()) != INVALID_FILE_ATTRIBUTES &&
-            !bNettoieDossier(sDossier))
+        if (dossiers.insert(sCleChemin(place.sPlace.substr(0, n))).second &&
+            !bNettoieDossier(sDossier, nDossier, place.sNom, perimetre, gardes))
             return false;
     }
     // An empty folder or a link where a member, its staging or its set-aside file goes is nothing
     // of a runtime's: it goes, or it would stop every installation.
-    for (const stPlace& place : journal.places)
-    {
-        for (const std::u16string* pChemin : {&place.sPlace, &place.sAttente, &place.sAncien})
-        {
-            const std::string sNatif = PlatformCheminNatif(pChemin->c_str());
-            struct stat etat;
-            if (sNatif.empty() || lstat(sNatif.c_str(), &etat) != 0)
-                continue;
-            if (S_ISLNK(etat.st_mode) && unlink(sNatif.c_str()) != 0)
-                return Echec(ERROR_ACCESS_DENIED, false);
-            if (S_ISDIR(etat.st_mode) && rmdir(sNatif.c_str()) != 0)
-                return Echec(ERROR_ACCESS_DENIED, false);
-        }
-    }
     for (stPlace& place : journal.places)
-        place.bAncien = bFichier(place.sPlace);
+    {
+        const CXLieu lieu(nDossier, place.sNom);
+        for (const char16_t* pszSuffixe : {u"", u".~cab", u".~old"})
+        {
+            if (!lieu.Libere(pszSuffixe))
+                return false;
+        }
+        place.bAncien = lieu.bFichier(u"");
+        place.bAncienGarde =
+            gardes.count(sCleChemin(place.sAncien)) != 0 && lieu.bFichier(u".~old");
+    }
     return true;
 }
 
@@ -949,29 +1180,34 @@ bool bVerifie(const stJournal& journal, PFN_VERIFIE_INSTALLATION pfnVerifie, voi
            Echec(GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_INVALID_DATA, false);
 }
 
-// The move-in, each place in cabinet order: the old file set aside, the new one in its place.
-bool bPose(const stJournal& journal)
+// The move-in, each place in cabinet order, in its folder as opened part by part: the old file
+// set aside, the new one in its place; each folder flushed.
+bool bPose(int nDossier, const stJournal& journal)
 {
     for (const stPlace& place : journal.places)
     {
-        if (place.bAncien)
+        const CXLieu lieu(nDossier, place.sNom);
+        if (place.bAncienGarde)
         {
-            if (!MoveFileExW(place.sPlace.c_str(), place.sAncien.c_str(),
-                             MOVEFILE_REPLACE_EXISTING))
+            // The file in the place is the unresolved installation's new one, which its undo
+            // removes: the new file replaces it, the set-aside one stays for an undo of this one.
+            if (!lieu.Remplace(u".~cab", u""))
                 return false;
             Etape();
         }
-        if (!MoveFileW(place.sAttente.c_str(), place.sPlace.c_str()))
-            return false;
-        Etape();
-    }
-    std::set<std::string> dossiers;
-    for (const stPlace& place : journal.places)
-    {
-        const std::string sNatif = PlatformCheminNatif(place.sPlace.c_str());
-        const std::string sParent = sNatif.substr(0, sNatif.rfind('/'));
-        if (dossiers.insert(sParent).second)
-            SynchroniseDossier(sParent);
+        else
+        {
+            if (place.bAncien)
+            {
+                if (!lieu.Renomme(u"", u".~old"))
+                    return false;
+                Etape();
+            }
+            if (!lieu.Renomme(u".~cab", u""))
+                return false;
+            Etape();
+        }
+        fsync(lieu.nDescripteur());
     }
     return true;
 }
@@ -996,6 +1232,12 @@ std::string PlatformFichierEnAttente(const std::string& sNatif)
     return it != enAttente.end() ? it->second : std::string();
 }
 
+bool PlatformVerificationEnCours()
+{
+    const stDonneesFil* pDonnees = tpDonneesFil;
+    return pDonnees != nullptr && pDonnees->pInstallationEnAttente != nullptr;
+}
+
 bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier,
                              const PERIMETRE_INSTALLATION* pPerimetre, const BYTE* pCle,
                              bool* pbSigne, PFN_VERIFIE_INSTALLATION pfnVerifie, void* pContexte)
@@ -1012,7 +1254,7 @@ bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier,
     // earlier one's.
     if (!verrou.bPrend(sDossier))
         return false;
-    bReprend(sDossier, verrou.nDossier(), perimetre);
+    bReprend(sDossier, verrou.nDossier(), perimetre, &journal.sPrecedent);
     if (!cabinet.bOuvreFichier(sCabinet) ||
         (pCle != nullptr && !PlatformDepaquetteSigne(cabinet, nullptr, pCle, TAILLE_CLE_CABINET)))
         return false;
@@ -1027,33 +1269,30 @@ bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier,
     // A member elsewhere is refused before anything is written.
     if (!perimetre.bInstallation(journal))
         return Echec(ERROR_ACCESS_DENIED, false);
-    if (!bNettoieRestes(journal))
+    if (!bNettoieRestes(sDossier, verrou.nDossier(), perimetre, journal))
         return false;
     const std::string sTexte = TexteJournal(journal);
-    if (sTexte.size() > TAILLE_MAX_JOURNAL)
+    if (sTexte.size() > TAILLE_MAX_JOURNAL ||
+        (!journal.sPrecedent.empty() &&
+         nJournauxPortes(sDossier, journal.sPrecedent) >= JOURNAUX_PORTES_MAX))
         return Echec(ERROR_BAD_FORMAT, false);
 
     // From here on the journal tells a later recovery what to put back.
+    // Written whole or not at all: a journal still there stays until this one replaces it.
     CXFichierJournal fichier;
-    if (!fichier.bEcrit(sDossier, sTexte))
-    {
-        fichier.Ferme();
-        const DWORD nErreur = GetLastError();
-        bSupprimeJournal(sDossier);
-        return Echec(nErreur, false);
-    }
-    verrou.Synchronise();
+    if (!fichier.bEcrit(verrou.nDossier(), sTexte))
+        return false;
     Etape();
     bool bOk = true;
     for (size_t i = 0; bOk && i < journal.dossiers.size(); ++i)
-        bOk =
-            CreateDirectoryW((sDossier + PlatformDepuisUtf8(journal.dossiers[i])).c_str(), nullptr);
-    CXMiseEnAttente attente(journal.places);
+        bOk = CXLieu(verrou.nDossier(), journal.dossiers[i]).CreeDossier();
+    CXMiseEnAttente attente(verrou.nDossier(), journal.places);
     // Checked again as staged: bytes written into the file since the check are never moved in.
     bOk = bOk &&
           (pCle != nullptr ? PlatformDepaquetteSigne(cabinet, &attente, pCle, TAILLE_CLE_CABINET)
                            : cabinet.bDepaquette(attente)) &&
-          bVerifie(journal, pfnVerifie, pContexte) && bPose(journal) && fichier.bMarquePose();
+          bVerifie(journal, pfnVerifie, pContexte) && bPose(verrou.nDossier(), journal) &&
+          fichier.bMarquePose();
     fichier.Ferme();
     if (!bOk)
     {
@@ -1115,8 +1354,12 @@ BOOL RepriseInstallationPerimetre(LPCWSTR pszDossier, const PERIMETRE_INSTALLATI
 {
     try
     {
+        // Nothing at the journal's name, nothing to put right: no lock is waited for.
         const std::u16string sDossier = sDossierInstallation(pszDossier);
-        if (GetFileAttributesW(sDossier.c_str()) == INVALID_FILE_ATTRIBUTES)
+        const std::string sNatifJournal = PlatformCheminNatif(sJournal(sDossier).c_str());
+        struct stat etat;
+        if (GetFileAttributesW(sDossier.c_str()) == INVALID_FILE_ATTRIBUTES ||
+            (!sNatifJournal.empty() && lstat(sNatifJournal.c_str(), &etat) != 0 && errno == ENOENT))
             return TRUE;
         const CXPerimetre perimetre(sDossier, pPerimetre);
         CXVerrouDossier verrou;

@@ -131,7 +131,15 @@ bool bBlocVersion(LPCWSTR pszFichier, CXFichierRessources& fichier,
     {
         return Echec(ERROR_INVALID_PARAMETER, false);
     }
-    const std::string sFichier = PlatformFichierRessourcesDe(PlatformCheminModule(pszFichier));
+    const std::string sModule = PlatformCheminModule(pszFichier);
+    bool bEnAttente = false;
+    const std::string sFichier = PlatformFichierRessourcesDe(sModule, &bEnAttente);
+    // During an installation's check a library is what the installation brings: one whose file
+    // or resources it does not write has no version there, not the one of the file in place.
+    if (PlatformVerificationEnCours() && (!bEnAttente || PlatformFichierEnAttente(sModule).empty()))
+    {
+        return Echec(ERROR_FILE_NOT_FOUND, false);
+    }
     if (sFichier.empty() || !fichier.bCharge(sFichier))
     {
         return Echec(sFichier.empty() ? ERROR_RESOURCE_DATA_NOT_FOUND : GetLastError(), false);
