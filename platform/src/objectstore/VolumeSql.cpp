@@ -158,7 +158,9 @@ struct stVeille
     bool bSortie = false;
     // The thread ran when the fork began.
     bool bRelance = false;
-    bool bInscrite = false;
+    // The handlers of the fork and of the exit are registered.
+    bool bFourcheInscrite = false;
+    bool bSortieInscrite = false;
 };
 stVeille* gpVeille = new stVeille;
 
@@ -273,14 +275,14 @@ void VeilleLecture(int64_t nEcheance)
     std::lock_guard Garde(Veille.Verrou);
     if (!Veille.Fil.joinable() && !Veille.bFourche && !Veille.bSortie)
     {
-        if (!Veille.bInscrite)
-        {
-            Veille.bInscrite = pthread_atfork(AvantFourche, ApresFourcheParent,
-                                              ApresFourcheEnfant) == 0 &&
-                               std::atexit(FinVeille) == 0;
-            if (!Veille.bInscrite)
-                return;
-        }
+        // Each handler once: the fork's would otherwise take the watch's lock twice.
+        if (!Veille.bFourcheInscrite)
+            Veille.bFourcheInscrite =
+                pthread_atfork(AvantFourche, ApresFourcheParent, ApresFourcheEnfant) == 0;
+        if (!Veille.bSortieInscrite)
+            Veille.bSortieInscrite = std::atexit(FinVeille) == 0;
+        if (!Veille.bFourcheInscrite || !Veille.bSortieInscrite)
+            return;
         DemarreVeille(Veille);
     }
     if (Veille.nEcheance == 0 || nEcheance < Veille.nEcheance)
