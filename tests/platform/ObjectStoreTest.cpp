@@ -1508,6 +1508,63 @@ std::uintmax_t nTaille(const fs::path& Fichier)
     return ec ? 0 : n;
 }
 
+// A walk of this process stops half-way and makes no call: the store ends its read transaction by
+// itself (after 50 ms here), so that a checkpoint of another connection starts the log over (it is
+// tried again until then, for a minute at most); the walk then goes on from where it stood, every
+// record once.
+TEST_F(ObjectStoreTest, AWalkLeftWithoutACallLetsGoOfTheLogAndGoesOnWhereItStood)
+{
+    std::vector<std::u16string> tabNoms;
+    for (int i = 0; i < 12; ++i)
+        tabNoms.push_back(u"Nom " + PlatformDepuisUtf8(std::to_string(10 + i)));
+    fs::path Fichier;
+    const std::u16string sVolume = sVolumeCas("sans-appel", 0, Fichier);
+    FaitVolume(sVolume, tabNoms);
+    PlatformVolumeInactivite(50);
+    Monte(sVolume.c_str(), OPEN_EXISTING);
+    HANDLE h = Ouvre(1);
+    // A record written first, so that the walk's snapshot lies in the log.
+    CEPROPVAL Nouveau = Texte(PROP_NOM, u"Nom 99");
+    ASSERT_NE(CeWriteRecordProps(h, 0, 1, &Nouveau), 0u);
+    tabNoms.emplace_back(u"Nom 99");
+    std::vector<std::u16string> tabLus;
+    const auto bSuivant = [&](bool bPremier) {
+        const CEOID oid = CeSeekDatabase(h, bPremier ? CEDB_SEEK_BEGINNING : CEDB_SEEK_CURRENT,
+                                         bPremier ? 0 : 1, nullptr);
+        const std::vector<CEPROPVAL> tab = oid != 0 ? Lit(h) : std::vector<CEPROPVAL>{};
+        if (!tab.empty())
+            tabLus.emplace_back(tab[0].val.lpwstr);
+        return oid != 0;
+    };
+    ASSERT_TRUE(bSuivant(true));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(bSuivant(false));
+
+    // The connection reads first: until then it does not know the file keeps a log.
+    sqlite3* pBase = nullptr;
+    ASSERT_EQ(sqlite3_open(Fichier.c_str(), &pBase), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(pBase, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    int nCode = SQLITE_BUSY;
+    for (const auto Fin = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         (nCode & 0xFF) == SQLITE_BUSY && std::chrono::steady_clock::now() < Fin;)
+    {
+        nCode =
+            sqlite3_wal_checkpoint_v2(pBase, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        if ((nCode & 0xFF) == SQLITE_BUSY)
+            usleep(10000);
+    }
+    sqlite3_close(pBase);
+    EXPECT_EQ(nCode, SQLITE_OK);
+    EXPECT_EQ(nTaille(Fichier.string() + "-wal"), 0u);
+
+    while (bSuivant(false))
+    {
+    }
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SEEK));
+    EXPECT_EQ(tabLus, tabNoms);
+}
+
 // A process walks half of a database and then makes no call, its read transaction kept, while this
 // one writes records of 50,000 characters to another database of the volume: the log is filled to
 // just below its bound before the reader's snapshot is taken, and the writes then go on until more
