@@ -923,13 +923,15 @@ void PlatformVolumeEtape(PFN_ETAPE_INSTALLATION pfn)
 
 void CVolumeSql::Lecture()
 {
-    m_nDernierAppel = nMillisecondes();
+    // One reading of the clock serves both bounds: a walk makes a call per record.
+    const DWORD nTicks = GetTickCount();
+    m_nDernierAppel = nTicks;
     if (sqlite3_get_autocommit(m_pBase) == 0)
     {
         if (!m_bLecture)
             return;
         if (m_nEcrituresVues == gnEcritures &&
-            static_cast<DWORD>(GetTickCount() - m_nDebutLecture) < LECTURE_GARDEE_MS)
+            static_cast<DWORD>(nTicks - m_nDebutLecture) < LECTURE_GARDEE_MS)
             return;
     }
     FinLecture();
@@ -937,13 +939,14 @@ void CVolumeSql::Lecture()
         return;
     m_bLecture = true;
     ++m_nTransaction;
-    m_nDebutLecture = GetTickCount();
+    m_nDebutLecture = nTicks;
     m_nEcrituresVues = gnEcritures;
-    VeilleLecture(m_nDernierAppel + nLectureInactiveMs());
+    VeilleLecture(nMillisecondes() + nLectureInactiveMs());
 }
 
 int64_t CVolumeSql::nFinLecturesInactives()
 {
+    const DWORD nTicks = GetTickCount();
     const int64_t nMaintenant = nMillisecondes();
     const int64_t nInactive = nLectureInactiveMs();
     const pid_t nProcessus = getpid();
@@ -953,11 +956,11 @@ int64_t CVolumeSql::nFinLecturesInactives()
     {
         if (!pVolume->m_bLecture || pVolume->m_nProcessus != nProcessus)
             continue;
-        const int64_t nFin = pVolume->m_nDernierAppel + nInactive;
-        if (nFin <= nMaintenant)
+        const int64_t nInactif = static_cast<DWORD>(nTicks - pVolume->m_nDernierAppel);
+        if (nInactif >= nInactive)
             pVolume->FinLecture();
-        else if (nProchaine == 0 || nFin < nProchaine)
-            nProchaine = nFin;
+        else if (nProchaine == 0 || nMaintenant + nInactive - nInactif < nProchaine)
+            nProchaine = nMaintenant + nInactive - nInactif;
     }
     return nProchaine;
 }

@@ -168,9 +168,9 @@ private:
     // The tick count, so that a test can make the age bound pass (PlatformAvanceTicks).
     DWORD m_nDebutLecture = 0;
     uint64_t m_nEcrituresVues = 0;
-    // The last call that read (on the coarse clock), and the process the connection was opened
-    // in: a child of a fork never ends its parent's transactions.
-    int64_t m_nDernierAppel = 0;
+    // The last call that read (tick count), and the process the connection was opened in: a
+    // child of a fork never ends its parent's transactions.
+    DWORD m_nDernierAppel = 0;
     pid_t m_nProcessus = 0;
     CAttenteSql m_Attente;
     // The log's bound in frames, the frames it held after the last commit, and how many it must
