@@ -84,6 +84,7 @@ protected:
         if (m_bMonte)
             CeUnmountDBVol(&m_Guid);
         PlatformEchecAllocationApres(-1);
+        PlatformVolumeInactivite(0);
         if (m_sRacineAvant.empty())
             unsetenv("QZ_DEVICE_ROOT");
         else
@@ -1353,16 +1354,19 @@ TEST_F(ObjectStoreTest, TheLogStaysWithinItsBoundBesideAReadOfTheSameProcess)
     CeUnmountDBVol(&GuidLecture);
 }
 
-// One process writes a record per transaction for 15 s while another walks the database from
-// either end again and again, each walk keeping its snapshot across its calls, and every third walk
-// writing a record of its own on the way: the write-ahead log beside the volume is copied in and
-// started over each time it reaches its bound (4 MiB), never growing with the writes; every walk
-// ends normally, the walker's writes never wait for good, and every record written is there.
+// One process writes a record per transaction, until more than three times the log's bound has
+// gone through the log (about 8 KiB a record), while another walks the database from either end
+// again and again, each walk keeping its snapshot across its calls, and every third walk writing
+// a record of its own on the way: the write-ahead log beside the volume is copied in and started
+// over each time it reaches its bound (4 MiB), never growing with the writes; every walk ends
+// normally, the walker's writes never wait for good, and every record written is there. A slow
+// machine takes longer; the writes stop after DELAI only if they never get that far.
 TEST_F(ObjectStoreTest, TheLogStaysWithinItsBoundWhileAProcessWritesBesideAWalk)
 {
-    constexpr auto DUREE = std::chrono::seconds(15);
+    constexpr auto DELAI = std::chrono::seconds(150);
     // 4 MiB of 1 KiB pages, each with its frame's header, and one transaction more.
     constexpr std::uintmax_t BORNE = 4096 * (1024 + 24) + 64 * 1024;
+    constexpr std::uintmax_t ECRITURE = 8 * 1024;
     const CEOID oidBase = FaitBase(u"\\journal.vol", u"Journal", {{PROP_AGE, 0}});
     ASSERT_NE(oidBase, 0u);
     const fs::path Journal = m_Racine / "journal.vol-wal";
@@ -1420,7 +1424,8 @@ TEST_F(ObjectStoreTest, TheLogStaysWithinItsBoundWhileAProcessWritesBesideAWalk)
         close(tabMesure[0]);
         HANDLE h = OuvreDansFils(u"\\journal.vol", oidBase);
         stMesure Mesure;
-        for (const auto Fin = std::chrono::steady_clock::now() + DUREE;
+        for (const auto Fin = std::chrono::steady_clock::now() + DELAI;
+             static_cast<std::uintmax_t>(Mesure.nEcritures) * ECRITURE <= 3 * BORNE &&
              std::chrono::steady_clock::now() < Fin;)
         {
             CEPROPVAL v = Entier(PROP_AGE, Mesure.nEcritures);
@@ -1456,7 +1461,7 @@ TEST_F(ObjectStoreTest, TheLogStaysWithinItsBoundWhileAProcessWritesBesideAWalk)
     ASSERT_TRUE(bMarche);
     EXPECT_GT(Marche.nEcritures, 0);
     // Several times the bound written, which the log would have held with nothing copied.
-    EXPECT_GT(static_cast<std::uintmax_t>(Ecrit.nEcritures) * 8 * 1024, 3 * BORNE);
+    EXPECT_GT(static_cast<std::uintmax_t>(Ecrit.nEcritures) * ECRITURE, 3 * BORNE);
     EXPECT_LE(Ecrit.nPlusGrand, BORNE);
 
     Monte(u"\\journal.vol", OPEN_EXISTING);
@@ -1471,5 +1476,271 @@ TEST_F(ObjectStoreTest, TheLogStaysWithinItsBoundWhileAProcessWritesBesideAWalk)
     }
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SEEK));
     EXPECT_EQ(nAttendu, Ecrit.nEcritures);
+}
+
+// A child of the test, killed and waited for when the test ends before it did (a failed assertion
+// would otherwise leave it waiting on its pipe).
+struct stFils
+{
+    pid_t pid = -1;
+    ~stFils()
+    {
+        if (pid > 0)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    // Its status once it ended by itself.
+    int nStatut()
+    {
+        int n = -1;
+        waitpid(std::exchange(pid, -1), &n, 0);
+        return n;
+    }
+};
+
+// The size of a file, 0 when it is not there.
+std::uintmax_t nTaille(const fs::path& Fichier)
+{
+    std::error_code ec;
+    const std::uintmax_t n = fs::file_size(Fichier, ec);
+    return ec ? 0 : n;
+}
+
+// A walk of this process stops half-way and makes no call: the store ends its read transaction by
+// itself (after 50 ms here), so that a checkpoint of another connection starts the log over (it is
+// tried again until then, for a minute at most); the walk then goes on from where it stood, every
+// record once.
+TEST_F(ObjectStoreTest, AWalkLeftWithoutACallLetsGoOfTheLogAndGoesOnWhereItStood)
+{
+    std::vector<std::u16string> tabNoms;
+    for (int i = 0; i < 12; ++i)
+        tabNoms.push_back(u"Nom " + PlatformDepuisUtf8(std::to_string(10 + i)));
+    fs::path Fichier;
+    const std::u16string sVolume = sVolumeCas("sans-appel", 0, Fichier);
+    FaitVolume(sVolume, tabNoms);
+    PlatformVolumeInactivite(50);
+    Monte(sVolume.c_str(), OPEN_EXISTING);
+    HANDLE h = Ouvre(1);
+    // A record written first, so that the walk's snapshot lies in the log.
+    CEPROPVAL Nouveau = Texte(PROP_NOM, u"Nom 99");
+    ASSERT_NE(CeWriteRecordProps(h, 0, 1, &Nouveau), 0u);
+    tabNoms.emplace_back(u"Nom 99");
+    std::vector<std::u16string> tabLus;
+    const auto bSuivant = [&](bool bPremier) {
+        const CEOID oid = CeSeekDatabase(h, bPremier ? CEDB_SEEK_BEGINNING : CEDB_SEEK_CURRENT,
+                                         bPremier ? 0 : 1, nullptr);
+        const std::vector<CEPROPVAL> tab = oid != 0 ? Lit(h) : std::vector<CEPROPVAL>{};
+        if (!tab.empty())
+            tabLus.emplace_back(tab[0].val.lpwstr);
+        return oid != 0;
+    };
+    ASSERT_TRUE(bSuivant(true));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(bSuivant(false));
+
+    // The connection reads first: until then it does not know the file keeps a log.
+    sqlite3* pBase = nullptr;
+    ASSERT_EQ(sqlite3_open(Fichier.c_str(), &pBase), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(pBase, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    int nCode = SQLITE_BUSY;
+    for (const auto Fin = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         (nCode & 0xFF) == SQLITE_BUSY && std::chrono::steady_clock::now() < Fin;)
+    {
+        nCode =
+            sqlite3_wal_checkpoint_v2(pBase, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        if ((nCode & 0xFF) == SQLITE_BUSY)
+            usleep(10000);
+    }
+    sqlite3_close(pBase);
+    EXPECT_EQ(nCode, SQLITE_OK);
+    EXPECT_EQ(nTaille(Fichier.string() + "-wal"), 0u);
+
+    while (bSuivant(false))
+    {
+    }
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SEEK));
+    EXPECT_EQ(tabLus, tabNoms);
+}
+
+// A process walks half of a database and then makes no call, its read transaction kept, while this
+// one writes records of 50,000 characters to another database of the volume: the log is filled to
+// just below its bound before the reader's snapshot is taken, and the writes then go on until more
+// than three times the bound has gone through the log, and for three times INACTIVE at least (a
+// slow machine takes longer). The store ends the idle reader's transaction INACTIVE after its
+// last call, and the writer, held back once by that reader, tries again by then: the log never
+// holds more than its bound and what was written in the INACTIVE before. The reader's walk then
+// goes on from where it stood, every record once.
+TEST_F(ObjectStoreTest, TheLogStaysWithinItsBoundBesideAReaderThatMakesNoCall)
+{
+    using Horloge = std::chrono::steady_clock;
+    constexpr auto INACTIVE = std::chrono::milliseconds(1000);
+    constexpr auto DELAI = std::chrono::seconds(150);
+    // The log's bound: 4,096 frames of a 1 KiB page and its header.
+    constexpr std::uintmax_t BORNE = 4096 * (1024 + 24);
+    // What the write of one record puts in the log: its text at least, 64 KiB of frames at most.
+    constexpr std::uintmax_t TEXTE = 50000;
+    constexpr std::uintmax_t ECRITURE = 64 * 1024;
+    std::vector<std::u16string> tabNoms;
+    for (int i = 0; i < 10; ++i)
+        tabNoms.push_back(u"Nom " + PlatformDepuisUtf8(std::to_string(i)));
+    FaitVolume(u"\\inactif.vol", tabNoms);
+    Monte(u"\\inactif.vol", OPEN_EXISTING);
+    const CEOID oidJournal = Cree(u"Journal");
+    Demonte();
+    ASSERT_NE(oidJournal, 0u);
+    PlatformVolumeInactivite(static_cast<DWORD>(INACTIVE.count()));
+    const fs::path Journal = m_Racine / "inactif.vol-wal";
+
+    // The reader is forked before this process opens the volume (no connection crosses the fork),
+    // and mounts it before the log holds anything: its snapshot is taken in the log.
+    int tabVa[2];
+    int tabPret[2];
+    ASSERT_EQ(pipe(tabVa), 0);
+    ASSERT_EQ(pipe(tabPret), 0);
+    stFils Lecteur;
+    Lecteur.pid = fork();
+    ASSERT_GE(Lecteur.pid, 0);
+    if (Lecteur.pid == 0)
+    {
+        close(tabVa[1]);
+        close(tabPret[0]);
+        HANDLE h = OuvreDansFils(u"\\inactif.vol", 1);
+        char c = 0;
+        if (write(tabPret[1], "m", 1) != 1 || read(tabVa[0], &c, 1) != 1)
+            _exit(2);
+        std::vector<std::u16string> tabLus;
+        for (CEOID oid = CeSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, nullptr); oid != 0;
+             oid = CeSeekDatabase(h, CEDB_SEEK_CURRENT, 1, nullptr))
+        {
+            const std::vector<CEPROPVAL> tab = Lit(h);
+            if (tab.size() != 1)
+                _exit(3);
+            tabLus.emplace_back(tab[0].val.lpwstr);
+            if (tabLus.size() == tabNoms.size() / 2 &&
+                (write(tabPret[1], "l", 1) != 1 || read(tabVa[0], &c, 1) != 1))
+                _exit(2);
+        }
+        _exit(GetLastError() == ERROR_SEEK && tabLus == tabNoms ? 0 : 3);
+    }
+    close(tabVa[0]);
+    close(tabPret[1]);
+    char c = 0;
+    ASSERT_EQ(read(tabPret[0], &c, 1), 1);
+
+    Monte(u"\\inactif.vol", OPEN_EXISTING);
+    HANDLE h = Ouvre(oidJournal);
+    const std::u16string sGrand = u"Z" + std::u16string(TEXTE - 1, u'x');
+    const auto bEcrit = [&] {
+        CEPROPVAL v = Texte(PROP_NOM, sGrand.c_str());
+        return CeWriteRecordProps(h, 0, 1, &v) != 0;
+    };
+    while (nTaille(Journal) + 2 * ECRITURE < BORNE)
+        ASSERT_TRUE(bEcrit());
+    ASSERT_EQ(write(tabVa[1], "l", 1), 1);
+    ASSERT_EQ(read(tabPret[0], &c, 1), 1);
+
+    // Each write's start, and the log's size once it is done.
+    struct stMesure
+    {
+        Horloge::time_point t;
+        std::uintmax_t nLog;
+    };
+    std::vector<stMesure> tabMesures;
+    const Horloge::time_point Debut = Horloge::now();
+    for (Horloge::time_point t = Debut;
+         (tabMesures.size() * TEXTE <= 3 * BORNE || t - Debut < 3 * INACTIVE) && t - Debut < DELAI;
+         t = Horloge::now())
+    {
+        ASSERT_TRUE(bEcrit());
+        tabMesures.push_back({t, nTaille(Journal)});
+    }
+    EXPECT_GT(tabMesures.size() * TEXTE, 3 * BORNE);
+    // Each size of the log against the bound, the write that met it, and the writes begun in the
+    // INACTIVE before the last one (100 ms more for the clocks' steps). Starts, not ends: a write
+    // that ends late on a loaded machine still committed when it did.
+    for (size_t i = 0, k = 0; i < tabMesures.size(); ++i)
+    {
+        while (tabMesures[i].t - tabMesures[k].t > INACTIVE + std::chrono::milliseconds(100))
+            ++k;
+        const std::uintmax_t nPermis = BORNE + ECRITURE + (i - k + 1) * ECRITURE;
+        ASSERT_LE(tabMesures[i].nLog, nPermis) << "write " << i << " of " << tabMesures.size();
+    }
+
+    ASSERT_EQ(write(tabVa[1], "l", 1), 1);
+    const int nStatut = Lecteur.nStatut();
+    EXPECT_TRUE(WIFEXITED(nStatut) && WEXITSTATUS(nStatut) == 0) << nStatut;
+    close(tabVa[1]);
+    close(tabPret[0]);
+}
+
+// A reader of another process holds the log past its bound (reads are kept without calls for an
+// hour here), so that this process's try to start the log over fails and its next try is put off
+// until the log has grown by its bound again. The reader then lets go and writes, which starts the
+// log over from that process: this one tries again at the bound of the new log, which never
+// reaches twice its bound.
+TEST_F(ObjectStoreTest, TheLogStaysWithinItsBoundWhenAnotherProcessStartsItOverAfterAHeldTry)
+{
+    constexpr std::uintmax_t BORNE = 4096 * (1024 + 24);
+    constexpr std::uintmax_t TEXTE = 50000;
+    constexpr std::uintmax_t ECRITURE = 64 * 1024;
+    FaitVolume(u"\\reprise.vol", {u"Ada"});
+    PlatformVolumeInactivite(3600 * 1000);
+    const fs::path Journal = m_Racine / "reprise.vol-wal";
+    int tabVa[2];
+    int tabPret[2];
+    ASSERT_EQ(pipe(tabVa), 0);
+    ASSERT_EQ(pipe(tabPret), 0);
+    stFils Lecteur;
+    Lecteur.pid = fork();
+    ASSERT_GE(Lecteur.pid, 0);
+    if (Lecteur.pid == 0)
+    {
+        close(tabVa[1]);
+        close(tabPret[0]);
+        char c = 0;
+        if (read(tabVa[0], &c, 1) != 1)
+            _exit(2);
+        HANDLE h = OuvreDansFils(u"\\reprise.vol", 1);
+        if (CeSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, nullptr) == 0)
+            _exit(3);
+        if (write(tabPret[1], "l", 1) != 1 || read(tabVa[0], &c, 1) != 1)
+            _exit(2);
+        CEPROPVAL v = Texte(PROP_NOM, u"Berthe");
+        _exit(CeWriteRecordProps(h, 0, 1, &v) != 0 ? 0 : 3);
+    }
+    close(tabVa[0]);
+    close(tabPret[1]);
+    char c = 0;
+    ASSERT_EQ(write(tabVa[1], "l", 1), 1);
+    ASSERT_EQ(read(tabPret[0], &c, 1), 1);
+
+    Monte(u"\\reprise.vol", OPEN_EXISTING);
+    HANDLE h = Ouvre(1);
+    const std::u16string sGrand = u"Z" + std::u16string(TEXTE - 1, u'x');
+    const auto bEcrit = [&] {
+        CEPROPVAL v = Texte(PROP_NOM, sGrand.c_str());
+        return CeWriteRecordProps(h, 0, 1, &v) != 0;
+    };
+    // Past the bound: the try there found the reader in the log.
+    for (int i = 0; i < 200 && nTaille(Journal) <= BORNE + ECRITURE; ++i)
+        ASSERT_TRUE(bEcrit());
+    ASSERT_GT(nTaille(Journal), BORNE + ECRITURE);
+    ASSERT_EQ(write(tabVa[1], "l", 1), 1);
+    const int nStatut = Lecteur.nStatut();
+    ASSERT_TRUE(WIFEXITED(nStatut) && WEXITSTATUS(nStatut) == 0) << nStatut;
+    EXPECT_LE(nTaille(Journal), ECRITURE);
+
+    std::uintmax_t nPlusGrand = 0;
+    for (std::uintmax_t nEcrit = 0; nEcrit <= 3 * BORNE; nEcrit += TEXTE)
+    {
+        ASSERT_TRUE(bEcrit());
+        nPlusGrand = std::max(nPlusGrand, nTaille(Journal));
+    }
+    EXPECT_LE(nPlusGrand, BORNE + ECRITURE);
+    close(tabVa[1]);
+    close(tabPret[0]);
 }
 } // namespace

@@ -74,6 +74,10 @@ PLATFORM_API void PlatformInstallationEtape(PFN_ETAPE_INSTALLATION pfn);
 // Called by a volume's mount between its check of the file's existence and the file's opening,
 // where a peer may make the volume: a test lets another process mount it there. Null: no call.
 PLATFORM_API void PlatformVolumeEtape(PFN_ETAPE_INSTALLATION pfn);
+// A read transaction a volume keeps is ended by the store once no call of the volume was made for
+// that many milliseconds (0: the store's own bound, 1 s); a writer held back by a reader tries
+// again that long after.
+PLATFORM_API void PlatformVolumeInactivite(DWORD nMillisecondes);
 // Makes every national-language call with this locale fail as for an unknown one (0: none).
 PLATFORM_API void PlatformRefuseLocale(LCID nLocale);
 

@@ -230,7 +230,7 @@ struct stRechercheBases : CXObjetNoyau
 };
 
 // The store's state is the process's: one lock serves every call.
-std::recursive_mutex gVerrou;
+std::recursive_mutex& gVerrou = VerrouObjets();
 std::vector<PVolume> gtabVolumes;
 PVolume gpSysteme;
 DWORD gnNumeroVolume = 0;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -24,7 +25,9 @@
 #include <utility>
 #include <vector>
 
+#include <pthread.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace
 {
@@ -132,7 +135,199 @@ int64_t nMillisecondes()
     clock_gettime(CLOCK_MONOTONIC_COARSE, &Temps);
     return static_cast<int64_t>(Temps.tv_sec) * 1000 + Temps.tv_nsec / 1000000;
 }
+
+std::atomic<int64_t> gnLectureInactive{LECTURE_INACTIVE_MS};
+
+// The thread that ends the read transactions no call used for LECTURE_INACTIVE_MS: a process
+// that keeps a volume mounted and makes no call cannot end them itself. One per process, started
+// by the first read transaction kept, and stopped when the last volume closes, at exit (before
+// the volumes' connections are closed) and around a fork (the parent starts it again; the child,
+// at its own first read). It waits for the store's lock only by trying it, so that stopping it
+// never waits for a call, whichever locks the caller holds. Its state is never destroyed.
+struct stVeille
+{
+    std::mutex Verrou;
+    std::condition_variable Reveil;
+    std::thread Fil;
+    // A thread runs while the generation it was started in lasts.
+    uint64_t nGeneration = 0;
+    // When the thread looks next, on the coarse clock (0: no read transaction is kept).
+    int64_t nEcheance = 0;
+    // A fork under way, or the process's exit: no thread is started meanwhile.
+    bool bFourche = false;
+    bool bSortie = false;
+    // The thread ran when the fork began.
+    bool bRelance = false;
+    // The handlers of the fork and of the exit are registered.
+    bool bFourcheInscrite = false;
+    bool bSortieInscrite = false;
+};
+stVeille* gpVeille = new stVeille;
+
+void BoucleVeille(uint64_t nGeneration)
+{
+    stVeille& Veille = *gpVeille;
+    std::unique_lock Garde(Veille.Verrou);
+    while (Veille.nGeneration == nGeneration)
+    {
+        if (Veille.nEcheance == 0)
+        {
+            Veille.Reveil.wait(Garde);
+            continue;
+        }
+        const int64_t nReste = Veille.nEcheance - nMillisecondes();
+        if (nReste > 0)
+        {
+            Veille.Reveil.wait_for(Garde, std::chrono::milliseconds(nReste));
+            continue;
+        }
+        // A read begun meanwhile sets the next look again.
+        Veille.nEcheance = 0;
+        Garde.unlock();
+        int64_t nProchaine = 0;
+        std::recursive_mutex& Verrou = VerrouObjets();
+        if (Verrou.try_lock())
+        {
+            nProchaine = CVolumeSql::nFinLecturesInactives();
+            Verrou.unlock();
+        }
+        else
+        {
+            // A call is under way: its volume is not idle, and the others are looked at soon.
+            nProchaine = nMillisecondes() + LECTURE_GARDEE_MS;
+        }
+        Garde.lock();
+        if (nProchaine != 0 && (Veille.nEcheance == 0 || nProchaine < Veille.nEcheance))
+            Veille.nEcheance = nProchaine;
+    }
+}
+
+// With the watch's lock held.
+void DemarreVeille(stVeille& Veille)
+{
+    try
+    {
+        Veille.Fil = std::thread(BoucleVeille, Veille.nGeneration);
+    }
+    catch (const std::system_error&)
+    {
+        // No thread: a kept read ends at the volume's next call, and the next read that begins
+        // tries again.
+    }
+}
+
+// With the watch's lock held by Garde, let go while the thread ends.
+void ArreteVeille(std::unique_lock<std::mutex>& Garde)
+{
+    stVeille& Veille = *gpVeille;
+    if (!Veille.Fil.joinable())
+        return;
+    ++Veille.nGeneration;
+    Veille.Reveil.notify_all();
+    std::thread Fil = std::move(Veille.Fil);
+    Garde.unlock();
+    Fil.join();
+    Garde.lock();
+}
+
+void FinVeille()
+{
+    std::unique_lock Garde(gpVeille->Verrou);
+    gpVeille->bSortie = true;
+    ArreteVeille(Garde);
+}
+
+// The fork's handlers: no thread of the watch is inside SQLite or holds a lock when the process
+// is copied. The watch's lock is held across the fork.
+void AvantFourche()
+{
+    stVeille& Veille = *gpVeille;
+    std::unique_lock Garde(Veille.Verrou);
+    Veille.bFourche = true;
+    Veille.bRelance = Veille.Fil.joinable();
+    ArreteVeille(Garde);
+    Garde.release();
+}
+
+void ApresFourcheParent()
+{
+    stVeille& Veille = *gpVeille;
+    Veille.bFourche = false;
+    if (Veille.bRelance || Veille.nEcheance != 0)
+        DemarreVeille(Veille);
+    Veille.Verrou.unlock();
+}
+
+void ApresFourcheEnfant()
+{
+    // The read transactions kept are the parent's.
+    stVeille& Veille = *gpVeille;
+    Veille.bFourche = false;
+    Veille.nEcheance = 0;
+    Veille.Verrou.unlock();
+}
+
+// A read transaction was begun, due to end at nEcheance without a call: the thread runs and looks
+// by then.
+void VeilleLecture(int64_t nEcheance)
+{
+    stVeille& Veille = *gpVeille;
+    std::lock_guard Garde(Veille.Verrou);
+    if (!Veille.Fil.joinable() && !Veille.bFourche && !Veille.bSortie)
+    {
+        // Each handler once: the fork's would otherwise take the watch's lock twice.
+        if (!Veille.bFourcheInscrite)
+            Veille.bFourcheInscrite =
+                pthread_atfork(AvantFourche, ApresFourcheParent, ApresFourcheEnfant) == 0;
+        if (!Veille.bSortieInscrite)
+            Veille.bSortieInscrite = std::atexit(FinVeille) == 0;
+        if (!Veille.bFourcheInscrite || !Veille.bSortieInscrite)
+            return;
+        DemarreVeille(Veille);
+    }
+    if (Veille.nEcheance == 0 || nEcheance < Veille.nEcheance)
+    {
+        Veille.nEcheance = nEcheance;
+        Veille.Reveil.notify_all();
+    }
+}
+
+// The last volume closed: the thread ends, unless a volume was opened meanwhile.
+void VeilleSansVolume()
+{
+    std::unique_lock Garde(gpVeille->Verrou);
+    {
+        std::lock_guard GardeVolumes(gVerrouVolumes);
+        if (!gptabVolumes->empty())
+            return;
+    }
+    gpVeille->nEcheance = 0;
+    ArreteVeille(Garde);
+}
 } // namespace
+
+std::recursive_mutex& VerrouObjets()
+{
+    static auto* pVerrou = new std::recursive_mutex;
+    return *pVerrou;
+}
+
+int64_t nLectureInactiveMs()
+{
+    return gnLectureInactive.load();
+}
+
+void PlatformVolumeInactivite(DWORD nDelai)
+{
+    gnLectureInactive = nDelai != 0 ? nDelai : LECTURE_INACTIVE_MS;
+    // The reads kept are looked at again with the new bound.
+    std::lock_guard Garde(gpVeille->Verrou);
+    if (gpVeille->Fil.joinable())
+    {
+        gpVeille->nEcheance = nMillisecondes();
+        gpVeille->Reveil.notify_all();
+    }
+}
 
 CRequeteSql::CRequeteSql(sqlite3* pBase, const char* pszSql)
 {
@@ -433,11 +628,18 @@ DWORD nErreurSql(int nCode)
 
 CVolumeSql::~CVolumeSql()
 {
+    bool bDernier = false;
     {
         std::lock_guard Garde(gVerrouVolumes);
-        gptabVolumes->erase(std::remove(gptabVolumes->begin(), gptabVolumes->end(), this),
-                            gptabVolumes->end());
+        const auto it = std::find(gptabVolumes->begin(), gptabVolumes->end(), this);
+        if (it != gptabVolumes->end())
+        {
+            gptabVolumes->erase(it);
+            bDernier = gptabVolumes->empty();
+        }
     }
+    if (bDernier)
+        VeilleSansVolume();
     for (auto& [sSql, Gardee] : m_mapGardees)
         sqlite3_finalize(Gardee.pRequete);
     sqlite3_close_v2(m_pBase);
@@ -551,6 +753,7 @@ CVolumeSql* CVolumeSql::pOuvre(const std::string& sChemin, DWORD nDisposition)
         sqlite3_close_v2(pBase);
         return Echec<CVolumeSql*>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     }
+    pVolume->m_nProcessus = getpid();
     pVolume->m_Attente.Pose(pBase);
     DWORD nErreur = ERROR_BAD_FORMAT;
     if (bReglagesDefensifsSql(pBase) && bExecute(pBase, "PRAGMA cache_size = -32768"))
@@ -720,12 +923,15 @@ void PlatformVolumeEtape(PFN_ETAPE_INSTALLATION pfn)
 
 void CVolumeSql::Lecture()
 {
+    // One reading of the clock serves both bounds: a walk makes a call per record.
+    const DWORD nTicks = GetTickCount();
+    m_nDernierAppel = nTicks;
     if (sqlite3_get_autocommit(m_pBase) == 0)
     {
         if (!m_bLecture)
             return;
         if (m_nEcrituresVues == gnEcritures &&
-            static_cast<DWORD>(GetTickCount() - m_nDebutLecture) < LECTURE_GARDEE_MS)
+            static_cast<DWORD>(nTicks - m_nDebutLecture) < LECTURE_GARDEE_MS)
             return;
     }
     FinLecture();
@@ -733,8 +939,30 @@ void CVolumeSql::Lecture()
         return;
     m_bLecture = true;
     ++m_nTransaction;
-    m_nDebutLecture = GetTickCount();
+    m_nDebutLecture = nTicks;
     m_nEcrituresVues = gnEcritures;
+    VeilleLecture(nMillisecondes() + nLectureInactiveMs());
+}
+
+int64_t CVolumeSql::nFinLecturesInactives()
+{
+    const DWORD nTicks = GetTickCount();
+    const int64_t nMaintenant = nMillisecondes();
+    const int64_t nInactive = nLectureInactiveMs();
+    const pid_t nProcessus = getpid();
+    int64_t nProchaine = 0;
+    std::lock_guard Garde(gVerrouVolumes);
+    for (CVolumeSql* pVolume : *gptabVolumes)
+    {
+        if (!pVolume->m_bLecture || pVolume->m_nProcessus != nProcessus)
+            continue;
+        const int64_t nInactif = static_cast<DWORD>(nTicks - pVolume->m_nDernierAppel);
+        if (nInactif >= nInactive)
+            pVolume->FinLecture();
+        else if (nProchaine == 0 || nMaintenant + nInactive - nInactif < nProchaine)
+            nProchaine = nMaintenant + nInactive - nInactif;
+    }
+    return nProchaine;
 }
 
 void CVolumeSql::FinLecture()
@@ -772,8 +1000,15 @@ void CVolumeSql::PointJournal()
         return;
     // A log that started over (at another connection's write) is tried at its bound again.
     if (nTrames < m_nTramesBorne)
+    {
         m_nTramesPoint = m_nTramesBorne;
-    if (nTrames < m_nTramesPoint)
+        m_nEcheancePoint = 0;
+    }
+    // Once LECTURE_INACTIVE_MS passed after a try readers held back, every reader that was in the
+    // log then has let go of that snapshot (at a call of its own, or ended by its process for
+    // want of one): each commit from then tries once more, without waiting, until one succeeds.
+    const bool bAttente = nTrames >= m_nTramesPoint;
+    if (!bAttente && (m_nEcheancePoint == 0 || nMillisecondes() < m_nEcheancePoint))
         return;
     // The read transactions this process keeps on the file through other volumes end first.
     // Each try copies what the readers' snapshots allow and empties the log when no reader is
@@ -781,9 +1016,9 @@ void CVolumeSql::PointJournal()
     // reader's slot of the log's index, which the reader takes again at once when it renews its
     // snapshot, so that the wait only ends by chance. Between tries, each reader at work renews
     // its snapshot (within LECTURE_GARDEE_MS), onto the log's end and then onto the file alone.
-    // A reader that holds its snapshot without a call keeps the log until it calls again: the
-    // next try then comes once the log has grown by its bound again, so that writes do not wait
-    // at every commit meanwhile.
+    // A reader that holds its snapshot without a call keeps the log until it calls again or its
+    // process ends the snapshot: the next try that waits comes once the log has grown by its bound
+    // again, so that writes do not wait at every commit meanwhile.
     {
         std::lock_guard Garde(gVerrouVolumes);
         for (CVolumeSql* pAutre : *gptabVolumes)
@@ -799,12 +1034,22 @@ void CVolumeSql::PointJournal()
     {
         nCode = sqlite3_wal_checkpoint_v2(m_pBase, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
                                           nullptr);
-        if ((nCode & 0xFF) != SQLITE_BUSY || nMillisecondes() - nT0 >= ATTENTE_POINT_MS)
+        if ((nCode & 0xFF) != SQLITE_BUSY || !bAttente ||
+            nMillisecondes() - nT0 >= ATTENTE_POINT_MS)
             break;
         std::this_thread::sleep_for(std::chrono::microseconds(nEssai < 20 ? 200 : 2000));
     }
     m_Attente.Pose(m_pBase);
-    m_nTramesPoint = nCode == SQLITE_OK ? m_nTramesBorne : nTrames + m_nTramesBorne;
+    if (nCode == SQLITE_OK)
+    {
+        m_nTramesPoint = m_nTramesBorne;
+        m_nEcheancePoint = 0;
+        return;
+    }
+    if (bAttente)
+        m_nTramesPoint = nTrames + m_nTramesBorne;
+    if (m_nEcheancePoint == 0)
+        m_nEcheancePoint = nMillisecondes() + nLectureInactiveMs();
 }
 
 void CVolumeSql::ArreteRequetes()

@@ -7,8 +7,11 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <unordered_map>
+
+#include <sys/types.h>
 
 // How long a read transaction is kept across calls; a write another process committed is seen
 // by every call begun that long after it.
@@ -21,6 +24,17 @@ constexpr int64_t ATTENTE_ECRITURE_MS = 60000;
 // the file to move to the log's end, so that the log can start over: a reader at work renews its
 // snapshot at its first call LECTURE_GARDEE_MS after it began.
 constexpr int64_t ATTENTE_POINT_MS = 5 * LECTURE_GARDEE_MS;
+// How long a read transaction is kept once no call of its volume was made: a thread of the store
+// ends it then, so that a process keeping a volume mounted without calls lets go of the log. The
+// next call would begin a new one anyway (it is older than LECTURE_GARDEE_MS by then), so that
+// callers see no difference. PlatformVolumeInactivite changes it for a test.
+constexpr int64_t LECTURE_INACTIVE_MS = 1000;
+// The bound in force (LECTURE_INACTIVE_MS, or a test's).
+int64_t nLectureInactiveMs();
+
+// The lock every call of the object store holds: it serialises each connection's use (SQLite's
+// own mutexes are off), and the thread ending idle reads takes it too.
+std::recursive_mutex& VerrouObjets();
 
 class CVolumeSql;
 
@@ -87,6 +101,7 @@ public:
     // The read transaction the calls of this volume share: begun at the first read, kept across
     // calls, and given up before a write, when this process wrote through another connection,
     // and once it is LECTURE_GARDEE_MS old, so that other processes' writes are seen by then.
+    // Kept without any call for LECTURE_INACTIVE_MS, it is ended by the store's thread.
     void Lecture();
     void FinLecture();
     // Changes whenever a transaction begins or ends: a statement left stepping across calls is
@@ -101,6 +116,11 @@ public:
     // A walk met the file disagreeing with itself: the mark is cleared, so that the next mount
     // checks the file whole. Ends the read transaction.
     bool bAbime();
+
+    // Under the store's lock: ends the read transactions of this process's volumes that no call
+    // used for LECTURE_INACTIVE_MS; when the next one is due, on the coarse clock (0: none is
+    // kept).
+    static int64_t nFinLecturesInactives();
 
     // The device's error code of the connection's last failure.
     DWORD nErreur() const;
@@ -148,12 +168,19 @@ private:
     // The tick count, so that a test can make the age bound pass (PlatformAvanceTicks).
     DWORD m_nDebutLecture = 0;
     uint64_t m_nEcrituresVues = 0;
+    // The last call that read (tick count), and the process the connection was opened in: a
+    // child of a fork never ends its parent's transactions.
+    DWORD m_nDernierAppel = 0;
+    pid_t m_nProcessus = 0;
     CAttenteSql m_Attente;
     // The log's bound in frames, the frames it held after the last commit, and how many it must
     // hold for the next try at starting it over (further off after a try readers held back).
     int m_nTramesBorne = 0;
     int m_nTrames = 0;
     int m_nTramesPoint = 0;
+    // After a try readers held back: when every reader then in the log has let go of that
+    // snapshot, so that each commit from then tries again (0: no try held back).
+    int64_t m_nEcheancePoint = 0;
     // A record read or a step of a scan runs the same few statements every time: preparing them
     // once per volume is most of the cost of a read.
     std::unordered_map<std::string, stGardee> m_mapGardees;
