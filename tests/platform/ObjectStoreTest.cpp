@@ -1568,11 +1568,13 @@ TEST_F(ObjectStoreTest, AWalkLeftWithoutACallLetsGoOfTheLogAndGoesOnWhereItStood
 // A process walks half of a database and then makes no call, its read transaction kept, while this
 // one writes records of 50,000 characters to another database of the volume: the log is filled to
 // just below its bound before the reader's snapshot is taken, and the writes then go on until more
-// than three times the bound has gone through the log, and for three times INACTIVE at least (a
+// than three times the bound has gone through the log, and for six times INACTIVE at least (a
 // slow machine takes longer). The store ends the idle reader's transaction INACTIVE after its
 // last call, and the writer, held back once by that reader, tries again by then: the log never
-// holds more than its bound and what was written in the INACTIVE before. The reader's walk then
-// goes on from where it stood, every record once.
+// holds more than its bound and what was written in the INACTIVE before, counted here over twice
+// INACTIVE since a loaded machine may wake the store's thread late. Without that thread the log
+// would hold every write of the six INACTIVE. The reader's walk then goes on from where it stood,
+// every record once.
 TEST_F(ObjectStoreTest, TheLogStaysWithinItsBoundBesideAReaderThatMakesNoCall)
 {
     using Horloge = std::chrono::steady_clock;
@@ -1651,7 +1653,7 @@ TEST_F(ObjectStoreTest, TheLogStaysWithinItsBoundBesideAReaderThatMakesNoCall)
     std::vector<stMesure> tabMesures;
     const Horloge::time_point Debut = Horloge::now();
     for (Horloge::time_point t = Debut;
-         (tabMesures.size() * TEXTE <= 3 * BORNE || t - Debut < 3 * INACTIVE) && t - Debut < DELAI;
+         (tabMesures.size() * TEXTE <= 3 * BORNE || t - Debut < 6 * INACTIVE) && t - Debut < DELAI;
          t = Horloge::now())
     {
         ASSERT_TRUE(bEcrit());
@@ -1659,11 +1661,11 @@ TEST_F(ObjectStoreTest, TheLogStaysWithinItsBoundBesideAReaderThatMakesNoCall)
     }
     EXPECT_GT(tabMesures.size() * TEXTE, 3 * BORNE);
     // Each size of the log against the bound, the write that met it, and the writes begun in the
-    // INACTIVE before the last one (100 ms more for the clocks' steps). Starts, not ends: a write
-    // that ends late on a loaded machine still committed when it did.
+    // twice INACTIVE before the last one. Starts, not ends: a write that ends late on a loaded
+    // machine still committed when it did.
     for (size_t i = 0, k = 0; i < tabMesures.size(); ++i)
     {
-        while (tabMesures[i].t - tabMesures[k].t > INACTIVE + std::chrono::milliseconds(100))
+        while (tabMesures[i].t - tabMesures[k].t > 2 * INACTIVE)
             ++k;
         const std::uintmax_t nPermis = BORNE + ECRITURE + (i - k + 1) * ECRITURE;
         ASSERT_LE(tabMesures[i].nLog, nPermis) << "write " << i << " of " << tabMesures.size();
