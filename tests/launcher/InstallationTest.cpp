@@ -694,6 +694,23 @@ TEST_F(InstallationTest, WhateverStandsAtTheInstallationsOwnNamesStopsNothing)
     fs::remove_all(sDehors);
 }
 
+// The device's names differ by case only: a folder at the journal's name spelt otherwise is in
+// its way all the same, and is set aside with what it holds.
+TEST_F(InstallationTest, AFolderAtTheJournalsNameSpeltOtherwiseStopsNothing)
+{
+    const CCleEssai cle;
+    ASSERT_TRUE(bEcritCabinet(m_sRacine + "/.cabinets/bon.cab",
+                              MembresSignes({{"Runtime\\A.DLL", {'a'}}}, cle)));
+    const std::string sPlace = m_sRacine + "/INSTALLATION.~JNL";
+    Ecrit(sPlace + "/f", {'f'});
+    EXPECT_TRUE(RepriseInstallationCabinet(u"\\", nullptr, 0));
+    EXPECT_TRUE(InstalleCabinetSigne(u"\\.cabinets\\bon.cab", u"\\", u"\\Runtime",
+                                     cle.Publique().data(), TAILLE_CLE_CABINET, nullptr));
+    EXPECT_EQ(Contenu(m_sRacine + "/Runtime/A.DLL"), std::vector<uint8_t>{'a'});
+    EXPECT_FALSE(fs::exists(fs::symlink_status(sPlace)));
+    EXPECT_EQ(Arbre(sPlace + ".1"), (std::map<std::string, std::vector<uint8_t>>{{"f", {'f'}}}));
+}
+
 // A folder swapped for a link between the recovery's check and its act: each act is done in
 // folders opened without following links, so nothing outside changes, and the journal stays.
 TEST_F(InstallationTest, AFolderSwappedForALinkMeanwhileIsNeverEntered)

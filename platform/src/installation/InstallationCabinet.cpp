@@ -825,7 +825,8 @@ bool bReprend(const std::u16string& sDossier, int nDossier, const CXPerimetre& p
         case JOURNAL_ABSENT:
             return true;
         case JOURNAL_ETRANGER:
-            return bLibereNom(nDossier, PlatformVersUtf8(NOM_JOURNAL).c_str());
+            // As spelt there: a folder whose name differs by case is in the way all the same.
+            return bLibereNom(nDossier, sEntree(nDossier, NOM_JOURNAL).c_str());
         case JOURNAL_LU:
             break;
         }
