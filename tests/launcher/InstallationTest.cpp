@@ -331,6 +331,53 @@ TEST_F(InstallationTest, AnInstallationOverATornRuntimeKeepsItKnownAsTorn)
     fs::permissions(sRuntime, fs::perms::owner_all, fs::perm_options::add);
 }
 
+// An installation over a chain of unresolved installations (each begun over the next, the first
+// one's undo failing on a read-only file) carries the chain as long as a recovery reads the
+// journal it writes, and is refused before writing anything past that: a kill after its journal
+// is written leaves the chain back, the runtime still known as torn, never a journal a recovery
+// drops.
+TEST_F(InstallationTest, AChainOfUnresolvedInstallationsIsCarriedWhileItCanBeRead)
+{
+    const CCleEssai cle;
+    ASSERT_TRUE(bEcritCabinet(m_sRacine + "/.cabinets/bon.cab",
+                              MembresSignes({{"Runtime\\A.DLL", {'a'}}}, cle)));
+    const std::string sJournal = m_sRacine + "/installation.~jnl";
+    const std::string sBloque = m_sRacine + "/Runtime/Y";
+    // The journal and the 14 it carries are read; the 16th past the bound is not.
+    for (const int nJournaux : {15, 16})
+    {
+        SCOPED_TRACE(std::to_string(nJournaux) + " journals");
+        fs::remove_all(m_sRacine + "/Runtime");
+        Ecrit(sBloque, {'y'});
+        fs::permissions(sBloque, fs::perms::owner_write, fs::perm_options::remove);
+        std::string sChaine;
+        for (int i = 0; i < nJournaux; ++i)
+            sChaine += "QZINSTALL 1 A\nF 0 Runtime\\" + (i == 0 ? "Y" : "Z" + std::to_string(i)) +
+                       "\nFIN 1\n";
+        std::ofstream(sJournal, std::ios::binary) << sChaine;
+        const bool bPorte = nJournaux == 15;
+        // Killed once its journal is written (the signature checked, then the journal).
+        const int nStatut = nEnfant([&](int) {
+            gnEtapeArret = 2;
+            PlatformInstallationEtape(Etape);
+            return InstalleCabinetSigne(u"\\.cabinets\\bon.cab", u"\\", u"\\Runtime",
+                                        cle.Publique().data(), TAILLE_CLE_CABINET, nullptr)
+                       ? 0
+                       : 1;
+        });
+        EXPECT_TRUE(bPorte ? WIFSIGNALED(nStatut)
+                           : WIFEXITED(nStatut) && WEXITSTATUS(nStatut) == 1);
+        EXPECT_FALSE(RepriseInstallationCabinet(u"\\", nullptr, 0));
+        const std::vector<uint8_t> octets = Contenu(sJournal);
+        EXPECT_EQ(std::string(octets.begin(), octets.end()), sChaine);
+        EXPECT_EQ(InstalleCabinetSigne(u"\\.cabinets\\bon.cab", u"\\", u"\\Runtime",
+                                       cle.Publique().data(), TAILLE_CLE_CABINET, nullptr),
+                  bPorte ? TRUE : FALSE);
+        fs::permissions(sBloque, fs::perms::owner_write, fs::perm_options::add);
+    }
+    fs::remove(sJournal);
+}
+
 // What else writes the download folder, once the check is over (the installation's first step):
 // another cabinet renamed onto the checked one, or bytes written into it where it lies. Only the
 // checked bytes are installed, or nothing.

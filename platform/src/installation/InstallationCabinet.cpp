@@ -1273,9 +1273,8 @@ bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier,
     if (!bNettoieRestes(sDossier, verrou.nDossier(), perimetre, journal))
         return false;
     const std::string sTexte = TexteJournal(journal);
-    if (sTexte.size() > TAILLE_MAX_JOURNAL ||
-        (!journal.sPrecedent.empty() &&
-         nJournauxPortes(sDossier, journal.sPrecedent) >= JOURNAUX_PORTES_MAX))
+    // The journals it carries are counted as a recovery reads them: past the bound, none would be.
+    if (sTexte.size() > TAILLE_MAX_JOURNAL || nJournauxPortes(sDossier, journal.sPrecedent) < 0)
         return Echec(ERROR_BAD_FORMAT, false);
 
     // From here on the journal tells a later recovery what to put back.
