@@ -71,6 +71,21 @@ void Etape()
         raise(SIGKILL);
 }
 
+// The cabinet \.cabinets\bon.cab opened by the shell in a child killed after the given step:
+// its wait status (exit 0 when the installation ended first, 1 when it failed).
+int nInstalleTue(long nEtape)
+{
+    return nEnfant([nEtape](int) {
+        gnEtapeArret = nEtape;
+        PlatformInstallationEtape(Etape);
+        SHELLEXECUTEINFO execution{};
+        execution.cbSize = sizeof(execution);
+        execution.lpFile = u"\\.cabinets\\bon.cab";
+        execution.lpDirectory = u"\\";
+        return ShellExecuteEx(&execution) ? 0 : 1;
+    });
+}
+
 // A field of /proc/self/status, in KiB.
 long nMemoire(const char* pszChamp)
 {
@@ -211,15 +226,7 @@ TEST_F(InstallationTest, AKillAfterAnyStepLeavesTheOldRuntimeOrTheNewOneWhole)
     {
         SCOPED_TRACE("killed after step " + std::to_string(nEtape));
         Ancien();
-        const int nStatut = nEnfant([nEtape](int) {
-            gnEtapeArret = nEtape;
-            PlatformInstallationEtape(Etape);
-            SHELLEXECUTEINFO execution{};
-            execution.cbSize = sizeof(execution);
-            execution.lpFile = u"\\.cabinets\\bon.cab";
-            execution.lpDirectory = u"\\";
-            return ShellExecuteEx(&execution) ? 0 : 1;
-        });
+        const int nStatut = nInstalleTue(nEtape);
         if (WIFEXITED(nStatut))
         {
             EXPECT_EQ(WEXITSTATUS(nStatut), 0);
@@ -291,15 +298,7 @@ TEST_F(InstallationTest, AnInstallationOverATornRuntimeKeepsItKnownAsTorn)
     {
         SCOPED_TRACE("killed after step " + std::to_string(nEtape));
         dechire();
-        const int nStatut = nEnfant([nEtape](int) {
-            gnEtapeArret = nEtape;
-            PlatformInstallationEtape(Etape);
-            SHELLEXECUTEINFO execution{};
-            execution.cbSize = sizeof(execution);
-            execution.lpFile = u"\\.cabinets\\bon.cab";
-            execution.lpDirectory = u"\\";
-            return ShellExecuteEx(&execution) ? 0 : 1;
-        });
+        const int nStatut = nInstalleTue(nEtape);
         if (WIFEXITED(nStatut))
         {
             EXPECT_EQ(WEXITSTATUS(nStatut), 0);
