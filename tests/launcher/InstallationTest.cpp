@@ -757,6 +757,24 @@ TEST_F(InstallationTest, AFolderAtTheJournalsNameSpeltOtherwiseStopsNothing)
     EXPECT_EQ(Arbre(sPlace + ".1"), (std::map<std::string, std::vector<uint8_t>>{{"f", {'f'}}}));
 }
 
+// A second name of a file outside the device root at the name the journal is written under is
+// no file of the installation's: it goes, and the file it names is never written.
+TEST_F(InstallationTest, TheJournalIsNeverWrittenIntoAnotherFilesName)
+{
+    const std::string sDehors = m_sRacine + "-dehors";
+    const CCleEssai cle;
+    ASSERT_TRUE(bEcritCabinet(m_sRacine + "/.cabinets/bon.cab",
+                              MembresSignes({{"Runtime\\A.DLL", {'a'}}}, cle)));
+    Ecrit(sDehors + "/cible", {'c'});
+    ASSERT_EQ(link((sDehors + "/cible").c_str(), (m_sRacine + "/installation.~jnl.~new").c_str()),
+              0);
+    EXPECT_TRUE(InstalleCabinetSigne(u"\\.cabinets\\bon.cab", u"\\", u"\\Runtime",
+                                     cle.Publique().data(), TAILLE_CLE_CABINET, nullptr));
+    EXPECT_EQ(Contenu(m_sRacine + "/Runtime/A.DLL"), std::vector<uint8_t>{'a'});
+    EXPECT_EQ(Arbre(sDehors), (std::map<std::string, std::vector<uint8_t>>{{"cible", {'c'}}}));
+    fs::remove_all(sDehors);
+}
+
 // A folder swapped for a link between the recovery's check and its act: each act is done in
 // folders opened without following links, so nothing outside changes, and the journal stays.
 TEST_F(InstallationTest, AFolderSwappedForALinkMeanwhileIsNeverEntered)

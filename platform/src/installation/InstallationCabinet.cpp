@@ -513,15 +513,18 @@ int nEcritJournal(int nDossier, const std::string& sTexte)
     int n = -1;
     for (int nEssai = 0; nEssai < 2 && n < 0; ++nEssai)
     {
+        // Emptied only once it is known to be a file of ours alone.
         n = openat(nDossier, NOM_JOURNAL_NOUVEAU,
-                   O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+                   O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         struct stat etat;
-        if (n >= 0 && (fstat(n, &etat) != 0 || !S_ISREG(etat.st_mode)))
+        if (n >= 0 && (fstat(n, &etat) != 0 || !S_ISREG(etat.st_mode) || etat.st_nlink != 1 ||
+                       ftruncate(n, 0) != 0))
         {
             close(n);
             n = -1;
         }
-        // Whatever else stands at that name (a link, a pipe, a folder) is no file of ours.
+        // Whatever else stands at that name (a link, a pipe, a folder, another name of a file
+        // elsewhere) is no file of ours.
         if (n < 0 && !bLibereNom(nDossier, NOM_JOURNAL_NOUVEAU))
             break;
     }
