@@ -71,6 +71,21 @@ void Etape()
         raise(SIGKILL);
 }
 
+// The cabinet \.cabinets\bon.cab opened by the shell in a child killed after the given step:
+// its wait status (exit 0 when the installation ended first, 1 when it failed).
+int nInstalleTue(long nEtape)
+{
+    return nEnfant([nEtape](int) {
+        gnEtapeArret = nEtape;
+        PlatformInstallationEtape(Etape);
+        SHELLEXECUTEINFO execution{};
+        execution.cbSize = sizeof(execution);
+        execution.lpFile = u"\\.cabinets\\bon.cab";
+        execution.lpDirectory = u"\\";
+        return ShellExecuteEx(&execution) ? 0 : 1;
+    });
+}
+
 // A field of /proc/self/status, in KiB.
 long nMemoire(const char* pszChamp)
 {
@@ -211,15 +226,7 @@ TEST_F(InstallationTest, AKillAfterAnyStepLeavesTheOldRuntimeOrTheNewOneWhole)
     {
         SCOPED_TRACE("killed after step " + std::to_string(nEtape));
         Ancien();
-        const int nStatut = nEnfant([nEtape](int) {
-            gnEtapeArret = nEtape;
-            PlatformInstallationEtape(Etape);
-            SHELLEXECUTEINFO execution{};
-            execution.cbSize = sizeof(execution);
-            execution.lpFile = u"\\.cabinets\\bon.cab";
-            execution.lpDirectory = u"\\";
-            return ShellExecuteEx(&execution) ? 0 : 1;
-        });
+        const int nStatut = nInstalleTue(nEtape);
         if (WIFEXITED(nStatut))
         {
             EXPECT_EQ(WEXITSTATUS(nStatut), 0);
@@ -291,15 +298,7 @@ TEST_F(InstallationTest, AnInstallationOverATornRuntimeKeepsItKnownAsTorn)
     {
         SCOPED_TRACE("killed after step " + std::to_string(nEtape));
         dechire();
-        const int nStatut = nEnfant([nEtape](int) {
-            gnEtapeArret = nEtape;
-            PlatformInstallationEtape(Etape);
-            SHELLEXECUTEINFO execution{};
-            execution.cbSize = sizeof(execution);
-            execution.lpFile = u"\\.cabinets\\bon.cab";
-            execution.lpDirectory = u"\\";
-            return ShellExecuteEx(&execution) ? 0 : 1;
-        });
+        const int nStatut = nInstalleTue(nEtape);
         if (WIFEXITED(nStatut))
         {
             EXPECT_EQ(WEXITSTATUS(nStatut), 0);
@@ -329,6 +328,53 @@ TEST_F(InstallationTest, AnInstallationOverATornRuntimeKeepsItKnownAsTorn)
     EXPECT_EQ(nEtape, 8);
     EXPECT_EQ(nDouteux, 3);
     fs::permissions(sRuntime, fs::perms::owner_all, fs::perm_options::add);
+}
+
+// An installation over a chain of unresolved installations (each begun over the next, the first
+// one's undo failing on a read-only file) carries the chain as long as a recovery reads the
+// journal it writes, and is refused before writing anything past that: a kill after its journal
+// is written leaves the chain back, the runtime still known as torn, never a journal a recovery
+// drops.
+TEST_F(InstallationTest, AChainOfUnresolvedInstallationsIsCarriedWhileItCanBeRead)
+{
+    const CCleEssai cle;
+    ASSERT_TRUE(bEcritCabinet(m_sRacine + "/.cabinets/bon.cab",
+                              MembresSignes({{"Runtime\\A.DLL", {'a'}}}, cle)));
+    const std::string sJournal = m_sRacine + "/installation.~jnl";
+    const std::string sBloque = m_sRacine + "/Runtime/Y";
+    // The journal and the 14 it carries are read; the 16th past the bound is not.
+    for (const int nJournaux : {15, 16})
+    {
+        SCOPED_TRACE(std::to_string(nJournaux) + " journals");
+        fs::remove_all(m_sRacine + "/Runtime");
+        Ecrit(sBloque, {'y'});
+        fs::permissions(sBloque, fs::perms::owner_write, fs::perm_options::remove);
+        std::string sChaine;
+        for (int i = 0; i < nJournaux; ++i)
+            sChaine += "QZINSTALL 1 A\nF 0 Runtime\\" + (i == 0 ? "Y" : "Z" + std::to_string(i)) +
+                       "\nFIN 1\n";
+        std::ofstream(sJournal, std::ios::binary) << sChaine;
+        const bool bPorte = nJournaux == 15;
+        // Killed once its journal is written (the signature checked, then the journal).
+        const int nStatut = nEnfant([&](int) {
+            gnEtapeArret = 2;
+            PlatformInstallationEtape(Etape);
+            return InstalleCabinetSigne(u"\\.cabinets\\bon.cab", u"\\", u"\\Runtime",
+                                        cle.Publique().data(), TAILLE_CLE_CABINET, nullptr)
+                       ? 0
+                       : 1;
+        });
+        EXPECT_TRUE(bPorte ? WIFSIGNALED(nStatut)
+                           : WIFEXITED(nStatut) && WEXITSTATUS(nStatut) == 1);
+        EXPECT_FALSE(RepriseInstallationCabinet(u"\\", nullptr, 0));
+        const std::vector<uint8_t> octets = Contenu(sJournal);
+        EXPECT_EQ(std::string(octets.begin(), octets.end()), sChaine);
+        EXPECT_EQ(InstalleCabinetSigne(u"\\.cabinets\\bon.cab", u"\\", u"\\Runtime",
+                                       cle.Publique().data(), TAILLE_CLE_CABINET, nullptr),
+                  bPorte ? TRUE : FALSE);
+        fs::permissions(sBloque, fs::perms::owner_write, fs::perm_options::add);
+    }
+    fs::remove(sJournal);
 }
 
 // What else writes the download folder, once the check is over (the installation's first step):
@@ -691,6 +737,41 @@ TEST_F(InstallationTest, WhateverStandsAtTheInstallationsOwnNamesStopsNothing)
             fs::remove_all(sPlace + ".2");
         }
     }
+    fs::remove_all(sDehors);
+}
+
+// The device's names differ by case only: a folder at the journal's name spelt otherwise is in
+// its way all the same, and is set aside with what it holds.
+TEST_F(InstallationTest, AFolderAtTheJournalsNameSpeltOtherwiseStopsNothing)
+{
+    const CCleEssai cle;
+    ASSERT_TRUE(bEcritCabinet(m_sRacine + "/.cabinets/bon.cab",
+                              MembresSignes({{"Runtime\\A.DLL", {'a'}}}, cle)));
+    const std::string sPlace = m_sRacine + "/INSTALLATION.~JNL";
+    Ecrit(sPlace + "/f", {'f'});
+    EXPECT_TRUE(RepriseInstallationCabinet(u"\\", nullptr, 0));
+    EXPECT_TRUE(InstalleCabinetSigne(u"\\.cabinets\\bon.cab", u"\\", u"\\Runtime",
+                                     cle.Publique().data(), TAILLE_CLE_CABINET, nullptr));
+    EXPECT_EQ(Contenu(m_sRacine + "/Runtime/A.DLL"), std::vector<uint8_t>{'a'});
+    EXPECT_FALSE(fs::exists(fs::symlink_status(sPlace)));
+    EXPECT_EQ(Arbre(sPlace + ".1"), (std::map<std::string, std::vector<uint8_t>>{{"f", {'f'}}}));
+}
+
+// A second name of a file outside the device root at the name the journal is written under is
+// no file of the installation's: it goes, and the file it names is never written.
+TEST_F(InstallationTest, TheJournalIsNeverWrittenIntoAnotherFilesName)
+{
+    const std::string sDehors = m_sRacine + "-dehors";
+    const CCleEssai cle;
+    ASSERT_TRUE(bEcritCabinet(m_sRacine + "/.cabinets/bon.cab",
+                              MembresSignes({{"Runtime\\A.DLL", {'a'}}}, cle)));
+    Ecrit(sDehors + "/cible", {'c'});
+    ASSERT_EQ(link((sDehors + "/cible").c_str(), (m_sRacine + "/installation.~jnl.~new").c_str()),
+              0);
+    EXPECT_TRUE(InstalleCabinetSigne(u"\\.cabinets\\bon.cab", u"\\", u"\\Runtime",
+                                     cle.Publique().data(), TAILLE_CLE_CABINET, nullptr));
+    EXPECT_EQ(Contenu(m_sRacine + "/Runtime/A.DLL"), std::vector<uint8_t>{'a'});
+    EXPECT_EQ(Arbre(sDehors), (std::map<std::string, std::vector<uint8_t>>{{"cible", {'c'}}}));
     fs::remove_all(sDehors);
 }
 

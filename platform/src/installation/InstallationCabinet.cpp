@@ -513,15 +513,18 @@ int nEcritJournal(int nDossier, const std::string& sTexte)
     int n = -1;
     for (int nEssai = 0; nEssai < 2 && n < 0; ++nEssai)
     {
+        // Emptied only once it is known to be a file of ours alone.
         n = openat(nDossier, NOM_JOURNAL_NOUVEAU,
-                   O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+                   O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         struct stat etat;
-        if (n >= 0 && (fstat(n, &etat) != 0 || !S_ISREG(etat.st_mode)))
+        if (n >= 0 && (fstat(n, &etat) != 0 || !S_ISREG(etat.st_mode) || etat.st_nlink != 1 ||
+                       ftruncate(n, 0) != 0))
         {
             close(n);
             n = -1;
         }
-        // Whatever else stands at that name (a link, a pipe, a folder) is no file of ours.
+        // Whatever else stands at that name (a link, a pipe, a folder, another name of a file
+        // elsewhere) is no file of ours.
         if (n < 0 && !bLibereNom(nDossier, NOM_JOURNAL_NOUVEAU))
             break;
     }
@@ -825,7 +828,8 @@ bool bReprend(const std::u16string& sDossier, int nDossier, const CXPerimetre& p
         case JOURNAL_ABSENT:
             return true;
         case JOURNAL_ETRANGER:
-            return bLibereNom(nDossier, PlatformVersUtf8(NOM_JOURNAL).c_str());
+            // As spelt there: a folder whose name differs by case is in the way all the same.
+            return bLibereNom(nDossier, sEntree(nDossier, NOM_JOURNAL).c_str());
         case JOURNAL_LU:
             break;
         }
@@ -1272,9 +1276,8 @@ bool PlatformInstalleCabinet(const std::string& sCabinet, LPCWSTR pszDossier,
     if (!bNettoieRestes(sDossier, verrou.nDossier(), perimetre, journal))
         return false;
     const std::string sTexte = TexteJournal(journal);
-    if (sTexte.size() > TAILLE_MAX_JOURNAL ||
-        (!journal.sPrecedent.empty() &&
-         nJournauxPortes(sDossier, journal.sPrecedent) >= JOURNAUX_PORTES_MAX))
+    // The journals it carries are counted as a recovery reads them: past the bound, none would be.
+    if (sTexte.size() > TAILLE_MAX_JOURNAL || nJournauxPortes(sDossier, journal.sPrecedent) < 0)
         return Echec(ERROR_BAD_FORMAT, false);
 
     // From here on the journal tells a later recovery what to put back.
