@@ -290,9 +290,12 @@ bool bLivreAilleurs(CMagasinSql& Magasin,
 // Then, in one transaction of the sender's store: each message whose copies for other stores are
 // written goes to the folder its PR_SENTMAIL_ENTRYID names, or to Sent Items, marked read, and its
 // copy for its own store, when it is addressed to it, is queued in the same transaction. One that
-// can no longer be read waits, named in sIlisibles.
+// can no longer be read waits, named in sIlisibles, and the keys of its copies are taken out of
+// tabCles: they stay beside its copies, so that the next FlushQueues writes none of them again.
 bool bEnvoie(CMagasinSql& Magasin, const std::vector<std::shared_ptr<CMagasinSql>>& tabMagasins,
-             const std::vector<EnvoiPret>& tabPrets, std::u16string& sIlisibles)
+             const std::vector<EnvoiPret>& tabPrets,
+             std::vector<std::pair<std::shared_ptr<CMagasinSql>, std::string>>& tabCles,
+             std::u16string& sIlisibles)
 {
     ProprietesMapi PropsMagasin;
     if (!Magasin.bLitProprietes(OBJET_MAGASIN, PropsMagasin))
@@ -312,6 +315,8 @@ bool bEnvoie(CMagasinSql& Magasin, const std::vector<std::shared_ptr<CMagasinSql
         if (!bAdresses(Magasin, n, tabMagasins, true, tabPropres) ||
             !Magasin.bLitProprietes(n, Props))
         {
+            const std::string sCle = sCleRecu(Magasin, n, sMarquePrete);
+            std::erase_if(tabCles, [&](const auto& Cle) { return Cle.second == sCle; });
             NommeIlisible(Magasin, n, sIlisibles);
             continue;
         }
@@ -636,8 +641,9 @@ HRESULT CStatutMapi::FlushQueues(ULONG, ULONG, LPENTRYID, ULONG nDrapeaux)
                 continue;
             if (!pMagasin->bDebut())
                 return Echec(MAPI_E_CALL_FAILED, u"FlushQueues: a store is busy");
-            const bool bReussi = bEnvoi ? bEnvoie(*pMagasin, tabMagasins, tabPrets, sIlisibles)
-                                        : bRecoit(*pMagasin, sIlisibles);
+            const bool bReussi =
+                bEnvoi ? bEnvoie(*pMagasin, tabMagasins, tabPrets, tabCles, sIlisibles)
+                       : bRecoit(*pMagasin, sIlisibles);
             if (!bReussi || !pMagasin->bValide())
             {
                 pMagasin->Annule();
