@@ -161,11 +161,6 @@ bool bAdresses(CMagasinSql& Magasin, int64_t nMessage,
 // gets a new mark.
 constexpr const char* CLE_RECU = "recu:";
 
-std::string sCleEnvoi(int64_t nMessage)
-{
-    return CLE_ENVOI + std::to_string(nMessage);
-}
-
 std::string sCleRecu(const CMagasinSql& Expediteur, int64_t nMessage, const std::string& sMarque)
 {
     std::string sCle = CLE_RECU;
@@ -332,12 +327,11 @@ bool bEnvoie(CMagasinSql& Magasin, const std::vector<std::shared_ptr<CMagasinSql
         stValeurMapi& Drapeaux = Props[PROP_ID(PR_MESSAGE_FLAGS)];
         Drapeaux =
             ValeurNombre(PT_LONG, (Drapeaux.nType == PT_LONG ? Drapeaux.n : 0) | MSGFLAG_READ);
-        // Without a folder to keep it, a sent message is not kept.
+        // Without a folder to keep it, a sent message is not kept. Either way the key of its
+        // sending goes with it.
         if (nVers == 0
                 ? !Magasin.bSupprime(n)
                 : !Magasin.bEcritProprietes(n, Props) || !Magasin.bDeplace(n, nVers, ETAT_NORMAL))
-            return false;
-        if (!Magasin.bEffaceCle(sCleEnvoi(n)))
             return false;
     }
     return true;
