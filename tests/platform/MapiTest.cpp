@@ -2463,6 +2463,8 @@ TEST_F(MapiTest, ACommitKilledOnceItsLogFramesAreWrittenComesBackWholeOrNotAtAll
 
 // The message SubmitMessage submits again from FlushQueues' seam, once.
 IMessage* gpResoumis = nullptr;
+// A value file FlushQueues' seam moves aside, once, and where it goes.
+std::pair<std::string, std::string> gEcarte;
 // The values folder of the second store, and its files before the copy whose file the seam
 // removes, once (with "fait" until it is done).
 std::string gsValeursAutre;
@@ -2472,7 +2474,8 @@ std::map<std::string, ino_t> gmapAvantCopie;
 // read last: they wait for good): the others are sent and received, the message waits (the call
 // fails, naming it when it cannot be read), and a second call, the cause gone, finishes it with
 // each copy written once. A message submitted again between the two phases of one call (after its
-// copies for other stores are written) waits for the next call, which sends it anew.
+// copies for other stores are written) waits for the next call, which sends it anew; one that can
+// no longer be read then waits too, and the next call writes none of its copies again.
 TEST_F(MapiTest, AMessageThatCannotGoWaitsAloneWhileTheOthersAreSentAndReceived)
 {
     constexpr ULONG PR_DONNEES = PROP_TAG(PT_BINARY, 0x6100);
@@ -2537,6 +2540,26 @@ TEST_F(MapiTest, AMessageThatCannotGoWaitsAloneWhileTheOthersAreSentAndReceived)
          nullptr,
          {{u"encore"}, {}, {}, {u"encore"}},
          {{}, {u"encore"}, {}, {u"encore", u"encore"}}},
+        {"a message that can no longer be read once its copy for another store is written",
+         {{u"écarté", {u"toi@Carte mémoire"}}},
+         [&] {
+             gEcarte = {sValeurs + mapFichiers[u"écarté"].at(0),
+                        PlatformRacineDevice() + "/écarté"};
+             PlatformMapiMilieuEcriture([] {
+                 if (!gEcarte.first.empty())
+                     std::rename(gEcarte.first.c_str(), gEcarte.second.c_str());
+                 gEcarte.first.clear();
+             });
+         },
+         [&] {
+             PlatformMapiMilieuEcriture(nullptr);
+             std::rename(gEcarte.second.c_str(), (sValeurs + mapFichiers[u"écarté"].at(0)).c_str());
+         },
+         MAPI_E_CALL_FAILED,
+         S_OK,
+         u"écarté",
+         {{u"écarté"}, {}, {}, {u"écarté"}},
+         {{}, {u"écarté"}, {}, {u"écarté"}}},
         {"a copy queued for another store whose file is missing, among another",
          {{u"perdu", {u"toi@Carte mémoire"}}, {u"trouvé", {u"toi@Carte mémoire"}}},
          [&] {

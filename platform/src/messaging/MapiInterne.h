@@ -151,6 +151,10 @@ struct stObjetSql
 // The key of a submitted message's sending in its store's table, "envoi:<message>"
 // (MapiSession.cpp): it goes with the message, or once the message no longer waits.
 inline constexpr const char* CLE_ENVOI = "envoi:";
+inline std::string sCleEnvoi(int64_t nMessage)
+{
+    return CLE_ENVOI + std::to_string(nMessage);
+}
 
 // The name of the file layer store files are opened through (the test seam at each sync of their
 // log), null when it could not be registered.

@@ -1125,7 +1125,7 @@ bool CMagasinSql::bDeplace(int64_t nObjet, int64_t nParent, int nEtat)
     // A message that no longer waits loses the key of its sending.
     return Requete.bExecute() && sqlite3_changes(m_pBase) == 1 &&
            (nEtat == ETAT_NOUVEAU || bCleProprietaire(nObjet, false)) &&
-           (nEtat == ETAT_SOUMIS || bEffaceCle(CLE_ENVOI + std::to_string(nObjet)));
+           (nEtat == ETAT_SOUMIS || bEffaceCle(sCleEnvoi(nObjet)));
 }
 
 bool CMagasinSql::bSupprime(int64_t nObjet)
@@ -1145,7 +1145,7 @@ bool CMagasinSql::bSupprime(int64_t nObjet)
     }
     for (int64_t n : tab)
     {
-        if (!bOublieFichiersDe(n) || !bEffaceCle(CLE_ENVOI + std::to_string(n)))
+        if (!bOublieFichiersDe(n) || !bEffaceCle(sCleEnvoi(n)))
             return false;
         CRequeteSql Props(m_pBase, "DELETE FROM proprietes WHERE objet = ?");
         CRequeteSql Objet(m_pBase, "DELETE FROM objets WHERE id = ?");

@@ -161,11 +161,6 @@ bool bAdresses(CMagasinSql& Magasin, int64_t nMessage,
 // gets a new mark.
 constexpr const char* CLE_RECU = "recu:";
 
-std::string sCleEnvoi(int64_t nMessage)
-{
-    return CLE_ENVOI + std::to_string(nMessage);
-}
-
 std::string sCleRecu(const CMagasinSql& Expediteur, int64_t nMessage, const std::string& sMarque)
 {
     std::string sCle = CLE_RECU;
@@ -290,9 +285,12 @@ bool bLivreAilleurs(CMagasinSql& Magasin,
 // Then, in one transaction of the sender's store: each message whose copies for other stores are
 // written goes to the folder its PR_SENTMAIL_ENTRYID names, or to Sent Items, marked read, and its
 // copy for its own store, when it is addressed to it, is queued in the same transaction. One that
-// can no longer be read waits, named in sIlisibles.
+// can no longer be read waits, named in sIlisibles, and the keys of its copies are taken out of
+// tabCles: they stay beside its copies, so that the next FlushQueues writes none of them again.
 bool bEnvoie(CMagasinSql& Magasin, const std::vector<std::shared_ptr<CMagasinSql>>& tabMagasins,
-             const std::vector<EnvoiPret>& tabPrets, std::u16string& sIlisibles)
+             const std::vector<EnvoiPret>& tabPrets,
+             std::vector<std::pair<std::shared_ptr<CMagasinSql>, std::string>>& tabCles,
+             std::u16string& sIlisibles)
 {
     ProprietesMapi PropsMagasin;
     if (!Magasin.bLitProprietes(OBJET_MAGASIN, PropsMagasin))
@@ -312,6 +310,8 @@ bool bEnvoie(CMagasinSql& Magasin, const std::vector<std::shared_ptr<CMagasinSql
         if (!bAdresses(Magasin, n, tabMagasins, true, tabPropres) ||
             !Magasin.bLitProprietes(n, Props))
         {
+            const std::string sCle = sCleRecu(Magasin, n, sMarquePrete);
+            std::erase_if(tabCles, [&](const auto& Cle) { return Cle.second == sCle; });
             NommeIlisible(Magasin, n, sIlisibles);
             continue;
         }
@@ -327,12 +327,11 @@ bool bEnvoie(CMagasinSql& Magasin, const std::vector<std::shared_ptr<CMagasinSql
         stValeurMapi& Drapeaux = Props[PROP_ID(PR_MESSAGE_FLAGS)];
         Drapeaux =
             ValeurNombre(PT_LONG, (Drapeaux.nType == PT_LONG ? Drapeaux.n : 0) | MSGFLAG_READ);
-        // Without a folder to keep it, a sent message is not kept.
+        // Without a folder to keep it, a sent message is not kept. Either way the key of its
+        // sending goes with it.
         if (nVers == 0
                 ? !Magasin.bSupprime(n)
                 : !Magasin.bEcritProprietes(n, Props) || !Magasin.bDeplace(n, nVers, ETAT_NORMAL))
-            return false;
-        if (!Magasin.bEffaceCle(sCleEnvoi(n)))
             return false;
     }
     return true;
@@ -636,8 +635,9 @@ HRESULT CStatutMapi::FlushQueues(ULONG, ULONG, LPENTRYID, ULONG nDrapeaux)
                 continue;
             if (!pMagasin->bDebut())
                 return Echec(MAPI_E_CALL_FAILED, u"FlushQueues: a store is busy");
-            const bool bReussi = bEnvoi ? bEnvoie(*pMagasin, tabMagasins, tabPrets, sIlisibles)
-                                        : bRecoit(*pMagasin, sIlisibles);
+            const bool bReussi =
+                bEnvoi ? bEnvoie(*pMagasin, tabMagasins, tabPrets, tabCles, sIlisibles)
+                       : bRecoit(*pMagasin, sIlisibles);
             if (!bReussi || !pMagasin->bValide())
             {
                 pMagasin->Annule();
