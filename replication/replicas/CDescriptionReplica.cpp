@@ -816,5 +816,11 @@ void CDescriptionAbonne::RemplitDepuisMaitre(const CDescriptionMaitre& Maitre,
     m_nIDAutoMax = p->nIDAutoMax;
     m_sFichiersSynchro.Vide();
     m_sFichiers = p->sFichiers;
+    m_bRecree = false;
+}
+
+bool CDescriptionAbonne::bMarqueRecree()
+{
     m_bRecree = true;
+    return bEcritEntier(RADATA, RECREE, 1);
 }

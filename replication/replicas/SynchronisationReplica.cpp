@@ -258,6 +258,19 @@ public:
         }
         return true;
     }
+    int32_t nGetNbGardesAcquittees() override
+    {
+        const int32_t nAcquittee = m_Echange.nGetSequenceAcquittee();
+        int32_t n = 0;
+        for (int32_t i = 0; m_pCourant != nullptr && i < m_Suivant.nGetNbGenerations(); ++i)
+        {
+            const CGenerationSynchro* pGeneration = m_Suivant.pGetGeneration(i);
+            if (pGeneration == nullptr || pGeneration->nGetSequence() > nAcquittee)
+                break;
+            ++n;
+        }
+        return n;
+    }
     bool bSauveJeux(int32_t, CXTableauType<CJeuOperations*>& tabJeux) override
     {
         for (int32_t i = 0; i < tabJeux.nGetNombre(); ++i)
@@ -879,7 +892,10 @@ bool CComposanteReplication::bSynchroniseReplica(const char16_t* pszChemin1,
         R = SynchroComplete(*this, pContexte, sRepertoire, pszSynchro, sEchange, nNumero,
                             sRestauration, sNom.pszGet());
     else if (nSens == SENS_VERS_ABONNE)
-        R = PremiereSynchro(*this, pContexte, sRepertoire, sEchange, Abonne.bEstRecree());
+        // A subscriber that saw its pair restored took exchanges before, also when the
+        // master, put back further, knew of none when it recreated it.
+        R = PremiereSynchro(*this, pContexte, sRepertoire, sEchange,
+                            Abonne.bEstRecree() || bRestauree(sRestauration));
     else
         // The master has no synchronisation file for this subscriber: nothing could be applied.
         Echec(u"CRPL3030", ERREUR_RPL_ABONNE_INCONNU, sNumero.pszGet());
