@@ -69,7 +69,7 @@ TEST(DecisionConflitTest, EveryRowOfTheDecision)
 
 // Without one of the three policies (none, or a filter procedure's), and in a recreated
 // subscriber's first exchange, the stamps decide: a local stamp a against the exchange's
-// acknowledged time b, then against the received stamp s. D is also what the procedure is preset to.
+// acknowledged time b, then against the received stamp s. D is what a procedure is preset to.
 TEST(DecisionConflitTest, TheStampsDecideWithoutAPolicyAndAfterARecreation)
 {
     constexpr uint8_t AJOUT = OPERATION_AJOUT;
