@@ -445,6 +445,8 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
         {"subscriber restored, an identifier given again", 0,
          "M:+r1=a M1 1M ^1 1:+r5=x 1M <1 1:+r6=y 1M!60 Rk M1?", "r1=a r5=x ", nullptr,
          "r1=a r6=y "},
+        {"... until a user deletes one of the two", 0,
+         "M:+r1=a M1 1M ^1 1:+r5=x 1M <1 1:+r6=y 1M!60 Rk M1? 1M? 1:-r6 1M M1", "r1=a r5=x "},
         {"master restored, an identifier given again", 0,
          "M:+r1=a M1 1M ^M M:+r5=x M1 <M M:+r6=y M1!60 1M!60 Rk M1?", "r1=a r6=y ", nullptr,
          "r1=a r5=x "},
