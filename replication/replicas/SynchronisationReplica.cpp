@@ -660,11 +660,16 @@ static stResultat SynchroComplete(CComposanteReplication& C, IXContexteTQ* pCont
     // side no longer keeps, comes from an earlier life of the replica: from before the subscriber
     // was recreated, the numbering starting again (sequence 0 acknowledged then is none kept
     // now). A time below alone is a clock put back (a handheld's after a flat battery): its
-    // exchanges acknowledge what this side keeps, and go on.
+    // exchanges acknowledge what this side keeps, and go on. A master's file that took no
+    // exchange of the subscriber yet holds the master's own time (the file made, or rebuilt when
+    // the subscriber was recreated), which the subscriber's clock may pass: there the time the
+    // exchange acknowledges, by the master's clock, tells one made before the file.
     const int32_t nAcquittee = pEchange->nGetSequenceAcquittee();
-    if (pEchange->nGetTemps() < pCourant->nGetTempsAcquitte() &&
-        (nAcquittee == 0 ||
-         !bAcquittementConnu(*pCourant, nAcquittee, pEchange->nGetTempsAcquitte())))
+    const bool bAvant =
+        pEchange->nGetTemps() < pCourant->nGetTempsAcquitte() ||
+        (nAppliquee == 0 && pEchange->nGetTempsAcquitte() < pCourant->nGetTempsAcquitte());
+    if (bAvant && (nAcquittee == 0 ||
+                   !bAcquittementConnu(*pCourant, nAcquittee, pEchange->nGetTempsAcquitte())))
     {
         C.pGetErreur()->SetErreurTexte(ERREUR_RPL_ECHANGE_ANCIEN, u"");
         C.pGetErreur()->InsereMessage(MESSAGE_RPL_ANTERIEUR, sEchange.pszGet(), nSequence,

@@ -15,7 +15,8 @@
 // the master's first since the subscriber was recreated; "A*" while a write fails; "A?" applied
 // with records kept apart), "R": the first subscriber's device lost and the subscriber recreated,
 // "Rk": the same keeping its database, "^M" a site's files copied aside and "<M" put back from
-// that copy, "~" the clock put back an hour (the devices' clocks reset). "1:+r7=s@r2" adds article
+// that copy, "~" the clock put back an hour (the devices' clocks reset), "+" put forward an hour
+// (with "~" after, a subscriber's clock ahead of the master's). "1:+r7=s@r2" adds article
 // r7 under the identifier the master's article r2 holds.
 #include "SitesRPLEssai.h"
 
@@ -252,6 +253,8 @@ protected:
                                   std::string("M12S").find(e[1]) != std::string::npos;
             if (e == "~")
                 Horloge(m_nHeure - 3600);
+            else if (e == "+")
+                Horloge(m_nHeure + 3600);
             else if (e == "R" || e == "Rk")
             {
                 Recree(e == "Rk");
@@ -420,6 +423,10 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
         {"the clock put back an hour", 0, "M:+c1=a M1 1M ~ 1:+c1=s 1M M:+c2=m M1", "c1=s c2=m "},
         {"the master's clock put back after a recreation", 0, "M:+c1=a M1 1M M:+c2=b Rk ~ M1",
          "c1=a c2=b "},
+        // A subscriber's clock ahead of the master's: its exchange from before the recreation
+        // carries a time after it, by its own clock.
+        {"a subscriber's exchange from before the recreation, its clock ahead", 0,
+         "M:+c1=a M1 1M + 1:+c2=b S:B ~ M:+c3=m Rk B!60a M1 1M", "c1=a c2=b c3=m "},
         // A subscriber recreated over the database it kept: its records are the replica's own,
         // whatever happened to them since on either side. The stamps decide against the
         // recreation's time: a version changed on one side survives, the newer one of a record
