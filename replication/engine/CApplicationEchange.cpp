@@ -59,6 +59,34 @@ stDecision nDecideConflit(const stEtatLocal& Local, uint32_t s, int32_t nPolitiq
             Local.bTrouve ? CONFLIT_MODIFICATION : CONFLIT_SUPPRESSION};
 }
 
+stDecision nDecideParEstampilles(bool bTrouve, uint32_t a, uint32_t b, uint8_t nType, uint32_t s,
+                                 int32_t nPolitique, bool bCoteA)
+{
+    if (!bTrouve)
+    {
+        if (nType != OPERATION_MODIFICATION)
+            return {true, CONFLIT_AUCUN};
+        return {bCoteA && b < s, CONFLIT_SUPPRESSION};
+    }
+    if (a <= b)
+        return {a < s, CONFLIT_AUCUN};
+    switch (nPolitique)
+    {
+    case POLITIQUE_MAITRE:
+        return {!bCoteA, CONFLIT_MODIFICATION};
+    case POLITIQUE_ABONNE:
+        return {bCoteA, CONFLIT_MODIFICATION};
+    default:
+        return {a < s, CONFLIT_MODIFICATION};
+    }
+}
+
+bool bPolitiqueDesTrois(int32_t nPolitique)
+{
+    return nPolitique == POLITIQUE_MAITRE || nPolitique == POLITIQUE_ABONNE ||
+           nPolitique == POLITIQUE_PLUS_RECENT;
+}
+
 bool bDecideSuppression(const stEtatLocal& Local, int32_t nPolitique, int32_t nSens, bool bCoteA)
 {
     // A record the partner never had here is not the one it deleted: it was made here, or made
@@ -68,8 +96,7 @@ bool bDecideSuppression(const stEtatLocal& Local, int32_t nPolitique, int32_t nS
     // Without a policy of the three (none, or the filter procedure's), a received deletion is
     // offered to the procedure as refused, in conflict, whatever happened here: a procedure
     // written for that keeps its answer, and without one the record stays.
-    if (nPolitique != POLITIQUE_MAITRE && nPolitique != POLITIQUE_ABONNE &&
-        nPolitique != POLITIQUE_PLUS_RECENT)
+    if (!bPolitiqueDesTrois(nPolitique))
         return false;
     if (!Local.bChange)
         return true;
@@ -133,6 +160,7 @@ bool CApplicationEchange::bNiveau(ISourceApplication& Source, int32_t d)
     if (!bEntree(Source, d, pDescription, pEntree))
         return false;
     m_pAcquittes = &tabAcquittes;
+    m_nGardesAcquittees = Source.nGetNbGardesAcquittees();
     if (!Source.bChargeJeux(d, tabJeux) || !Source.bChargeAcquittes(d, tabAcquittes) ||
         !bAppliqueOperations(*pDescription, *pEntree, tabJeux))
         return false;
@@ -317,6 +345,18 @@ bool CApplicationEchange::bMontre(CXTableauType<CJeuOperations*>& tabJeux,
     return bConnuSansConflit(&tabJeux, pCle) || bConnuSansConflit(m_pAcquittes, pCle);
 }
 
+bool CApplicationEchange::bMontreAcquitte(CXTableauType<CJeuOperations*>& tabJeux,
+                                          const uint8_t* pCle) const
+{
+    for (int32_t i = 0; i < m_nGardesAcquittees && i < tabJeux.nGetNombre(); ++i)
+    {
+        const uint8_t* p = tabJeux[i]->pTrouve(pCle);
+        if (p != nullptr && nTypeOperation(p) != OPERATION_CONFLIT)
+            return true;
+    }
+    return bConnuSansConflit(m_pAcquittes, pCle);
+}
+
 bool CApplicationEchange::bPartageReconnu(IEntreeEchange& Entree, const uint8_t* pCle,
                                           bool& bPartage)
 {
@@ -345,9 +385,7 @@ bool CApplicationEchange::bPartageReconnu(IEntreeEchange& Entree, const uint8_t*
 bool CApplicationEchange::bPreuveIdentifiant(CXTableauType<CJeuOperations*>& tabJeux,
                                              const uint8_t* pCle, const uint8_t* pAncienne) const
 {
-    // A recreated subscriber's first exchange: no snapshot knows its records yet, and they are
-    // the replica's own.
-    return m_bAbonneRecree || bMontre(tabJeux, pCle) || bMontre(tabJeux, pAncienne);
+    return bMontre(tabJeux, pCle) || bMontre(tabJeux, pAncienne);
 }
 
 bool CApplicationEchange::bChercheParIdentifiant(CDescriptionFichier& Description,
@@ -378,12 +416,14 @@ bool CApplicationEchange::bChercheParIdentifiant(CDescriptionFichier& Descriptio
         return false;
     // The local record of that identifier is the received one when it holds the key the
     // partner's deletion of this exchange carries (re-keyed there: the same key and identifier);
-    // when a snapshot shows it shared under its key here, which the partner did not keep apart
-    // (the partner took it as its record of that identifier, as a recreated subscriber does);
-    // or when a snapshot shows the record shared under the received key (changed here since)
-    // or under that deleted key (changed on both sides). Replicas made by earlier versions, or
-    // by a peer that lets duplicates through, may hold two records under one identifier: one
-    // would overwrite the other on both sides.
+    // when a generation the exchange acknowledges shows it sent under its key here, which the
+    // partner did not keep apart (the partner took it as its record of that identifier); or
+    // when a snapshot shows the record shared under the received key (changed here since) or
+    // under that deleted key (changed on both sides). A generation the partner had not received
+    // when it made the exchange (crossing it, or lost) says nothing of what it did with it. Two
+    // records under one identifier (a side put back from a copy numbering again, replicas of
+    // earlier versions) would otherwise overwrite one another on both sides; a recreated
+    // subscriber's first exchange has no such evidence, and keeps them apart too.
     bool bAncienneIci = false;
     if (bTrouve)
     {
@@ -393,7 +433,8 @@ bool CApplicationEchange::bChercheParIdentifiant(CDescriptionFichier& Descriptio
             return false;
         const uint8_t* pIci = Ici.pGetTampon();
         bAncienneIci = bAncienne && CJeuOperations::bMemesCles(m_Ancienne.pGetTampon(), pIci);
-        if (!bAncienneIci && bMontre(tabJeux, pIci) && !bPartageReconnu(Entree, pIci, bAncienneIci))
+        if (!bAncienneIci && bMontreAcquitte(tabJeux, pIci) &&
+            !bPartageReconnu(Entree, pIci, bAncienneIci))
             return false;
     }
     if (bTrouve && !bAncienneIci &&
@@ -649,25 +690,37 @@ bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
     bool bAppele = false;
     if (bSensPermis(Description.nGetSens(), m_bCoteA))
     {
-        // The local record is known to the snapshots by its own key: an addition that takes a
-        // record over gives it a new one.
-        stEtatLocal Local{bTrouve, a, false, false, false};
-        // The old key only when the snapshots know the record by it: an earlier exchange of the
-        // partner may have brought the new key already.
-        const uint8_t* pCleLocale =
-            pAncienne != nullptr && tabJeux.nGetNombre() > 0 && tabJeux[0]->pTrouve(pAncienne)
-                ? pAncienne
-                : pCle;
-        if (bTrouve)
+        const int32_t nPolitique = Description.nGetPolitique();
+        stDecision D{};
+        // Without one of the three policies a procedure written for the stamps decides from
+        // them. A recreated subscriber's first exchange has no snapshot of what the two sides
+        // shared: its acknowledged time is the recreation's, and a record stamped after it
+        // changed here since.
+        if (m_bAbonneRecree || !bPolitiqueDesTrois(nPolitique))
+            D = nDecideParEstampilles(bTrouve, a, m_nTempsAcquitte, nTypeRecu, s, nPolitique,
+                                      m_bCoteA);
+        else
         {
+            // The local record is known to the snapshots by its own key: an addition that takes
+            // a record over gives it a new one.
+            stEtatLocal Local{bTrouve, a, false, false, false};
+            // The old key only when the snapshots know the record by it: an earlier exchange of
+            // the partner may have brought the new key already.
+            const uint8_t* pCleLocale =
+                pAncienne != nullptr && tabJeux.nGetNombre() > 0 && tabJeux[0]->pTrouve(pAncienne)
+                    ? pAncienne
+                    : pCle;
+            if (bTrouve)
+            {
+                m_Local.Libere();
+                if (!Description.bFaitOperation(m_Local, OPERATION_INCHANGEE, true))
+                    return false;
+                pCleLocale = m_Local.pGetTampon();
+            }
+            EtatLocal(pCleLocale, pCle, s, tabJeux, Local);
             m_Local.Libere();
-            if (!Description.bFaitOperation(m_Local, OPERATION_INCHANGEE, true))
-                return false;
-            pCleLocale = m_Local.pGetTampon();
+            D = nDecideConflit(Local, s, nPolitique, m_bCoteA);
         }
-        EtatLocal(pCleLocale, pCle, s, tabJeux, Local);
-        m_Local.Libere();
-        const stDecision D = nDecideConflit(Local, s, Description.nGetPolitique(), m_bCoteA);
         bDecision = D.bApplique ? 1 : 0;
         if (m_Composante.nGetProcedureFichier() != 0)
         {

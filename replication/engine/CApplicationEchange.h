@@ -49,15 +49,25 @@ struct stEtatLocal
     bool bChange;
     bool bConnu;
 };
-// The conflict decision for a received operation of stamp s. bCoteA: the exchange was made by a
-// subscriber. Only a record changed on both sides is a conflict, settled by the policy; a
-// version already known changes nothing. Stamps compare unsigned.
+// The conflict decision for a received operation of stamp s under policies 1 to 3. bCoteA: the
+// exchange was made by a subscriber. Only a record changed on both sides is a conflict, settled by
+// the policy; a version already known changes nothing. Stamps compare unsigned.
 struct stDecision
 {
     bool bApplique;
     int32_t nConflit;
 };
 stDecision nDecideConflit(const stEtatLocal& Local, uint32_t s, int32_t nPolitique, bool bCoteA);
+// The decision from the stamps alone, for a received operation of type nType and stamp s: a local
+// record (stamp a) changed after b, the exchange's acknowledged time, is a conflict the policy
+// settles (the higher stamp under any policy but 1 and 2); any other takes the received version
+// when its own stamp is older. A record not here is added; a modification of one is a conflict
+// (3), taken from a subscriber when made after b, never from the master. What a filter procedure
+// is preset to.
+stDecision nDecideParEstampilles(bool bTrouve, uint32_t a, uint32_t b, uint8_t nType, uint32_t s,
+                                 int32_t nPolitique, bool bCoteA);
+// Whether the file's policy is one of the three the generations' decision serves (1 to 3).
+bool bPolitiqueDesTrois(int32_t nPolitique);
 // Whether a received deletion removes the local record.
 bool bDecideSuppression(const stEtatLocal& Local, int32_t nPolitique, int32_t nSens, bool bCoteA);
 // Whether a data file of that direction takes (applying) or gives (collecting) operations in an
@@ -77,6 +87,9 @@ public:
     // The snapshot sets of index d of the generations the exchange acknowledges, which the next
     // synchronisation file no longer keeps, loaded (none in a first synchronisation).
     virtual bool bChargeAcquittes(int32_t d, CXTableauType<CJeuOperations*>& tabJeux) = 0;
+    // How many of the kept generations, oldest first, the exchange acknowledges too (the one of
+    // the acknowledged sequence, when this side made it: 0 or 1).
+    virtual int32_t nGetNbGardesAcquittees() = 0;
     // The sets saved into the next synchronisation file.
     virtual bool bSauveJeux(int32_t d, CXTableauType<CJeuOperations*>& tabJeux) = 0;
     // After the last file, whatever the result: the entries' tables reset.
@@ -93,9 +106,9 @@ public:
     CApplicationEchange(CComposanteReplication& Composante, IXContexteTQ* pContexte, bool bCoteA,
                         uint32_t nTempsAcquitte, uint32_t nTemps);
 
-    // The first exchange of a recreated subscriber: a record of the identifier a received one
-    // carries is that record, as in any later exchange, rather than the master's own found by
-    // its key.
+    // The first exchange of a recreated subscriber: records are searched by their identifier
+    // too, as in any later exchange, and the stamps decide against the exchange's acknowledged
+    // time (the recreation's).
     void SetAbonneRecree(bool b) { m_bAbonneRecree = b; }
 
     // Every data file: additions and modifications in description order, deletions in the
@@ -155,6 +168,9 @@ private:
     // Whether a kept generation, or one the exchange acknowledges, holds the key record other
     // than in conflict.
     bool bMontre(CXTableauType<CJeuOperations*>& tabJeux, const uint8_t* pCle) const;
+    // The same among the generations the exchange acknowledges only: what the partner had from
+    // this side when it made the exchange.
+    bool bMontreAcquitte(CXTableauType<CJeuOperations*>& tabJeux, const uint8_t* pCle) const;
     // bPartage: the key record pCle, shared with the partner, is not named in the exchange's
     // conflict table.
     bool bPartageReconnu(IEntreeEchange& Entree, const uint8_t* pCle, bool& bPartage);
@@ -210,6 +226,8 @@ private:
     // While the refused additions are tried again: a refusal is final.
     bool m_bDernierEssai = false;
     bool m_bAbonneRecree = false;
-    // The sets of the generations the exchange acknowledges, for the file being applied.
+    // The sets of the generations the exchange acknowledges, for the file being applied, and how
+    // many of the kept ones it acknowledges too.
     CXTableauType<CJeuOperations*>* m_pAcquittes = nullptr;
+    int32_t m_nGardesAcquittees = 0;
 };

@@ -729,8 +729,7 @@ bool CDescriptionAbonne::bEcritTout(const char16_t* pszChemin)
            bEcritEntier(RADATA, RA2RM_TEMPS, nDateVersEntier(m_MarqueEnvoyee.DateHeure)) &&
            bEcritEntier(RADATA, RM2RA_TEMPS, nDateVersEntier(m_MarqueRecue.DateHeure)) &&
            bEcrit(RADATA, u"IDUser", m_sNom) && bEcritFichiersTextes(nullptr) &&
-           bEcritEntier(RADATA, TRANSPORTABLE, m_nNumDernierTransportable) &&
-           (!m_bRecree || bEcritEntier(RADATA, RECREE, 1));
+           bEcritEntier(RADATA, TRANSPORTABLE, m_nNumDernierTransportable);
 }
 
 int32_t CDescriptionAbonne::nCreeDepuisMaitre(CDescriptionMaitre& Maitre, const char16_t* pszChemin,
@@ -821,8 +820,14 @@ void CDescriptionAbonne::RemplitDepuisMaitre(const CDescriptionMaitre& Maitre,
     m_nIDAutoMax = p->nIDAutoMax;
     m_sFichiersSynchro.Vide();
     m_sFichiers = p->sFichiers;
-    m_bRecree = true;
+    m_bRecree = false;
     m_nTempsRecree = 0;
+}
+
+bool CDescriptionAbonne::bMarqueRecree()
+{
+    m_bRecree = true;
+    return bEcritEntier(RADATA, RECREE, 1);
 }
 
 bool CDescriptionAbonne::SetTempsRecree(uint32_t nTemps)

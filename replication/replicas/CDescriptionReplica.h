@@ -226,8 +226,8 @@ public:
         return m_nNumDernierTransportable;
     }
     bool SetNumDernierTransportable(int32_t nValeur, const char16_t* pszNom) override;
-    // Made again from the master's entry (HRecreateSubscriberReplica), over a database the
-    // subscriber may have kept.
+    // Made again from the master's entry (HRecreateSubscriberReplica) for a subscriber that took
+    // exchanges before, over a database it may have kept.
     bool bEstRecree() const { return m_bRecree; }
     // The acknowledged time of the synchronisation file the master's entry named once the
     // subscriber was made again (0 in a description of an earlier version): the first exchange
@@ -243,7 +243,10 @@ public:
     bool bEcritTout(const char16_t* pszChemin);
     bool bEcritMarques(const char16_t* pszChemin, bool bRecue);
     bool bEcritFichiersTextes(const char16_t* pszChemin);
+    // The entry's keys, for a description written by bEcritTout as a new subscriber's.
     void RemplitDepuisMaitre(const CDescriptionMaitre& Maitre, const char16_t* pszNom);
+    // The written description marked recreated: the subscriber took exchanges before.
+    bool bMarqueRecree();
 
 protected:
     const char16_t* pszExtension() const override { return u".RPL"; }

@@ -233,6 +233,10 @@ int32_t CComposanteReplication::nRecreeReplicaAbonne(const char16_t* pszMaitre,
     bFait = pAncien != nullptr &&
             pAncien->bOuvreLecture(sRepertoire.pszGet(),
                                    pszNomSynchroStocke(Maitre.pGetFichiersSynchro()), nNumero);
+    // A file from which no exchange was ever made, with no restoration seen for the pair: the
+    // subscriber never took an exchange (as far as the master knows), and its first one is
+    // checked as a new subscriber's. Otherwise its database holds the replica's records.
+    bool bRecree = bFait && (pAncien->nGetSequenceSuivante() != 1 || bRestauree(sRestauration));
     if (bFait && pAncien->nGetSequenceSuivante() == 1)
     {
         // No exchange was ever made from it: it stays.
@@ -268,8 +272,9 @@ int32_t CComposanteReplication::nRecreeReplicaAbonne(const char16_t* pszMaitre,
     LibereSynchro(pAncien);
     VideNomReplica();
     // The subscriber's first exchange is one the master makes from that file.
-    bool bEcrit =
-        (!bFait || Abonne.SetTempsRecree(nTempsResultat)) && Abonne.SetFichiers(sFichiers.pszGet());
+    bool bEcrit = (!bRecree || Abonne.bMarqueRecree()) &&
+                  (!bFait || Abonne.SetTempsRecree(nTempsResultat)) &&
+                  Abonne.SetFichiers(sFichiers.pszGet());
     if (bFait)
         bEcrit = Maitre.SetFichiersSynchro(sResultat.pszGet()) && bEcrit;
     // The entry names the new file before the old one goes (never a file deleted).

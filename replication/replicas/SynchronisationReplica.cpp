@@ -259,6 +259,19 @@ public:
         }
         return true;
     }
+    int32_t nGetNbGardesAcquittees() override
+    {
+        const int32_t nAcquittee = m_Echange.nGetSequenceAcquittee();
+        int32_t n = 0;
+        for (int32_t i = 0; m_pCourant != nullptr && i < m_Suivant.nGetNbGenerations(); ++i)
+        {
+            const CGenerationSynchro* pGeneration = m_Suivant.pGetGeneration(i);
+            if (pGeneration == nullptr || pGeneration->nGetSequence() > nAcquittee)
+                break;
+            ++n;
+        }
+        return n;
+    }
     bool bSauveJeux(int32_t, CXTableauType<CJeuOperations*>& tabJeux) override
     {
         for (int32_t i = 0; i < tabJeux.nGetNombre(); ++i)
@@ -647,11 +660,16 @@ static stResultat SynchroComplete(CComposanteReplication& C, IXContexteTQ* pCont
     // side no longer keeps, comes from an earlier life of the replica: from before the subscriber
     // was recreated, the numbering starting again (sequence 0 acknowledged then is none kept
     // now). A time below alone is a clock put back (a handheld's after a flat battery): its
-    // exchanges acknowledge what this side keeps, and go on.
+    // exchanges acknowledge what this side keeps, and go on. A master's file that took no
+    // exchange of the subscriber yet holds the master's own time (the file made, or rebuilt when
+    // the subscriber was recreated), which the subscriber's clock may pass: there the time the
+    // exchange acknowledges, by the master's clock, tells one made before the file.
     const int32_t nAcquittee = pEchange->nGetSequenceAcquittee();
-    if (pEchange->nGetTemps() < pCourant->nGetTempsAcquitte() &&
-        (nAcquittee == 0 ||
-         !bAcquittementConnu(*pCourant, nAcquittee, pEchange->nGetTempsAcquitte())))
+    const bool bAvant =
+        pEchange->nGetTemps() < pCourant->nGetTempsAcquitte() ||
+        (nAppliquee == 0 && pEchange->nGetTempsAcquitte() < pCourant->nGetTempsAcquitte());
+    if (bAvant && (nAcquittee == 0 ||
+                   !bAcquittementConnu(*pCourant, nAcquittee, pEchange->nGetTempsAcquitte())))
     {
         C.pGetErreur()->SetErreurTexte(ERREUR_RPL_ECHANGE_ANCIEN, u"");
         C.pGetErreur()->InsereMessage(MESSAGE_RPL_ANTERIEUR, sEchange.pszGet(), nSequence,
@@ -915,7 +933,10 @@ bool CComposanteReplication::bSynchroniseReplica(const char16_t* pszChemin1,
         R = SynchroComplete(*this, pContexte, sRepertoire, pszSynchro, sEchange, nNumero,
                             sRestauration, sNom.pszGet());
     else if (nSens == SENS_VERS_ABONNE)
-        R = PremiereSynchro(*this, pContexte, sRepertoire, sEchange, Abonne.bEstRecree(),
+        // A subscriber that saw its pair restored took exchanges before, also when the
+        // master, put back further, knew of none when it recreated it.
+        R = PremiereSynchro(*this, pContexte, sRepertoire, sEchange,
+                            Abonne.bEstRecree() || bRestauree(sRestauration),
                             Abonne.nGetTempsRecree());
     else
         // The master has no synchronisation file for this subscriber: nothing could be applied.

@@ -67,6 +67,65 @@ TEST(DecisionConflitTest, EveryRowOfTheDecision)
     }
 }
 
+// Without one of the three policies (none, or a filter procedure's), and in a recreated
+// subscriber's first exchange, the stamps decide: a local stamp a against the exchange's
+// acknowledged time b, then against the received stamp s. D is what a procedure is preset to.
+TEST(DecisionConflitTest, TheStampsDecideWithoutAPolicyAndAfterARecreation)
+{
+    constexpr uint8_t AJOUT = OPERATION_AJOUT;
+    constexpr uint8_t MODIF = OPERATION_MODIFICATION;
+    constexpr uint32_t b = 200;
+    struct stCas
+    {
+        bool bTrouve;
+        uint32_t a;
+        uint8_t nType;
+        uint32_t s;
+        int32_t nPolitique;
+        bool bCoteA;
+        bool bApplique;
+        int32_t nConflit;
+    };
+    const stCas tabCas[] = {
+        // Not here: added; a modification is a conflict, taken from a subscriber only when made
+        // after b.
+        {false, 0, AJOUT, 50, 0, M, true, CONFLIT_AUCUN},
+        {false, 0, AJOUT, 50, 4, A, true, CONFLIT_AUCUN},
+        {false, 0, MODIF, 500, 4, M, false, CONFLIT_SUPPRESSION},
+        {false, 0, MODIF, 201, 0, A, true, CONFLIT_SUPPRESSION},
+        {false, 0, MODIF, 200, 4, A, false, CONFLIT_SUPPRESSION},
+        // Not changed here after b: the newer stamp, no conflict (a version already known
+        // included: not taken).
+        {true, 100, MODIF, 150, 4, A, true, CONFLIT_AUCUN},
+        {true, 100, AJOUT, 100, 0, M, false, CONFLIT_AUCUN},
+        {true, 200, MODIF, 150, 0, A, false, CONFLIT_AUCUN},
+        {true, 200, AJOUT, 201, 4, M, true, CONFLIT_AUCUN},
+        // Changed here after b: a conflict, the newer stamp.
+        {true, 300, MODIF, 400, 4, A, true, CONFLIT_MODIFICATION},
+        {true, 300, MODIF, 300, 4, M, false, CONFLIT_MODIFICATION},
+        {true, 300, AJOUT, 250, 0, A, false, CONFLIT_MODIFICATION},
+        // ... settled by policies 1 and 2 (a recreated subscriber's first exchange).
+        {true, 300, AJOUT, 250, POLITIQUE_MAITRE, M, true, CONFLIT_MODIFICATION},
+        {true, 300, AJOUT, 400, POLITIQUE_MAITRE, A, false, CONFLIT_MODIFICATION},
+        {true, 300, AJOUT, 250, POLITIQUE_ABONNE, A, true, CONFLIT_MODIFICATION},
+        {true, 300, AJOUT, 400, POLITIQUE_ABONNE, M, false, CONFLIT_MODIFICATION},
+        {true, 300, AJOUT, 250, POLITIQUE_PLUS_RECENT, M, false, CONFLIT_MODIFICATION},
+        {true, 150, AJOUT, 100, POLITIQUE_MAITRE, M, false, CONFLIT_AUCUN},
+        {true, 150, AJOUT, 160, POLITIQUE_ABONNE, M, true, CONFLIT_AUCUN},
+        // Comparisons are unsigned.
+        {true, 0x80000000u, MODIF, 0x90000000u, 0, M, true, CONFLIT_MODIFICATION},
+    };
+    for (const stCas& Cas : tabCas)
+    {
+        const stDecision D = nDecideParEstampilles(Cas.bTrouve, Cas.a, b, Cas.nType, Cas.s,
+                                                   Cas.nPolitique, Cas.bCoteA);
+        EXPECT_EQ(D.bApplique, Cas.bApplique)
+            << Cas.bTrouve << " a=" << Cas.a << " type=" << int{Cas.nType} << " s=" << Cas.s
+            << " P=" << Cas.nPolitique << " A=" << Cas.bCoteA;
+        EXPECT_EQ(D.nConflit, Cas.nConflit) << Cas.bTrouve << " a=" << Cas.a << " s=" << Cas.s;
+    }
+}
+
 TEST(DecisionConflitTest, EveryRuleOfTheDeletions)
 {
     struct stCas

@@ -12,10 +12,12 @@
 // subscriber, "S:A" the other way) and delivered later ("A" applied, "A=" delivered again: true
 // with nothing written and the file gone, "A!60" refused with 180060 changing nothing at the
 // receiver; "A!60a" with the text of an exchange older by its time, "A!60p" with that of one not
-// the master's first since the subscriber was recreated; "A*" while a write fails), "R": the
-// first subscriber's device lost and the subscriber recreated, "Rk": the same keeping its
-// database, "^M" a site's files copied aside and "<M" put back from that copy, "~" the clock put
-// back an hour (the devices' clocks reset).
+// the master's first since the subscriber was recreated; "A*" while a write fails; "A?" applied
+// with records kept apart), "R": the first subscriber's device lost and the subscriber recreated,
+// "Rk": the same keeping its database, "^M" a site's files copied aside and "<M" put back from
+// that copy, "~" the clock put back an hour (the devices' clocks reset), "+" put forward an hour
+// (with "~" after, a subscriber's clock ahead of the master's). "1:+r7=s@r2" adds article
+// r7 under the identifier the master's article r2 holds.
 #include "SitesRPLEssai.h"
 
 #include <platform/DeviceRoot.h>
@@ -55,6 +57,9 @@ struct stCas
     // When given, the articles' identifiers every site holds, as key:identifier, in key order
     // (one text per policy as above).
     const char* pszIdentifiants = nullptr;
+    // When given, two records are kept apart for good: every call of three closing rounds answers
+    // false with 180045, the master holds pszAttendu and the first subscriber this.
+    const char* pszAttenduAbonne = nullptr;
 };
 
 // The text of a row's expectation for the policy: under policy 0, the policy's part of the text.
@@ -169,7 +174,20 @@ protected:
             nEgal == std::string::npos ? u"" : PlatformDepuisUtf8(e.substr(nEgal + 1));
         const char16_t* pszFichier = bArticle ? u"Article" : u"Contact";
         const char16_t* pszCle = bArticle ? u"Cle" : u"Code";
-        if (e[2] == '+')
+        if (e[2] == '+' && sValeur.find(u'@') != std::u16string::npos)
+        {
+            // Another record under the identifier of the master's.
+            const std::u16string sAutre = sValeur.substr(sValeur.find(u'@') + 1);
+            Ouvre(m_M);
+            CValeurEssai Autre(Texte(sAutre.c_str()));
+            ASSERT_EQ(C(250, u"Article", u"Cle", Autre.p(), 0x4000), 1) << e;
+            const int32_t nIdentifiant = std::stoi(sLit(u"Article", u"ID"));
+            Ecrit(S, pszFichier,
+                  {{pszCle, Texte(sCle.c_str())},
+                   {u"ID", Entier(nIdentifiant)},
+                   {u"Libelle", Texte(sValeur.substr(0, sValeur.find(u'@')).c_str())}});
+        }
+        else if (e[2] == '+')
             Ecrit(S, pszFichier,
                   {{pszCle, Texte(sCle.c_str())},
                    {bArticle ? u"Libelle" : u"Mail", Texte(sValeur.c_str())}});
@@ -235,6 +253,8 @@ protected:
                                   std::string("M12S").find(e[1]) != std::string::npos;
             if (e == "~")
                 Horloge(m_nHeure - 3600);
+            else if (e == "+")
+                Horloge(m_nHeure + 3600);
             else if (e == "R" || e == "Rk")
             {
                 Recree(e == "Rk");
@@ -290,6 +310,11 @@ protected:
                 EXPECT_TRUE(bLivre(sEtiquette)) << sErreur();
                 EXPECT_EQ(sEtat(Vers), sAvant);
             }
+            else if (e.back() == '?')
+            {
+                EXPECT_FALSE(bLivre(e.substr(0, e.size() - 1)));
+                EXPECT_EQ(nErreur(), 180045u) << sErreur();
+            }
             else if (e.back() == '*')
             {
                 const std::string sEtiquette = e.substr(0, e.size() - 1);
@@ -308,7 +333,9 @@ protected:
             if (::testing::Test::HasFatalFailure())
                 return;
         }
-        for (int nTour = 0; nTour < 2; ++nTour)
+        // Records kept apart: no call answers true while they are.
+        const bool bApart = Cas.pszAttenduAbonne != nullptr;
+        for (int nTour = 0; nTour < (bApart ? 3 : 2); ++nTour)
         {
             for (int nSens : {0, 1})
             {
@@ -316,30 +343,36 @@ protected:
                 {
                     if ((p == &m_S2 && !bDeux) || (nSens == 0 && !bRecu[p == &m_S1 ? 1 : 2]))
                         continue;
-                    EXPECT_EQ(nSens == 0 ? sEchange(*p, m_M) : sEchange(m_M, *p), "")
+                    EXPECT_EQ(nSens == 0 ? sEchange(*p, m_M) : sEchange(m_M, *p),
+                              bApart && p == &m_S1 ? "?" : "")
                         << "closing round: " << sErreur();
                 }
             }
         }
         EXPECT_EQ(sContenu(m_M), sAttendu);
-        EXPECT_EQ(sContenu(m_S1), sAttendu);
-        // Every closing call answered true: no side keeps a restored state.
+        // No side keeps a restored state.
         for (const stSite* p : {&m_M, &m_S1})
         {
             for (const auto& f : fs::directory_iterator(Reel(*p)))
                 EXPECT_NE(f.path().extension(), ".rst") << f.path();
         }
-        // An article is one record wherever it is: the same identifier on every site.
-        const std::string sIdMaitre = sIdentifiantsArticles(m_M);
-        if (Cas.pszIdentifiants != nullptr)
+        if (bApart)
+            EXPECT_EQ(sContenu(m_S1), sSelonPolitique(Cas, Cas.pszAttenduAbonne, nPolitique));
+        else
         {
-            EXPECT_EQ(sIdMaitre, sSelonPolitique(Cas, Cas.pszIdentifiants, nPolitique));
-        }
-        EXPECT_EQ(sIdentifiantsArticles(m_S1), sIdMaitre);
-        if (bDeux)
-        {
-            EXPECT_EQ(sContenu(m_S2), sAttendu);
-            EXPECT_EQ(sIdentifiantsArticles(m_S2), sIdMaitre);
+            EXPECT_EQ(sContenu(m_S1), sAttendu);
+            // An article is one record wherever it is: the same identifier on every site.
+            const std::string sIdMaitre = sIdentifiantsArticles(m_M);
+            if (Cas.pszIdentifiants != nullptr)
+            {
+                EXPECT_EQ(sIdMaitre, sSelonPolitique(Cas, Cas.pszIdentifiants, nPolitique));
+            }
+            EXPECT_EQ(sIdentifiantsArticles(m_S1), sIdMaitre);
+            if (bDeux)
+            {
+                EXPECT_EQ(sContenu(m_S2), sAttendu);
+                EXPECT_EQ(sIdentifiantsArticles(m_S2), sIdMaitre);
+            }
         }
         for (const auto& [c, Copie] : m_tabCopies)
         {
@@ -393,13 +426,50 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
         // ... before the subscriber's first answer: its next exchange, once answered, is taken.
         {"the master's clock put back before the subscriber answered", 0,
          "M:+c1=a M1 ~ M:+c2=b M:A A!60a 1M M1", "c1=a c2=b "},
+        // A subscriber's clock ahead of the master's: its exchange from before the recreation
+        // carries a time after it, by its own clock.
+        {"a subscriber's exchange from before the recreation, its clock ahead", 0,
+         "M:+c1=a M1 1M + 1:+c2=b S:B ~ M:+c3=m Rk B!60a M1 1M", "c1=a c2=b c3=m "},
         // A subscriber recreated over the database it kept: its records are the replica's own,
-        // whatever happened to them since on either side, and the policy decides between versions.
+        // whatever happened to them since on either side. The stamps decide against the
+        // recreation's time: a version changed on one side survives, the newer one of a record
+        // changed on both before it, the policy for one changed on both after it.
         {"recreated subscriber keeping its database", 0,
-         "M:+r1=a M:+r2=b M:+c1=x M1 1M 1:+r3=s 1:>r2=r9 1:+c2=y M:-r1 M:-c1 Rk M1",
-         "c1=x c2=y r1=a r2=b r3=s |c1=x c2=y r1=a r3=s r9=b |c1=x c2=y r1=a r3=s r9=b "},
+         "M:+r1=a M:+r2=b M:+c1=x M1 1M 1:+r3=s 1:+c2=y M:-r1 M:-c1 Rk M1",
+         "c1=x c2=y r1=a r2=b r3=s "},
+        {"recreated subscriber: changes before and after the recreation", 0,
+         "M:+c1=a M:+c2=b M:+c3=c M:+c4=d M:+c5=e M1 1M 1:+c1=s M:+c2=m 1:+c3=s M:+c3=m M:+c4=m "
+         "1:+c4=s Rk 1:+c5=s M:+c5=m M1",
+         "c1=s c2=m c3=m c4=s c5=m |c1=s c2=m c3=m c4=s c5=s |c1=s c2=m c3=m c4=s c5=m "},
+        // ... after the master was put back, with a change of the subscriber's it had taken.
+        {"master restored after taking a subscriber's change", 0,
+         "M:+c1=a M1 1M ^M 1:+c1=s 1M M:+c2=b M1 <M M1!60 1M!60 Rk M1", "c1=s c2=b "},
+        // A record re-keyed on one side between the copy and the recreation: the identifiers do
+        // not show the two keys as one record, both are kept.
         {"recreated subscriber keeping a record the master re-keyed", 0,
-         "M:+r2=b M1 1M M:>r2=r7 Rk M1", "r7=b |r2=b |r7=b "},
+         "M:+r2=b M1 1M M:>r2=r7 Rk M1?", "r7=b ", nullptr, "r2=b "},
+        {"recreated subscriber holding a record it re-keyed", 0, "M:+r2=b M1 1M 1:>r2=r9 Rk M1?",
+         "r2=b ", nullptr, "r9=b "},
+        // A side put back numbers again: its new record takes the identifier of one the partner
+        // holds. Two records, kept apart.
+        {"subscriber restored, an identifier given again", 0,
+         "M:+r1=a M1 1M ^1 1:+r5=x 1M <1 1:+r6=y 1M!60 Rk M1?", "r1=a r5=x ", nullptr,
+         "r1=a r6=y "},
+        {"... until a user deletes one of the two", 0,
+         "M:+r1=a M1 1M ^1 1:+r5=x 1M <1 1:+r6=y 1M!60 Rk M1? 1M? 1:-r6 1M M1", "r1=a r5=x "},
+        {"master restored, an identifier given again", 0,
+         "M:+r1=a M1 1M ^M M:+r5=x M1 <M M:+r6=y M1!60 1M!60 Rk M1?", "r1=a r6=y ", nullptr,
+         "r1=a r5=x "},
+        // A subscriber never synchronised, recreated: the master knows it took no exchange, and
+        // its first one is checked as a new subscriber's.
+        {"never-synchronised subscriber recreated", 0,
+         "M:+r1=a 1:+r7=x Rk M1!61 1:-r7 M1 1:+r7=x 1M", "r1=a r7=x "},
+        // ... but one whose master went back to before their first exchange did: the subscriber
+        // or the master saw the restoration.
+        {"master restored to before its first exchange, the subscriber seeing it", 0,
+         "M:+r1=a ^M M:+r3=c M1 1:+r2=b 1M <M M1!60 Rk M1", "r1=a r2=b r3=c "},
+        {"master restored to before its first exchange, the master seeing it", 0,
+         "M:+r1=a ^M M:+r3=c M1 1:+r2=b 1M <M 1M!60 Rk M1", "r1=a r2=b r3=c "},
         // A side restored from a copy: every exchange between the two refused, made or applied,
         // until the subscriber is recreated (over the database it kept).
         {"master restored, the subscriber's exchange first", 0,
@@ -460,6 +530,16 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
          "M1 1:+r1=a 1M 1:-r1 M:+r1=m M1", "r1=m ||", "r1:1000000000 ||"},
         {"... the subscriber recreated keeping its database", 0,
          "M1 1:+r1=a 1M 1:-r1 M:+r1=m Rk M1", "r1=m ", "r1:1000000000 "},
+        // Two records under one identifier (a peer letting them through): kept apart whichever
+        // way their exchanges go, taking turns, crossing, or one lost.
+        {"two records under one identifier, exchanges taking turns", 0,
+         "M:+r1=a M1 1M M:+r2=m 1:+r7=s@r2 1M? M1?", "r1=a r2=m ", nullptr, "r1=a r7=s "},
+        {"two records under one identifier, exchanges crossing", 0,
+         "M:+r1=a M1 1M M:+r2=m 1:+r7=s@r2 M:A S:B A? B?", "r1=a r2=m ", nullptr, "r1=a r7=s "},
+        {"two records under one identifier, the master's exchange crossing late", 0,
+         "M:+r1=a M1 1M M:+r2=m 1:+r7=s@r2 M:A S:B B? A?", "r1=a r2=m ", nullptr, "r1=a r7=s "},
+        {"two records under one identifier, the master's exchange lost", 0,
+         "M:+r1=a M1 1M M:+r2=m 1:+r7=s@r2 M:A 1M? M1?", "r1=a r2=m ", nullptr, "r1=a r7=s "},
         {"articles added at a subscriber before its first exchange", 0,
          "M:+r1=a 1:+r7=x M1!61 M1!61 1:-r7 M1 1:+r7=x 1M", "r1=a r7=x "},
         // ... refused only for what can clash: a copy of the master's record under its key and
