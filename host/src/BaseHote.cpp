@@ -549,6 +549,8 @@ void CBaseHote::DesarmePannes()
 
 int32_t CBaseHote::nSlot(int nSlot)
 {
+    if (m_pfnAvantSlot != nullptr)
+        m_pfnAvantSlot(nSlot);
     if (m_bSuitSlots)
         m_tabSlotsAppeles.push_back(nSlot);
     if (m_pBase == nullptr)

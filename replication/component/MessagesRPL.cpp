@@ -107,4 +107,16 @@ const stMessageModule gtabMessagesRPL[NB_MESSAGES_RPL] = {
      u"One of the two sides of replica <%1> was restored from a copy: exchanges between them are "
      u"refused. Recreate the subscriber (HRecreateSubscriberReplica on the master) and give it the "
      u"new description."},
+    {5714,
+     u"Le fichier d'échange <%1> (séquence %2!d!) a été fait avant le dernier échange appliqué "
+     u"de ce côté (séquence %3!d!) et acquitte un échange que ce côté ne garde plus : il est plus "
+     u"ancien (fait avant que l'abonné soit recréé).",
+     u"Exchange file <%1> (sequence %2!d!) was made before the last exchange applied from that "
+     u"side (sequence %3!d!) and acknowledges an exchange this side no longer keeps: it is older "
+     u"(made before the subscriber was recreated)."},
+    {5715,
+     u"Le fichier d'échange <%1> (séquence %2!d!) n'est pas le premier échange fait par le maître "
+     u"depuis que l'abonné <%3> a été recréé : il est plus ancien.",
+     u"Exchange file <%1> (sequence %2!d!) is not the first exchange the master made since "
+     u"subscriber <%3> was recreated: it is older."},
 };

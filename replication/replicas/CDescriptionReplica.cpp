@@ -33,6 +33,10 @@ constexpr const char16_t* TRANSPORTABLE = u"NumDernierRplTransportable";
 // A subscriber description made again from the master's entry (the subscriber may keep its
 // database): its first exchange takes the records it holds as the replica's own.
 constexpr const char16_t* RECREE = u"RECREE";
+// Beside it, the time of the synchronisation file the master's entry names once the subscriber was
+// made again: every exchange the master makes for it before it answers acknowledges sequence 0
+// at that time, and none made before does.
+constexpr const char16_t* RECREE_TEMPS = u"RECREETEMPS";
 constexpr const char16_t* RA2RM_ID = u"LastSyncTimeRA2RM_ID";
 constexpr const char16_t* RA2RM_TEMPS = u"LastSyncTimeRA2RM_Time";
 constexpr const char16_t* RM2RA_ID = u"LastSyncTimeRM2RA_ID";
@@ -800,6 +804,7 @@ bool CDescriptionAbonne::bLitCles()
     m_sFichiersSynchro = sLitFichiers(RADATA, FICHIERSYNCHRO);
     m_sFichiers = sLitFichiers(RADATA, FICHIERS);
     m_bRecree = nLitEntier(RADATA, RECREE) != 0;
+    m_nTempsRecree = static_cast<uint32_t>(nLitEntier8(RADATA, RECREE_TEMPS));
     return true;
 }
 
@@ -817,10 +822,17 @@ void CDescriptionAbonne::RemplitDepuisMaitre(const CDescriptionMaitre& Maitre,
     m_sFichiersSynchro.Vide();
     m_sFichiers = p->sFichiers;
     m_bRecree = false;
+    m_nTempsRecree = 0;
 }
 
 bool CDescriptionAbonne::bMarqueRecree()
 {
     m_bRecree = true;
     return bEcritEntier(RADATA, RECREE, 1);
+}
+
+bool CDescriptionAbonne::SetTempsRecree(uint32_t nTemps)
+{
+    m_nTempsRecree = nTemps;
+    return bEcritEntier(RADATA, RECREE_TEMPS, nTemps);
 }

@@ -229,6 +229,11 @@ public:
     // Made again from the master's entry (HRecreateSubscriberReplica) for a subscriber that took
     // exchanges before, over a database it may have kept.
     bool bEstRecree() const { return m_bRecree; }
+    // The acknowledged time of the synchronisation file the master's entry named once the
+    // subscriber was made again (0 in a description of an earlier version): the first exchange
+    // of a recreated subscriber acknowledges sequence 0 at that time. Written at once.
+    uint32_t nGetTempsRecree() const { return m_nTempsRecree; }
+    bool SetTempsRecree(uint32_t nTemps);
 
     // The new subscriber's number, or 0; its file is written whole.
     int32_t nCreeDepuisMaitre(CDescriptionMaitre& Maitre, const char16_t* pszChemin,
@@ -259,4 +264,5 @@ private:
     CXChaineW m_sFichiers;
     int32_t m_nNumDernierTransportable = 0;
     bool m_bRecree = false;
+    uint32_t m_nTempsRecree = 0;
 };

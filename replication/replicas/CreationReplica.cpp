@@ -224,6 +224,7 @@ int32_t CComposanteReplication::nRecreeReplicaAbonne(const char16_t* pszMaitre,
         sCheminRestauration(sRepertoire, m_sNomReplicaFichier.pszGet(), true);
     CXChaineW sResultat;
     CXChaineW sAncien; // the old file, when a new one replaces it
+    uint32_t nTempsResultat = 0; // the acknowledged time of the file the entry names
     auto* pAncien = bFait ? new CFichierSynchro(this) : nullptr;
     if (pAncien != nullptr)
         pAncien->AjouteReference();
@@ -240,6 +241,7 @@ int32_t CComposanteReplication::nRecreeReplicaAbonne(const char16_t* pszMaitre,
     {
         // No exchange was ever made from it: it stays.
         sResultat = pAncien->sGetChemin();
+        nTempsResultat = pAncien->nGetTempsAcquitte();
         LibereSynchro(pAncien);
     }
     else if (bFait)
@@ -258,7 +260,10 @@ int32_t CComposanteReplication::nRecreeReplicaAbonne(const char16_t* pszMaitre,
                                            *pAncien) &&
                     pNouveau->bAjouteGeneration() && pNouveau->bSauveTout(SAUVE_ECRIT, -1);
             if (bFait)
+            {
                 sResultat = pNouveau->sGetChemin();
+                nTempsResultat = pNouveau->nGetTempsAcquitte();
+            }
             LibereSynchro(pNouveau);
         }
         if (bFait && !bCheminsIdentiques(pAncien->sGetChemin().pszGet(), sResultat.pszGet()))
@@ -266,7 +271,9 @@ int32_t CComposanteReplication::nRecreeReplicaAbonne(const char16_t* pszMaitre,
     }
     LibereSynchro(pAncien);
     VideNomReplica();
-    bool bEcrit = Abonne.SetFichiers(sFichiers.pszGet()) && (!bRecree || Abonne.bMarqueRecree());
+    // The subscriber's first exchange is one the master makes from that file.
+    bool bEcrit = Abonne.SetFichiers(sFichiers.pszGet()) && (!bRecree || Abonne.bMarqueRecree()) &&
+                  (!bFait || Abonne.SetTempsRecree(nTempsResultat));
     if (bFait)
         bEcrit = Maitre.SetFichiersSynchro(sResultat.pszGet()) && bEcrit;
     // The entry names the new file before the old one goes (never a file deleted).

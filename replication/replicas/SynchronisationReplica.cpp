@@ -20,6 +20,7 @@
 #include "ContexteTQ.h"
 #include "ErreursRPL.h"
 #include "IEntreeEchange.h"
+#include "MessagesRPL.h"
 #include "RestaurationReplica.h"
 #include "RestesReplica.h"
 #include "TempsRPL.h"
@@ -650,12 +651,25 @@ static stResultat SynchroComplete(CComposanteReplication& C, IXContexteTQ* pCont
         R.Supprimera(1, pEchange->sGetChemin(), u"FSA970");
         return R;
     }
-    // One made before the exchange last applied from that side is older whatever its number:
-    // it comes from an earlier life of the replica (before the subscriber was recreated, the
-    // numbering starting again). A restored side makes its exchanges after the copy was put back.
-    if (nSequence < nAppliquee || pEchange->nGetTemps() < pCourant->nGetTempsAcquitte())
+    if (nSequence < nAppliquee)
     {
         C.Echec(u"FSA816", ERREUR_RPL_ECHANGE_ANCIEN, sEchange.pszGet(), nSequence, nAppliquee);
+        return R;
+    }
+    // One made before the exchange last applied from that side, acknowledging a generation this
+    // side no longer keeps, comes from an earlier life of the replica: from before the subscriber
+    // was recreated, the numbering starting again (sequence 0 acknowledged then is none kept
+    // now). A time below alone is a clock put back (a handheld's after a flat battery): its
+    // exchanges acknowledge what this side keeps, and go on.
+    const int32_t nAcquittee = pEchange->nGetSequenceAcquittee();
+    if (pEchange->nGetTemps() < pCourant->nGetTempsAcquitte() &&
+        (nAcquittee == 0 ||
+         !bAcquittementConnu(*pCourant, nAcquittee, pEchange->nGetTempsAcquitte())))
+    {
+        C.pGetErreur()->SetErreurTexte(ERREUR_RPL_ECHANGE_ANCIEN, u"");
+        C.pGetErreur()->InsereMessage(MESSAGE_RPL_ANTERIEUR, sEchange.pszGet(), nSequence,
+                                      nAppliquee);
+        C.Etiquette(u"FSA818");
         return R;
     }
     // Another exchange under the sequence applied, or one acknowledging an exchange this side
@@ -751,11 +765,31 @@ static bool bSansIdentifiantLocal(CComposanteReplication& C, IXContexteTQ* pCont
     return true;
 }
 
+// Whether a recreated subscriber's first exchange is one the master made for it since: every
+// exchange the master makes from the rebuilt synchronisation file before the subscriber answers
+// acknowledges sequence 0 at that file's time, and none made before does (the same time, not a
+// later one: the master's clock may have been put back since). Refused, one made before would be
+// applied as the first and the master's first exchange refused after it, for good.
+// nTempsRecree: the rebuilt file's time, 0 when the description does not give it.
+static bool bPremierDepuisRecreation(CComposanteReplication& C, CFichierEchange& Echange,
+                                     const CXChaineW& sEchange, uint32_t nTempsRecree)
+{
+    if (nTempsRecree == 0 ||
+        (Echange.nGetSequenceAcquittee() == 0 && Echange.nGetTempsAcquitte() == nTempsRecree))
+        return true;
+    C.pGetErreur()->SetErreurTexte(ERREUR_RPL_ECHANGE_ANCIEN, u"");
+    C.pGetErreur()->InsereMessage(MESSAGE_RPL_AVANT_RECREATION, sEchange.pszGet(),
+                                  Echange.nGetSequence(), C.sGetNomReplica().pszGet());
+    C.Etiquette(u"FSA588");
+    return false;
+}
+
 // A subscriber's first exchange: its synchronisation file is made from the exchange.
-// bRecree: the subscriber was recreated from the master's entry, over the database it kept.
+// bRecree: the subscriber was recreated from the master's entry, over the database it kept;
+// nTempsRecree: the time the exchanges the master made for it since acknowledge.
 static stResultat PremiereSynchro(CComposanteReplication& C, IXContexteTQ* pContexte,
                                   const CXChaineW& sRepertoire, const CXChaineW& sEchange,
-                                  bool bRecree)
+                                  bool bRecree, uint32_t nTempsRecree)
 {
     stResultat R;
     PtrEchange pEchange = pNouvelEchange(C, u"FSA577");
@@ -767,6 +801,8 @@ static stResultat PremiereSynchro(CComposanteReplication& C, IXContexteTQ* pCont
         C.Echec(u"FSA586", ERREUR_RPL_MAUVAIS_COTE);
         return R;
     }
+    if (bRecree && !bPremierDepuisRecreation(C, *pEchange, sEchange, nTempsRecree))
+        return R;
     CXTableauType<CDescriptionFichier*> tabEntrees{1, 30};
     for (int32_t i = 0; i < pEchange->nGetNbEntrees(); ++i)
     {
@@ -895,7 +931,8 @@ bool CComposanteReplication::bSynchroniseReplica(const char16_t* pszChemin1,
         // A subscriber that saw its pair restored took exchanges before, also when the
         // master, put back further, knew of none when it recreated it.
         R = PremiereSynchro(*this, pContexte, sRepertoire, sEchange,
-                            Abonne.bEstRecree() || bRestauree(sRestauration));
+                            Abonne.bEstRecree() || bRestauree(sRestauration),
+                            Abonne.nGetTempsRecree());
     else
         // The master has no synchronisation file for this subscriber: nothing could be applied.
         Echec(u"CRPL3030", ERREUR_RPL_ABONNE_INCONNU, sNumero.pszGet());

@@ -1,7 +1,8 @@
 // Runs stopped by a kill: a child process collecting or applying, on either side, killed at a
-// random moment, then the step repeated as a user would. Each kill must end as the run without
-// it, and the next synchronisation must leave nothing of the stopped run. The number of kills
-// and the seed come from QZ_ARRETS_RPL ("count" or "count:seed") for long runs.
+// random moment or at a stop point placed in its work, then the step repeated as a user would. Each
+// kill must end as the run without it, and the next synchronisation must leave nothing of the
+// stopped run. The number of kills and the seed come from QZ_ARRETS_RPL ("count" or "count:seed")
+// for long runs.
 #include "SitesRPLEssai.h"
 
 #include <chrono>
@@ -25,6 +26,25 @@ const std::string SCHEMA_CONTACTS = SCHEMA_REPLICA + R"(fichier Contact 51
 rubrique Code 18 taille 10 unique
 rubrique Mail 18 taille 20 unique
 )";
+
+// A stop point placed in a child's work: it dies at the start of the nAppel-th call of the slot,
+// calls of additions (16) counted once the first deletion (128) started.
+struct stArret
+{
+    int nSlot;
+    long nAppel;
+};
+stArret gArret{};
+long gnAppels = 0;
+bool gbSuppression = false;
+
+void PointArret(int nSlot)
+{
+    if (nSlot == 128)
+        gbSuppression = true;
+    if (nSlot == gArret.nSlot && (nSlot != 16 || gbSuppression) && ++gnAppels == gArret.nAppel)
+        raise(SIGKILL);
+}
 
 class ArretsRPLTest : public ReplicationRPLTest
 {
@@ -65,8 +85,8 @@ protected:
         ASSERT_FALSE(Echange.empty());
         fs::rename(Echange, Reel(Vers) / Echange.filename());
     }
-    // The step in a child process killed after that many microseconds; whether it was killed
-    // before it ended.
+    // The step in a child process killed after that many microseconds, or at the stop point
+    // m_pArret places; whether it was killed before it ended.
     bool bTue(int nPhase, long nMicro)
     {
         Base().Ferme();
@@ -74,12 +94,22 @@ protected:
         const pid_t nFils = fork();
         if (nFils == 0)
         {
+            if (m_pArret != nullptr)
+            {
+                gArret = *m_pArret;
+                gnAppels = 0;
+                gbSuppression = false;
+                Base().SetAvantSlot(PointArret);
+            }
             const bool bReussi = bFait(nPhase);
             Base().Ferme();
             _exit(bReussi ? 0 : 1);
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(nMicro));
-        kill(nFils, SIGKILL);
+        if (m_pArret == nullptr)
+        {
+            std::this_thread::sleep_for(std::chrono::microseconds(nMicro));
+            kill(nFils, SIGKILL);
+        }
         int nEtat = 0;
         waitpid(nFils, &nEtat, 0);
         return WIFSIGNALED(nEtat);
@@ -250,6 +280,7 @@ protected:
     // Contacts re-keyed by the subscriber in each run, and what a killed step left of them.
     int m_nContacts = 0;
     std::string m_sApresArret;
+    const stArret* m_pArret = nullptr;
 };
 
 TEST_F(ArretsRPLTest, AKilledStepRepeatedEndsAsTheRunWithoutTheKill)
@@ -297,8 +328,9 @@ TEST_F(ArretsRPLTest, AKilledStepRepeatedEndsAsTheRunWithoutTheKill)
 }
 
 // The master killed while it applies contacts re-keyed keeping their mail, refused as duplicates
-// and tried again after the file's deletions: each kill, whether it struck before the refusals,
-// between a refusal and its retry, or after, ends as the run without it.
+// and tried again after the file's deletions: a kill between the refusals and their retries (before
+// the first deletion, among the deletions, before the first retry, among the retries) ends as the
+// run without it. The kill is placed by the work done, whatever the machine's pace.
 TEST_F(ArretsRPLTest, AKillBetweenARefusedAdditionAndItsRetryEndsAsTheRunWithoutIt)
 {
     m_pszSchema = SCHEMA_CONTACTS.c_str();
@@ -306,45 +338,27 @@ TEST_F(ArretsRPLTest, AKillBetweenARefusedAdditionAndItsRetryEndsAsTheRunWithout
     m_nContacts = 24;
     Repart(1);
     Prepare();
-    std::vector<long> tabDurees;
-    const std::string sAttendu = sRun(-1, 0, nullptr, &tabDurees);
-    ASSERT_EQ(tabDurees.size(), size_t{NB_PHASES});
+    const std::string sAttendu = sRun(-1, 0);
     EXPECT_NE(sAttendu.find("j10=m0"), std::string::npos);
-    // The kill time is narrowed by halves towards the stretch where the master has written the
-    // contact added (after the new codes, each refused) but not yet the last code tried again. On
-    // a loaded machine a step's pace varies from one run to the next, so a narrowing that found
-    // nothing for a while starts again from the whole step.
-    const long nHautEtape = tabDurees[3] * 3 / 2;
-    long nBas = 0;
-    long nHaut = nHautEtape;
-    std::mt19937 Alea(59);
-    int nEntreDeux = 0;
-    int nTues = 0;
-    for (int n = 0; n < 60 && nEntreDeux < 3; ++n)
+    // The contacts' 24 deletions (slot 128) come first of the application's, then the 24 retries
+    // (slot 16).
+    const stArret tabArrets[] = {{128, 1}, {128, 13}, {16, 1}, {16, 13}, {16, 24}};
+    for (const stArret& Arret : tabArrets)
     {
-        if (n % 12 == 11 && nEntreDeux == 0)
-        {
-            nBas = 0;
-            nHaut = nHautEtape;
-        }
-        const long nMicro = std::uniform_int_distribution<long>(nBas, nHaut)(Alea);
-        SCOPED_TRACE("killed after " + std::to_string(nMicro) + " us");
+        SCOPED_TRACE("killed at call " + std::to_string(Arret.nAppel) + " of slot " +
+                     std::to_string(Arret.nSlot));
+        m_pArret = &Arret;
         bool bTueIci = false;
-        EXPECT_EQ(sRun(3, nMicro, &bTueIci), sAttendu);
+        EXPECT_EQ(sRun(3, 0, &bTueIci), sAttendu);
+        m_pArret = nullptr;
+        EXPECT_TRUE(bTueIci);
+        // The contact added is written (every new code was refused before it), the last code
+        // tried again is not.
+        EXPECT_NE(m_sApresArret.find("k00=n"), std::string::npos) << m_sApresArret;
+        EXPECT_EQ(m_sApresArret.find("j33=m23"), std::string::npos) << m_sApresArret;
         if (HasFailure())
             break;
-        nTues += bTueIci ? 1 : 0;
-        const bool bAvant = m_sApresArret.find("k00=n") == std::string::npos;
-        const bool bApres = m_sApresArret.find("j33=m23") != std::string::npos;
-        if (bTueIci && !bAvant && !bApres)
-            ++nEntreDeux;
-        else if (bAvant)
-            nBas = nMicro;
-        else
-            nHaut = nMicro;
     }
-    EXPECT_GE(nTues, 4);
-    EXPECT_GE(nEntreDeux, 1) << "no kill struck between a refusal and its retry";
     fs::remove_all(m_CopieM.Dossier);
     fs::remove(m_CopieM.Base);
     fs::remove_all(m_CopieS1.Dossier);

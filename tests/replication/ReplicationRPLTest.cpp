@@ -342,6 +342,14 @@ TEST_F(ReplicationRPLTest, ARecreatedSubscriberStartsAgainFromTheMaster)
     EXPECT_GT(R.nEntier, 0) << sErreur();
     EXPECT_TRUE(fs::exists(Reel(m_M) / "s2_M_000.syn"));
     EXPECT_FALSE(fs::exists(Reel(m_M) / "s2_M_002.syn"));
+    // The description keeps the rebuilt file's time, which the master's next exchanges
+    // acknowledge: the clock's time at the call.
+    std::ifstream Description(Reel(m_S2) / "Replica_s2.RPL", std::ios::binary);
+    const std::string sDescription((std::istreambuf_iterator<char>(Description)),
+                                   std::istreambuf_iterator<char>());
+    EXPECT_NE(sDescription.find("RECREE = 1\r\nRECREETEMPS = " + std::to_string(m_nHeure) + "\r\n"),
+              std::string::npos)
+        << sDescription;
     Echange(m_M, m_S2);
     EXPECT_EQ(sDonnees(m_S2), sDonnees(m_M));
     EXPECT_EQ(Appel(u"HRecreateSubscriberReplica",

@@ -11,10 +11,12 @@
 // "!61": refused with error 180061), an exchange made and kept ("M:A" at the master for the first
 // subscriber, "S:A" the other way) and delivered later ("A" applied, "A=" delivered again: true
 // with nothing written and the file gone, "A!60" refused with 180060 changing nothing at the
-// receiver, "A*" while a write fails, "A?" applied with records kept apart), "R": the first
-// subscriber's device lost and the subscriber recreated, "Rk": the same keeping its database, "^M"
-// a site's files copied aside and "<M" put back from that copy. "1:+r7=s@r2" adds article r7 under
-// the identifier the master's article r2 holds.
+// receiver; "A!60a" with the text of an exchange older by its time, "A!60p" with that of one not
+// the master's first since the subscriber was recreated; "A*" while a write fails, "A?" applied
+// with records kept apart), "R": the first subscriber's device lost and the subscriber recreated,
+// "Rk": the same keeping its database, "^M" a site's files copied aside and "<M" put back from
+// that copy, "~" the clock put back an hour (the devices' clocks reset). "1:+r7=s@r2" adds article
+// r7 under the identifier the master's article r2 holds.
 #include "SitesRPLEssai.h"
 
 #include <platform/DeviceRoot.h>
@@ -248,7 +250,9 @@ protected:
             const bool bEchange = e.size() >= 2 &&
                                   std::string("M12S").find(e[0]) != std::string::npos &&
                                   std::string("M12S").find(e[1]) != std::string::npos;
-            if (e == "R" || e == "Rk")
+            if (e == "~")
+                Horloge(m_nHeure - 3600);
+            else if (e == "R" || e == "Rk")
             {
                 Recree(e == "Rk");
                 bRecu[1] = false;
@@ -278,7 +282,19 @@ protected:
                     ADD_FAILURE() << "applied";
                     continue;
                 }
-                EXPECT_EQ(nErreur(), 180000u + std::stoul(e.substr(e.find('!') + 1)));
+                size_t nFinNombre = 0;
+                const std::string sSuite = e.substr(e.find('!') + 1);
+                EXPECT_EQ(nErreur(), 180000u + std::stoul(sSuite, &nFinNombre));
+                const std::string sTexte = sSuite.substr(nFinNombre);
+                if (!sTexte.empty())
+                {
+                    EXPECT_NE(sDerniereErreur().find(sTexte == "a"
+                                                         ? "acquitte un échange que ce côté ne "
+                                                           "garde plus"
+                                                         : "n'est pas le premier échange"),
+                              std::string::npos)
+                        << sDerniereErreur();
+                }
                 // Refused before anything was written; the user throws the file away.
                 fs::remove(Reel(Vers) / E.sNom);
                 EXPECT_EQ(sEtat(Vers), sAvant);
@@ -331,6 +347,12 @@ protected:
             }
         }
         EXPECT_EQ(sContenu(m_M), sAttendu);
+        // No side keeps a restored state.
+        for (const stSite* p : {&m_M, &m_S1})
+        {
+            for (const auto& f : fs::directory_iterator(Reel(*p)))
+                EXPECT_NE(f.path().extension(), ".rst") << f.path();
+        }
         if (bApart)
             EXPECT_EQ(sContenu(m_S1), sSelonPolitique(Cas, Cas.pszAttenduAbonne, nPolitique));
         else
@@ -386,7 +408,18 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
         {"recreated subscriber after a lost exchange", 1, "M:+c1=a M:A A M:+c3=c M:B R M:C C",
          "c1=a c3=c "},
         {"exchanges from before the recreation delivered after it", 0,
-         "M:+c1=a M:A A S:+c2=b S:B M:+c3=c M:D R M:C C B!60 D!60", "c1=a c3=c "},
+         "M:+c1=a M:A A S:+c2=b S:B M:+c3=c M:D R M:C C B!60a D!60a", "c1=a c3=c "},
+        // ... delivered first, the newest first: not taken for the master's first exchange since.
+        {"an exchange from before the recreation delivered first", 0,
+         "M:+c1=a M1 1M M:+c2=b M:A R A!60p M1 A!60a", "c1=a c2=b "},
+        {"two from before the recreation delivered first, the newest first", 0,
+         "M:+c1=a M1 1M M:+c2=b M:A M:+c3=c M:B R B!60p A!60p M1 B!60a", "c1=a c2=b c3=c "},
+        {"... made before the subscriber ever answered", 0, "M:+c1=a M:A R A!60p M1 A!60a",
+         "c1=a "},
+        // A clock put back is no older side: the exchanges go on, nothing lost.
+        {"the clock put back an hour", 0, "M:+c1=a M1 1M ~ 1:+c1=s 1M M:+c2=m M1", "c1=s c2=m "},
+        {"the master's clock put back after a recreation", 0, "M:+c1=a M1 1M M:+c2=b Rk ~ M1",
+         "c1=a c2=b "},
         // A subscriber recreated over the database it kept: its records are the replica's own,
         // whatever happened to them since on either side. The stamps decide against the
         // recreation's time: a version changed on one side survives, the newer one of a record

@@ -154,6 +154,11 @@ public:
         m_tabSlotsAppeles.clear();
     }
     const std::vector<int>& SlotsAppeles() const { return m_tabSlotsAppeles; }
+    // A stop point: called with the slot's number at the start of every slot call, before the
+    // call does anything, on any database (a test kills the process there, at a moment counted
+    // in the work done). Null: no call. Closing the database keeps it.
+    using PFN_AVANT_SLOT = void (*)(int nSlot);
+    void SetAvantSlot(PFN_AVANT_SLOT pfn) { m_pfnAvantSlot = pfn; }
 
     // What tests check: calls of slot 8, walks in progress, live file/item/accessor objects.
     int nAppelsSlot8() const { return m_nAppelsSlot8; }
@@ -303,6 +308,7 @@ private:
     std::map<int, stPanne> m_tabPannes;
     std::vector<int> m_tabSlotsAppeles;
     bool m_bSuitSlots = false;
+    PFN_AVANT_SLOT m_pfnAvantSlot = nullptr;
 };
 
 } // namespace hote
