@@ -272,8 +272,9 @@ int32_t CComposanteReplication::nRecreeReplicaAbonne(const char16_t* pszMaitre,
     LibereSynchro(pAncien);
     VideNomReplica();
     // The subscriber's first exchange is one the master makes from that file.
-    bool bEcrit = Abonne.SetFichiers(sFichiers.pszGet()) && (!bRecree || Abonne.bMarqueRecree()) &&
-                  (!bFait || Abonne.SetTempsRecree(nTempsResultat));
+    bool bEcrit = (!bRecree || Abonne.bMarqueRecree()) &&
+                  (!bFait || Abonne.SetTempsRecree(nTempsResultat)) &&
+                  Abonne.SetFichiers(sFichiers.pszGet());
     if (bFait)
         bEcrit = Maitre.SetFichiersSynchro(sResultat.pszGet()) && bEcrit;
     // The entry names the new file before the old one goes (never a file deleted).

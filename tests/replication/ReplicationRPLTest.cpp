@@ -328,6 +328,13 @@ TEST_F(ReplicationRPLTest, ARecreatedSubscriberStartsAgainFromTheMaster)
               0)
         << sErreur();
     EXPECT_TRUE(fs::exists(Reel(m_M) / "s1_M_000.syn"));
+    // ... and its description is a new subscriber's: its first exchange is checked as one.
+    {
+        std::ifstream Description(Reel(m_S1) / "Replica_s1.RPL", std::ios::binary);
+        const std::string s((std::istreambuf_iterator<char>(Description)),
+                            std::istreambuf_iterator<char>());
+        EXPECT_EQ(s.find("RECREE ="), std::string::npos) << s;
+    }
     // s2's device is lost: recreated over an empty database, it receives everything again.
     Client(m_M, u"c2", u"Martin");
     Base().Ferme();

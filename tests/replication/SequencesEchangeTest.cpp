@@ -12,7 +12,7 @@
 // subscriber, "S:A" the other way) and delivered later ("A" applied, "A=" delivered again: true
 // with nothing written and the file gone, "A!60" refused with 180060 changing nothing at the
 // receiver; "A!60a" with the text of an exchange older by its time, "A!60p" with that of one not
-// the master's first since the subscriber was recreated; "A*" while a write fails, "A?" applied
+// the master's first since the subscriber was recreated; "A*" while a write fails; "A?" applied
 // with records kept apart), "R": the first subscriber's device lost and the subscriber recreated,
 // "Rk": the same keeping its database, "^M" a site's files copied aside and "<M" put back from
 // that copy, "~" the clock put back an hour (the devices' clocks reset). "1:+r7=s@r2" adds article
@@ -445,6 +445,8 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
         {"subscriber restored, an identifier given again", 0,
          "M:+r1=a M1 1M ^1 1:+r5=x 1M <1 1:+r6=y 1M!60 Rk M1?", "r1=a r5=x ", nullptr,
          "r1=a r6=y "},
+        {"... until a user deletes one of the two", 0,
+         "M:+r1=a M1 1M ^1 1:+r5=x 1M <1 1:+r6=y 1M!60 Rk M1? 1M? 1:-r6 1M M1", "r1=a r5=x "},
         {"master restored, an identifier given again", 0,
          "M:+r1=a M1 1M ^M M:+r5=x M1 <M M:+r6=y M1!60 1M!60 Rk M1?", "r1=a r6=y ", nullptr,
          "r1=a r5=x "},
