@@ -420,6 +420,9 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
         {"the clock put back an hour", 0, "M:+c1=a M1 1M ~ 1:+c1=s 1M M:+c2=m M1", "c1=s c2=m "},
         {"the master's clock put back after a recreation", 0, "M:+c1=a M1 1M M:+c2=b Rk ~ M1",
          "c1=a c2=b "},
+        // ... before the subscriber's first answer: its next exchange, once answered, is taken.
+        {"the master's clock put back before the subscriber answered", 0,
+         "M:+c1=a M1 ~ M:+c2=b M:A A!60a 1M M1", "c1=a c2=b "},
         // A subscriber recreated over the database it kept: its records are the replica's own,
         // whatever happened to them since on either side. The stamps decide against the
         // recreation's time: a version changed on one side survives, the newer one of a record
