@@ -239,19 +239,22 @@ public:
                                                      : nPolitique == 2 ? false
                                                                        : a < s)
                                                   : a < s;
-            // The version kept descends from both from now on; one the other descends from
-            // already (an earlier decision the other way) is made again.
+            // The version kept descends from both from now on. The subscriber's kept over one
+            // that descends from it already (an earlier decision the other way) is made again:
+            // the master takes it. The master's taken over one that descends from it is the
+            // master's: the same stamp, which every site knows as such.
             const int nGarde = bPrise ? x : y;
             const int nAutre = bPrise ? y : x;
             int n = nGarde;
-            if (bDescend(nAutre, nGarde))
+            if (!bDescend(nAutre, nGarde))
+                m_tabVersions[n].tabParents.insert(nAutre);
+            else if (!bPrise)
             {
                 stVersion V = m_tabVersions[nGarde];
-                V.tabParents = {nGarde};
+                V.tabParents = {nGarde, nAutre};
                 m_tabVersions.push_back(V);
                 n = static_cast<int>(m_tabVersions.size()) - 1;
             }
-            m_tabVersions[n].tabParents.insert(nAutre);
             if (bPrise)
                 Ecrit(nVers, sRecord, n, Apart, tabRefusees, nullptr);
             else
