@@ -97,6 +97,8 @@ struct stVersion
     uint32_t nTampon = 0;
     std::set<int> tabParents;
     std::string sMail; // a client's
+    // A deletion undone: a recreated subscriber sent back the record it deleted.
+    bool bAnnulee = false;
 };
 
 // The values every site holds, by key: a client's name with its mail and its memo, an article's
@@ -261,17 +263,13 @@ public:
                 Site[sRecord] = n;
         }
         Reessaie(nVers, tabRefusees, Apart);
-        // A record the master deleted comes back to it as an addition: what it holds descends
-        // from that deletion.
-        for (auto& [sRecord, y] : Site)
+        // A record the master deleted comes back to it as an addition, in the version the
+        // subscriber holds: the deletion is undone wherever it went, and goes nowhere more.
+        for (const auto& [sRecord, y] : Site)
         {
             const int x = nVersion(De, sRecord);
-            if (x == 0 || !m_tabVersions[x].bSupprime || m_tabVersions[y].bSupprime)
-                continue;
-            stVersion V = m_tabVersions[y];
-            V.tabParents = {y, x};
-            m_tabVersions.push_back(V);
-            y = static_cast<int>(m_tabVersions.size()) - 1;
+            if (x != 0 && m_tabVersions[x].bSupprime && !m_tabVersions[y].bSupprime)
+                m_tabVersions[x].bAnnulee = true;
         }
         return !Apart.empty();
     }
@@ -365,7 +363,11 @@ private:
     {
         const int y = nVersion(m_tabSites[nVers], sRecord);
         stVersion& X = m_tabVersions[x];
-        if (x == y || bDescend(y, x))
+        if (x == y || X.bAnnulee)
+            return false;
+        if (y != 0 && m_tabVersions[y].bAnnulee && !X.bSupprime)
+            return true;
+        if (bDescend(y, x))
             return false;
         if (y == 0 || bDescend(x, y) || bApart)
             return true;
