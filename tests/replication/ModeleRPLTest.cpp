@@ -36,13 +36,18 @@
 // records: one the exchange brings in another version is decided by the stamps against the time
 // of the master's rebuilt synchronisation file (changed since: the policy; otherwise the newer
 // stamp), an article of the received identifier under another key is another record, kept
-// apart, and what the exchange does not bring goes to the master as an addition.
+// apart, and what the exchange does not bring goes to the master as an addition (a deletion of
+// the master's is then undone wherever it went). A subscriber whose master was put back to a
+// copy older than its first exchange for it is taken for a new one: its first exchange is
+// refused for the articles that can clash until its user deletes them.
 //
 // An exchange carries what its maker held when it made it. One delivered again answers true and
 // changes nothing; one delivered after a newer one from the same maker was applied, or made
 // before its subscriber was recreated, is refused as older, changing nothing, and no side takes
 // it for a restored one. A device's clock is put back now and then: its exchanges are taken as
-// before, and its stamps are lower than ones it gave earlier.
+// before (but for a master's made before its subscriber's first answer, which acknowledges
+// sequence 0 as one from before a recreation does: refused as older while its time is below the
+// last one applied), and its stamps are lower than ones it gave earlier.
 // Articles take new keys only, so that no two articles ever share one. A subscriber may add
 // articles before its first exchange: that exchange is refused until its user deletes them.
 //
