@@ -149,14 +149,25 @@ public:
             {
                 if (m_tabVersions[x].bSupprime != bSuppressions)
                     continue;
+                // The sender keeps the receiver's record apart: it never held it, and sends no
+                // deletion of it.
+                if (bSuppressions && m_tabApart[nDe][nVers].count(sRecord) != 0)
+                    continue;
                 const bool bApart = Apart.count(sRecord) != 0;
                 // A record kept apart leaves the partner's snapshot when the partner deletes it.
                 if (bSuppressions)
                     Apart.erase(sRecord);
-                if (bPrend(sRecord, x, nVers, nDe == 0, nPolitique, bApart))
+                const bool bRenvoi = m_tabRenvois[nDe].count(sRecord) != 0;
+                const int y = nVersion(m_tabSites[nVers], sRecord);
+                if (bPrend(sRecord, x, nVers, nDe == 0, nPolitique, bApart, bRenvoi))
+                {
                     Ecrit(nVers, sRecord, x, Apart, tabRefusees, &De);
+                    if (bRenvoi && nVersion(m_tabSites[nVers], sRecord) == x)
+                        m_tabVersions[y].bAnnulee = true;
+                }
             }
         }
+        m_tabRenvois[nDe].clear();
         Reessaie(nVers, tabRefusees, Apart);
         return !Apart.empty();
     }
@@ -274,7 +285,7 @@ public:
         {
             const int x = nVersion(De, sRecord);
             if (x != 0 && m_tabVersions[x].bSupprime && !m_tabVersions[y].bSupprime)
-                m_tabVersions[x].bAnnulee = true;
+                m_tabRenvois[nVers].insert(sRecord);
         }
         return !Apart.empty();
     }
@@ -363,14 +374,18 @@ public:
 private:
     // Whether the receiver takes version x of a record. A version the receiver kept apart is
     // tried again whatever the policy: the receiver never took it.
+    // A record a recreated subscriber sends back over a deletion of the master's (bRenvoi) is
+    // added, and the deletion undone: the record comes back from the master wherever that
+    // deletion went; any subscriber that did not take it sends only what it changed.
     bool bPrend(const std::string& sRecord, int x, int nVers, bool bDuMaitre, int nPolitique,
-                bool bApart)
+                bool bApart, bool bRenvoi)
     {
         const int y = nVersion(m_tabSites[nVers], sRecord);
         stVersion& X = m_tabVersions[x];
         if (x == y || X.bAnnulee)
             return false;
-        if (y != 0 && m_tabVersions[y].bAnnulee && !X.bSupprime)
+        if (y != 0 && !X.bSupprime &&
+            ((bRenvoi && m_tabVersions[y].bSupprime) || (bDuMaitre && m_tabVersions[y].bAnnulee)))
             return true;
         if (bDescend(y, x))
             return false;
@@ -503,6 +518,8 @@ private:
 
     std::vector<stVersion> m_tabVersions{stVersion{}};
     int m_nScissions = 0;
+    // Per recreated subscriber, the records its answer sends back over a deletion undone.
+    std::set<std::string> m_tabRenvois[NB_SITES];
     Etat m_tabSites[NB_SITES];
     // Per receiver and partner: the records of the partner's kept apart there.
     std::set<std::string> m_tabApart[NB_SITES][NB_SITES];
