@@ -24,14 +24,30 @@
 // exchange's deletions ran. A version whose mail another client holds at the receiver when it is
 // tried is kept apart until an exchange of the same partner brings it with the mail free.
 //
-// Now and then a site's files are copied, and later put back: the subscribers concerned (every
-// one that received, for the master) are recreated over the databases they kept, take the
-// master's first exchange (a record both sides hold in other versions settled by the policy) and
-// answer it at once with what they kept.
+// Articles carry an automatic identifier, which follows them through key changes. Now and then a
+// site writes an article under the identifier of one another site holds and it does not know of:
+// two records under one identifier are never taken for one another. Wherever one meets the other
+// it is kept apart, the call answering false, until the other is gone.
+//
+// Now and then a site's files are copied, and later put back (its user then sometimes adds
+// articles at once, under identifiers its numbering gives again): the subscribers concerned
+// (every one that received, for the master) are recreated over the databases they kept, take the
+// master's first exchange and answer it at once with what they kept. No snapshot knows their
+// records: one the exchange brings in another version is decided by the stamps against the time
+// of the master's rebuilt synchronisation file (changed since: the policy; otherwise the newer
+// stamp), an article of the received identifier under another key is another record, kept
+// apart, and what the exchange does not bring goes to the master as an addition (a deletion of
+// the master's is then undone wherever it went). A subscriber whose master was put back to a
+// copy older than its first exchange for it is taken for a new one: its first exchange is
+// refused for the articles that can clash until its user deletes them.
 //
 // An exchange carries what its maker held when it made it. One delivered again answers true and
-// changes nothing; one delivered after a newer one from the same maker was applied is refused
-// as older, changing nothing.
+// changes nothing; one delivered after a newer one from the same maker was applied, or made
+// before its subscriber was recreated, is refused as older, changing nothing, and no side takes
+// it for a restored one. A device's clock is put back now and then: its exchanges are taken as
+// before (but for a master's made before its subscriber's first answer, which acknowledges
+// sequence 0 as one from before a recreation does: refused as older while its time is below the
+// last one applied), and its stamps are lower than ones it gave earlier.
 // Articles take new keys only, so that no two articles ever share one. A subscriber may add
 // articles before its first exchange: that exchange is refused until its user deletes them.
 //
@@ -86,6 +102,8 @@ struct stVersion
     uint32_t nTampon = 0;
     std::set<int> tabParents;
     std::string sMail; // a client's
+    // A deletion undone: a recreated subscriber sent back the record it deleted.
+    bool bAnnulee = false;
 };
 
 // The values every site holds, by key: a client's name with its mail and its memo, an article's
@@ -131,57 +149,143 @@ public:
             {
                 if (m_tabVersions[x].bSupprime != bSuppressions)
                     continue;
+                // The sender keeps the receiver's record apart: it never held it, and sends no
+                // deletion of it.
+                if (bSuppressions && m_tabApart[nDe][nVers].count(sRecord) != 0)
+                    continue;
                 const bool bApart = Apart.count(sRecord) != 0;
                 // A record kept apart leaves the partner's snapshot when the partner deletes it.
                 if (bSuppressions)
                     Apart.erase(sRecord);
-                if (bPrend(sRecord, x, nVers, nDe == 0, nPolitique, bApart))
-                    Ecrit(nVers, sRecord, x, Apart, tabRefusees);
+                const bool bRenvoi = m_tabRenvois[nDe].count(sRecord) != 0;
+                const int y = nVersion(m_tabSites[nVers], sRecord);
+                if (bPrend(sRecord, x, nVers, nDe == 0, nPolitique, bApart, bRenvoi))
+                {
+                    Ecrit(nVers, sRecord, x, Apart, tabRefusees, &De);
+                    if (bRenvoi && nVersion(m_tabSites[nVers], sRecord) == x)
+                        m_tabVersions[y].bAnnulee = true;
+                }
             }
         }
+        m_tabRenvois[nDe].clear();
         Reessaie(nVers, tabRefusees, Apart);
         return !Apart.empty();
+    }
+    // Records a site's user deleted that no exchange ever told a partner of: as if never there.
+    void Oublie(int nSite, const std::vector<std::string>& tabRecords)
+    {
+        for (const std::string& sRecord : tabRecords)
+            m_tabSites[nSite].erase(sRecord);
+    }
+    // Whether a subscriber's first exchange, as a new subscriber's, is refused for its articles:
+    // one of an identifier the exchange brings under another key, or one outside the
+    // subscriber's range that the exchange does not bring.
+    bool bRefuseNouveau(const Etat& De, int nVers) const
+    {
+        for (const std::string& sRecord : Articles(nVers))
+        {
+            const stVersion& Y = m_tabVersions[nVersion(m_tabSites[nVers], sRecord)];
+            const int64_t nId = std::stoll(Y.sNotes);
+            bool bApporte = false;
+            for (const auto& [sAutre, x] : De)
+            {
+                const stVersion& X = m_tabVersions[x];
+                if (sAutre[0] != 'a' || X.bSupprime || X.sNotes != Y.sNotes)
+                    continue;
+                if (X.sCle != Y.sCle)
+                    return true;
+                bApporte = true;
+            }
+            if (!bApporte && (nId < nVers * 1000000000LL || nId >= (nVers + 1) * 1000000000LL))
+                return true;
+        }
+        return false;
     }
     // A site's files put back from a copy: it holds again what it held then.
     void Restaure(int nSite, const Etat& Copie) { m_tabSites[nSite] = Copie; }
     // A subscriber recreated over the database it kept, with the first exchange the master makes
     // for it then: the snapshots of both sides start again, no record kept apart. No snapshot
-    // knows the subscriber's records: one the exchange brings that the subscriber holds in
-    // another version is a change on both sides, settled by the policy (the subscriber's version
-    // kept goes to the master with its next exchange, as do the records the exchange does not
-    // bring). Whether a record of the master's is kept apart afterwards is answered.
-    bool AppliqueRecree(const Etat& De, int nVers, int nPolitique)
+    // knows the subscriber's records: they are decided by their stamps against b, the time of
+    // the master's rebuilt synchronisation file, which the exchange acknowledges. A record
+    // stamped after b changed there since the recreation, and the policy settles it; any other
+    // takes the received version only when its own stamp is older. An article of the received
+    // identifier under another key (re-keyed on one side since the copy, or another record under
+    // an identifier given again) is never taken for the received one: nothing shows the two are
+    // one, and the received one is kept apart; the subscriber's goes on as a record of its own.
+    // What the exchange does not bring stays as it is and goes to the master with the
+    // subscriber's answer, where it is added: over a deletion of the master's too. Whether a
+    // record of the master's is kept apart afterwards is answered.
+    // When the master's file for it shows no exchange ever made, the subscriber is taken for a
+    // new one (bNouveau): its records are found by their key alone, and the policy settles those
+    // held in other versions.
+    bool AppliqueRecree(const Etat& De, int nVers, int nPolitique, uint32_t b, bool bNouveau)
     {
         m_tabApart[0][nVers].clear();
         m_tabApart[nVers][0].clear();
         std::set<std::string>& Apart = m_tabApart[nVers][0];
         std::vector<std::pair<std::string, int>> tabRefusees;
+        Etat& Site = m_tabSites[nVers];
         for (const auto& [sRecord, x] : De)
         {
-            const int y = nVersion(m_tabSites[nVers], sRecord);
+            const int y = nVersion(Site, sRecord);
             if (m_tabVersions[x].bSupprime || y == x)
                 continue;
-            if (pVivante(nVers, sRecord) != nullptr &&
-                !(nPolitique == 1 ||
-                  (nPolitique == 3 && m_tabVersions[y].nTampon < m_tabVersions[x].nTampon)))
+            if (pVivante(nVers, sRecord) == nullptr)
+            {
+                if (y != 0)
+                    m_tabVersions[x].tabParents.insert(y);
+                Ecrit(nVers, sRecord, x, Apart, tabRefusees, nullptr);
                 continue;
-            if (y != 0)
-                m_tabVersions[x].tabParents.insert(y);
-            Ecrit(nVers, sRecord, x, Apart, tabRefusees);
+            }
+            stVersion& X = m_tabVersions[x];
+            stVersion& Y = m_tabVersions[y];
+            if (X.sCle != Y.sCle)
+            {
+                // The subscriber's version becomes another record of the same identifier.
+                stVersion V = Y;
+                V.tabParents.clear();
+                m_tabVersions.push_back(V);
+                Site.erase(sRecord);
+                Site[sRecord + "+" + std::to_string(++m_nScissions)] =
+                    static_cast<int>(m_tabVersions.size()) - 1;
+                Apart.insert(sRecord);
+                continue;
+            }
+            const uint32_t a = Y.nTampon;
+            const uint32_t s = X.nTampon;
+            const bool bPrise = a > b || bNouveau ? (nPolitique == 1   ? true
+                                                     : nPolitique == 2 ? false
+                                                                       : a < s)
+                                                  : a < s;
+            // The version kept descends from both from now on. The subscriber's kept over one
+            // that descends from it already (an earlier decision the other way) is made again:
+            // the master takes it. The master's taken over one that descends from it is the
+            // master's: the same stamp, which every site knows as such.
+            const int nGarde = bPrise ? x : y;
+            const int nAutre = bPrise ? y : x;
+            int n = nGarde;
+            if (!bDescend(nAutre, nGarde))
+                m_tabVersions[n].tabParents.insert(nAutre);
+            else if (!bPrise)
+            {
+                stVersion V = m_tabVersions[nGarde];
+                V.tabParents = {nGarde, nAutre};
+                m_tabVersions.push_back(V);
+                n = static_cast<int>(m_tabVersions.size()) - 1;
+            }
+            if (bPrise)
+                Ecrit(nVers, sRecord, n, Apart, tabRefusees, nullptr);
+            else
+                Site[sRecord] = n;
         }
         Reessaie(nVers, tabRefusees, Apart);
-        // What the subscriber keeps of its own is a change it sends.
-        for (auto& [sRecord, y] : m_tabSites[nVers])
+        // A record the master deleted comes back to it as an addition, in the version the
+        // subscriber holds: the deletion is undone wherever it went, and goes nowhere more.
+        for (const auto& [sRecord, y] : Site)
         {
             const int x = nVersion(De, sRecord);
-            if (x == y || m_tabVersions[y].bSupprime || Apart.count(sRecord) != 0)
-                continue;
-            stVersion V = m_tabVersions[y];
-            V.tabParents = {y};
-            if (x != 0)
-                V.tabParents.insert(x);
-            m_tabVersions.push_back(V);
-            y = static_cast<int>(m_tabVersions.size()) - 1;
+            if (x != 0 && m_tabVersions[x].bSupprime && !m_tabVersions[y].bSupprime)
+                m_tabRenvois[nVers].insert(sRecord);
         }
         return !Apart.empty();
     }
@@ -203,6 +307,16 @@ public:
         {
             if (sRecord != sSauf && sRecord[0] == 'c' && !m_tabVersions[n].bSupprime &&
                 m_tabVersions[n].sMail == sMail)
+                return true;
+        }
+        return false;
+    }
+    // Whether an article the site holds has that identifier.
+    bool bIdentifiantTenu(int nSite, const std::string& sId) const
+    {
+        for (const auto& [sRecord, n] : m_tabSites[nSite])
+        {
+            if (sRecord[0] == 'a' && !m_tabVersions[n].bSupprime && m_tabVersions[n].sNotes == sId)
                 return true;
         }
         return false;
@@ -260,12 +374,20 @@ public:
 private:
     // Whether the receiver takes version x of a record. A version the receiver kept apart is
     // tried again whatever the policy: the receiver never took it.
+    // A record a recreated subscriber sends back over a deletion of the master's (bRenvoi) is
+    // added, and the deletion undone: the record comes back from the master wherever that
+    // deletion went; any subscriber that did not take it sends only what it changed.
     bool bPrend(const std::string& sRecord, int x, int nVers, bool bDuMaitre, int nPolitique,
-                bool bApart)
+                bool bApart, bool bRenvoi)
     {
         const int y = nVersion(m_tabSites[nVers], sRecord);
         stVersion& X = m_tabVersions[x];
-        if (x == y || bDescend(y, x))
+        if (x == y || X.bAnnulee)
+            return false;
+        if (y != 0 && !X.bSupprime &&
+            ((bRenvoi && m_tabVersions[y].bSupprime) || (bDuMaitre && m_tabVersions[y].bAnnulee)))
+            return true;
+        if (bDescend(y, x))
             return false;
         if (y == 0 || bDescend(x, y) || bApart)
             return true;
@@ -305,11 +427,14 @@ private:
     }
     // Version x taken at the site: written, unless another client holds its mail there, when it
     // is kept apart if the site holds the record (a change is not tried again) and otherwise
-    // tried again once the exchange's deletions ran (Reessaie). A deletion is always written.
+    // tried again once the exchange's deletions ran (Reessaie). An article of an identifier
+    // another article holds there is kept apart at once. A deletion is always written.
     void Ecrit(int nVers, const std::string& sRecord, int x, std::set<std::string>& Apart,
-               std::vector<std::pair<std::string, int>>& tabRefusees)
+               std::vector<std::pair<std::string, int>>& tabRefusees, const Etat* pDe)
     {
-        if (m_tabVersions[x].bSupprime || sRecord[0] != 'c' || !bMailPris(nVers, sRecord, x))
+        if (bIdentifiantPris(nVers, sRecord, x, pDe))
+            Apart.insert(sRecord);
+        else if (m_tabVersions[x].bSupprime || sRecord[0] != 'c' || !bMailPris(nVers, sRecord, x))
         {
             m_tabSites[nVers][sRecord] = x;
             Apart.erase(sRecord);
@@ -332,6 +457,24 @@ private:
                 Apart.erase(sRecord);
             }
         }
+    }
+    // Whether another article the site holds has version x's identifier: two records under one
+    // identifier, never taken for one another. But for one the exchange deletes: the deletion of
+    // a key carrying the identifier of one of the exchange's records is of that record (its key
+    // changed there), and the local record is taken for it.
+    bool bIdentifiantPris(int nSite, const std::string& sRecord, int x, const Etat* pDe) const
+    {
+        const stVersion& X = m_tabVersions[x];
+        if (sRecord[0] != 'a' || X.bSupprime)
+            return false;
+        for (const auto& [sAutre, n] : m_tabSites[nSite])
+        {
+            const int d = pDe != nullptr ? nVersion(*pDe, sAutre) : 0;
+            if (sAutre != sRecord && sAutre[0] == 'a' && !m_tabVersions[n].bSupprime &&
+                m_tabVersions[n].sNotes == X.sNotes && !(d != 0 && m_tabVersions[d].bSupprime))
+                return true;
+        }
+        return false;
     }
     // Whether another client the site holds has version x's mail.
     bool bMailPris(int nSite, const std::string& sRecord, int x) const
@@ -374,6 +517,9 @@ private:
     }
 
     std::vector<stVersion> m_tabVersions{stVersion{}};
+    int m_nScissions = 0;
+    // Per recreated subscriber, the records its answer sends back over a deletion undone.
+    std::set<std::string> m_tabRenvois[NB_SITES];
     Etat m_tabSites[NB_SITES];
     // Per receiver and partner: the records of the partner's kept apart there.
     std::set<std::string> m_tabApart[NB_SITES][NB_SITES];
@@ -398,6 +544,9 @@ protected:
         std::string sNom;
         std::string sOctets;
         Etat Tenu;
+        int nVie = 0;        // of the pair: the recreations of its subscriber before it was made
+        uint32_t nTemps = 0; // its maker's clock
+        bool bSansReponse = false; // made by the master before any exchange of the subscriber's
     };
 
     stSite& Site(int n) { return n == 0 ? m_M : n == 1 ? m_S1 : n == 2 ? m_S2 : m_S3; }
@@ -430,15 +579,53 @@ protected:
             return static_cast<int>(Alea() % static_cast<unsigned>(n));
         };
         // Every run from the same day: a long run's clock would otherwise leave the month.
+        m_nRetard = 0;
         Horloge(2000000);
         Repart(nPolitique);
         Appel(u"HRplManageFile", {Texte(u"Article"), Entier(nPolitique)});
-        Cree({&m_S1, &m_S2, &m_S3});
+        // Per subscriber, the time of the master's synchronisation file for it while no exchange
+        // was made from it (an exchange acknowledges that time until the subscriber answers), and
+        // whether none was.
+        uint32_t tabBase[NB_SITES] = {};
+        bool tabBaseSeule[NB_SITES] = {};
+        Ouvre(m_M);
+        if (Appel(u"HCreateMasterReplica", {Texte(sDevice(m_M).c_str())}).nEntier != 1)
+        {
+            ADD_FAILURE() << "creating the master: " << sErreur();
+            return false;
+        }
+        for (int n = 1; n < NB_SITES; ++n)
+        {
+            if (Appel(u"HCreateSubscriberReplica",
+                      {Texte(m_M.sDescription.c_str()), Texte(sDevice(Site(n)).c_str()),
+                       Texte(pszAbonne(Site(n))), Entier(-1), Texte(m_pszListe)})
+                    .nEntier <= 0)
+            {
+                ADD_FAILURE() << "creating subscriber " << n << ": " << sErreur();
+                return false;
+            }
+            tabBase[n] = m_nHeure;
+            tabBaseSeule[n] = true;
+        }
         CModele Modele;
+        // Each site's clock, behind the run's time by so many seconds once put back. Each time
+        // it goes back by a number of seconds of another last digit: every stamp it gives is one
+        // no clock gave before (two versions of a record under one stamp are one to the engine).
+        uint32_t tabRetard[NB_SITES] = {};
+        int nReculs = 0;
+        const auto Sur = [&](int nSite) {
+            m_nRetard = tabRetard[nSite];
+            Horloge(m_nHeure);
+        };
+        const auto nTemps = [&]() { return m_nHeure - m_nRetard; };
+        // Per subscriber, its recreations so far.
+        int tabVie[NB_SITES] = {};
         bool bRecu[NB_SITES] = {true, false, false, false};
         // Per pair of sites: exchanges made, and the rank of the last one applied.
         int tabFaits[NB_SITES][NB_SITES] = {};
         int tabAppliques[NB_SITES][NB_SITES] = {};
+        // ... and the time of the last one applied.
+        uint32_t tabTempsAppliques[NB_SITES][NB_SITES] = {};
         std::vector<stEchange> tabEnAttente;
         std::vector<stEchange> tabLivres;
         int nArticles = 0;
@@ -460,16 +647,18 @@ protected:
         // The articles a subscriber added before its first exchange deleted there, as its user
         // does once that exchange was refused.
         const auto Vide = [&](int nSite) {
+            Sur(nSite);
             for (const std::string& sRecord : Modele.Articles(nSite))
             {
                 const stVersion V = *Modele.pVivante(nSite, sRecord);
                 Supprime(Site(nSite), u"Article", Texte(PlatformDepuisUtf8(V.sCle).c_str()));
                 Journal << " " << nSite << " deletes " << sRecord << " (" << V.sCle << ")\n";
-                Modele.Edite(nSite, sRecord, true, V.sCle, "", "", m_nHeure);
+                Modele.Edite(nSite, sRecord, true, V.sCle, "", "", nTemps());
             }
         };
         const auto bFait = [&](int nDe, int nVers, stEchange& E) {
             const int nAbonne = nDe == 0 ? nVers : nDe;
+            Sur(nDe);
             const std::u16string sChemin =
                 Transportable(Site(nDe), Site(nVers), pszAbonne(Site(nAbonne)));
             if (sChemin.empty())
@@ -480,17 +669,51 @@ protected:
                  ++tabFaits[nDe][nVers],
                  PlatformVersUtf8(sChemin.substr(sChemin.rfind(u'\\') + 1)),
                  "",
-                 Modele.EtatSite(nDe)};
+                 Modele.EtatSite(nDe),
+                 tabVie[nAbonne]};
+            E.nTemps = nTemps();
+            E.bSansReponse = nDe == 0 && tabAppliques[nVers][0] == 0;
+            if (nDe == 0)
+                tabBaseSeule[nVers] = false;
             const fs::path Fichier = Reel(Site(nVers)) / E.sNom;
             E.sOctets = Lit(Fichier);
             fs::remove(Fichier);
             return true;
         };
+        // A refusal as older is no restoration: neither side keeps a state file for it.
+        const auto bSansEtat = [&](const stEchange& E) {
+            for (const int n : {E.nDe, E.nVers})
+            {
+                for (const auto& e : fs::directory_iterator(Reel(Site(n))))
+                {
+                    if (e.path().extension() == ".rst")
+                        return bEchec("exchange " + std::to_string(E.nDe) + ">" +
+                                      std::to_string(E.nVers) + " #" + std::to_string(E.nRang) +
+                                      " refused as older left " + e.path().filename().string());
+                }
+            }
+            return true;
+        };
         // An exchange delivered: applied when none as recent was, refused otherwise.
         const auto bLivre = [&](const stEchange& E) {
-            Journal << " " << E.nDe << ">" << E.nVers << " #" << E.nRang << "\n";
+            const int nAbonne = E.nDe == 0 ? E.nVers : E.nDe;
+            Journal << " " << E.nDe << ">" << E.nVers << " #" << E.nRang
+                    << (E.nVie != tabVie[nAbonne] ? " (made before a recreation)" : "") << "\n";
+            Sur(E.nVers);
             std::ofstream(Reel(Site(E.nVers)) / E.sNom, std::ios::binary) << E.sOctets;
             const std::u16string sChemin = sDevice(Site(E.nVers), E.sNom);
+            // Made before the subscriber was recreated: refused as older, nothing written.
+            if (E.nVie != tabVie[nAbonne])
+            {
+                ++m_nPerimes;
+                if (bSynchronise(Site(E.nVers), sChemin) || nErreur() != 180060u)
+                    return bEchec("exchange " + std::to_string(E.nDe) + ">" +
+                                  std::to_string(E.nVers) + " #" + std::to_string(E.nRang) +
+                                  " made before a recreation not refused as older: " + sErreur());
+                fs::remove(Reel(Site(E.nVers)) / E.sNom);
+                return bSansEtat(E) &&
+                       bVerifie(E.nVers, "after an exchange made before a recreation");
+            }
             const int nDernier = tabAppliques[E.nDe][E.nVers];
             // Delivered again: true, nothing written, the exchange gone as an applied one.
             if (E.nRang == nDernier)
@@ -502,7 +725,10 @@ protected:
                                   " delivered again: " + sErreur());
                 return bVerifie(E.nVers, "after a repeated exchange");
             }
-            if (E.nRang < nDernier)
+            // Made by a master whose clock went back before the exchange last applied from it,
+            // while it had taken none of the subscriber's: it acknowledges sequence 0, as one
+            // made before a recreation does, and is refused as older until the subscriber answers.
+            if (E.nRang < nDernier || (E.bSansReponse && E.nTemps < tabTempsAppliques[0][E.nVers]))
             {
                 const uint32_t nAttendue = 180060u;
                 if (bSynchronise(Site(E.nVers), sChemin) || nErreur() != nAttendue)
@@ -511,7 +737,7 @@ protected:
                                   " not refused as " + std::to_string(nAttendue) + ": " +
                                   sErreur());
                 fs::remove(Reel(Site(E.nVers)) / E.sNom);
-                return bVerifie(E.nVers, "after a refused exchange");
+                return bSansEtat(E) && bVerifie(E.nVers, "after a refused exchange");
             }
             if (!bRecu[E.nVers] && !Modele.Articles(E.nVers).empty())
             {
@@ -528,6 +754,7 @@ protected:
                               std::to_string(E.nVers) + ": " + sErreur());
             bRecu[E.nVers] = true;
             tabAppliques[E.nDe][E.nVers] = E.nRang;
+            tabTempsAppliques[E.nDe][E.nVers] = E.nTemps;
             const bool bApart = Modele.Applique(E.Tenu, E.nDe, E.nVers, nPolitique);
             tabLivres.push_back(E);
             if (bFaite == bApart)
@@ -541,6 +768,7 @@ protected:
 
         // A client written at a site: a change keeps the client's mail.
         const auto EcritClient = [&](int nSite, const std::string& sCle, int nEtape) {
+            Sur(nSite);
             const stVersion* pLocale = Modele.pVivante(nSite, sCle);
             // A client made under a code takes the code's mail, so that two sites making the same
             // code make one record, as without mails. None is made while a site holds that mail
@@ -566,7 +794,7 @@ protected:
                    {u"Notes", Texte(PlatformDepuisUtf8(sNotes).c_str())}});
             Journal << " " << nSite << " writes " << sCle << "=" << sNom << "@" << sMail << "/"
                     << sNotes << "\n";
-            Modele.Edite(nSite, sCle, false, sCle, sNom, sNotes, m_nHeure, sMail);
+            Modele.Edite(nSite, sCle, false, sCle, sNom, sNotes, nTemps(), sMail);
         };
         // A site's files copied once in a run, now and then put back later: the site then makes
         // no article (its database would give again identifiers it gave since the copy). Every
@@ -587,59 +815,146 @@ protected:
         // Whatever the run's end.
         const std::unique_ptr<void, std::function<void(void*)>> Garde(
             &Copie, [&](void*) { OublieCopie(); });
-        bool bSansArticle[NB_SITES] = {};
-        const auto bRestaure = [&]() {
+        // A new article written at a site, under the identifier given (one of another site's
+        // records this site does not know of) or the next one of the site's.
+        const auto EcritArticle = [&](int nSite, const std::string& sRecord,
+                                      const std::string& sLibelle, const std::string& sId) {
+            Sur(nSite);
+            const std::string sCle = "r" + std::to_string(nClesArticles++);
+            std::vector<std::pair<const char16_t*, stValeurHote>> tab = {
+                {u"Cle", Texte(PlatformDepuisUtf8(sCle).c_str())},
+                {u"Libelle", Texte(PlatformDepuisUtf8(sLibelle).c_str())}};
+            if (!sId.empty())
+            {
+                tab.emplace_back(u"ID", Entier(std::stoll(sId)));
+                ++m_nIdentifiantsDonnes;
+            }
+            Ecrit(Site(nSite), u"Article", tab);
+            const std::string sLu = sLit(u"Article", u"ID");
+            Journal << " " << nSite << " writes " << sRecord << " " << sCle << "=" << sLibelle
+                    << "/" << sLu << (sId.empty() ? "" : " (identifier given)") << "\n";
+            Modele.Edite(nSite, sRecord, false, sCle, sLibelle, sLu, nTemps());
+        };
+        uint32_t tabBaseCopie[NB_SITES] = {};
+        bool tabBaseSeuleCopie[NB_SITES] = {};
+        const auto bRestaure = [&](int nEtape) {
             Restaure(Site(nSiteCopie), *Copie, true);
             Journal << " " << nSiteCopie << " restored from its copy\n";
             Modele.Restaure(nSiteCopie, EtatCopie);
+            if (nSiteCopie == 0)
+            {
+                std::copy(std::begin(tabBaseCopie), std::end(tabBaseCopie), tabBase);
+                std::copy(std::begin(tabBaseSeuleCopie), std::end(tabBaseSeuleCopie), tabBaseSeule);
+            }
             ++m_nRestaurations;
-            bSansArticle[nSiteCopie] = true;
             OublieCopie();
+            // Its user adds articles now and then (a subscriber's once it is recreated): the
+            // numbering went back with the copy, and gives again the identifiers it gave since.
+            const auto Ajoute = [&](int nSite) {
+                for (int n = nAlea(3); n > 0; --n)
+                    EcritArticle(nSite, "a" + std::to_string(nArticles++),
+                                 "l" + std::to_string(nEtape), "");
+            };
+            if (nSiteCopie == 0)
+                Ajoute(0);
             std::vector<int> tabAbonnes;
             for (int n = 1; n < NB_SITES; ++n)
             {
-                if (nSiteCopie == 0 || n == nSiteCopie)
+                if (nSiteCopie != 0 && n != nSiteCopie)
+                    continue;
+                if (bRecu[n])
                 {
-                    if (bRecu[n])
-                        tabAbonnes.push_back(n);
-                    // What either side made for the other before is gone with the old files.
-                    tabFaits[0][n] = tabFaits[n][0] = tabAppliques[0][n] = tabAppliques[n][0] = 0;
-                    for (std::vector<stEchange>* pTab : {&tabEnAttente, &tabLivres})
-                        pTab->erase(std::remove_if(pTab->begin(), pTab->end(),
-                                                   [&](const stEchange& E) {
-                                                       return E.nDe + E.nVers == n &&
-                                                              (E.nDe == 0 || E.nVers == 0);
-                                                   }),
-                                    pTab->end());
+                    tabAbonnes.push_back(n);
+                    continue;
                 }
+                // What the master made for a subscriber that never received is gone with its old
+                // files.
+                tabFaits[0][n] = tabAppliques[0][n] = 0;
+                tabEnAttente.erase(std::remove_if(tabEnAttente.begin(), tabEnAttente.end(),
+                                                  [&](const stEchange& E) { return E.nVers == n; }),
+                                   tabEnAttente.end());
             }
             for (int n : tabAbonnes)
             {
                 fs::remove(Reel(Site(n)) /
                            ("Replica_" + PlatformVersUtf8(pszAbonne(Site(n))) + ".RPL"));
+                Sur(0);
                 Ouvre(m_M);
                 if (Appel(u"HRecreateSubscriberReplica",
                           {Texte(m_M.sDescription.c_str()), Texte(sDevice(Site(n)).c_str()),
                            Texte(pszAbonne(Site(n)))})
                         .nEntier <= 0)
                     return bEchec("recreating " + std::to_string(n) + ": " + sErreur());
-                Journal << " " << n << " recreated\n";
+                // A synchronisation file no exchange was made from stays as it is, and the master
+                // then takes the subscriber for a new one (a master put back to a copy older than
+                // its first exchange for it cannot tell it from one).
+                const bool bNouveau = tabBaseSeule[n];
+                if (!tabBaseSeule[n])
+                    tabBase[n] = nTemps();
+                tabBaseSeule[n] = true;
+                const uint32_t b = tabBase[n];
+                Journal << " " << n << " recreated (" << b << ")\n";
+                // The subscriber's user goes on meanwhile: a change made since is the policy's
+                // to settle against the master's.
+                if (n == nSiteCopie)
+                    Ajoute(n);
+                if (nAlea(2) == 0)
+                {
+                    const std::string sCle = "c" + std::to_string(nAlea(NB_CLES));
+                    if (Modele.pVivante(n, sCle) != nullptr)
+                        EcritClient(n, sCle, nEtape);
+                }
+                // What either side made for the other before is of the pair's former life.
+                ++tabVie[n];
+                tabFaits[0][n] = tabFaits[n][0] = tabAppliques[0][n] = tabAppliques[n][0] = 0;
                 stEchange E;
+                // An exchange of the master's from before, still on its way, may come first.
+                const auto it =
+                    std::find_if(tabEnAttente.begin(), tabEnAttente.end(),
+                                 [&](const stEchange& A) { return A.nDe == 0 && A.nVers == n; });
+                if (it != tabEnAttente.end() && nAlea(2) == 0)
+                {
+                    E = *it;
+                    tabEnAttente.erase(it);
+                    if (!bLivre(E))
+                        return false;
+                }
                 if (!bFait(0, n, E))
                     return false;
                 Journal << " 0>" << n << " #" << E.nRang << " (first)\n";
+                Sur(n);
                 std::ofstream(Reel(Site(n)) / E.sNom, std::ios::binary) << E.sOctets;
-                const bool bFaite = bSynchronise(Site(n), sDevice(Site(n), E.sNom));
+                bool bFaite = bSynchronise(Site(n), sDevice(Site(n), E.sNom));
+                // Refused as a new subscriber's for its articles: its user deletes them and
+                // synchronises again, as the message says.
+                const bool bRefus = bNouveau && Modele.bRefuseNouveau(E.Tenu, n);
+                if (bRefus != (!bFaite && nErreur() == 180061u))
+                    return bEchec("first exchange 0>" + std::to_string(n) +
+                                  " as a new subscriber's " +
+                                  (bRefus ? "not refused: " : "refused: ") + sErreur());
+                if (bRefus)
+                {
+                    const std::vector<std::string> tab = Modele.Articles(n);
+                    Vide(n);
+                    Modele.Oublie(n, tab);
+                    bFaite = bSynchronise(Site(n), sDevice(Site(n), E.sNom));
+                }
                 const uint32_t nErreurFaite = bFaite ? 0 : nErreur();
-                const bool bApart = Modele.AppliqueRecree(E.Tenu, n, nPolitique);
+                const bool bApart = Modele.AppliqueRecree(E.Tenu, n, nPolitique, b, bNouveau);
                 if (bFaite == bApart || (!bFaite && nErreurFaite != 180045u))
                     return bEchec("first exchange 0>" + std::to_string(n) +
-                                  " over the kept database: " + sErreur());
+                                  " over the kept database " +
+                                  (bFaite ? "answered true with records kept apart"
+                                          : "with none kept apart: " + sErreur()) +
+                                  "\n  read     " + sContenu(Lus(n)) + "\n  expected " +
+                                  sContenu(Modele.Attendu(n)));
+                Journal << (bApart ? "  (records kept apart)\n" : "");
                 tabAppliques[0][n] = E.nRang;
+                tabTempsAppliques[0][n] = E.nTemps;
+                tabLivres.push_back(E);
                 if (!bVerifie(n, "after its first exchange over the kept database"))
                     return false;
-                // The subscriber sends what it kept at once: the master's snapshot for it knows
-                // none of those records, and takes them whatever it did with them since.
+                // The subscriber answers at once with what it kept.
                 if (!bFait(n, 0, E) || !bLivre(E))
                     return false;
             }
@@ -654,12 +969,24 @@ protected:
                 {
                     Copie = CopieSite(&Site(nSiteCopie));
                     EtatCopie = Modele.EtatSite(nSiteCopie);
+                    std::copy(std::begin(tabBase), std::end(tabBase), tabBaseCopie);
+                    std::copy(std::begin(tabBaseSeule), std::end(tabBaseSeule), tabBaseSeuleCopie);
                     bCopieFaite = true;
                     Journal << " " << nSiteCopie << " copied\n";
                 }
             }
-            else if (Copie && nAlea(8) == 0 && !bRestaure())
+            else if (Copie && nAlea(8) == 0 && !bRestaure(nEtape))
                 return false;
+            else if (nReculs < 3 && nAlea(30) == 0)
+            {
+                // A device's clock put back an hour or two (a flat battery).
+                const int n = nAlea(NB_SITES);
+                tabRetard[n] = tabRetard[n] / 10 * 10 +
+                               3600u * static_cast<uint32_t>(1 + nAlea(2)) +
+                               static_cast<uint32_t>(++nReculs);
+                ++m_nReculs;
+                Journal << " " << n << "'s clock put back to " << m_nHeure - tabRetard[n] << "\n";
+            }
             const int nSite = nAlea(NB_SITES);
             const int nOperation = nAlea(10);
             if (nOperation < 4)
@@ -701,6 +1028,7 @@ protected:
                     return false;
                 continue;
             }
+            Sur(nSite);
             // Articles now and then, a subscriber's even before its first exchange (which is
             // then refused until its user deletes them).
             const bool bArticle = nAlea(3) == 0;
@@ -708,8 +1036,30 @@ protected:
             {
                 const std::vector<std::string> tab = Modele.Articles(nSite);
                 const bool bNouveau = tab.empty() || nAlea(3) == 0;
-                if (bNouveau && bSansArticle[nSite])
-                    continue;
+                // Now and then under the identifier of an article another site holds and this
+                // one does not know of, as a peer that lets such records through does: the two
+                // records, under one identifier, meet in exchanges that cross, or are lost.
+                if (bNouveau && bRecu[nSite] && nAlea(6) == 0)
+                {
+                    std::vector<std::string> tabId;
+                    for (int n = 0; n < NB_SITES; ++n)
+                    {
+                        for (const std::string& sAutre : Modele.Articles(n))
+                        {
+                            const std::string& sId = Modele.pVivante(n, sAutre)->sNotes;
+                            if (!Modele.bConnue(nSite, sAutre) &&
+                                !Modele.bIdentifiantTenu(nSite, sId))
+                                tabId.push_back(sId);
+                        }
+                    }
+                    if (!tabId.empty())
+                    {
+                        EcritArticle(
+                            nSite, "a" + std::to_string(nArticles++), "l" + std::to_string(nEtape),
+                            tabId[static_cast<size_t>(nAlea(static_cast<int>(tabId.size())))]);
+                        continue;
+                    }
+                }
                 const std::string sRecord =
                     bNouveau ? "a" + std::to_string(nArticles++)
                              : tab[static_cast<size_t>(nAlea(static_cast<int>(tab.size())))];
@@ -726,14 +1076,14 @@ protected:
                     const std::string sId = sLit(u"Article", u"ID");
                     Journal << " " << nSite << " writes " << sRecord << " " << sCle << "="
                             << sLibelle << "/" << sId << "\n";
-                    Modele.Edite(nSite, sRecord, false, sCle, sLibelle, sId, m_nHeure);
+                    Modele.Edite(nSite, sRecord, false, sCle, sLibelle, sId, nTemps());
                 }
                 else if (nOperation < 9)
                 {
                     Supprime(Site(nSite), u"Article", Texte(sCle16.c_str()));
                     Journal << " " << nSite << " deletes " << sRecord << " (" << Avant.sCle
                             << ")\n";
-                    Modele.Edite(nSite, sRecord, true, Avant.sCle, "", "", m_nHeure);
+                    Modele.Edite(nSite, sRecord, true, Avant.sCle, "", "", nTemps());
                 }
                 else
                 {
@@ -748,7 +1098,7 @@ protected:
                         return bEchec("re-keying " + sRecord + ": " + sDerniereErreur());
                     Journal << " " << nSite << " re-keys " << sRecord << " " << Avant.sCle << " to "
                             << sCle << "\n";
-                    Modele.Edite(nSite, sRecord, false, sCle, Avant.sNom, Avant.sNotes, m_nHeure);
+                    Modele.Edite(nSite, sRecord, false, sCle, Avant.sNom, Avant.sNotes, nTemps());
                 }
             }
             else
@@ -767,7 +1117,7 @@ protected:
                 {
                     Supprime(Site(nSite), u"Client", Texte(sCle16.c_str()));
                     Journal << " " << nSite << " deletes " << sCle << "\n";
-                    Modele.Edite(nSite, sCle, true, sCle, "", "", m_nHeure);
+                    Modele.Edite(nSite, sCle, true, sCle, "", "", nTemps());
                 }
                 else
                 {
@@ -811,9 +1161,9 @@ protected:
                         return bEchec("recoding " + sCle + ": " + sDerniereErreur());
                     Journal << " " << nSite << " recodes " << sCle << " to " << sNouvelle << "@"
                             << sMail << "\n";
-                    Modele.Edite(nSite, sCle, true, sCle, "", "", m_nHeure);
+                    Modele.Edite(nSite, sCle, true, sCle, "", "", nTemps());
                     Modele.Edite(nSite, sNouvelle, false, sNouvelle, Ancienne.sNom, Ancienne.sNotes,
-                                 m_nHeure, sMail);
+                                 nTemps(), sMail);
                 }
             }
             if (::testing::Test::HasFatalFailure())
@@ -887,9 +1237,11 @@ protected:
         if (nTours != 0)
             std::printf(
                 "policy %d: %u runs, %u failed (%u apart while every closing call answered true), "
-                "%u ending with records kept apart and reported, %u with a side restored, in "
-                "%.1f s\n",
+                "%u ending with records kept apart and reported, %u with a side restored; %u "
+                "clocks put back, %u exchanges made before a recreation delivered, %u articles "
+                "written under another's identifier; in %.1f s\n",
                 nPolitique, nTours, nEchecs, m_nApartMuets, m_nApartSignales, m_nRestaurations,
+                m_nReculs, m_nPerimes, m_nIdentifiantsDonnes,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - Debut).count());
     }
 
@@ -898,22 +1250,26 @@ protected:
     uint32_t m_nApartSignales = 0;
     uint32_t m_nApartMuets = 0;
     uint32_t m_nRestaurations = 0;
+    uint32_t m_nReculs = 0;
+    uint32_t m_nPerimes = 0;
+    uint32_t m_nIdentifiantsDonnes = 0;
 };
 
-// Seed 3 re-keys a client keeping its mail while another client of that site changes in the
-// same exchange: the addition tried again must be the one refused.
+// Seeds 13, 17 and 18 each put a side back from a copy and recreate its subscribers; between them
+// they deliver exchanges made before a recreation, put clocks back, and write articles under
+// another's identifier, which 18 keeps apart to the end.
 TEST_F(ModeleRPLTest, MasterFirstAgreesWithTheModel)
 {
-    Tours(1, {11, 3});
+    Tours(1, {13, 17, 18});
 }
 
 TEST_F(ModeleRPLTest, SubscriberFirstAgreesWithTheModel)
 {
-    Tours(2, {21, 3});
+    Tours(2, {13, 17, 18});
 }
 
 TEST_F(ModeleRPLTest, MostRecentAgreesWithTheModel)
 {
-    Tours(3, {32, 3});
+    Tours(3, {13, 17, 18});
 }
 } // namespace

@@ -126,9 +126,11 @@ protected:
         return fs::path(PlatformRacineDevice()) / Site.sDossier;
     }
 
+    // The run's time; the device clock reads m_nRetard seconds behind it (a clock put back).
     void Horloge(uint32_t nSecondes)
     {
         m_nHeure = nSecondes;
+        nSecondes -= m_nRetard;
         SYSTEMTIME t{};
         t.wYear = 1970;
         t.wMonth = 1;
@@ -391,6 +393,7 @@ protected:
     stSite m_M, m_S1, m_S2, m_S3;
     const stSite* m_pOuvert = nullptr;
     uint32_t m_nHeure = 0;
+    uint32_t m_nRetard = 0;
     const char* m_pszSchema = SCHEMA_REPLICA.c_str();
     const char16_t* m_pszListe = LISTE;
 };
