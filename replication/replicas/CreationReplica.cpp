@@ -237,9 +237,11 @@ int32_t CComposanteReplication::nRecreeReplicaAbonne(const char16_t* pszMaitre,
     // subscriber never took an exchange (as far as the master knows), and its first one is
     // checked as a new subscriber's. Otherwise its database holds the replica's records.
     bool bRecree = bFait && (pAncien->nGetSequenceSuivante() != 1 || bRestauree(sRestauration));
-    if (bFait && pAncien->nGetSequenceSuivante() == 1)
+    if (bFait && !bRecree)
     {
-        // No exchange was ever made from it: it stays.
+        // No exchange was ever made from it and no restoration seen: it stays. A restored copy
+        // shows none while exchanges made from the file after the copy may still be on their
+        // way: that one is rebuilt, its new time telling them from the master's first since.
         sResultat = pAncien->sGetChemin();
         nTempsResultat = pAncien->nGetTempsAcquitte();
         LibereSynchro(pAncien);

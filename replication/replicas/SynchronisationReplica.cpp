@@ -410,6 +410,24 @@ bool bNommeSynchro(IXContexteTQ* pContexte, CDescriptionReplica& Description, in
     return bNomme;
 }
 
+// What an earlier run of the replica left (RestesReplica.h), removed just before an exchange
+// received writes its first file: a refused exchange changes nothing, those files included (a
+// subscriber recreated over the files it kept has its old synchronisation file there, which the
+// recreated description does not name).
+struct stRestes
+{
+    const CXChaineW& sRepertoire;
+    const char16_t* pszNomFichier;
+    bool bMaitre;
+    const char16_t* pszSynchroNomme;
+    const char16_t* pszDescription;
+
+    void Supprime() const
+    {
+        SupprimeRestesReplica(sRepertoire, pszNomFichier, bMaitre, pszSynchroNomme, pszDescription);
+    }
+};
+
 // The subscriber a description selected: for a master its entry, for a subscriber itself.
 const CEntreeAbonneRPM* pEntreeCourante(CDescriptionMaitre& Maitre, const char16_t* pszNom,
                                         int32_t nNumero)
@@ -551,10 +569,14 @@ bool CComposanteReplication::bCreeReplicaTransportable(const char16_t* pszDescri
     stResultat R;
     const char16_t* pszSynchro = pszNomSynchroStocke(pDescription->pGetFichiersSynchro());
     const CXChaineW sCourant(pszSynchro);
-    SupprimeRestesReplica(sRepertoire, m_sNomReplicaFichier.pszGet(), bMaitre, pszSynchro,
-                          pDescription->sGetChemin().pszGet());
-    // The partner would take an exchange the restored side makes for one of its own.
-    if (bRestauree(sCheminRestauration(sRepertoire, m_sNomReplicaFichier.pszGet(), bMaitre)))
+    // The partner would take an exchange the restored side makes for one of its own. Refused,
+    // the run changes nothing, an earlier run's leftovers included.
+    const bool bRefuse =
+        bRestauree(sCheminRestauration(sRepertoire, m_sNomReplicaFichier.pszGet(), bMaitre));
+    if (!bRefuse)
+        SupprimeRestesReplica(sRepertoire, m_sNomReplicaFichier.pszGet(), bMaitre, pszSynchro,
+                              pDescription->sGetChemin().pszGet());
+    if (bRefuse)
         EchecRestauree(*this, u"CRPL2945", sNom.pszGet());
     else if (m_Liaisons.bPrepareCibles(pContexte))
     {
@@ -619,7 +641,8 @@ bool bAppliqueEchange(CComposanteReplication& C, IXContexteTQ* pContexte, CFichi
 static stResultat SynchroComplete(CComposanteReplication& C, IXContexteTQ* pContexte,
                                   const CXChaineW& sRepertoire, const char16_t* pszSynchro,
                                   const CXChaineW& sEchange, int32_t nNumero,
-                                  const CXChaineW& sRestauration, const char16_t* pszReplica)
+                                  const CXChaineW& sRestauration, const char16_t* pszReplica,
+                                  const stRestes& Restes)
 {
     stResultat R;
     PtrSynchro pCourant = pNouveauSynchro(C, u"FSA797");
@@ -689,6 +712,7 @@ static stResultat SynchroComplete(CComposanteReplication& C, IXContexteTQ* pCont
     }
     const stSuiviEchange Suivi{pEchange.get(), nSequence, pEchange->nGetTemps(),
                                pEchange->nGetSequenceAcquittee()};
+    Restes.Supprime();
     if (!pSuivant->bCreeSuivant(sRepertoire.pszGet(), R.sSynchro, pCourant.get(),
                                 ETAT_SYNCHRO_ECHANGE, &Suivi) ||
         !pSuivant->bSauveEntete())
@@ -794,7 +818,7 @@ static bool bPremierDepuisRecreation(CComposanteReplication& C, CFichierEchange&
 // nTempsRecree: the time the exchanges the master made for it since acknowledge.
 static stResultat PremiereSynchro(CComposanteReplication& C, IXContexteTQ* pContexte,
                                   const CXChaineW& sRepertoire, const CXChaineW& sEchange,
-                                  bool bRecree, uint32_t nTempsRecree)
+                                  bool bRecree, uint32_t nTempsRecree, const stRestes& Restes)
 {
     stResultat R;
     PtrEchange pEchange = pNouvelEchange(C, u"FSA577");
@@ -825,6 +849,7 @@ static stResultat PremiereSynchro(CComposanteReplication& C, IXContexteTQ* pCont
         return R;
     const stSuiviEchange Suivi{pEchange.get(), pEchange->nGetSequence(), pEchange->nGetTemps(),
                                pEchange->nGetSequenceAcquittee()};
+    Restes.Supprime();
     if (!pSuivant->bCreeDepuisEchange(&Suivi, static_cast<int32_t>(pEchange->nGetAbonne()),
                                       pEchange->nGetCote(), tabEntrees.pDebut(),
                                       tabEntrees.nGetNombre(), sRepertoire.pszGet(), R.sSynchro))
@@ -921,8 +946,9 @@ bool CComposanteReplication::bSynchroniseReplica(const char16_t* pszChemin1,
         return false;
     }
     const char16_t* pszSynchro = pszNomSynchroStocke(pDescription->pGetFichiersSynchro());
-    SupprimeRestesReplica(sRepertoire, m_sNomReplicaFichier.pszGet(), nSens == SENS_VERS_MAITRE,
-                          pszSynchro, pDescription->sGetChemin().pszGet());
+    const CXChaineW sDescription = pDescription->sGetChemin();
+    const stRestes Restes{sRepertoire, m_sNomReplicaFichier.pszGet(), nSens == SENS_VERS_MAITRE,
+                          pszSynchro, sDescription.pszGet()};
     const CXChaineW sRestauration =
         sCheminRestauration(sRepertoire, m_sNomReplicaFichier.pszGet(), nSens == SENS_VERS_MAITRE);
     const bool bPremiere = pszSynchro[0] == 0;
@@ -931,13 +957,13 @@ bool CComposanteReplication::bSynchroniseReplica(const char16_t* pszChemin1,
         EchecRestauree(*this, u"CRPL3028", sNom.pszGet());
     else if (pszSynchro[0] != 0)
         R = SynchroComplete(*this, pContexte, sRepertoire, pszSynchro, sEchange, nNumero,
-                            sRestauration, sNom.pszGet());
+                            sRestauration, sNom.pszGet(), Restes);
     else if (nSens == SENS_VERS_ABONNE)
         // A subscriber that saw its pair restored took exchanges before, also when the
         // master, put back further, knew of none when it recreated it.
         R = PremiereSynchro(*this, pContexte, sRepertoire, sEchange,
                             Abonne.bEstRecree() || bRestauree(sRestauration),
-                            Abonne.nGetTempsRecree());
+                            Abonne.nGetTempsRecree(), Restes);
     else
         // The master has no synchronisation file for this subscriber: nothing could be applied.
         Echec(u"CRPL3030", ERREUR_RPL_ABONNE_INCONNU, sNumero.pszGet());

@@ -419,6 +419,8 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
          "M:+c1=a M1 1M M:+c2=b M:A M:+c3=c M:B R B!60p A!60p M1 B!60a", "c1=a c2=b c3=c "},
         {"... made before the subscriber ever answered", 0, "M:+c1=a M:A R A!60p M1 A!60a",
          "c1=a "},
+        {"... made after a copy the master was put back to", 0,
+         "M:+r1=a ^M M:A M1 1:+r2=b 1M <M 1M!60 Rk A!60p M1 1M", "r1=a r2=b "},
         // A clock put back is no older side: the exchanges go on, nothing lost.
         {"the clock put back an hour", 0, "M:+c1=a M1 1M ~ 1:+c1=s 1M M:+c2=m M1", "c1=s c2=m "},
         {"the master's clock put back after a recreation", 0, "M:+c1=a M1 1M M:+c2=b Rk ~ M1",
