@@ -119,4 +119,9 @@ const stMessageModule gtabMessagesRPL[NB_MESSAGES_RPL] = {
      u"depuis que l'abonné <%3> a été recréé : il est plus ancien.",
      u"Exchange file <%1> (sequence %2!d!) is not the first exchange the master made since "
      u"subscriber <%3> was recreated: it is older."},
+    {5716,
+     u"Le fichier d'échange <%1> (séquence %2!d!) a été fait avant que l'abonné <%3> soit "
+     u"recréé : il est plus ancien.",
+     u"Exchange file <%1> (sequence %2!d!) was made before subscriber <%3> was recreated: it is "
+     u"older."},
 };

@@ -212,6 +212,11 @@ bool CFichierSynchro::bAnalyseEntete(CXTamponMemoire& Tampon, int32_t nNumeroAtt
         if (Tampon.nGetCurseur() > nFin)
             return bIncoherent(u"FSA260");
     }
+    // Files of earlier versions end with the generations.
+    int32_t nTempsRecree = 0;
+    if (Tampon.nGetCurseur() < nFin &&
+        (!bLitEntier32(Tampon, nTempsRecree) || Tampon.nGetCurseur() > nFin))
+        return bIncoherent(u"FSA262");
     Tampon.SetCurseur(nFin);
     VideDescriptions();
     VideGenerations();
@@ -222,6 +227,7 @@ bool CFichierSynchro::bAnalyseEntete(CXTamponMemoire& Tampon, int32_t nNumeroAtt
     m_nSequenceAcquittee = nSequenceAcquittee;
     m_nTempsAcquitte = static_cast<uint32_t>(nTempsAcquitte);
     m_nSequenceSuivante = nSequenceSuivante;
+    m_nTempsRecree = static_cast<uint32_t>(nTempsRecree);
     return true;
 }
 
@@ -308,6 +314,7 @@ void CFichierSynchro::FinNouveau()
     m_nSequenceAcquittee = 0;
     m_nTempsAcquitte = nMaintenant();
     m_nSequenceSuivante = 1;
+    m_nTempsRecree = 0;
     m_nEtat = ETAT_SYNCHRO_SOURCE;
     SetModeEcriture(true);
     m_bOuvert = 1;
@@ -336,6 +343,7 @@ bool CFichierSynchro::bCreeSuivant(const char16_t* pszRepertoire, CXChaineW& sNo
     SetModeEcriture(true);
     m_nNumero = pSource->m_nNumero;
     m_nCote = pSource->m_nCote;
+    m_nTempsRecree = pSource->m_nTempsRecree;
     if (!bPartageDescriptions(*pSource))
         return false;
     if (nEtat == ETAT_SYNCHRO_ECHANGE)
@@ -410,12 +418,18 @@ bool CFichierSynchro::bCreeDepuisEchange(const stSuiviEchange* pEchange, int32_t
     m_nSequenceAcquittee = pEchange->nSequence;
     m_nTempsAcquitte = pEchange->nTemps;
     m_nSequenceSuivante = 1;
+    m_nTempsRecree = 0;
     if (!bCreeFichier(pszRepertoire, sNom, 0))
         return false;
     for (int32_t i = 0; i < nEntrees; ++i)
         pEntrees[i]->SetVerifieIdentifiants(true);
     m_bOuvert = 1;
     return true;
+}
+
+void CFichierSynchro::MarqueRecree()
+{
+    m_nTempsRecree = nMaintenant();
 }
 
 bool CFichierSynchro::bAjouteGeneration()
@@ -471,7 +485,8 @@ bool CFichierSynchro::bConstruitEntete(CXTamponMemoire& Tampon)
         if (!m_tabGenerations[i]->bEcrit(Tampon))
             return false;
     }
-    if (!Tampon.FixeLongueurBloc(nLongueur))
+    if (!Tampon.EcritEntier(static_cast<int32_t>(m_nTempsRecree)) ||
+        !Tampon.FixeLongueurBloc(nLongueur))
         return bEchec(u"FSA282", ERREUR_RPL_MEMOIRE, false);
     return true;
 }

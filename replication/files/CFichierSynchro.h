@@ -109,6 +109,11 @@ public:
     int32_t nGetSequenceAcquittee() const { return m_nSequenceAcquittee; }
     uint32_t nGetTempsAcquitte() const { return m_nTempsAcquitte; }
     int32_t nGetSequenceSuivante() const { return m_nSequenceSuivante; }
+    // When the line of files this one continues started at a recreation of the subscriber, by
+    // this side's clock (0 for any other line): the partner's generations acknowledged before
+    // are older.
+    uint32_t nGetTempsRecree() const { return m_nTempsRecree; }
+    void MarqueRecree();
     int32_t nGetNbDescriptions() const { return m_tabDescriptions.nGetNombre(); }
     CDescriptionFichier* pGetDescription(int32_t i) const { return m_tabDescriptions[i]; }
     int32_t nGetNbGenerations() const { return m_tabGenerations.nGetNombre(); }
@@ -143,6 +148,7 @@ private:
     uint32_t m_nTempsAcquitte = 0;
     int32_t m_nSequenceSuivante = 1;
     CXTableauType<CGenerationSynchro*> m_tabGenerations{1, 30};
+    uint32_t m_nTempsRecree = 0;
     int32_t m_bOuvert = 0;
     int32_t m_nEtat = ETAT_SYNCHRO_AUCUN;
     CFichierSynchro* m_pSource = nullptr;

@@ -237,16 +237,10 @@ int32_t CComposanteReplication::nRecreeReplicaAbonne(const char16_t* pszMaitre,
     // subscriber never took an exchange (as far as the master knows), and its first one is
     // checked as a new subscriber's. Otherwise its database holds the replica's records.
     bool bRecree = bFait && (pAncien->nGetSequenceSuivante() != 1 || bRestauree(sRestauration));
-    if (bFait && !bRecree)
-    {
-        // No exchange was ever made from it and no restoration seen: it stays. A restored copy
-        // shows none while exchanges made from the file after the copy may still be on their
-        // way: that one is rebuilt, its new time telling them from the master's first since.
-        sResultat = pAncien->sGetChemin();
-        nTempsResultat = pAncien->nGetTempsAcquitte();
-        LibereSynchro(pAncien);
-    }
-    else if (bFait)
+    // The file is rebuilt in every case, its new time telling the master's first exchange since
+    // from any made before: a restored copy may show no exchange made from the file while some
+    // made from it after the copy are still on their way.
+    if (bFait)
     {
         auto* pNouveau = new CFichierSynchro(this);
         CXChaineW sNom;
@@ -258,9 +252,11 @@ int32_t CComposanteReplication::nRecreeReplicaAbonne(const char16_t* pszMaitre,
         else
         {
             pNouveau->AjouteReference();
-            bFait = pNouveau->bCreeNouveau(sRepertoire.pszGet(), sNom, nNumero, COTE_MAITRE,
-                                           *pAncien) &&
-                    pNouveau->bAjouteGeneration() && pNouveau->bSauveTout(SAUVE_ECRIT, -1);
+            bFait =
+                pNouveau->bCreeNouveau(sRepertoire.pszGet(), sNom, nNumero, COTE_MAITRE, *pAncien);
+            if (bFait)
+                pNouveau->MarqueRecree();
+            bFait = bFait && pNouveau->bAjouteGeneration() && pNouveau->bSauveTout(SAUVE_ECRIT, -1);
             if (bFait)
             {
                 sResultat = pNouveau->sGetChemin();

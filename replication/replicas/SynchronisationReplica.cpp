@@ -637,12 +637,26 @@ bool bAppliqueEchange(CComposanteReplication& C, IXContexteTQ* pContexte, CFichi
     return Application.bApplique(Source, Echange.nTotalOperations()) && Suivant.bSauveEntete();
 }
 
+// Refuses an exchange made before the subscriber was recreated, as older: nothing is written and
+// no side is taken for a restored one.
+static void AvantRecreation(CComposanteReplication& C, CFichierEchange& Echange,
+                            const CXChaineW& sEchange, uint32_t nMessage,
+                            const char16_t* pszEtiquette)
+{
+    C.pGetErreur()->SetErreurTexte(ERREUR_RPL_ECHANGE_ANCIEN, u"");
+    C.pGetErreur()->InsereMessage(nMessage, sEchange.pszGet(), Echange.nGetSequence(),
+                                  C.sGetNomReplica().pszGet());
+    C.Etiquette(pszEtiquette);
+}
+
 // A received exchange applied over the current synchronisation file.
+// nTempsRecree: the time of the master's file rebuilt when this subscriber was recreated (0 on the
+// master and for a subscriber never recreated).
 static stResultat SynchroComplete(CComposanteReplication& C, IXContexteTQ* pContexte,
                                   const CXChaineW& sRepertoire, const char16_t* pszSynchro,
                                   const CXChaineW& sEchange, int32_t nNumero,
                                   const CXChaineW& sRestauration, const char16_t* pszReplica,
-                                  const stRestes& Restes)
+                                  uint32_t nTempsRecree, const stRestes& Restes)
 {
     stResultat R;
     PtrSynchro pCourant = pNouveauSynchro(C, u"FSA797");
@@ -698,6 +712,19 @@ static stResultat SynchroComplete(CComposanteReplication& C, IXContexteTQ* pCont
         C.pGetErreur()->InsereMessage(MESSAGE_RPL_ANTERIEUR, sEchange.pszGet(), nSequence,
                                       nAppliquee);
         C.Etiquette(u"FSA818");
+        return R;
+    }
+    // Made before the subscriber was recreated, by a side whose clock was put back since (the
+    // time did not tell): it acknowledges sequence 0 of another master file than the rebuilt one,
+    // or a generation of this side from before the line of files the recreation started. A side
+    // put back to a copy from before the recreation looks the same here; its partner sees the
+    // restoration at the next exchange from this side.
+    const uint32_t nTempsAcquitte = pEchange->nGetTempsAcquitte();
+    if ((nAcquittee == 0 && nTempsRecree != 0 && nTempsAcquitte != nTempsRecree) ||
+        (nAcquittee != 0 && nTempsAcquitte < pCourant->nGetTempsRecree() &&
+         !bAcquittementConnu(*pCourant, nAcquittee, nTempsAcquitte)))
+    {
+        AvantRecreation(C, *pEchange, sEchange, MESSAGE_RPL_FAIT_AVANT_RECREATION, u"FSA819");
         return R;
     }
     // Another exchange under the sequence applied, or one acknowledging an exchange this side
@@ -806,10 +833,7 @@ static bool bPremierDepuisRecreation(CComposanteReplication& C, CFichierEchange&
     if (nTempsRecree == 0 ||
         (Echange.nGetSequenceAcquittee() == 0 && Echange.nGetTempsAcquitte() == nTempsRecree))
         return true;
-    C.pGetErreur()->SetErreurTexte(ERREUR_RPL_ECHANGE_ANCIEN, u"");
-    C.pGetErreur()->InsereMessage(MESSAGE_RPL_AVANT_RECREATION, sEchange.pszGet(),
-                                  Echange.nGetSequence(), C.sGetNomReplica().pszGet());
-    C.Etiquette(u"FSA588");
+    AvantRecreation(C, Echange, sEchange, MESSAGE_RPL_AVANT_RECREATION, u"FSA588");
     return false;
 }
 
@@ -830,7 +854,7 @@ static stResultat PremiereSynchro(CComposanteReplication& C, IXContexteTQ* pCont
         C.Echec(u"FSA586", ERREUR_RPL_MAUVAIS_COTE);
         return R;
     }
-    if (bRecree && !bPremierDepuisRecreation(C, *pEchange, sEchange, nTempsRecree))
+    if (!bPremierDepuisRecreation(C, *pEchange, sEchange, nTempsRecree))
         return R;
     CXTableauType<CDescriptionFichier*> tabEntrees{1, 30};
     for (int32_t i = 0; i < pEchange->nGetNbEntrees(); ++i)
@@ -854,6 +878,8 @@ static stResultat PremiereSynchro(CComposanteReplication& C, IXContexteTQ* pCont
                                       pEchange->nGetCote(), tabEntrees.pDebut(),
                                       tabEntrees.nGetNombre(), sRepertoire.pszGet(), R.sSynchro))
         return R;
+    if (bRecree || nTempsRecree != 0)
+        pSuivant->MarqueRecree();
     if (!pSuivant->bAjouteGeneration() || !pSuivant->bSauveEntete())
         return R;
     if (!bAppliqueEchange(C, pContexte, *pSuivant, *pEchange, bRecree) ||
@@ -957,7 +983,8 @@ bool CComposanteReplication::bSynchroniseReplica(const char16_t* pszChemin1,
         EchecRestauree(*this, u"CRPL3028", sNom.pszGet());
     else if (pszSynchro[0] != 0)
         R = SynchroComplete(*this, pContexte, sRepertoire, pszSynchro, sEchange, nNumero,
-                            sRestauration, sNom.pszGet(), Restes);
+                            sRestauration, sNom.pszGet(),
+                            nSens == SENS_VERS_ABONNE ? Abonne.nGetTempsRecree() : 0, Restes);
     else if (nSens == SENS_VERS_ABONNE)
         // A subscriber that saw its pair restored took exchanges before, also when the
         // master, put back further, knew of none when it recreated it.
