@@ -12,7 +12,8 @@
 // subscriber, "S:A" the other way) and delivered later ("A" applied, "A=" delivered again: true
 // with nothing written and the file gone, "A!60" refused with 180060 changing nothing at the
 // receiver; "A!60a" with the text of an exchange older by its time, "A!60p" with that of one not
-// the master's first since the subscriber was recreated; "A*" while a write fails; "A?" applied
+// the master's first since the subscriber was recreated, "A!60r" with that of one made before the
+// subscriber was recreated, once the pair exchanged since; "A*" while a write fails; "A?" applied
 // with records kept apart), "R": the first subscriber's device lost and the subscriber recreated,
 // "Rk": the same keeping its database, "^M" a site's files copied aside and "<M" put back from
 // that copy, "~" the clock put back an hour (the devices' clocks reset), "+" put forward an hour
@@ -291,11 +292,11 @@ protected:
                 const std::string sTexte = sSuite.substr(nFinNombre);
                 if (!sTexte.empty())
                 {
-                    EXPECT_NE(sDerniereErreur().find(sTexte == "a"
-                                                         ? "acquitte un échange que ce côté ne "
-                                                           "garde plus"
-                                                         : "n'est pas le premier échange"),
-                              std::string::npos)
+                    const char* pszTexte = sTexte == "a"
+                                               ? "acquitte un échange que ce côté ne garde plus"
+                                           : sTexte == "p" ? "n'est pas le premier échange"
+                                                           : "a été fait avant que l'abonné";
+                    EXPECT_NE(sDerniereErreur().find(pszTexte), std::string::npos)
                         << sDerniereErreur();
                 }
                 // Refused before anything was written; the user throws the file away.
@@ -421,6 +422,8 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
          "c1=a "},
         {"... made after a copy the master was put back to", 0,
          "M:+r1=a ^M M:A M1 1:+r2=b 1M <M 1M!60 Rk A!60p M1 1M", "r1=a r2=b "},
+        {"... a copy from before any exchange, no side seeing the restoration", 0,
+         "M:+r1=a ^M M:+r2=b M:A <M Rk A!60p M1 1M", "r1=a "},
         // A clock put back is no older side: the exchanges go on, nothing lost.
         {"the clock put back an hour", 0, "M:+c1=a M1 1M ~ 1:+c1=s 1M M:+c2=m M1", "c1=s c2=m "},
         {"the master's clock put back after a recreation", 0, "M:+c1=a M1 1M M:+c2=b Rk ~ M1",
@@ -432,6 +435,12 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
         // carries a time after it, by its own clock.
         {"a subscriber's exchange from before the recreation, its clock ahead", 0,
          "M:+c1=a M1 1M + 1:+c2=b S:B ~ M:+c3=m Rk B!60a M1 1M", "c1=a c2=b c3=m "},
+        // ... delivered after the recreated pair's first exchanges, the time telling nothing: it
+        // acknowledges another master file than the rebuilt one, or a generation from before it.
+        {"a master's exchange from before the recreation, its clock put back since", 0,
+         "M:+c1=a M:A ~ Rk M1 1M A!60r M:+c2=b M1 1M", "c1=a c2=b "},
+        {"a subscriber's exchange from before the recreation, its clock ahead, delivered after", 0,
+         "M:+c1=a M1 + 1:+c2=b S:B ~ Rk M1 1M B!60r M:+c3=m M1 1M", "c1=a c2=b c3=m "},
         // A subscriber recreated over the database it kept: its records are the replica's own,
         // whatever happened to them since on either side. The stamps decide against the
         // recreation's time: a version changed on one side survives, the newer one of a record
