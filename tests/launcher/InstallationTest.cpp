@@ -4,6 +4,7 @@
 // naming one place are refused; an unsigned cabinet is refused before anything is unpacked, and a
 // large one is checked without holding it in memory.
 #include <common/Cabinets.h>
+#include <common/ChosesPlantees.h>
 #include <common/RacineEssai.h>
 
 #include <platform/Cabinet.h>
@@ -685,29 +686,10 @@ TEST_F(InstallationTest, WhateverStandsAtTheInstallationsOwnNamesStopsNothing)
     ASSERT_TRUE(bEcritCabinet(m_sRacine + "/.cabinets/bon.cab",
                               MembresSignes({{"Runtime\\A.DLL", {'a'}}}, cle)));
     using tabArbre = std::map<std::string, std::vector<uint8_t>>;
-    struct stCas
-    {
-        const char* pszNom;
-        std::function<void(const std::string&)> plante;
-        // Set aside, with this tree; else gone.
-        bool bDossier;
-        tabArbre contenu;
-    };
-    const stCas cas[] = {
-        {"an empty folder", [](const std::string& s) { fs::create_directory(s); }, true, {}},
-        {"a folder with a file",
-         [](const std::string& s) { Ecrit(s + "/f", {'f'}); },
-         true,
-         {{"f", {'f'}}}},
-        {"a pipe", [](const std::string& s) { ASSERT_EQ(mkfifo(s.c_str(), 0600), 0); }, false, {}},
-        {"a link to a folder",
-         [&](const std::string& s) { fs::create_directory_symlink(sDehors, s); },
-         false,
-         {}},
-    };
+    const std::vector<stChosePlantee> cas = ChosesPlantees(sDehors);
     for (const char* pszNom : {"installation.~jnl", "installation.~lck"})
     {
-        for (const stCas& c : cas)
+        for (const stChosePlantee& c : cas)
         {
             SCOPED_TRACE(std::string(pszNom) + ": " + c.pszNom);
             const std::string sPlace = m_sRacine + "/" + pszNom;

@@ -3,6 +3,7 @@
 // the single-instance check between two launchers, the update offer, the runtime download and
 // the splash window.
 #include <common/Cabinets.h>
+#include <common/ChosesPlantees.h>
 #include <common/Png.h>
 #include <common/ServeurFtp.h>
 
@@ -589,26 +590,7 @@ TEST_F(LanceurTest, WhateverStandsAtTheInstallationsOwnNamesStopsNoStart)
     const std::string sRuntime = m_sRacine + "/Windows/KESTRAL/QZ14.0/";
     const std::string sDehors = m_sRacine + "-dehors";
     using tabArbre = std::map<std::string, std::vector<uint8_t>>;
-    struct stCas
-    {
-        const char* pszNom;
-        std::function<void(const std::string&)> plante;
-        // Set aside with this tree ("<name>.1"); else gone.
-        bool bDossier;
-        tabArbre contenu;
-    };
-    const stCas cas[] = {
-        {"an empty folder", [](const std::string& s) { fs::create_directory(s); }, true, {}},
-        {"a folder with a file",
-         [](const std::string& s) { Ecrit(s + "/f", {'f'}); },
-         true,
-         {{"f", {'f'}}}},
-        {"a pipe", [](const std::string& s) { ASSERT_EQ(mkfifo(s.c_str(), 0600), 0); }, false, {}},
-        {"a link to a folder",
-         [&](const std::string& s) { fs::create_directory_symlink(sDehors, s); },
-         false,
-         {}},
-    };
+    const std::vector<stChosePlantee> cas = ChosesPlantees(sDehors);
     const CCleEssai cle;
     PublieRuntime(&cle);
     CServeurFtp serveur(m_sRacine + "/.serveur", "zivazavad", "zivazavad");
@@ -633,7 +615,7 @@ TEST_F(LanceurTest, WhateverStandsAtTheInstallationsOwnNamesStopsNoStart)
     };
     for (const char* pszNom : {"installation.~jnl", "installation.~lck"})
     {
-        for (const stCas& c : cas)
+        for (const stChosePlantee& c : cas)
         {
             SCOPED_TRACE(std::string(pszNom) + ": " + c.pszNom);
             prepare();
