@@ -55,12 +55,14 @@ std::string GenerationStockee(uint32_t nSequence, const std::string& sJeu0,
 {
     return Enreg(M32(nSequence) + M32(TEMPS_ESSAI) + M32(2) + sJeu0 + sJeu1);
 }
-// The header block of subscriber 5, side M, over ARTICLE and STOCK.
-std::string Entete(uint32_t nSuivante, const std::string& sGenerations, uint32_t nGenerations)
+// The header block of subscriber 5, side M, over ARTICLE and STOCK; sFin: what follows the
+// generations (the recreation time; nothing in files of earlier versions).
+std::string Entete(uint32_t nSuivante, const std::string& sGenerations, uint32_t nGenerations,
+                   const std::string& sFin = M32(0))
 {
     const std::string s =
         Enreg(M32(5) + M32(0) + M32(2) + Description("ARTICLE", 0) + Description("STOCK", 1) +
-              M32(0) + M32(TEMPS_ESSAI) + M32(nSuivante) + M32(nGenerations) + sGenerations);
+              M32(0) + M32(TEMPS_ESSAI) + M32(nSuivante) + M32(nGenerations) + sGenerations + sFin);
     return M32(static_cast<uint32_t>(s.size())) + s;
 }
 
@@ -162,11 +164,28 @@ TEST_F(FichierSynchroTest, NewFileWithEmptySets)
     F.Ferme();
 
     // Empty blocks take no bytes: every set stands where the header ends.
-    const uint32_t nFin = 356;
+    const uint32_t nFin = 360;
     const std::string sAttendu =
         Entete(1, GenerationStockee(1, JeuStocke(0, 0, 0, nFin), JeuStocke(0, 0, 0, nFin)), 1);
     ASSERT_EQ(sAttendu.size(), nFin);
     EXPECT_EQ(Lit("Depot_M_000.syn"), sAttendu);
+
+    // The recreation time read back; a file of an earlier version, without it, reads as none.
+    const std::string sGenerations =
+        GenerationStockee(1, JeuStocke(0, 0, 0, nFin - 4), JeuStocke(0, 0, 0, nFin - 4));
+    const struct
+    {
+        std::string sFin;
+        uint32_t nTempsRecree;
+    } tabFins[] = {{M32(TEMPS_ESSAI + 5), TEMPS_ESSAI + 5}, {"", 0}};
+    for (const auto& f : tabFins)
+    {
+        Ecrit("x.syn", Entete(1, sGenerations, 1, f.sFin));
+        CFichierSynchro& X = Nouveau();
+        ASSERT_TRUE(X.bOuvreLecture(D().c_str(), u"x.syn", 5));
+        EXPECT_EQ(X.nGetTempsRecree(), f.nTempsRecree);
+        EXPECT_EQ(X.nGetNbGenerations(), 1);
+    }
 
     CFichierSynchro& R = Nouveau();
     ASSERT_TRUE(R.bOuvreLecture(D().c_str(), sNom.pszGet(), 5));
@@ -210,7 +229,7 @@ TEST_F(FichierSynchroTest, GenerationsAndOperationsWrittenAndReadBack)
     ASSERT_TRUE(B.bSauveTout(SAUVE_CHARGE | SAUVE_ECRIT, -1));
     B.Ferme();
 
-    const uint32_t nFin = 456;
+    const uint32_t nFin = 460;
     const std::string sEntete = Entete(
         2,
         GenerationStockee(1, JeuStocke(2, 1, 40, nFin), JeuStocke(1, 0, 20, nFin + 40)) +
@@ -248,9 +267,9 @@ TEST_F(FichierSynchroTest, GenerationsAndOperationsWrittenAndReadBack)
         }
     }
 }
-// File A of the test above: header of 352 bytes, then the blocks of ARTICLE (two records from 356)
-// and STOCK (one record from 396). Offsets of the fields the cases change:
-constexpr size_t DEBUT_BLOCS = 356;
+// File A of the test above: header of 356 bytes, then the blocks of ARTICLE (two records from 360)
+// and STOCK (one record from 400). Offsets of the fields the cases change:
+constexpr size_t DEBUT_BLOCS = 360;
 constexpr size_t VERSION_MIN_FICHIER = 12;
 constexpr size_t NUMERO = 20;
 constexpr size_t NB_DESCRIPTIONS = 28;
