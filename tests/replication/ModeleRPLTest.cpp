@@ -336,8 +336,8 @@ public:
         }
         return false;
     }
-    // The article a site deleted under that identifier, if any: one written under an identifier
-    // given, which the site's numbering did not count, and gives again to a new article. The
+    // The article a site deleted under that identifier, if any: one it held under an identifier
+    // of its range that its numbering did not give, and gives again to a new article. The
     // exchanges of the site then carry the old key's deletion with the new key under one
     // identifier, as a key change travels, and nothing tells the two apart: the new article is
     // that record's next version, made over its deletion.
