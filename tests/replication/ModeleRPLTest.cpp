@@ -27,7 +27,12 @@
 // Articles carry an automatic identifier, which follows them through key changes. Now and then a
 // site writes an article under the identifier of one another site holds and it does not know of:
 // two records under one identifier are never taken for one another. Wherever one meets the other
-// it is kept apart, the call answering false, until the other is gone.
+// it is kept apart, the call answering false, until the other is gone. A site's numbering counts
+// only the identifiers it gave: once an article it holds under another of its range is deleted
+// there, it may give that identifier again to a new article, and its exchanges then carry the old
+// key's deletion with the new key under one identifier, as a key change travels. No receiver can
+// tell the two apart: the new article is that record's next version, made over its deletion
+// (against a receiver's own deletion or change of it, the policy settles it).
 //
 // Now and then a site's files are copied, and later put back (its user then sometimes adds
 // articles at once, under identifiers its numbering gives again): the subscribers concerned
@@ -37,9 +42,11 @@
 // of the master's rebuilt synchronisation file (changed since: the policy; otherwise the newer
 // stamp), an article of the received identifier under another key is another record, kept
 // apart, and what the exchange does not bring goes to the master as an addition (a deletion of
-// the master's is then undone wherever it went). A subscriber whose master was put back to a
-// copy older than its first exchange for it is taken for a new one: its first exchange is
-// refused for the articles that can clash until its user deletes them.
+// the master's is then undone wherever it went, by the version sent, which comes after the
+// deletion: one the master held before it, sent again by a third site, changes nothing, and a
+// change of the version sent made elsewhere is a change of one side). A subscriber whose
+// master was put back to a copy older than its first exchange for it is taken for a new one: its
+// first exchange is refused for the articles that can clash until its user deletes them.
 //
 // An exchange carries what its maker held when it made it. One delivered again answers true and
 // changes nothing; one delivered after a newer one from the same maker was applied, or made
@@ -162,8 +169,16 @@ public:
                 if (bPrend(sRecord, x, nVers, nDe == 0, nPolitique, bApart, bRenvoi))
                 {
                     Ecrit(nVers, sRecord, x, Apart, tabRefusees, &De);
+                    // A record sent back over the master's deletion comes after that deletion,
+                    // in the version sent, stamp and all: it descends from the deletion, and so
+                    // from every version the master knew before it (sent again later, they change
+                    // nothing), while a change of that version made anywhere since descends from
+                    // it and is taken as a change of one side.
                     if (bRenvoi && nVersion(m_tabSites[nVers], sRecord) == x)
+                    {
                         m_tabVersions[y].bAnnulee = true;
+                        m_tabVersions[x].tabParents.insert(y);
+                    }
                 }
             }
         }
@@ -320,6 +335,26 @@ public:
                 return true;
         }
         return false;
+    }
+    // The article a site deleted under that identifier, if any: one it held under an identifier
+    // of its range that its numbering did not give, and gives again to a new article. The
+    // exchanges of the site then carry the old key's deletion with the new key under one
+    // identifier, as a key change travels, and nothing tells the two apart: the new article is
+    // that record's next version, made over its deletion.
+    std::string sArticleSupprime(int nSite, const std::string& sId) const
+    {
+        for (const auto& [sRecord, n] : m_tabSites[nSite])
+        {
+            if (sRecord[0] != 'a' || !m_tabVersions[n].bSupprime)
+                continue;
+            // A deletion holds no values: the identifier is the record's, in any version of it.
+            for (int p : Ancetres(n))
+            {
+                if (!m_tabVersions[p].bSupprime && m_tabVersions[p].sNotes == sId)
+                    return sRecord;
+            }
+        }
+        return "";
     }
     // Whether a site other than nSite holds a record of that name that nSite's never met: made
     // there under the same code.
@@ -831,9 +866,12 @@ protected:
             }
             Ecrit(Site(nSite), u"Article", tab);
             const std::string sLu = sLit(u"Article", u"ID");
-            Journal << " " << nSite << " writes " << sRecord << " " << sCle << "=" << sLibelle
-                    << "/" << sLu << (sId.empty() ? "" : " (identifier given)") << "\n";
-            Modele.Edite(nSite, sRecord, false, sCle, sLibelle, sLu, nTemps());
+            const std::string sSupprime = Modele.sArticleSupprime(nSite, sLu);
+            const std::string& sNom = sSupprime.empty() ? sRecord : sSupprime;
+            Journal << " " << nSite << " writes " << sNom << " " << sCle << "=" << sLibelle << "/"
+                    << sLu << (sId.empty() ? "" : " (identifier given)")
+                    << (sSupprime.empty() ? "" : " (over its deletion)") << "\n";
+            Modele.Edite(nSite, sNom, false, sCle, sLibelle, sLu, nTemps());
         };
         uint32_t tabBaseCopie[NB_SITES] = {};
         bool tabBaseSeuleCopie[NB_SITES] = {};
@@ -1074,9 +1112,13 @@ protected:
                           {{u"Cle", Texte(PlatformDepuisUtf8(sCle).c_str())},
                            {u"Libelle", Texte(PlatformDepuisUtf8(sLibelle).c_str())}});
                     const std::string sId = sLit(u"Article", u"ID");
-                    Journal << " " << nSite << " writes " << sRecord << " " << sCle << "="
-                            << sLibelle << "/" << sId << "\n";
-                    Modele.Edite(nSite, sRecord, false, sCle, sLibelle, sId, nTemps());
+                    const std::string sSupprime =
+                        bNouveau ? Modele.sArticleSupprime(nSite, sId) : "";
+                    const std::string& sNom = sSupprime.empty() ? sRecord : sSupprime;
+                    Journal << " " << nSite << " writes " << sNom << " " << sCle << "=" << sLibelle
+                            << "/" << sId << (sSupprime.empty() ? "" : " (over its deletion)")
+                            << "\n";
+                    Modele.Edite(nSite, sNom, false, sCle, sLibelle, sId, nTemps());
                 }
                 else if (nOperation < 9)
                 {
