@@ -168,16 +168,26 @@ public:
                 const int y = nVersion(m_tabSites[nVers], sRecord);
                 if (bPrend(sRecord, x, nVers, nDe == 0, nPolitique, bApart, bRenvoi))
                 {
-                    Ecrit(nVers, sRecord, x, Apart, tabRefusees, &De);
-                    // A record sent back over the master's deletion comes after that deletion,
-                    // in the version sent, stamp and all: it descends from the deletion, and so
-                    // from every version the master knew before it (sent again later, they change
-                    // nothing), while a change of that version made anywhere since descends from
-                    // it and is taken as a change of one side.
-                    if (bRenvoi && nVersion(m_tabSites[nVers], sRecord) == x)
+                    // A record sent back over the master's deletion comes after that deletion:
+                    // the version the master then holds descends from it, and so from every
+                    // version the master knew before it (sent again later, they change nothing).
+                    // It is the sender's too (the same stamp): what the sender changes next
+                    // descends from it, a change of one side.
+                    int n = x;
+                    if (bRenvoi && y != 0 && m_tabVersions[y].bSupprime)
+                    {
+                        stVersion V = m_tabVersions[x];
+                        V.tabParents = {x, y};
+                        m_tabVersions.push_back(V);
+                        n = static_cast<int>(m_tabVersions.size()) - 1;
+                        m_tabMemes[n] = x;
+                    }
+                    Ecrit(nVers, sRecord, n, Apart, tabRefusees, &De);
+                    if (bRenvoi && nVersion(m_tabSites[nVers], sRecord) == n)
                     {
                         m_tabVersions[y].bAnnulee = true;
-                        m_tabVersions[x].tabParents.insert(y);
+                        if (nVersion(m_tabSites[nDe], sRecord) == x)
+                            m_tabSites[nDe][sRecord] = n;
                     }
                 }
             }
@@ -426,6 +436,11 @@ private:
             return false;
         if (y == 0 || bDescend(x, y) || bApart)
             return true;
+        // The version sent back holds the stamp of the one it copies: a change of that one made
+        // where the receiver never saw it (not before its deletion) is a change of one side.
+        const auto itMeme = m_tabMemes.find(y);
+        if (itMeme != m_tabMemes.end() && bDescend(x, itMeme->second))
+            return true;
         stVersion& Y = m_tabVersions[y];
         // Deleted on both sides: when the two were one record, the two deletions are one
         // from now on, and what follows either follows both. Two records that never met stay
@@ -552,6 +567,8 @@ private:
     }
 
     std::vector<stVersion> m_tabVersions{stVersion{}};
+    // A version the master took sent back over its deletion, and the version it copies.
+    std::map<int, int> m_tabMemes;
     int m_nScissions = 0;
     // Per recreated subscriber, the records its answer sends back over a deletion undone.
     std::set<std::string> m_tabRenvois[NB_SITES];
