@@ -213,9 +213,9 @@ bool CFichierSynchro::bAnalyseEntete(CXTamponMemoire& Tampon, int32_t nNumeroAtt
             return bIncoherent(u"FSA260");
     }
     // Files of earlier versions end with the generations.
-    int32_t nTempsRecree = 0;
+    int32_t nSequenceRecree = 0;
     if (Tampon.nGetCurseur() < nFin &&
-        (!bLitEntier32(Tampon, nTempsRecree) || Tampon.nGetCurseur() > nFin))
+        (!bLitEntier32(Tampon, nSequenceRecree) || Tampon.nGetCurseur() > nFin))
         return bIncoherent(u"FSA262");
     Tampon.SetCurseur(nFin);
     VideDescriptions();
@@ -227,7 +227,7 @@ bool CFichierSynchro::bAnalyseEntete(CXTamponMemoire& Tampon, int32_t nNumeroAtt
     m_nSequenceAcquittee = nSequenceAcquittee;
     m_nTempsAcquitte = static_cast<uint32_t>(nTempsAcquitte);
     m_nSequenceSuivante = nSequenceSuivante;
-    m_nTempsRecree = static_cast<uint32_t>(nTempsRecree);
+    m_nSequenceRecree = nSequenceRecree;
     return true;
 }
 
@@ -314,7 +314,7 @@ void CFichierSynchro::FinNouveau()
     m_nSequenceAcquittee = 0;
     m_nTempsAcquitte = nMaintenant();
     m_nSequenceSuivante = 1;
-    m_nTempsRecree = 0;
+    m_nSequenceRecree = 0;
     m_nEtat = ETAT_SYNCHRO_SOURCE;
     SetModeEcriture(true);
     m_bOuvert = 1;
@@ -343,7 +343,7 @@ bool CFichierSynchro::bCreeSuivant(const char16_t* pszRepertoire, CXChaineW& sNo
     SetModeEcriture(true);
     m_nNumero = pSource->m_nNumero;
     m_nCote = pSource->m_nCote;
-    m_nTempsRecree = pSource->m_nTempsRecree;
+    m_nSequenceRecree = pSource->m_nSequenceRecree;
     if (!bPartageDescriptions(*pSource))
         return false;
     if (nEtat == ETAT_SYNCHRO_ECHANGE)
@@ -418,7 +418,7 @@ bool CFichierSynchro::bCreeDepuisEchange(const stSuiviEchange* pEchange, int32_t
     m_nSequenceAcquittee = pEchange->nSequence;
     m_nTempsAcquitte = pEchange->nTemps;
     m_nSequenceSuivante = 1;
-    m_nTempsRecree = 0;
+    m_nSequenceRecree = 0;
     if (!bCreeFichier(pszRepertoire, sNom, 0))
         return false;
     for (int32_t i = 0; i < nEntrees; ++i)
@@ -427,9 +427,11 @@ bool CFichierSynchro::bCreeDepuisEchange(const stSuiviEchange* pEchange, int32_t
     return true;
 }
 
-void CFichierSynchro::MarqueRecree()
+void CFichierSynchro::ContinueNumerotation(int32_t nSequence)
 {
-    m_nTempsRecree = nMaintenant();
+    // 0 stands for none: a numbering that wrapped to it goes on from 1.
+    m_nSequenceSuivante = nSequence != 0 ? nSequence : 1;
+    m_nSequenceRecree = m_nSequenceSuivante;
 }
 
 bool CFichierSynchro::bAjouteGeneration()
@@ -485,8 +487,7 @@ bool CFichierSynchro::bConstruitEntete(CXTamponMemoire& Tampon)
         if (!m_tabGenerations[i]->bEcrit(Tampon))
             return false;
     }
-    if (!Tampon.EcritEntier(static_cast<int32_t>(m_nTempsRecree)) ||
-        !Tampon.FixeLongueurBloc(nLongueur))
+    if (!Tampon.EcritEntier(m_nSequenceRecree) || !Tampon.FixeLongueurBloc(nLongueur))
         return bEchec(u"FSA282", ERREUR_RPL_MEMOIRE, false);
     return true;
 }

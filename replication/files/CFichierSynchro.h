@@ -109,11 +109,13 @@ public:
     int32_t nGetSequenceAcquittee() const { return m_nSequenceAcquittee; }
     uint32_t nGetTempsAcquitte() const { return m_nTempsAcquitte; }
     int32_t nGetSequenceSuivante() const { return m_nSequenceSuivante; }
-    // When the line of files this one continues started at a recreation of the subscriber, by
-    // this side's clock (0 for any other line): the partner's generations acknowledged before
-    // are older.
-    uint32_t nGetTempsRecree() const { return m_nTempsRecree; }
-    void MarqueRecree();
+    // The next sequence the line of files this one continues started with, when a recreation of
+    // the subscriber started it (0 for any other line): every exchange made since is numbered
+    // above it, and one acknowledging it or a sequence below was made before the recreation.
+    int32_t nGetSequenceRecree() const { return m_nSequenceRecree; }
+    // A file rebuilt at a recreation numbers on from the file it replaces (before its first
+    // generation): no exchange made from it shares a sequence with one made before.
+    void ContinueNumerotation(int32_t nSequence);
     int32_t nGetNbDescriptions() const { return m_tabDescriptions.nGetNombre(); }
     CDescriptionFichier* pGetDescription(int32_t i) const { return m_tabDescriptions[i]; }
     int32_t nGetNbGenerations() const { return m_tabGenerations.nGetNombre(); }
@@ -148,7 +150,7 @@ private:
     uint32_t m_nTempsAcquitte = 0;
     int32_t m_nSequenceSuivante = 1;
     CXTableauType<CGenerationSynchro*> m_tabGenerations{1, 30};
-    uint32_t m_nTempsRecree = 0;
+    int32_t m_nSequenceRecree = 0;
     int32_t m_bOuvert = 0;
     int32_t m_nEtat = ETAT_SYNCHRO_AUCUN;
     CFichierSynchro* m_pSource = nullptr;

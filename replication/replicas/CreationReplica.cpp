@@ -16,6 +16,8 @@
 #include <runtime/errors/CXError.h>
 #include <runtime/files/Fichiers.h>
 
+#include <algorithm>
+
 namespace
 {
 constexpr int64_t PORTEE_DEFAUT = 1000000000;
@@ -236,10 +238,13 @@ int32_t CComposanteReplication::nRecreeReplicaAbonne(const char16_t* pszMaitre,
     // A file from which no exchange was ever made, with no restoration seen for the pair: the
     // subscriber never took an exchange (as far as the master knows), and its first one is
     // checked as a new subscriber's. Otherwise its database holds the replica's records.
-    bool bRecree = bFait && (pAncien->nGetSequenceSuivante() != 1 || bRestauree(sRestauration));
+    bool bRecree = bFait && (pAncien->nGetSequenceSuivante() !=
+                                 std::max(pAncien->nGetSequenceRecree(), int32_t{1}) ||
+                             bRestauree(sRestauration));
     // The file is rebuilt in every case, its new time telling the master's first exchange since
-    // from any made before: a restored copy may show no exchange made from the file while some
-    // made from it after the copy are still on their way.
+    // from any made before (a restored copy may show no exchange made from the file while some
+    // made from it after the copy are still on their way), its numbering going on from the old
+    // file's telling what the exchanges made since acknowledge.
     if (bFait)
     {
         auto* pNouveau = new CFichierSynchro(this);
@@ -255,7 +260,7 @@ int32_t CComposanteReplication::nRecreeReplicaAbonne(const char16_t* pszMaitre,
             bFait =
                 pNouveau->bCreeNouveau(sRepertoire.pszGet(), sNom, nNumero, COTE_MAITRE, *pAncien);
             if (bFait)
-                pNouveau->MarqueRecree();
+                pNouveau->ContinueNumerotation(pAncien->nGetSequenceSuivante());
             bFait = bFait && pNouveau->bAjouteGeneration() && pNouveau->bSauveTout(SAUVE_ECRIT, -1);
             if (bFait)
             {

@@ -716,13 +716,12 @@ static stResultat SynchroComplete(CComposanteReplication& C, IXContexteTQ* pCont
     }
     // Made before the subscriber was recreated, by a side whose clock was put back since (the
     // time did not tell): it acknowledges sequence 0 of another master file than the rebuilt one,
-    // or a generation of this side from before the line of files the recreation started. A side
-    // put back to a copy from before the recreation looks the same here; its partner sees the
-    // restoration at the next exchange from this side.
+    // or a sequence of the master's from before the rebuilt file, which numbers on from the one
+    // it replaced. A side put back to a copy from before the recreation looks the same here; its
+    // partner sees the restoration at the next exchange from this side.
     const uint32_t nTempsAcquitte = pEchange->nGetTempsAcquitte();
     if ((nAcquittee == 0 && nTempsRecree != 0 && nTempsAcquitte != nTempsRecree) ||
-        (nAcquittee != 0 && nTempsAcquitte < pCourant->nGetTempsRecree() &&
-         !bAcquittementConnu(*pCourant, nAcquittee, nTempsAcquitte)))
+        (nAcquittee != 0 && nAcquittee <= pCourant->nGetSequenceRecree()))
     {
         AvantRecreation(C, *pEchange, sEchange, MESSAGE_RPL_FAIT_AVANT_RECREATION, u"FSA819");
         return R;
@@ -878,8 +877,6 @@ static stResultat PremiereSynchro(CComposanteReplication& C, IXContexteTQ* pCont
                                       pEchange->nGetCote(), tabEntrees.pDebut(),
                                       tabEntrees.nGetNombre(), sRepertoire.pszGet(), R.sSynchro))
         return R;
-    if (bRecree || nTempsRecree != 0)
-        pSuivant->MarqueRecree();
     if (!pSuivant->bAjouteGeneration() || !pSuivant->bSauveEntete())
         return R;
     if (!bAppliqueEchange(C, pContexte, *pSuivant, *pEchange, bRecree) ||

@@ -56,7 +56,7 @@ std::string GenerationStockee(uint32_t nSequence, const std::string& sJeu0,
     return Enreg(M32(nSequence) + M32(TEMPS_ESSAI) + M32(2) + sJeu0 + sJeu1);
 }
 // The header block of subscriber 5, side M, over ARTICLE and STOCK; sFin: what follows the
-// generations (the recreation time; nothing in files of earlier versions).
+// generations (the recreation sequence; nothing in files of earlier versions).
 std::string Entete(uint32_t nSuivante, const std::string& sGenerations, uint32_t nGenerations,
                    const std::string& sFin = M32(0))
 {
@@ -170,20 +170,20 @@ TEST_F(FichierSynchroTest, NewFileWithEmptySets)
     ASSERT_EQ(sAttendu.size(), nFin);
     EXPECT_EQ(Lit("Depot_M_000.syn"), sAttendu);
 
-    // The recreation time read back; a file of an earlier version, without it, reads as none.
+    // The recreation sequence read back; a file of an earlier version, without it, reads as none.
     const std::string sGenerations =
         GenerationStockee(1, JeuStocke(0, 0, 0, nFin - 4), JeuStocke(0, 0, 0, nFin - 4));
     const struct
     {
         std::string sFin;
-        uint32_t nTempsRecree;
-    } tabFins[] = {{M32(TEMPS_ESSAI + 5), TEMPS_ESSAI + 5}, {"", 0}};
+        int32_t nSequenceRecree;
+    } tabFins[] = {{M32(7), 7}, {"", 0}};
     for (const auto& f : tabFins)
     {
         Ecrit("x.syn", Entete(1, sGenerations, 1, f.sFin));
         CFichierSynchro& X = Nouveau();
         ASSERT_TRUE(X.bOuvreLecture(D().c_str(), u"x.syn", 5));
-        EXPECT_EQ(X.nGetTempsRecree(), f.nTempsRecree);
+        EXPECT_EQ(X.nGetSequenceRecree(), f.nSequenceRecree);
         EXPECT_EQ(X.nGetNbGenerations(), 1);
     }
 

@@ -412,14 +412,13 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
         {"recreated subscriber after a lost exchange", 1, "M:+c1=a M:A A M:+c3=c M:B R M:C C",
          "c1=a c3=c "},
         {"exchanges from before the recreation delivered after it", 0,
-         "M:+c1=a M:A A S:+c2=b S:B M:+c3=c M:D R M:C C B!60a D!60a", "c1=a c3=c "},
+         "M:+c1=a M:A A S:+c2=b S:B M:+c3=c M:D R M:C C B!60a D!60", "c1=a c3=c "},
         // ... delivered first, the newest first: not taken for the master's first exchange since.
         {"an exchange from before the recreation delivered first", 0,
-         "M:+c1=a M1 1M M:+c2=b M:A R A!60p M1 A!60a", "c1=a c2=b "},
+         "M:+c1=a M1 1M M:+c2=b M:A R A!60p M1 A!60", "c1=a c2=b "},
         {"two from before the recreation delivered first, the newest first", 0,
-         "M:+c1=a M1 1M M:+c2=b M:A M:+c3=c M:B R B!60p A!60p M1 B!60a", "c1=a c2=b c3=c "},
-        {"... made before the subscriber ever answered", 0, "M:+c1=a M:A R A!60p M1 A!60a",
-         "c1=a "},
+         "M:+c1=a M1 1M M:+c2=b M:A M:+c3=c M:B R B!60p A!60p M1 B!60", "c1=a c2=b c3=c "},
+        {"... made before the subscriber ever answered", 0, "M:+c1=a M:A R A!60p M1 A!60", "c1=a "},
         {"... made after a copy the master was put back to", 0,
          "M:+r1=a ^M M:A M1 1:+r2=b 1M <M 1M!60 Rk A!60p M1 1M", "r1=a r2=b "},
         {"... a copy from before any exchange, no side seeing the restoration", 0,
@@ -435,10 +434,13 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
         // carries a time after it, by its own clock.
         {"a subscriber's exchange from before the recreation, its clock ahead", 0,
          "M:+c1=a M1 1M + 1:+c2=b S:B ~ M:+c3=m Rk B!60a M1 1M", "c1=a c2=b c3=m "},
-        // ... delivered after the recreated pair's first exchanges, the time telling nothing: it
-        // acknowledges another master file than the rebuilt one, or a generation from before it.
+        // ... delivered after the recreated pair's first exchanges, the time telling nothing: the
+        // rebuilt file numbers on, so the master's carries a lower sequence than its first since,
+        // and the subscriber's acknowledges a sequence of the master's from before it.
         {"a master's exchange from before the recreation, its clock put back since", 0,
-         "M:+c1=a M:A ~ Rk M1 1M A!60r M:+c2=b M1 1M", "c1=a c2=b "},
+         "M:+c1=a M:A ~ Rk M1 1M A!60 M:+c2=b M1 1M", "c1=a c2=b "},
+        {"... made after the subscriber's first answer", 0,
+         "M:+c1=a M1 1M M:+c2=b M:A ~ Rk M1 1M A!60 M1 1M", "c1=a c2=b "},
         {"a subscriber's exchange from before the recreation, its clock ahead, delivered after", 0,
          "M:+c1=a M1 + 1:+c2=b S:B ~ Rk M1 1M B!60r M:+c3=m M1 1M", "c1=a c2=b c3=m "},
         // A subscriber recreated over the database it kept: its records are the replica's own,
