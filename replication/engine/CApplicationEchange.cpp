@@ -388,6 +388,29 @@ bool CApplicationEchange::bPreuveIdentifiant(CXTableauType<CJeuOperations*>& tab
     return bMontre(tabJeux, pCle) || bMontre(tabJeux, pAncienne);
 }
 
+bool CApplicationEchange::bSansPartage(CDescriptionFichier& Description, const uint8_t* pCle,
+                                       CXTableauType<CJeuOperations*>& tabJeux, bool& bSans)
+{
+    bSans = false;
+    const uint8_t* pBase = tabJeux.nGetNombre() > 0 ? tabJeux[0]->pTrouve(pCle) : nullptr;
+    if (bParCleSeule(Description) || pBase == nullptr ||
+        nTypeOperation(pBase) != OPERATION_CONFLIT || bPreuveIdentifiant(tabJeux, pCle, nullptr))
+        return true;
+    const char16_t* pszRubrique = nullptr;
+    CXValeur Valeur;
+    stOctets Identifiant;
+    if (!bIdentifiantRecu(Description, pCle, pszRubrique, Valeur, Identifiant))
+        return false;
+    if (pszRubrique == nullptr)
+        return true;
+    // In a packet of its own: the received key record is in m_Cle.
+    CPaquetEnreg Ici(&m_Composante);
+    if (!Description.bFaitOperation(Ici, OPERATION_INCHANGEE, true))
+        return false;
+    bSans = CJeuOperations::bMemesCles(Ici.pGetTampon(), pCle);
+    return true;
+}
+
 bool CApplicationEchange::bChercheParIdentifiant(CDescriptionFichier& Description,
                                                  IEntreeEchange& Entree, const uint8_t* pCle,
                                                  bool& bTrouve, uint32_t& nEstampille,
@@ -695,8 +718,15 @@ bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
         // Without one of the three policies a procedure written for the stamps decides from
         // them. A recreated subscriber's first exchange has no snapshot of what the two sides
         // shared: its acknowledged time is the recreation's, and a record stamped after it
-        // changed here since.
-        if (m_bAbonneRecree || !bPolitiqueDesTrois(nPolitique))
+        // changed here since. Nor has a record of the received identifier that took the key of
+        // the partner's record kept apart here (a version another partner sent, say): the two
+        // are one, but the partner's was never taken, and the retry would write it over
+        // whatever this record became since.
+        bool bSans = false;
+        if (bTrouve && !m_bAbonneRecree && bPolitiqueDesTrois(nPolitique) &&
+            !bSansPartage(Description, pCle, tabJeux, bSans))
+            return false;
+        if (m_bAbonneRecree || bSans || !bPolitiqueDesTrois(nPolitique))
             D = nDecideParEstampilles(bTrouve, a, m_nTempsAcquitte, nTypeRecu, s, nPolitique,
                                       m_bCoteA);
         else

@@ -37,7 +37,10 @@
 // of the master's rebuilt synchronisation file (changed since: the policy; otherwise the newer
 // stamp), an article of the received identifier under another key is another record, kept
 // apart, and what the exchange does not bring goes to the master as an addition (a deletion of
-// the master's is then undone wherever it went). A subscriber whose master was put back to a
+// the master's is then undone wherever it went). Such an article and the one kept apart from it
+// are one record again once either meets the other under its key: decided by the stamps against
+// the time the exchange acknowledges where the receiver kept the sender's apart under that key,
+// as any record elsewhere. A subscriber whose master was put back to a
 // copy older than its first exchange for it is taken for a new one: its first exchange is
 // refused for the articles that can clash until its user deletes them.
 //
@@ -138,8 +141,9 @@ public:
     // additions refused as a duplicate of a unique item, tried again. A version whose mail
     // another client holds at the receiver is kept apart (in conflict) until a later exchange
     // of the same partner brings it when the mail is free; while any is, the receiver's call
-    // answers false. Whether any is kept apart for that partner afterwards is answered.
-    bool Applique(const Etat& De, int nDe, int nVers, int nPolitique)
+    // answers false. Whether any is kept apart for that partner afterwards is answered. b: the
+    // time the exchange acknowledges.
+    bool Applique(const Etat& De, int nDe, int nVers, int nPolitique, uint32_t b)
     {
         std::set<std::string>& Apart = m_tabApart[nVers][nDe];
         std::vector<std::pair<std::string, int>> tabRefusees;
@@ -157,6 +161,8 @@ public:
                 // A record kept apart leaves the partner's snapshot when the partner deletes it.
                 if (bSuppressions)
                     Apart.erase(sRecord);
+                if (!bSuppressions && bReunit(nDe, nVers, sRecord, x, nPolitique, b))
+                    continue;
                 const bool bRenvoi = m_tabRenvois[nDe].count(sRecord) != 0;
                 const int y = nVersion(m_tabSites[nVers], sRecord);
                 if (bPrend(sRecord, x, nVers, nDe == 0, nPolitique, bApart, bRenvoi))
@@ -169,7 +175,72 @@ public:
         }
         m_tabRenvois[nDe].clear();
         Reessaie(nVers, tabRefusees, Apart);
+        NoteClesApart(De, nDe, nVers);
         return !Apart.empty();
+    }
+    // A record a recreated subscriber went on with as one of its own (an article of the
+    // received identifier under another key, see AppliqueRecree) is the same record as the one
+    // it was split from: once an exchange brings either under the key and identifier the other
+    // holds at the receiver, the receiver's key finds it, and the two are one again, under the
+    // name of the one split from. Where the receiver keeps the sender's apart under that very
+    // key, no snapshot shows them shared: the stamps decide, as in a recreated subscriber's
+    // first exchange (its own changed after b: the policy; otherwise the newer stamp). Anywhere
+    // else they are decided as any record. Whether the received version was handled so.
+    bool bReunit(int nDe, int nVers, const std::string& sRecord, int x, int nPolitique, uint32_t b)
+    {
+        const stVersion& X = m_tabVersions[x];
+        if (sRecord[0] != 'a' || X.bSupprime)
+            return false;
+        const std::string sOrigine = sRecord.substr(0, sRecord.find('+'));
+        Etat& Site = m_tabSites[nVers];
+        std::string sLocal;
+        for (const auto& [sAutre, n] : Site)
+        {
+            const stVersion& V = m_tabVersions[n];
+            if (sAutre != sRecord && sAutre.substr(0, sAutre.find('+')) == sOrigine &&
+                !V.bSupprime && V.sCle == X.sCle && V.sNotes == X.sNotes)
+                sLocal = sAutre;
+        }
+        if (sLocal.empty())
+            return false;
+        std::set<std::string>& Apart = m_tabApart[nVers][nDe];
+        const auto it = m_tabClesApart[nVers][nDe].find(sRecord);
+        const bool bSansPartage = Apart.count(sRecord) != 0 &&
+                                  it != m_tabClesApart[nVers][nDe].end() && it->second == X.sCle;
+        Apart.erase(sRecord);
+        const std::string sNom = sLocal.size() < sRecord.size() ? sLocal : sRecord;
+        if (sNom != sLocal)
+        {
+            Site[sNom] = Site[sLocal];
+            Site.erase(sLocal);
+        }
+        const int y = Site[sNom];
+        if (!bSansPartage)
+        {
+            if (bPrend(sNom, x, nVers, nDe == 0, nPolitique, false, false))
+                Site[sNom] = x;
+            return true;
+        }
+        const uint32_t a = m_tabVersions[y].nTampon;
+        const uint32_t s = X.nTampon;
+        const bool bPrise = a > b ? (nPolitique == 1   ? nDe == 0
+                                     : nPolitique == 2 ? nDe != 0
+                                                       : a < s)
+                                  : a < s;
+        m_tabVersions[bPrise ? x : y].tabParents.insert(bPrise ? y : x);
+        if (bPrise)
+            Site[sNom] = x;
+        return true;
+    }
+    // The key under which each record kept apart was last brought.
+    void NoteClesApart(const Etat& De, int nDe, int nVers)
+    {
+        for (const std::string& sRecord : m_tabApart[nVers][nDe])
+        {
+            const int x = nVersion(De, sRecord);
+            if (x != 0 && !m_tabVersions[x].bSupprime)
+                m_tabClesApart[nVers][nDe][sRecord] = m_tabVersions[x].sCle;
+        }
     }
     // Records a site's user deleted that no exchange ever told a partner of: as if never there.
     void Oublie(int nSite, const std::vector<std::string>& tabRecords)
@@ -279,6 +350,7 @@ public:
                 Site[sRecord] = n;
         }
         Reessaie(nVers, tabRefusees, Apart);
+        NoteClesApart(De, 0, nVers);
         // A record the master deleted comes back to it as an addition, in the version the
         // subscriber holds: the deletion is undone wherever it went, and goes nowhere more.
         for (const auto& [sRecord, y] : Site)
@@ -523,6 +595,7 @@ private:
     Etat m_tabSites[NB_SITES];
     // Per receiver and partner: the records of the partner's kept apart there.
     std::set<std::string> m_tabApart[NB_SITES][NB_SITES];
+    std::map<std::string, std::string> m_tabClesApart[NB_SITES][NB_SITES];
 };
 
 uint32_t nEnv(const char* pszNom, uint32_t nDefaut)
@@ -547,6 +620,7 @@ protected:
         int nVie = 0;        // of the pair: the recreations of its subscriber before it was made
         uint32_t nTemps = 0; // its maker's clock
         bool bSansReponse = false; // made by the master before any exchange of the subscriber's
+        uint32_t nAcquitte = 0;    // the time it acknowledges
     };
 
     stSite& Site(int n) { return n == 0 ? m_M : n == 1 ? m_S1 : n == 2 ? m_S2 : m_S3; }
@@ -673,6 +747,7 @@ protected:
                  tabVie[nAbonne]};
             E.nTemps = nTemps();
             E.bSansReponse = nDe == 0 && tabAppliques[nVers][0] == 0;
+            E.nAcquitte = E.bSansReponse ? tabBase[nVers] : tabTempsAppliques[nVers][nDe];
             if (nDe == 0)
                 tabBaseSeule[nVers] = false;
             const fs::path Fichier = Reel(Site(nVers)) / E.sNom;
@@ -755,7 +830,7 @@ protected:
             bRecu[E.nVers] = true;
             tabAppliques[E.nDe][E.nVers] = E.nRang;
             tabTempsAppliques[E.nDe][E.nVers] = E.nTemps;
-            const bool bApart = Modele.Applique(E.Tenu, E.nDe, E.nVers, nPolitique);
+            const bool bApart = Modele.Applique(E.Tenu, E.nDe, E.nVers, nPolitique, E.nAcquitte);
             tabLivres.push_back(E);
             if (bFaite == bApart)
                 return bEchec("synchronisation " + std::to_string(E.nDe) + ">" +
