@@ -711,6 +711,8 @@ bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
     const char16_t* pszFichier = Description.sGetFichier().pszGet();
     int32_t bDecision = 0;
     bool bAppele = false;
+    // Not here, and not held by the partner when it last heard from this side.
+    bool bSansBase = false;
     if (bSensPermis(Description.nGetSens(), m_bCoteA))
     {
         const int32_t nPolitique = Description.nGetPolitique();
@@ -750,6 +752,7 @@ bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
             EtatLocal(pCleLocale, pCle, s, tabJeux, Local);
             m_Local.Libere();
             D = nDecideConflit(Local, s, nPolitique, m_bCoteA);
+            bSansBase = !bTrouve && !Local.bBase;
         }
         bDecision = D.bApplique ? 1 : 0;
         if (m_Composante.nGetProcedureFichier() != 0)
@@ -795,8 +798,36 @@ bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
     // The generations after the oldest hold what this side sent since the partner made this
     // exchange: when this side's version was kept, the partner takes it from them, and they
     // keep it.
+    if (bDecision != 0 && bSansBase)
+        return bGardeEnvoye(tabJeux, pCle);
     return bDecision != 0 || !bTrouve ? bAjouteAuxJeux(tabJeux, pCle)
                                       : bAjouteAuxJeux(tabJeux, pCle, 1, pCle);
+}
+
+bool CApplicationEchange::bGardeEnvoye(CXTableauType<CJeuOperations*>& tabJeux, const uint8_t* pCle)
+{
+    // Taken over a record this side sent after the partner made its exchange, then deleted:
+    // this side never had the partner's record, the partner may take the version sent from the
+    // exchange that crossed its own (a conflict to it). The oldest generation keeps what was
+    // sent, so that the next exchange sends the version taken; the later ones keep it too, as
+    // when this side's version is kept.
+    const uint8_t* pEnvoye = nullptr;
+    for (int32_t i = 1; pEnvoye == nullptr && i < tabJeux.nGetNombre(); ++i)
+    {
+        const uint8_t* p = tabJeux[i]->pTrouve(pCle);
+        if (p != nullptr && nTypeOperation(p) != OPERATION_CONFLIT &&
+            nLitEntierLE(p) != nLitEntierLE(pCle))
+            pEnvoye = p;
+    }
+    if (pEnvoye == nullptr)
+        return bAjouteAuxJeux(tabJeux, pCle);
+    const uint32_t nLongueur = CJeuOperations::nLongueur(pEnvoye);
+    CPaquetEnreg Envoye(&m_Composante);
+    if (!Envoye.bReserve(static_cast<int32_t>(nLongueur), CPaquetEnreg::COMPLET))
+        return false;
+    std::memcpy(Envoye.pGetTampon(), pEnvoye, nLongueur);
+    return bAjouteAuxJeux(tabJeux, pCle, 1, pCle) &&
+           tabJeux[0]->bAjoute(Envoye.pGetTampon(), nLongueur);
 }
 
 bool CApplicationEchange::bEcrit(CDescriptionFichier& Description, const uint8_t* pOperation,

@@ -16,7 +16,12 @@
 // on descends from both. Under policy 1 the master's version wins, under 2 the subscriber's, under
 // 3 the most recent, a deletion winning over a change. A deletion never wins over a record the
 // deleting side never knew of, and two deletions of a record are one (of two records that never
-// met, two).
+// met, two). The receiver knows of the sender's decisions only those made before the exchange:
+// a local version the sender since took over its own is not yet one the received descends from.
+// A version kept over one that, by a decision made elsewhere, descends from it already does not
+// descend from that one: the other stays the newer (the master took a subscriber's record over
+// its own deletion, the subscriber then the master's deleted version from an exchange that
+// crossed its own: the master's next exchange brings the record back).
 //
 // Clients have a mail, unique as their code. A client whose code changes to one no site ever gave
 // keeps its mail, often while another client of that site changes or comes in the same exchange:
@@ -142,9 +147,11 @@ public:
     // another client holds at the receiver is kept apart (in conflict) until a later exchange
     // of the same partner brings it when the mail is free; while any is, the receiver's call
     // answers false. Whether any is kept apart for that partner afterwards is answered. b: the
-    // time the exchange acknowledges.
-    bool Applique(const Etat& De, int nDe, int nVers, int nPolitique, uint32_t b)
+    // time the exchange acknowledges; nLiens: the decisions made anywhere when it was made.
+    bool Applique(const Etat& De, int nDe, int nVers, int nPolitique, uint32_t b, int nLiens)
     {
+        m_nDe = nDe;
+        m_nLiensEchange = nLiens;
         std::set<std::string>& Apart = m_tabApart[nVers][nDe];
         std::vector<std::pair<std::string, int>> tabRefusees;
         for (const bool bSuppressions : {false, true})
@@ -176,8 +183,10 @@ public:
         m_tabRenvois[nDe].clear();
         Reessaie(nVers, tabRefusees, Apart);
         NoteClesApart(De, nDe, nVers);
+        m_nDe = -1;
         return !Apart.empty();
     }
+    int nLiens() const { return m_nLiens; }
     // A record a recreated subscriber went on with as one of its own (an article of the
     // received identifier under another key, see AppliqueRecree) is the same record as the one
     // it was split from: once an exchange brings either under the key and identifier the other
@@ -445,7 +454,10 @@ public:
 
 private:
     // Whether the receiver takes version x of a record. A version the receiver kept apart is
-    // tried again whatever the policy: the receiver never took it.
+    // tried again whatever the policy: the receiver never took it. The local version is passed
+    // over as one the received descends from only as far as the receiver knows: a decision the
+    // sender made after it made the exchange (taking the receiver's version over its own) is not
+    // known there yet.
     // A record a recreated subscriber sends back over a deletion of the master's (bRenvoi) is
     // added, and the deletion undone: the record comes back from the master wherever that
     // deletion went; any subscriber that did not take it sends only what it changed.
@@ -459,7 +471,7 @@ private:
         if (y != 0 && !X.bSupprime &&
             ((bRenvoi && m_tabVersions[y].bSupprime) || (bDuMaitre && m_tabVersions[y].bAnnulee)))
             return true;
-        if (bDescend(y, x))
+        if (y != 0 && Ancetres(y, m_nDe, m_nLiensEchange).count(x) != 0)
             return false;
         if (y == 0 || bDescend(x, y) || bApart)
             return true;
@@ -493,8 +505,13 @@ private:
             bPrise = X.bSupprime;
         else
             bPrise = Y.nTampon < X.nTampon;
-        // The version kept descends from both from now on.
-        (bPrise ? X : Y).tabParents.insert(bPrise ? y : x);
+        // The version kept descends from both from now on; but for one the other already
+        // descends from (a decision the other way, made where the other was, that this side did
+        // not know of yet): the other stays the newer.
+        const int nGarde = bPrise ? x : y;
+        const int nAutre = bPrise ? y : x;
+        if (!bDescend(nAutre, nGarde) && m_tabVersions[nGarde].tabParents.insert(nAutre).second)
+            m_tabLiens[{nGarde, nAutre}] = {nVers, ++m_nLiens};
         return bPrise;
     }
     // Version x taken at the site: written, unless another client holds its mail there, when it
@@ -558,19 +575,24 @@ private:
         const auto it = Site.find(sRecord);
         return it != Site.end() ? it->second : 0;
     }
-    // The versions n descends from.
-    std::set<int> Ancetres(int n) const
+    // The versions n descends from; but for the decisions made at nSite after the nDepuis-th.
+    std::set<int> Ancetres(int n, int nSite = -1, int nDepuis = 0) const
     {
         std::set<int> tab;
-        std::vector<int> tabAVoir(m_tabVersions[n].tabParents.begin(),
-                                  m_tabVersions[n].tabParents.end());
+        std::vector<int> tabAVoir = {n};
         while (!tabAVoir.empty())
         {
-            const int p = tabAVoir.back();
+            const int v = tabAVoir.back();
             tabAVoir.pop_back();
-            if (tab.insert(p).second)
-                tabAVoir.insert(tabAVoir.end(), m_tabVersions[p].tabParents.begin(),
-                                m_tabVersions[p].tabParents.end());
+            for (const int p : m_tabVersions[v].tabParents)
+            {
+                const auto it = m_tabLiens.find({v, p});
+                if (it != m_tabLiens.end() && it->second.first == nSite &&
+                    it->second.second > nDepuis)
+                    continue;
+                if (tab.insert(p).second)
+                    tabAVoir.push_back(p);
+            }
         }
         return tab;
     }
@@ -596,6 +618,12 @@ private:
     // Per receiver and partner: the records of the partner's kept apart there.
     std::set<std::string> m_tabApart[NB_SITES][NB_SITES];
     std::map<std::string, std::string> m_tabClesApart[NB_SITES][NB_SITES];
+    // Where and when each decision between two versions was made, in the order made; the
+    // exchange being applied: its maker, and the decisions made when it was made.
+    std::map<std::pair<int, int>, std::pair<int, int>> m_tabLiens;
+    int m_nLiens = 0;
+    int m_nDe = -1;
+    int m_nLiensEchange = 0;
 };
 
 uint32_t nEnv(const char* pszNom, uint32_t nDefaut)
@@ -621,6 +649,7 @@ protected:
         uint32_t nTemps = 0; // its maker's clock
         bool bSansReponse = false; // made by the master before any exchange of the subscriber's
         uint32_t nAcquitte = 0;    // the time it acknowledges
+        int nLiens = 0;            // the model's decisions made when it was made
     };
 
     stSite& Site(int n) { return n == 0 ? m_M : n == 1 ? m_S1 : n == 2 ? m_S2 : m_S3; }
@@ -748,6 +777,7 @@ protected:
             E.nTemps = nTemps();
             E.bSansReponse = nDe == 0 && tabAppliques[nVers][0] == 0;
             E.nAcquitte = E.bSansReponse ? tabBase[nVers] : tabTempsAppliques[nVers][nDe];
+            E.nLiens = Modele.nLiens();
             if (nDe == 0)
                 tabBaseSeule[nVers] = false;
             const fs::path Fichier = Reel(Site(nVers)) / E.sNom;
@@ -830,7 +860,8 @@ protected:
             bRecu[E.nVers] = true;
             tabAppliques[E.nDe][E.nVers] = E.nRang;
             tabTempsAppliques[E.nDe][E.nVers] = E.nTemps;
-            const bool bApart = Modele.Applique(E.Tenu, E.nDe, E.nVers, nPolitique, E.nAcquitte);
+            const bool bApart =
+                Modele.Applique(E.Tenu, E.nDe, E.nVers, nPolitique, E.nAcquitte, E.nLiens);
             tabLivres.push_back(E);
             if (bFaite == bApart)
                 return bEchec("synchronisation " + std::to_string(E.nDe) + ">" +
