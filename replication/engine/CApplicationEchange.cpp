@@ -388,6 +388,29 @@ bool CApplicationEchange::bPreuveIdentifiant(CXTableauType<CJeuOperations*>& tab
     return bMontre(tabJeux, pCle) || bMontre(tabJeux, pAncienne);
 }
 
+bool CApplicationEchange::bSansPartage(CDescriptionFichier& Description, const uint8_t* pCle,
+                                       CXTableauType<CJeuOperations*>& tabJeux, bool& bSans)
+{
+    bSans = false;
+    const uint8_t* pBase = tabJeux.nGetNombre() > 0 ? tabJeux[0]->pTrouve(pCle) : nullptr;
+    if (bParCleSeule(Description) || pBase == nullptr ||
+        nTypeOperation(pBase) != OPERATION_CONFLIT || bPreuveIdentifiant(tabJeux, pCle, nullptr))
+        return true;
+    const char16_t* pszRubrique = nullptr;
+    CXValeur Valeur;
+    stOctets Identifiant;
+    if (!bIdentifiantRecu(Description, pCle, pszRubrique, Valeur, Identifiant))
+        return false;
+    if (pszRubrique == nullptr)
+        return true;
+    // In a packet of its own: the received key record is in m_Cle.
+    CPaquetEnreg Ici(&m_Composante);
+    if (!Description.bFaitOperation(Ici, OPERATION_INCHANGEE, true))
+        return false;
+    bSans = CJeuOperations::bMemesCles(Ici.pGetTampon(), pCle);
+    return true;
+}
+
 bool CApplicationEchange::bChercheParIdentifiant(CDescriptionFichier& Description,
                                                  IEntreeEchange& Entree, const uint8_t* pCle,
                                                  bool& bTrouve, uint32_t& nEstampille,
@@ -688,6 +711,8 @@ bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
     const char16_t* pszFichier = Description.sGetFichier().pszGet();
     int32_t bDecision = 0;
     bool bAppele = false;
+    // Not here, and not held by the partner when it last heard from this side.
+    bool bSansBase = false;
     if (bSensPermis(Description.nGetSens(), m_bCoteA))
     {
         const int32_t nPolitique = Description.nGetPolitique();
@@ -695,8 +720,15 @@ bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
         // Without one of the three policies a procedure written for the stamps decides from
         // them. A recreated subscriber's first exchange has no snapshot of what the two sides
         // shared: its acknowledged time is the recreation's, and a record stamped after it
-        // changed here since.
-        if (m_bAbonneRecree || !bPolitiqueDesTrois(nPolitique))
+        // changed here since. Nor has a record of the received identifier that took the key of
+        // the partner's record kept apart here (a version another partner sent, say): the two
+        // are one, but the partner's was never taken, and the retry would write it over
+        // whatever this record became since.
+        bool bSans = false;
+        if (bTrouve && !m_bAbonneRecree && bPolitiqueDesTrois(nPolitique) &&
+            !bSansPartage(Description, pCle, tabJeux, bSans))
+            return false;
+        if (m_bAbonneRecree || bSans || !bPolitiqueDesTrois(nPolitique))
             D = nDecideParEstampilles(bTrouve, a, m_nTempsAcquitte, nTypeRecu, s, nPolitique,
                                       m_bCoteA);
         else
@@ -720,6 +752,7 @@ bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
             EtatLocal(pCleLocale, pCle, s, tabJeux, Local);
             m_Local.Libere();
             D = nDecideConflit(Local, s, nPolitique, m_bCoteA);
+            bSansBase = !bTrouve && !Local.bBase;
         }
         bDecision = D.bApplique ? 1 : 0;
         if (m_Composante.nGetProcedureFichier() != 0)
@@ -765,8 +798,36 @@ bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
     // The generations after the oldest hold what this side sent since the partner made this
     // exchange: when this side's version was kept, the partner takes it from them, and they
     // keep it.
+    if (bDecision != 0 && bSansBase)
+        return bGardeEnvoye(tabJeux, pCle);
     return bDecision != 0 || !bTrouve ? bAjouteAuxJeux(tabJeux, pCle)
                                       : bAjouteAuxJeux(tabJeux, pCle, 1, pCle);
+}
+
+bool CApplicationEchange::bGardeEnvoye(CXTableauType<CJeuOperations*>& tabJeux, const uint8_t* pCle)
+{
+    // Taken over a record this side sent after the partner made its exchange, then deleted:
+    // this side never had the partner's record, the partner may take the version sent from the
+    // exchange that crossed its own (a conflict to it). The oldest generation keeps what was
+    // sent, so that the next exchange sends the version taken; the later ones keep it too, as
+    // when this side's version is kept.
+    const uint8_t* pEnvoye = nullptr;
+    for (int32_t i = 1; pEnvoye == nullptr && i < tabJeux.nGetNombre(); ++i)
+    {
+        const uint8_t* p = tabJeux[i]->pTrouve(pCle);
+        if (p != nullptr && nTypeOperation(p) != OPERATION_CONFLIT &&
+            nLitEntierLE(p) != nLitEntierLE(pCle))
+            pEnvoye = p;
+    }
+    if (pEnvoye == nullptr)
+        return bAjouteAuxJeux(tabJeux, pCle);
+    const uint32_t nLongueur = CJeuOperations::nLongueur(pEnvoye);
+    CPaquetEnreg Envoye(&m_Composante);
+    if (!Envoye.bReserve(static_cast<int32_t>(nLongueur), CPaquetEnreg::COMPLET))
+        return false;
+    std::memcpy(Envoye.pGetTampon(), pEnvoye, nLongueur);
+    return bAjouteAuxJeux(tabJeux, pCle, 1, pCle) &&
+           tabJeux[0]->bAjoute(Envoye.pGetTampon(), nLongueur);
 }
 
 bool CApplicationEchange::bEcrit(CDescriptionFichier& Description, const uint8_t* pOperation,

@@ -165,6 +165,14 @@ private:
                                 const uint8_t* pCle, bool& bTrouve, uint32_t& nEstampille,
                                 const uint8_t*& pAncienne, CXTableauType<CJeuOperations*>& tabJeux,
                                 bool& bDeux);
+    // The received key record pCle, taken over a record this side does not hold, into the
+    // generations; the oldest keeps what a later one shows sent of the record since.
+    bool bGardeEnvoye(CXTableauType<CJeuOperations*>& tabJeux, const uint8_t* pCle);
+    // For a record found by its key: whether it holds the received key and identifier while
+    // the partner's record under that key is kept apart here, with nothing showing the two as
+    // one (bSans set).
+    bool bSansPartage(CDescriptionFichier& Description, const uint8_t* pCle,
+                      CXTableauType<CJeuOperations*>& tabJeux, bool& bSans);
     // Whether a kept generation, or one the exchange acknowledges, holds the key record other
     // than in conflict.
     bool bMontre(CXTableauType<CJeuOperations*>& tabJeux, const uint8_t* pCle) const;

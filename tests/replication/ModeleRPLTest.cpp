@@ -16,7 +16,12 @@
 // on descends from both. Under policy 1 the master's version wins, under 2 the subscriber's, under
 // 3 the most recent, a deletion winning over a change. A deletion never wins over a record the
 // deleting side never knew of, and two deletions of a record are one (of two records that never
-// met, two).
+// met, two). The receiver knows of the sender's decisions only those made before the exchange:
+// a local version the sender since took over its own is not yet one the received descends from.
+// A version kept over one that, by a decision made elsewhere, descends from it already does not
+// descend from that one: the other stays the newer (the master took a subscriber's record over
+// its own deletion, the subscriber then the master's deleted version from an exchange that
+// crossed its own: the master's next exchange brings the record back).
 //
 // Clients have a mail, unique as their code. A client whose code changes to one no site ever gave
 // keeps its mail, often while another client of that site changes or comes in the same exchange:
@@ -44,9 +49,12 @@
 // apart, and what the exchange does not bring goes to the master as an addition (a deletion of
 // the master's is then undone wherever it went, by the version sent, which comes after the
 // deletion: one the master held before it, sent again by a third site, changes nothing, and a
-// change of the version sent made elsewhere is a change of one side). A subscriber whose
-// master was put back to a copy older than its first exchange for it is taken for a new one: its
-// first exchange is refused for the articles that can clash until its user deletes them.
+// change of the version sent made elsewhere is a change of one side). Such an article and the
+// one kept apart from it are one record again once either meets the other under its key:
+// decided by the stamps against the time the exchange acknowledges where the receiver kept the
+// sender's apart under that key, as any record elsewhere. A subscriber whose master was put back
+// to a copy older than its first exchange for it is taken for a new one: its first exchange is
+// refused for the articles that can clash until its user deletes them.
 //
 // An exchange carries what its maker held when it made it. One delivered again answers true and
 // changes nothing; one delivered after a newer one from the same maker was applied, or made
@@ -145,9 +153,12 @@ public:
     // additions refused as a duplicate of a unique item, tried again. A version whose mail
     // another client holds at the receiver is kept apart (in conflict) until a later exchange
     // of the same partner brings it when the mail is free; while any is, the receiver's call
-    // answers false. Whether any is kept apart for that partner afterwards is answered.
-    bool Applique(const Etat& De, int nDe, int nVers, int nPolitique)
+    // answers false. Whether any is kept apart for that partner afterwards is answered. b: the
+    // time the exchange acknowledges; nLiens: the decisions made anywhere when it was made.
+    bool Applique(const Etat& De, int nDe, int nVers, int nPolitique, uint32_t b, int nLiens)
     {
+        m_nDe = nDe;
+        m_nLiensEchange = nLiens;
         std::set<std::string>& Apart = m_tabApart[nVers][nDe];
         std::vector<std::pair<std::string, int>> tabRefusees;
         for (const bool bSuppressions : {false, true})
@@ -164,6 +175,8 @@ public:
                 // A record kept apart leaves the partner's snapshot when the partner deletes it.
                 if (bSuppressions)
                     Apart.erase(sRecord);
+                if (!bSuppressions && bReunit(nDe, nVers, sRecord, x, nPolitique, b))
+                    continue;
                 const bool bRenvoi = m_tabRenvois[nDe].count(sRecord) != 0;
                 const int y = nVersion(m_tabSites[nVers], sRecord);
                 if (bPrend(sRecord, x, nVers, nDe == 0, nPolitique, bApart, bRenvoi))
@@ -194,7 +207,74 @@ public:
         }
         m_tabRenvois[nDe].clear();
         Reessaie(nVers, tabRefusees, Apart);
+        NoteClesApart(De, nDe, nVers);
+        m_nDe = -1;
         return !Apart.empty();
+    }
+    int nLiens() const { return m_nLiens; }
+    // A record a recreated subscriber went on with as one of its own (an article of the
+    // received identifier under another key, see AppliqueRecree) is the same record as the one
+    // it was split from: once an exchange brings either under the key and identifier the other
+    // holds at the receiver, the receiver's key finds it, and the two are one again, under the
+    // name of the one split from. Where the receiver keeps the sender's apart under that very
+    // key, no snapshot shows them shared: the stamps decide, as in a recreated subscriber's
+    // first exchange (its own changed after b: the policy; otherwise the newer stamp). Anywhere
+    // else they are decided as any record. Whether the received version was handled so.
+    bool bReunit(int nDe, int nVers, const std::string& sRecord, int x, int nPolitique, uint32_t b)
+    {
+        const stVersion& X = m_tabVersions[x];
+        if (sRecord[0] != 'a' || X.bSupprime)
+            return false;
+        const std::string sOrigine = sRecord.substr(0, sRecord.find('+'));
+        Etat& Site = m_tabSites[nVers];
+        std::string sLocal;
+        for (const auto& [sAutre, n] : Site)
+        {
+            const stVersion& V = m_tabVersions[n];
+            if (sAutre != sRecord && sAutre.substr(0, sAutre.find('+')) == sOrigine &&
+                !V.bSupprime && V.sCle == X.sCle && V.sNotes == X.sNotes)
+                sLocal = sAutre;
+        }
+        if (sLocal.empty())
+            return false;
+        std::set<std::string>& Apart = m_tabApart[nVers][nDe];
+        const auto it = m_tabClesApart[nVers][nDe].find(sRecord);
+        const bool bSansPartage = Apart.count(sRecord) != 0 &&
+                                  it != m_tabClesApart[nVers][nDe].end() && it->second == X.sCle;
+        Apart.erase(sRecord);
+        const std::string sNom = sLocal.size() < sRecord.size() ? sLocal : sRecord;
+        if (sNom != sLocal)
+        {
+            Site[sNom] = Site[sLocal];
+            Site.erase(sLocal);
+        }
+        const int y = Site[sNom];
+        if (!bSansPartage)
+        {
+            if (bPrend(sNom, x, nVers, nDe == 0, nPolitique, false, false))
+                Site[sNom] = x;
+            return true;
+        }
+        const uint32_t a = m_tabVersions[y].nTampon;
+        const uint32_t s = X.nTampon;
+        const bool bPrise = a > b ? (nPolitique == 1   ? nDe == 0
+                                     : nPolitique == 2 ? nDe != 0
+                                                       : a < s)
+                                  : a < s;
+        m_tabVersions[bPrise ? x : y].tabParents.insert(bPrise ? y : x);
+        if (bPrise)
+            Site[sNom] = x;
+        return true;
+    }
+    // The key under which each record kept apart was last brought.
+    void NoteClesApart(const Etat& De, int nDe, int nVers)
+    {
+        for (const std::string& sRecord : m_tabApart[nVers][nDe])
+        {
+            const int x = nVersion(De, sRecord);
+            if (x != 0 && !m_tabVersions[x].bSupprime)
+                m_tabClesApart[nVers][nDe][sRecord] = m_tabVersions[x].sCle;
+        }
     }
     // Records a site's user deleted that no exchange ever told a partner of: as if never there.
     void Oublie(int nSite, const std::vector<std::string>& tabRecords)
@@ -304,6 +384,7 @@ public:
                 Site[sRecord] = n;
         }
         Reessaie(nVers, tabRefusees, Apart);
+        NoteClesApart(De, 0, nVers);
         // A record the master deleted comes back to it as an addition, in the version the
         // subscriber holds: the deletion is undone wherever it went, and goes nowhere more.
         for (const auto& [sRecord, y] : Site)
@@ -418,7 +499,10 @@ public:
 
 private:
     // Whether the receiver takes version x of a record. A version the receiver kept apart is
-    // tried again whatever the policy: the receiver never took it.
+    // tried again whatever the policy: the receiver never took it. The local version is passed
+    // over as one the received descends from only as far as the receiver knows: a decision the
+    // sender made after it made the exchange (taking the receiver's version over its own) is not
+    // known there yet.
     // A record a recreated subscriber sends back over a deletion of the master's (bRenvoi) is
     // added, and the deletion undone: the record comes back from the master wherever that
     // deletion went; any subscriber that did not take it sends only what it changed.
@@ -432,7 +516,7 @@ private:
         if (y != 0 && !X.bSupprime &&
             ((bRenvoi && m_tabVersions[y].bSupprime) || (bDuMaitre && m_tabVersions[y].bAnnulee)))
             return true;
-        if (bDescend(y, x))
+        if (y != 0 && Ancetres(y, m_nDe, m_nLiensEchange).count(x) != 0)
             return false;
         if (y == 0 || bDescend(x, y) || bApart)
             return true;
@@ -471,8 +555,13 @@ private:
             bPrise = X.bSupprime;
         else
             bPrise = Y.nTampon < X.nTampon;
-        // The version kept descends from both from now on.
-        (bPrise ? X : Y).tabParents.insert(bPrise ? y : x);
+        // The version kept descends from both from now on; but for one the other already
+        // descends from (a decision the other way, made where the other was, that this side did
+        // not know of yet): the other stays the newer.
+        const int nGarde = bPrise ? x : y;
+        const int nAutre = bPrise ? y : x;
+        if (!bDescend(nAutre, nGarde) && m_tabVersions[nGarde].tabParents.insert(nAutre).second)
+            m_tabLiens[{nGarde, nAutre}] = {nVers, ++m_nLiens};
         return bPrise;
     }
     // Version x taken at the site: written, unless another client holds its mail there, when it
@@ -536,19 +625,24 @@ private:
         const auto it = Site.find(sRecord);
         return it != Site.end() ? it->second : 0;
     }
-    // The versions n descends from.
-    std::set<int> Ancetres(int n) const
+    // The versions n descends from; but for the decisions made at nSite after the nDepuis-th.
+    std::set<int> Ancetres(int n, int nSite = -1, int nDepuis = 0) const
     {
         std::set<int> tab;
-        std::vector<int> tabAVoir(m_tabVersions[n].tabParents.begin(),
-                                  m_tabVersions[n].tabParents.end());
+        std::vector<int> tabAVoir = {n};
         while (!tabAVoir.empty())
         {
-            const int p = tabAVoir.back();
+            const int v = tabAVoir.back();
             tabAVoir.pop_back();
-            if (tab.insert(p).second)
-                tabAVoir.insert(tabAVoir.end(), m_tabVersions[p].tabParents.begin(),
-                                m_tabVersions[p].tabParents.end());
+            for (const int p : m_tabVersions[v].tabParents)
+            {
+                const auto it = m_tabLiens.find({v, p});
+                if (it != m_tabLiens.end() && it->second.first == nSite &&
+                    it->second.second > nDepuis)
+                    continue;
+                if (tab.insert(p).second)
+                    tabAVoir.push_back(p);
+            }
         }
         return tab;
     }
@@ -575,6 +669,13 @@ private:
     Etat m_tabSites[NB_SITES];
     // Per receiver and partner: the records of the partner's kept apart there.
     std::set<std::string> m_tabApart[NB_SITES][NB_SITES];
+    std::map<std::string, std::string> m_tabClesApart[NB_SITES][NB_SITES];
+    // Where and when each decision between two versions was made, in the order made; the
+    // exchange being applied: its maker, and the decisions made when it was made.
+    std::map<std::pair<int, int>, std::pair<int, int>> m_tabLiens;
+    int m_nLiens = 0;
+    int m_nDe = -1;
+    int m_nLiensEchange = 0;
 };
 
 uint32_t nEnv(const char* pszNom, uint32_t nDefaut)
@@ -599,6 +700,8 @@ protected:
         int nVie = 0;        // of the pair: the recreations of its subscriber before it was made
         uint32_t nTemps = 0; // its maker's clock
         bool bSansReponse = false; // made by the master before any exchange of the subscriber's
+        uint32_t nAcquitte = 0;    // the time it acknowledges
+        int nLiens = 0;            // the model's decisions made when it was made
     };
 
     stSite& Site(int n) { return n == 0 ? m_M : n == 1 ? m_S1 : n == 2 ? m_S2 : m_S3; }
@@ -725,6 +828,8 @@ protected:
                  tabVie[nAbonne]};
             E.nTemps = nTemps();
             E.bSansReponse = nDe == 0 && tabAppliques[nVers][0] == 0;
+            E.nAcquitte = E.bSansReponse ? tabBase[nVers] : tabTempsAppliques[nVers][nDe];
+            E.nLiens = Modele.nLiens();
             if (nDe == 0)
                 tabBaseSeule[nVers] = false;
             const fs::path Fichier = Reel(Site(nVers)) / E.sNom;
@@ -807,7 +912,8 @@ protected:
             bRecu[E.nVers] = true;
             tabAppliques[E.nDe][E.nVers] = E.nRang;
             tabTempsAppliques[E.nDe][E.nVers] = E.nTemps;
-            const bool bApart = Modele.Applique(E.Tenu, E.nDe, E.nVers, nPolitique);
+            const bool bApart =
+                Modele.Applique(E.Tenu, E.nDe, E.nVers, nPolitique, E.nAcquitte, E.nLiens);
             tabLivres.push_back(E);
             if (bFaite == bApart)
                 return bEchec("synchronisation " + std::to_string(E.nDe) + ">" +

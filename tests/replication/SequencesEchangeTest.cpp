@@ -463,6 +463,12 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
          "M:+r2=b M1 1M M:>r2=r7 Rk M1?", "r7=b ", nullptr, "r2=b "},
         {"recreated subscriber holding a record it re-keyed", 0, "M:+r2=b M1 1M 1:>r2=r9 Rk M1?",
          "r2=b ", nullptr, "r9=b "},
+        // ... the master's record taking back the kept key from another subscriber's version: the
+        // two are one again, decided by the stamps (the retry would write the older one over it).
+        {"recreated subscriber's record kept apart, then met under its key", 2,
+         "M:+r1=a M1 M2 1M 2M ^1 M:>r1=r2 2:+r1=b <1 Rk M1? 1M? 2M 1M", "r1=b "},
+        {"recreated subscriber's record kept apart, then met under its key", 3,
+         "M:+r1=a M1 M2 1M 2M ^1 M:>r1=r2 2:+r1=b <1 Rk M1? 1M? 2M 1M", "r1=b "},
         // A side put back numbers again: its new record takes the identifier of one the partner
         // holds. Two records, kept apart.
         {"subscriber restored, an identifier given again", 0,
@@ -505,6 +511,11 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
          "M:+c1=a M:A A S:+c2=s S:B M:+c2=m M:C C B S:+c2=t SM", "c1=a c2=t "},
         {"deletion refused from an older exchange", 1,
          "M:+c1=a M:+c2=b M:A A S:-c2 S:C M:+c2=m M:D D C S:+c2=t SM", "c1=a c2=t "},
+        // A record the master sent and then deleted, made at the subscriber meanwhile: the master
+        // takes the subscriber's, the subscriber may take the master's from the exchange that
+        // crossed its own; the master's next exchange brings the version it took.
+        {"record sent, deleted, and made at the subscriber meanwhile", 0,
+         "M:+c9=z M1 M:+c1=m M:A S:+c1=s S:B M:-c1 B A", "c1=s c9=z "},
         // A record refused as a duplicate is tried again until written, under each policy.
         {"article re-keyed on both sides (the master's change the later)", 0,
          "M:+r5=a M1 1M 1:>r5=r6 M:>r5=r8 1M", "r8=a |r6=a |r8=a "},
