@@ -37,9 +37,7 @@
 // of the master's rebuilt synchronisation file (changed since: the policy; otherwise the newer
 // stamp), an article of the received identifier under another key is another record, kept
 // apart, and what the exchange does not bring goes to the master as an addition (a deletion of
-// the master's is then undone wherever it went, by a version that comes after the deletion: one
-// the master held before it, sent again by a third site, changes nothing). A subscriber whose
-// master was put back to a
+// the master's is then undone wherever it went). A subscriber whose master was put back to a
 // copy older than its first exchange for it is taken for a new one: its first exchange is
 // refused for the articles that can clash until its user deletes them.
 //
@@ -145,6 +143,16 @@ public:
     {
         std::set<std::string>& Apart = m_tabApart[nVers][nDe];
         std::vector<std::pair<std::string, int>> tabRefusees;
+        // What the exchange carries: a record its sender keeps apart is in conflict in the
+        // sender's snapshot, and its deletion does not go. Only a deletion that goes shows a
+        // received article as the local one re-keyed (Ecrit).
+        Etat Envoye = De;
+        for (const std::string& sRecord : m_tabApart[nDe][nVers])
+        {
+            const int x = nVersion(De, sRecord);
+            if (x != 0 && m_tabVersions[x].bSupprime)
+                Envoye.erase(sRecord);
+        }
         for (const bool bSuppressions : {false, true})
         {
             for (const auto& [sRecord, x] : De)
@@ -163,19 +171,8 @@ public:
                 const int y = nVersion(m_tabSites[nVers], sRecord);
                 if (bPrend(sRecord, x, nVers, nDe == 0, nPolitique, bApart, bRenvoi))
                 {
-                    // A record sent back over the master's deletion comes after that deletion:
-                    // the version the master then holds descends from it, and so from every
-                    // version the master knew before it (sent again later, they change nothing).
-                    int n = x;
-                    if (bRenvoi && y != 0 && m_tabVersions[y].bSupprime)
-                    {
-                        stVersion V = m_tabVersions[x];
-                        V.tabParents = {x, y};
-                        m_tabVersions.push_back(V);
-                        n = static_cast<int>(m_tabVersions.size()) - 1;
-                    }
-                    Ecrit(nVers, sRecord, n, Apart, tabRefusees, &De);
-                    if (bRenvoi && nVersion(m_tabSites[nVers], sRecord) == n)
+                    Ecrit(nVers, sRecord, x, Apart, tabRefusees, &Envoye);
+                    if (bRenvoi && nVersion(m_tabSites[nVers], sRecord) == x)
                         m_tabVersions[y].bAnnulee = true;
                 }
             }
