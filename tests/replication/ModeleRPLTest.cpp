@@ -161,6 +161,16 @@ public:
         m_nLiensEchange = nLiens;
         std::set<std::string>& Apart = m_tabApart[nVers][nDe];
         std::vector<std::pair<std::string, int>> tabRefusees;
+        // What the exchange carries: a record its sender keeps apart is in conflict in the
+        // sender's snapshot, and its deletion does not go. Only a deletion that goes shows a
+        // received article as the local one re-keyed (Ecrit).
+        Etat Envoye = De;
+        for (const std::string& sRecord : m_tabApart[nDe][nVers])
+        {
+            const int x = nVersion(De, sRecord);
+            if (x != 0 && m_tabVersions[x].bSupprime)
+                Envoye.erase(sRecord);
+        }
         for (const bool bSuppressions : {false, true})
         {
             for (const auto& [sRecord, x] : De)
@@ -195,7 +205,7 @@ public:
                         n = static_cast<int>(m_tabVersions.size()) - 1;
                         m_tabMemes[n] = x;
                     }
-                    Ecrit(nVers, sRecord, n, Apart, tabRefusees, &De);
+                    Ecrit(nVers, sRecord, n, Apart, tabRefusees, &Envoye);
                     if (bRenvoi && nVersion(m_tabSites[nVers], sRecord) == n)
                     {
                         m_tabVersions[y].bAnnulee = true;
