@@ -797,8 +797,9 @@ bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
     }
     // The generations after the oldest hold what this side sent since the partner made this
     // exchange: when this side's version was kept, the partner takes it from them, and they
-    // keep it.
-    if (bDecision != 0 && bSansBase)
+    // keep it. A version that could not be written is in conflict in every one: the version
+    // sent and deleted here since is no deletion to send, the partner may have kept its own.
+    if (bDecision != 0 && bSansBase && nType != OPERATION_CONFLIT)
         return bGardeEnvoye(tabJeux, pCle);
     return bDecision != 0 || !bTrouve ? bAjouteAuxJeux(tabJeux, pCle)
                                       : bAjouteAuxJeux(tabJeux, pCle, 1, pCle);

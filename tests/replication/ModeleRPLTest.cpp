@@ -528,6 +528,10 @@ private:
             return true;
         if (y != 0 && Ancetres(y, m_nDe, m_nLiensEchange).count(x) != 0)
             return false;
+        // A deletion of a record the receiver never held leaves nothing there: an article it
+        // adds later under that identifier is a record of its own, not that one's next version.
+        if (y == 0 && X.bSupprime)
+            return false;
         if (y == 0 || bDescend(x, y) || bApart)
             return true;
         // The version sent back holds the stamp of the one it copies: a change of that one made

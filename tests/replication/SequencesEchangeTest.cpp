@@ -547,6 +547,11 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
          "M1 1M 1:+k1=m M:+k2=m 1M? M1? 1M? M1? 1M? M:+k2=n M1 1M", "k1=m k2=n "},
         {"... or until the subscriber deletes its own", 0,
          "M1 1M 1:+k1=m M:+k2=m M1? 1M? M1? 1:-k1 1M M1", "k2=m "},
+        // A contact the subscriber made under a code the master sent it since and then changed:
+        // held back, the subscriber's is refused for the mail the new code holds. The master's
+        // deletion of the code it sent does not go: the subscriber may have kept its own.
+        {"contact made on both sides, re-keyed at the master, the subscriber's held back", 0,
+         "M1 1M 1:+k3=m S:B M:+k3=m M1 M:>k3=k5 B? M1?", "k5=m ", nullptr, "k3=m "},
         // A subscriber's own article, deleted there while the master changed it, comes back to
         // it under its identifier when the master's version is kept: by policy 1, or by a
         // subscriber recreated over its database.
