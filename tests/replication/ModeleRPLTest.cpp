@@ -369,7 +369,7 @@ public:
                 stVersion V = Y;
                 V.tabParents.clear();
                 m_tabVersions.push_back(V);
-                m_tabMemes[static_cast<int>(m_tabVersions.size()) - 1] = nCopiee(y);
+                m_tabCopies[static_cast<int>(m_tabVersions.size()) - 1] = nCopiee(y);
                 Site.erase(sRecord);
                 Site[sRecord + "+" + std::to_string(++m_nScissions)] =
                     static_cast<int>(m_tabVersions.size()) - 1;
@@ -397,7 +397,7 @@ public:
                 V.tabParents = {nGarde, nAutre};
                 m_tabVersions.push_back(V);
                 n = static_cast<int>(m_tabVersions.size()) - 1;
-                m_tabMemes[n] = nCopiee(nGarde);
+                m_tabCopies[n] = nCopiee(nGarde);
             }
             if (bPrise)
                 Ecrit(nVers, sRecord, n, Apart, tabRefusees, nullptr);
@@ -546,6 +546,13 @@ private:
         const auto itMeme = m_tabMemes.find(y);
         if (itMeme != m_tabMemes.end() && bDescend(x, itMeme->second))
             return true;
+        const auto itCopie = m_tabCopies.find(y);
+        if (itCopie != m_tabCopies.end() && bModifieDe(x, itCopie->second))
+        {
+            // The copy is the version it copies: what is taken over it descends from it.
+            X.tabParents.insert(y);
+            return true;
+        }
         stVersion& Y = m_tabVersions[y];
         // Deleted on both sides: when the two were one record, the two deletions are one
         // from now on, and what follows either follows both. Two records that never met stay
@@ -670,8 +677,29 @@ private:
     // The version a copy holds the stamp and values of, through copies of copies.
     int nCopiee(int n) const
     {
-        const auto it = m_tabMemes.find(n);
-        return it != m_tabMemes.end() ? it->second : n;
+        const auto it = m_tabCopies.find(n);
+        return it != m_tabCopies.end() ? it->second : n;
+    }
+    // Whether version x was made by edits from version c: a decision between two versions
+    // makes the kept one no change of the other.
+    bool bModifieDe(int x, int c) const
+    {
+        std::set<int> tabVus;
+        std::vector<int> tabAVoir = {x};
+        while (!tabAVoir.empty())
+        {
+            const int v = tabAVoir.back();
+            tabAVoir.pop_back();
+            for (const int p : m_tabVersions[v].tabParents)
+            {
+                if (m_tabLiens.count({v, p}) != 0 || !tabVus.insert(p).second)
+                    continue;
+                if (p == c)
+                    return true;
+                tabAVoir.push_back(p);
+            }
+        }
+        return false;
     }
     // Whether version a descends from version b.
     bool bDescend(int a, int b) const { return a != 0 && b != 0 && Ancetres(a).count(b) != 0; }
@@ -688,9 +716,11 @@ private:
     }
 
     std::vector<stVersion> m_tabVersions{stVersion{}};
-    // A version the master took sent back over its deletion, or one a recreated subscriber kept
-    // as a record of its own or made again over the master's, and the version it copies.
+    // A version the master took sent back over its deletion, and the version it copies.
     std::map<int, int> m_tabMemes;
+    // A version a recreated subscriber kept as a record of its own, or made again over the
+    // master's, and the version it copies.
+    std::map<int, int> m_tabCopies;
     int m_nScissions = 0;
     // Per recreated subscriber, the records its answer sends back over a deletion undone.
     std::set<std::string> m_tabRenvois[NB_SITES];
