@@ -52,7 +52,10 @@
 // change of the version sent made elsewhere is a change of one side). Such an article and the
 // one kept apart from it are one record again once either meets the other under its key:
 // decided by the stamps against the time the exchange acknowledges where the receiver kept the
-// sender's apart under that key, as any record elsewhere. A subscriber whose master was put back
+// sender's apart under that key, as any record elsewhere; the split article holds the stamp of
+// the version it copies, and a change of that one made elsewhere is a change of one side (as of a
+// version a recreated subscriber keeps and sends back); the master took it after a deletion of
+// the other, which it undoes wherever it went. A subscriber whose master was put back
 // to a copy older than its first exchange for it is taken for a new one: its first exchange is
 // refused for the articles that can clash until its user deletes them.
 //
@@ -255,6 +258,12 @@ public:
         const std::string sNom = sLocal.size() < sRecord.size() ? sLocal : sRecord;
         if (sNom != sLocal)
         {
+            // The master took the split record after a deletion of the one it was split from
+            // (the two could not stand there together): that deletion is undone, as by a record
+            // sent back over it.
+            const int d = nVersion(Site, sNom);
+            if (nVers == 0 && d != 0 && m_tabVersions[d].bSupprime)
+                m_tabVersions[d].bAnnulee = true;
             Site[sNom] = Site[sLocal];
             Site.erase(sLocal);
         }
@@ -360,6 +369,7 @@ public:
                 stVersion V = Y;
                 V.tabParents.clear();
                 m_tabVersions.push_back(V);
+                m_tabCopies[static_cast<int>(m_tabVersions.size()) - 1] = nCopiee(y);
                 Site.erase(sRecord);
                 Site[sRecord + "+" + std::to_string(++m_nScissions)] =
                     static_cast<int>(m_tabVersions.size()) - 1;
@@ -387,6 +397,7 @@ public:
                 V.tabParents = {nGarde, nAutre};
                 m_tabVersions.push_back(V);
                 n = static_cast<int>(m_tabVersions.size()) - 1;
+                m_tabCopies[n] = nCopiee(nGarde);
             }
             if (bPrise)
                 Ecrit(nVers, sRecord, n, Apart, tabRefusees, nullptr);
@@ -539,6 +550,13 @@ private:
         const auto itMeme = m_tabMemes.find(y);
         if (itMeme != m_tabMemes.end() && bDescend(x, itMeme->second))
             return true;
+        const auto itCopie = m_tabCopies.find(y);
+        if (itCopie != m_tabCopies.end() && bModifieDe(x, itCopie->second))
+        {
+            // The copy is the version it copies: what is taken over it descends from it.
+            X.tabParents.insert(y);
+            return true;
+        }
         stVersion& Y = m_tabVersions[y];
         // Deleted on both sides: when the two were one record, the two deletions are one
         // from now on, and what follows either follows both. Two records that never met stay
@@ -660,6 +678,33 @@ private:
         }
         return tab;
     }
+    // The version a copy holds the stamp and values of, through copies of copies.
+    int nCopiee(int n) const
+    {
+        const auto it = m_tabCopies.find(n);
+        return it != m_tabCopies.end() ? it->second : n;
+    }
+    // Whether version x was made by edits from version c: a decision between two versions
+    // makes the kept one no change of the other.
+    bool bModifieDe(int x, int c) const
+    {
+        std::set<int> tabVus;
+        std::vector<int> tabAVoir = {x};
+        while (!tabAVoir.empty())
+        {
+            const int v = tabAVoir.back();
+            tabAVoir.pop_back();
+            for (const int p : m_tabVersions[v].tabParents)
+            {
+                if (m_tabLiens.count({v, p}) != 0 || !tabVus.insert(p).second)
+                    continue;
+                if (p == c)
+                    return true;
+                tabAVoir.push_back(p);
+            }
+        }
+        return false;
+    }
     // Whether version a descends from version b.
     bool bDescend(int a, int b) const { return a != 0 && b != 0 && Ancetres(a).count(b) != 0; }
     // Whether two versions share an ancestor: the same record changed on both sides.
@@ -677,6 +722,9 @@ private:
     std::vector<stVersion> m_tabVersions{stVersion{}};
     // A version the master took sent back over its deletion, and the version it copies.
     std::map<int, int> m_tabMemes;
+    // A version a recreated subscriber kept as a record of its own, or made again over the
+    // master's, and the version it copies.
+    std::map<int, int> m_tabCopies;
     int m_nScissions = 0;
     // Per recreated subscriber, the records its answer sends back over a deletion undone.
     std::set<std::string> m_tabRenvois[NB_SITES];
