@@ -928,10 +928,11 @@ bool CApplicationEchange::bAppliqueSuppressions(CDescriptionFichier& Description
             m_Composante.bAppelleFiltre(bSupprime);
         }
         // A deletion refused keeps the record in the generations sent since the partner made
-        // this exchange, as a version kept above.
+        // this exchange, as a version kept above. So does one of a record gone here since: the
+        // partner may take the version sent, and then needs this side's deletion.
         for (int32_t i = 0; i < tabJeux.nGetNombre(); ++i)
         {
-            if (i == 0 || bSupprime != 0 || !bTrouve)
+            if (i == 0 || bSupprime != 0)
                 tabJeux[i]->Retire(pCle);
         }
         Paquet.Libere();

@@ -533,6 +533,10 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
         // one record, found by the key its deletion names.
         {"article deleted at the master, taken back, re-keyed at a subscriber", 2,
          "M:+r5=a M1 M2 1M 2M M:-r5 1:>r5=r6 M1 2:+r5=b 2M 1M", "r6=a "},
+        // ... changed at the master, which the subscriber takes over its key change, then deleted
+        // there by another before the key change arrives: the subscriber deletes it too.
+        {"article re-keyed at a subscriber, changed at the master, deleted at another", 3,
+         "M:+r1=a M1 M2 1M 2M 1:>r1=r2 S:A M:+r1=m M1 2:-r1 2M A 1M M1", ""},
         {"key change in a file with a second unique item", 0, "M:+k1=m1 M1 M2 1M 2M 1:>k1=k2 1M",
          "k2=m1 "},
         // ... with another contact added, or changed, before it in the same exchange: the
