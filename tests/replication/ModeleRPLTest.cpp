@@ -49,7 +49,8 @@
 // apart, and what the exchange does not bring goes to the master as an addition (a deletion of
 // the master's is then undone wherever it went, by the version sent, which comes after the
 // deletion: one the master held before it, sent again by a third site, changes nothing, and a
-// change of the version sent made elsewhere is a change of one side). Such an article and the
+// change of the version sent made elsewhere is a change of one side, the version sent coming
+// there, with the stamp of the one it copies, as that one sent again). Such an article and the
 // one kept apart from it are one record again once either meets the other under its key:
 // decided by the stamps against the time the exchange acknowledges where the receiver kept the
 // sender's apart under that key, as any record elsewhere; the split article holds the stamp of
@@ -543,6 +544,19 @@ private:
         // adds later under that identifier is a record of its own, not that one's next version.
         if (y == 0 && X.bSupprime)
             return false;
+        // Nor is a version sent back received where a change of the one it copies was made (the
+        // change not seen by the sender, and no later version of that one known on both sides
+        // between): it holds that one's stamp, and comes as that one sent again.
+        const auto itRenvoye = m_tabMemes.find(x);
+        if (itRenvoye != m_tabMemes.end() && bDescend(y, itRenvoye->second) && !bDescend(x, y))
+        {
+            const std::set<int> tabX = Ancetres(x);
+            bool bApres = false;
+            for (int p : Ancetres(y))
+                bApres = bApres || (tabX.count(p) != 0 && bDescend(p, itRenvoye->second));
+            if (!bApres)
+                return false;
+        }
         if (y == 0 || bDescend(x, y) || bApart)
             return true;
         // The version sent back holds the stamp of the one it copies: a change of that one made
