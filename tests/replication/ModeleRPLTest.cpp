@@ -671,8 +671,9 @@ private:
         const auto it = Site.find(sRecord);
         return it != Site.end() ? it->second : 0;
     }
-    // The versions n descends from; but for the decisions made at nSite after the nDepuis-th.
-    std::set<int> Ancetres(int n, int nSite = -1, int nDepuis = 0) const
+    // The versions reached from n through parents, but for the links bSaute(version, parent)
+    // passes over.
+    std::set<int> Parcourt(int n, const std::function<bool(int, int)>& bSaute) const
     {
         std::set<int> tab;
         std::vector<int> tabAVoir = {n};
@@ -682,15 +683,20 @@ private:
             tabAVoir.pop_back();
             for (const int p : m_tabVersions[v].tabParents)
             {
-                const auto it = m_tabLiens.find({v, p});
-                if (it != m_tabLiens.end() && it->second.first == nSite &&
-                    it->second.second > nDepuis)
-                    continue;
-                if (tab.insert(p).second)
+                if (!bSaute(v, p) && tab.insert(p).second)
                     tabAVoir.push_back(p);
             }
         }
         return tab;
+    }
+    // The versions n descends from; but for the decisions made at nSite after the nDepuis-th.
+    std::set<int> Ancetres(int n, int nSite = -1, int nDepuis = 0) const
+    {
+        return Parcourt(n, [&](int v, int p) {
+            const auto it = m_tabLiens.find({v, p});
+            return it != m_tabLiens.end() && it->second.first == nSite &&
+                   it->second.second > nDepuis;
+        });
     }
     // The version a copy holds the stamp and values of, through copies of copies.
     int nCopiee(int n) const
@@ -702,22 +708,9 @@ private:
     // makes the kept one no change of the other.
     bool bModifieDe(int x, int c) const
     {
-        std::set<int> tabVus;
-        std::vector<int> tabAVoir = {x};
-        while (!tabAVoir.empty())
-        {
-            const int v = tabAVoir.back();
-            tabAVoir.pop_back();
-            for (const int p : m_tabVersions[v].tabParents)
-            {
-                if (m_tabLiens.count({v, p}) != 0 || !tabVus.insert(p).second)
-                    continue;
-                if (p == c)
-                    return true;
-                tabAVoir.push_back(p);
-            }
-        }
-        return false;
+        return Parcourt(x, [&](int v, int p) {
+                   return m_tabLiens.count({v, p}) != 0;
+               }).count(c) != 0;
     }
     // Whether version a descends from version b.
     bool bDescend(int a, int b) const { return a != 0 && b != 0 && Ancetres(a).count(b) != 0; }
