@@ -175,6 +175,11 @@ public:
             if (x != 0 && m_tabVersions[x].bSupprime)
                 Envoye.erase(sRecord);
         }
+        for (const auto& [sRecord, x] : m_tabOubliees[nDe])
+        {
+            if (nVersion(De, sRecord) == x)
+                Envoye.erase(sRecord);
+        }
         for (const bool bSuppressions : {false, true})
         {
             for (const auto& [sRecord, x] : De)
@@ -184,6 +189,9 @@ public:
                 // The sender keeps the receiver's record apart: it never held it, and sends no
                 // deletion of it.
                 if (bSuppressions && m_tabApart[nDe][nVers].count(sRecord) != 0)
+                    continue;
+                // Nor one its files forgot at its recreation.
+                if (bSuppressions && Envoye.count(sRecord) == 0)
                     continue;
                 const bool bApart = Apart.count(sRecord) != 0;
                 // A record kept apart leaves the partner's snapshot when the partner deletes it.
@@ -415,6 +423,14 @@ public:
             if (x != 0 && m_tabVersions[x].bSupprime && !m_tabVersions[y].bSupprime)
                 m_tabRenvois[nVers].insert(sRecord);
         }
+        // A deletion the subscriber made before, of a record the exchange does not bring, is in
+        // none of its files from now on: it never goes, and the record, should it come again
+        // (sent back by another recreated subscriber), is one the subscriber never held.
+        for (const auto& [sRecord, y] : Site)
+        {
+            if (m_tabVersions[y].bSupprime)
+                m_tabOubliees[nVers][sRecord] = y;
+        }
         return !Apart.empty();
     }
     bool bConnue(int nSite, const std::string& sRecord) const
@@ -535,6 +551,9 @@ private:
         stVersion& X = m_tabVersions[x];
         if (x == y || X.bAnnulee)
             return false;
+        const auto itOubliee = m_tabOubliees[nVers].find(sRecord);
+        if (y != 0 && itOubliee != m_tabOubliees[nVers].end() && itOubliee->second == y)
+            return !X.bSupprime;
         if (y != 0 && !X.bSupprime &&
             ((bRenvoi && m_tabVersions[y].bSupprime) || (bDuMaitre && m_tabVersions[y].bAnnulee)))
             return true;
@@ -587,11 +606,15 @@ private:
             return false;
         }
         // A deletion of a record the receiver never knew is not sent: the receiver never had
-        // that record (it may only have made another under the same key).
-        if (X.bSupprime && !bParente(x, y))
+        // that record (it may only have made another under the same key). What the two sides
+        // knew of each other's record is what they knew when the exchange was made: a decision
+        // the sender made after (taking the receiver's record over its deletion) does not make
+        // its deletion one of that record.
+        const bool bConnus = bParente(x, y, m_nDe, m_nLiensEchange);
+        if (X.bSupprime && !bConnus)
             return false;
         bool bPrise = false;
-        if (X.bSupprime != Y.bSupprime && !bParente(x, y))
+        if (X.bSupprime != Y.bSupprime && !bConnus)
             bPrise = true; // a record the deleting side never knew
         else if (nPolitique == 1)
             bPrise = bDuMaitre;
@@ -714,11 +737,12 @@ private:
     }
     // Whether version a descends from version b.
     bool bDescend(int a, int b) const { return a != 0 && b != 0 && Ancetres(a).count(b) != 0; }
-    // Whether two versions share an ancestor: the same record changed on both sides.
-    bool bParente(int a, int b) const
+    // Whether two versions share an ancestor: the same record changed on both sides; but for
+    // the decisions made at nSite after the nDepuis-th.
+    bool bParente(int a, int b, int nSite = -1, int nDepuis = 0) const
     {
-        const std::set<int> tabB = Ancetres(b);
-        for (int n : Ancetres(a))
+        const std::set<int> tabB = Ancetres(b, nSite, nDepuis);
+        for (int n : Ancetres(a, nSite, nDepuis))
         {
             if (tabB.count(n) != 0)
                 return true;
@@ -735,6 +759,9 @@ private:
     int m_nScissions = 0;
     // Per recreated subscriber, the records its answer sends back over a deletion undone.
     std::set<std::string> m_tabRenvois[NB_SITES];
+    // Per recreated subscriber, the deletions it held when it took its first exchange: its
+    // files know nothing of them since.
+    std::map<std::string, int> m_tabOubliees[NB_SITES];
     Etat m_tabSites[NB_SITES];
     // Per receiver and partner: the records of the partner's kept apart there.
     std::set<std::string> m_tabApart[NB_SITES][NB_SITES];
