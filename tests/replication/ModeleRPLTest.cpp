@@ -58,7 +58,10 @@
 // version a recreated subscriber keeps and sends back); the master took it after a deletion of
 // the other, which it undoes wherever it went. A subscriber whose master was put back
 // to a copy older than its first exchange for it is taken for a new one: its first exchange is
-// refused for the articles that can clash until its user deletes them.
+// refused for the articles that can clash until its user deletes them. A deletion a recreated
+// subscriber made before, of a record its first exchange does not bring, is in none of its files
+// from then on: it never goes, and the record, should another recreated subscriber send it back
+// to the master, comes to it as one it never held.
 //
 // An exchange carries what its maker held when it made it. One delivered again answers true and
 // changes nothing; one delivered after a newer one from the same maker was applied, or made
