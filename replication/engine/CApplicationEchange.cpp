@@ -940,7 +940,8 @@ bool CApplicationEchange::bAppliqueSuppressions(CDescriptionFichier& Description
         {
             const uint8_t* p = i > 0 && !bTrouve && bBase ? tabJeux[i]->pTrouve(pCle) : nullptr;
             if (i == 0 || bSupprime != 0 ||
-                (p != nullptr && nTypeOperation(p) != OPERATION_CONFLIT && nLitEntierLE(p) == nBase))
+                (p != nullptr && nTypeOperation(p) != OPERATION_CONFLIT &&
+                 nLitEntierLE(p) == nBase))
                 tabJeux[i]->Retire(pCle);
         }
         Paquet.Libere();
