@@ -929,10 +929,19 @@ bool CApplicationEchange::bAppliqueSuppressions(CDescriptionFichier& Description
         }
         // A deletion refused keeps the record in the generations sent since the partner made
         // this exchange, as a version kept above. So does one of a record gone here since: the
-        // partner may take the version sent, and then needs this side's deletion.
+        // partner may take the version sent, and then needs this side's deletion. But not the
+        // version the oldest generation holds: the partner had it when it deleted the record and
+        // will not take it again; kept, it would show the partner's deletion, sent again, as one
+        // of a record here when a third side's record of that key came here since.
+        const uint8_t* pBase = tabJeux.nGetNombre() > 0 ? tabJeux[0]->pTrouve(pCle) : nullptr;
+        const bool bBase = pBase != nullptr && nTypeOperation(pBase) != OPERATION_CONFLIT;
+        const uint32_t nBase = bBase ? nLitEntierLE(pBase) : 0;
         for (int32_t i = 0; i < tabJeux.nGetNombre(); ++i)
         {
-            if (i == 0 || bSupprime != 0)
+            const uint8_t* p = i > 0 && !bTrouve && bBase ? tabJeux[i]->pTrouve(pCle) : nullptr;
+            if (i == 0 || bSupprime != 0 ||
+                (p != nullptr && nTypeOperation(p) != OPERATION_CONFLIT &&
+                 nLitEntierLE(p) == nBase))
                 tabJeux[i]->Retire(pCle);
         }
         Paquet.Libere();

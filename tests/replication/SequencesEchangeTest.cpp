@@ -505,6 +505,10 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
         // having deleted its own under that code, never knew: the next one deletes it.
         {"exchange held back past a deletion on both sides", 0,
          "M1 M:+c1=a M:A S:+c1=s S:-c1 M:-c1 1M A", ""},
+        // A subscriber's deletion of a record gone at the master, sent again once another
+        // subscriber made a record of that code there: that record is not the one deleted.
+        {"a deletion sent again over another subscriber's record of the code", 0,
+         "M2 M:+c3=a M1 1M M:A M:-c3 1:-c3 1M 2:+c3=b 2M A 1M", "c3=b "},
         // An older exchange of the subscriber's, crossing the master's: the master's version kept
         // over it (its deletion refused) is the one the subscriber took, and then changed.
         {"version kept over an older exchange", 1,
