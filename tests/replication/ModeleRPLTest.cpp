@@ -560,10 +560,14 @@ private:
         if (y == 0 || bDescend(x, y) || bApart)
             return true;
         // The version sent back holds the stamp of the one it copies: a change of that one made
-        // where the receiver never saw it (not before its deletion) is a change of one side.
+        // where the receiver never saw it (not before its deletion) is a change of one side, and
+        // descends from it (the version sent back, sent again later, changes nothing).
         const auto itMeme = m_tabMemes.find(y);
         if (itMeme != m_tabMemes.end() && bDescend(x, itMeme->second))
+        {
+            X.tabParents.insert(y);
             return true;
+        }
         const auto itCopie = m_tabCopies.find(y);
         if (itCopie != m_tabCopies.end() && bModifieDe(x, itCopie->second))
         {
