@@ -929,10 +929,14 @@ bool CApplicationEchange::bAppliqueSuppressions(CDescriptionFichier& Description
         }
         // A deletion refused keeps the record in the generations sent since the partner made
         // this exchange, as a version kept above. So does one of a record gone here since: the
-        // partner may take the version sent, and then needs this side's deletion.
+        // partner may take the version sent, and then needs this side's deletion. A record of
+        // the partner's kept apart here (in conflict), not here, is gone there: nothing of it is
+        // kept apart any more, and a generation made since would answer 180045 for nothing.
         for (int32_t i = 0; i < tabJeux.nGetNombre(); ++i)
         {
-            if (i == 0 || bSupprime != 0)
+            const uint8_t* pJeu = tabJeux[i]->pTrouve(pCle);
+            if (i == 0 || bSupprime != 0 ||
+                (!bTrouve && pJeu != nullptr && nTypeOperation(pJeu) == OPERATION_CONFLIT))
                 tabJeux[i]->Retire(pCle);
         }
         Paquet.Libere();

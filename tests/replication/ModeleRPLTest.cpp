@@ -56,9 +56,11 @@
 // sender's apart under that key, as any record elsewhere; the split article holds the stamp of
 // the version it copies, and a change of that one made elsewhere is a change of one side (as of a
 // version a recreated subscriber keeps and sends back); the master took it after a deletion of
-// the other, which it undoes wherever it went. A subscriber whose master was put back
-// to a copy older than its first exchange for it is taken for a new one: its first exchange is
-// refused for the articles that can clash until its user deletes them.
+// the other, which it undoes wherever it went. A deletion the recreated subscriber holds of a
+// record the exchange does not bring is in none of its new snapshots and goes nowhere more. A
+// subscriber whose master was put back to a copy older than its first exchange for it is taken
+// for a new one: its first exchange is refused for the articles that can clash until its user
+// deletes them.
 //
 // An exchange carries what its maker held when it made it. One delivered again answers true and
 // changes nothing; one delivered after a newer one from the same maker was applied, or made
@@ -338,8 +340,9 @@ public:
     // an identifier given again) is never taken for the received one: nothing shows the two are
     // one, and the received one is kept apart; the subscriber's goes on as a record of its own.
     // What the exchange does not bring stays as it is and goes to the master with the
-    // subscriber's answer, where it is added: over a deletion of the master's too. Whether a
-    // record of the master's is kept apart afterwards is answered.
+    // subscriber's answer, where it is added: over a deletion of the master's too. A deletion it
+    // holds of a record the exchange does not bring live goes nowhere more. Whether a record of
+    // the master's is kept apart afterwards is answered.
     // When the master's file for it shows no exchange ever made, the subscriber is taken for a
     // new one (bNouveau): its records are found by their key alone, and the policy settles those
     // held in other versions.
@@ -407,6 +410,17 @@ public:
         }
         Reessaie(nVers, tabRefusees, Apart);
         NoteClesApart(De, 0, nVers);
+        // The subscriber's snapshots start again: a record it holds deleted and the exchange does
+        // not bring is in none of them, and no exchange of it carries that deletion any more (the
+        // record comes back to it from any site that still holds it).
+        for (auto it = Site.begin(); it != Site.end();)
+        {
+            const int x = nVersion(De, it->first);
+            if (m_tabVersions[it->second].bSupprime && (x == 0 || m_tabVersions[x].bSupprime))
+                it = Site.erase(it);
+            else
+                ++it;
+        }
         // A record the master deleted comes back to it as an addition, in the version the
         // subscriber holds: the deletion is undone wherever it went, and goes nowhere more.
         for (const auto& [sRecord, y] : Site)
