@@ -933,16 +933,17 @@ bool CApplicationEchange::bAppliqueSuppressions(CDescriptionFichier& Description
         // version the oldest generation holds: the partner had it when it deleted the record and
         // will not take it again; kept, it would show the partner's deletion, sent again, as one
         // of a record here when a third side's record of that key came here since. A record in
-        // conflict there is the partner's kept apart, not one sent: deleted there, it goes.
+        // conflict there, not here, is the partner's kept apart, not one sent: deleted there, it
+        // goes (kept, a generation made since would answer 180045 for nothing).
         const uint8_t* pBase = tabJeux.nGetNombre() > 0 ? tabJeux[0]->pTrouve(pCle) : nullptr;
         const bool bBase = pBase != nullptr && nTypeOperation(pBase) != OPERATION_CONFLIT;
         const uint32_t nBase = bBase ? nLitEntierLE(pBase) : 0;
         for (int32_t i = 0; i < tabJeux.nGetNombre(); ++i)
         {
-            const uint8_t* p = tabJeux[i]->pTrouve(pCle);
+            const uint8_t* p = bTrouve ? nullptr : tabJeux[i]->pTrouve(pCle);
             const bool bConflit = p != nullptr && nTypeOperation(p) == OPERATION_CONFLIT;
-            const bool bMemeVersion = i > 0 && !bTrouve && bBase && p != nullptr && !bConflit &&
-                                      nLitEntierLE(p) == nBase;
+            const bool bMemeVersion =
+                i > 0 && bBase && p != nullptr && !bConflit && nLitEntierLE(p) == nBase;
             if (i == 0 || bSupprime != 0 || bConflit || bMemeVersion)
                 tabJeux[i]->Retire(pCle);
         }

@@ -349,8 +349,9 @@ public:
     // an identifier given again) is never taken for the received one: nothing shows the two are
     // one, and the received one is kept apart; the subscriber's goes on as a record of its own.
     // What the exchange does not bring stays as it is and goes to the master with the
-    // subscriber's answer, where it is added: over a deletion of the master's too. Whether a
-    // record of the master's is kept apart afterwards is answered.
+    // subscriber's answer, where it is added: over a deletion of the master's too. A deletion it
+    // holds of a record the exchange does not bring live goes nowhere more. Whether a record of
+    // the master's is kept apart afterwards is answered.
     // When the master's file for it shows no exchange ever made, the subscriber is taken for a
     // new one (bNouveau): its records are found by their key alone, and the policy settles those
     // held in other versions.
@@ -418,6 +419,17 @@ public:
         }
         Reessaie(nVers, tabRefusees, Apart);
         NoteClesApart(De, 0, nVers);
+        // The subscriber's snapshots start again: a record it holds deleted and the exchange does
+        // not bring is in none of them, and no exchange of it carries that deletion any more (the
+        // record comes back to it from any site that still holds it).
+        for (auto it = Site.begin(); it != Site.end();)
+        {
+            const int x = nVersion(De, it->first);
+            if (m_tabVersions[it->second].bSupprime && (x == 0 || m_tabVersions[x].bSupprime))
+                it = Site.erase(it);
+            else
+                ++it;
+        }
         // A record the master deleted comes back to it as an addition, in the version the
         // subscriber holds: the deletion is undone wherever it went, and goes nowhere more.
         for (const auto& [sRecord, y] : Site)
