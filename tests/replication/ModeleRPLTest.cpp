@@ -587,8 +587,10 @@ private:
             return false;
         }
         // A deletion of a record the receiver never knew is not sent: the receiver never had
-        // that record (it may only have made another under the same key).
-        if (X.bSupprime && !bParente(x, y))
+        // that record (it may only have made another under the same key). What the sender
+        // decided after it made the exchange (taking the receiver's record over that deletion)
+        // does not make the receiver's record one the deletion was of.
+        if (X.bSupprime && !bParente(x, y, m_nDe, m_nLiensEchange))
             return false;
         bool bPrise = false;
         if (X.bSupprime != Y.bSupprime && !bParente(x, y))
@@ -714,11 +716,12 @@ private:
     }
     // Whether version a descends from version b.
     bool bDescend(int a, int b) const { return a != 0 && b != 0 && Ancetres(a).count(b) != 0; }
-    // Whether two versions share an ancestor: the same record changed on both sides.
-    bool bParente(int a, int b) const
+    // Whether two versions share an ancestor: the same record changed on both sides; but for
+    // the decisions made at nSite after the nDepuis-th.
+    bool bParente(int a, int b, int nSite = -1, int nDepuis = 0) const
     {
-        const std::set<int> tabB = Ancetres(b);
-        for (int n : Ancetres(a))
+        const std::set<int> tabB = Ancetres(b, nSite, nDepuis);
+        for (int n : Ancetres(a, nSite, nDepuis))
         {
             if (tabB.count(n) != 0)
                 return true;
