@@ -419,17 +419,6 @@ public:
         }
         Reessaie(nVers, tabRefusees, Apart);
         NoteClesApart(De, 0, nVers);
-        // The subscriber's snapshots start again: a record it holds deleted and the exchange does
-        // not bring is in none of them, and no exchange of it carries that deletion any more (the
-        // record comes back to it from any site that still holds it).
-        for (auto it = Site.begin(); it != Site.end();)
-        {
-            const int x = nVersion(De, it->first);
-            if (m_tabVersions[it->second].bSupprime && (x == 0 || m_tabVersions[x].bSupprime))
-                it = Site.erase(it);
-            else
-                ++it;
-        }
         // A record the master deleted comes back to it as an addition, in the version the
         // subscriber holds: the deletion is undone wherever it went, and goes nowhere more.
         for (const auto& [sRecord, y] : Site)
