@@ -32,7 +32,9 @@
 // Articles carry an automatic identifier, which follows them through key changes. Now and then a
 // site writes an article under the identifier of one another site holds and it does not know of:
 // two records under one identifier are never taken for one another. Wherever one meets the other
-// it is kept apart, the call answering false, until the other is gone. A site's numbering counts
+// it is kept apart, the call answering false, until the other is gone: also where the receiver
+// deleted the received record, whatever the policy would decide against that deletion (holding
+// it under no key, the receiver finds the other by the identifier first). A site's numbering counts
 // only the identifiers it gave: once an article it holds under another of its range is deleted
 // there, it may give that identifier again to a new article, and its exchanges then carry the old
 // key's deletion with the new key under one identifier, as a key change travels. No receiver can
@@ -193,7 +195,7 @@ public:
                     continue;
                 const bool bRenvoi = m_tabRenvois[nDe].count(sRecord) != 0;
                 const int y = nVersion(m_tabSites[nVers], sRecord);
-                if (bPrend(sRecord, x, nVers, nDe == 0, nPolitique, bApart, bRenvoi))
+                if (bPrend(sRecord, x, nVers, nDe == 0, nPolitique, bApart, bRenvoi, &Envoye))
                 {
                     // A record sent back over the master's deletion comes after that deletion:
                     // the version the master then holds descends from it, and so from every
@@ -528,8 +530,10 @@ private:
     // A record a recreated subscriber sends back over a deletion of the master's (bRenvoi) is
     // added, and the deletion undone: the record comes back from the master wherever that
     // deletion went; any subscriber that did not take it sends only what it changed.
+    // pEnvoye: what the exchange carries, when another article of the received identifier at
+    // the receiver is to be met before the policy decides (see the receiver's deletion below).
     bool bPrend(const std::string& sRecord, int x, int nVers, bool bDuMaitre, int nPolitique,
-                bool bApart, bool bRenvoi)
+                bool bApart, bool bRenvoi, const Etat* pEnvoye = nullptr)
     {
         const int y = nVersion(m_tabSites[nVers], sRecord);
         stVersion& X = m_tabVersions[x];
@@ -601,6 +605,12 @@ private:
             bPrise = X.bSupprime;
         else
             bPrise = Y.nTampon < X.nTampon;
+        // Deleted here, the article is found by no key: another article holding the received
+        // identifier is what the receiver finds, before any decision against its deletion. The
+        // received version is kept apart (Ecrit), with no decision made.
+        if (!bPrise && !X.bSupprime && Y.bSupprime && pEnvoye != nullptr &&
+            bIdentifiantPris(nVers, sRecord, x, pEnvoye))
+            return true;
         // The version kept descends from both from now on; but for one the other already
         // descends from (a decision the other way, made where the other was, that this side did
         // not know of yet): the other stays the newer.
