@@ -202,7 +202,8 @@ public:
                     // version the master knew before it (sent again later, they change nothing).
                     // It is the sender's too (the same stamp): what the sender changes next
                     // descends from it, a change of one side.
-                    int n = x;
+                    int n = m_nPrise != 0 ? m_nPrise : x;
+                    m_nPrise = 0;
                     if (bRenvoi && y != 0 && m_tabVersions[y].bSupprime)
                     {
                         stVersion V = m_tabVersions[x];
@@ -595,7 +596,10 @@ private:
         if (X.bSupprime && !bParente(x, y))
             return false;
         bool bPrise = false;
-        if (X.bSupprime != Y.bSupprime && !bParente(x, y))
+        // Never known to the deleting side as far as the receiver knows: a decision the sender
+        // made after the exchange, that made one descend from the other, came too late for it.
+        const bool bInconnu = !bParente(x, y, m_nDe, m_nLiensEchange);
+        if (X.bSupprime != Y.bSupprime && bInconnu)
             bPrise = true; // a record the deleting side never knew
         else if (nPolitique == 1)
             bPrise = bDuMaitre;
@@ -616,6 +620,18 @@ private:
         // not know of yet): the other stays the newer.
         const int nGarde = bPrise ? x : y;
         const int nAutre = bPrise ? y : x;
+        // The receiver's deletion descends from the record taken only by that late decision:
+        // the record comes here over its deletion, as a version of its own that descends from
+        // both (the same stamp: the one it copies, sent again).
+        if (bPrise && Y.bSupprime && bInconnu && pEnvoye != nullptr && bDescend(y, x))
+        {
+            stVersion V = m_tabVersions[x];
+            V.tabParents = {x, y};
+            m_tabVersions.push_back(V);
+            m_nPrise = static_cast<int>(m_tabVersions.size()) - 1;
+            m_tabMemes[m_nPrise] = x;
+            return true;
+        }
         if (!bDescend(nAutre, nGarde) && m_tabVersions[nGarde].tabParents.insert(nAutre).second)
             m_tabLiens[{nGarde, nAutre}] = {nVers, ++m_nLiens};
         return bPrise;
@@ -724,11 +740,12 @@ private:
     }
     // Whether version a descends from version b.
     bool bDescend(int a, int b) const { return a != 0 && b != 0 && Ancetres(a).count(b) != 0; }
-    // Whether two versions share an ancestor: the same record changed on both sides.
-    bool bParente(int a, int b) const
+    // Whether two versions share an ancestor: the same record changed on both sides; but for
+    // the decisions made at nSite after the nDepuis-th.
+    bool bParente(int a, int b, int nSite = -1, int nDepuis = 0) const
     {
-        const std::set<int> tabB = Ancetres(b);
-        for (int n : Ancetres(a))
+        const std::set<int> tabB = Ancetres(b, nSite, nDepuis);
+        for (int n : Ancetres(a, nSite, nDepuis))
         {
             if (tabB.count(n) != 0)
                 return true;
@@ -755,6 +772,8 @@ private:
     int m_nLiens = 0;
     int m_nDe = -1;
     int m_nLiensEchange = 0;
+    // The version bPrend made for the receiver to write in place of the received one, if any.
+    int m_nPrise = 0;
 };
 
 uint32_t nEnv(const char* pszNom, uint32_t nDefaut)
