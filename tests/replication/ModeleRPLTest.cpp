@@ -591,14 +591,14 @@ private:
             }
             return false;
         }
-        // A deletion of a record the receiver never knew is not sent: the receiver never had
-        // that record (it may only have made another under the same key).
-        if (X.bSupprime && !bParente(x, y))
-            return false;
-        bool bPrise = false;
         // Never known to the deleting side as far as the receiver knows: a decision the sender
         // made after the exchange, that made one descend from the other, came too late for it.
         const bool bInconnu = !bParente(x, y, m_nDe, m_nLiensEchange);
+        // A deletion of a record the receiver never knew is not sent: the receiver never had
+        // that record (it may only have made another under the same key).
+        if (X.bSupprime && bInconnu)
+            return false;
+        bool bPrise = false;
         if (X.bSupprime != Y.bSupprime && bInconnu)
             bPrise = true; // a record the deleting side never knew
         else if (nPolitique == 1)
