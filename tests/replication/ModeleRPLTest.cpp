@@ -32,7 +32,9 @@
 // Articles carry an automatic identifier, which follows them through key changes. Now and then a
 // site writes an article under the identifier of one another site holds and it does not know of:
 // two records under one identifier are never taken for one another. Wherever one meets the other
-// it is kept apart, the call answering false, until the other is gone. A site's numbering counts
+// it is kept apart, the call answering false, until the other is gone: also where the receiver
+// deleted the received record, whatever the policy would decide against that deletion (holding
+// it under no key, the receiver finds the other by the identifier first). A site's numbering counts
 // only the identifiers it gave: once an article it holds under another of its range is deleted
 // there, it may give that identifier again to a new article, and its exchanges then carry the old
 // key's deletion with the new key under one identifier, as a key change travels. No receiver can
@@ -204,14 +206,15 @@ public:
                     continue;
                 const bool bRenvoi = m_tabRenvois[nDe].count(sRecord) != 0;
                 const int y = nVersion(m_tabSites[nVers], sRecord);
-                if (bPrend(sRecord, x, nVers, nDe == 0, nPolitique, bApart, bRenvoi))
+                if (bPrend(sRecord, x, nVers, nDe == 0, nPolitique, bApart, bRenvoi, &Envoye))
                 {
                     // A record sent back over the master's deletion comes after that deletion:
                     // the version the master then holds descends from it, and so from every
                     // version the master knew before it (sent again later, they change nothing).
                     // It is the sender's too (the same stamp): what the sender changes next
                     // descends from it, a change of one side.
-                    int n = x;
+                    int n = m_nPrise != 0 ? m_nPrise : x;
+                    m_nPrise = 0;
                     if (bRenvoi && y != 0 && m_tabVersions[y].bSupprime)
                     {
                         stVersion V = m_tabVersions[x];
@@ -548,8 +551,10 @@ private:
     // A record a recreated subscriber sends back over a deletion of the master's (bRenvoi) is
     // added, and the deletion undone: the record comes back from the master wherever that
     // deletion went; any subscriber that did not take it sends only what it changed.
+    // pEnvoye: what the exchange carries, when another article of the received identifier at
+    // the receiver is to be met before the policy decides (see the receiver's deletion below).
     bool bPrend(const std::string& sRecord, int x, int nVers, bool bDuMaitre, int nPolitique,
-                bool bApart, bool bRenvoi)
+                bool bApart, bool bRenvoi, const Etat* pEnvoye = nullptr)
     {
         const int y = nVersion(m_tabSites[nVers], sRecord);
         stVersion& X = m_tabVersions[x];
@@ -614,16 +619,16 @@ private:
             }
             return false;
         }
+        // Never known to the deleting side as far as the receiver knows: a decision the sender
+        // made after the exchange, that made one descend from the other, came too late for it
+        // (taking the receiver's record over its deletion does not make that deletion one of it).
+        const bool bInconnu = !bParente(x, y, m_nDe, m_nLiensEchange);
         // A deletion of a record the receiver never knew is not sent: the receiver never had
-        // that record (it may only have made another under the same key). What the two sides
-        // knew of each other's record is what they knew when the exchange was made: a decision
-        // the sender made after (taking the receiver's record over its deletion) does not make
-        // its deletion one of that record.
-        const bool bConnus = bParente(x, y, m_nDe, m_nLiensEchange);
-        if (X.bSupprime && !bConnus)
+        // that record (it may only have made another under the same key).
+        if (X.bSupprime && bInconnu)
             return false;
         bool bPrise = false;
-        if (X.bSupprime != Y.bSupprime && !bConnus)
+        if (X.bSupprime != Y.bSupprime && bInconnu)
             bPrise = true; // a record the deleting side never knew
         else if (nPolitique == 1)
             bPrise = bDuMaitre;
@@ -633,11 +638,29 @@ private:
             bPrise = X.bSupprime;
         else
             bPrise = Y.nTampon < X.nTampon;
+        // Deleted here, the article is found by no key: another article holding the received
+        // identifier is what the receiver finds, before any decision against its deletion. The
+        // received version is kept apart (Ecrit), with no decision made.
+        if (!bPrise && !X.bSupprime && Y.bSupprime && pEnvoye != nullptr &&
+            bIdentifiantPris(nVers, sRecord, x, pEnvoye))
+            return true;
         // The version kept descends from both from now on; but for one the other already
         // descends from (a decision the other way, made where the other was, that this side did
         // not know of yet): the other stays the newer.
         const int nGarde = bPrise ? x : y;
         const int nAutre = bPrise ? y : x;
+        // The receiver's deletion descends from the record taken only by that late decision:
+        // the record comes here over its deletion, as a version of its own that descends from
+        // both (the same stamp: the one it copies, sent again).
+        if (bPrise && Y.bSupprime && bInconnu && pEnvoye != nullptr && bDescend(y, x))
+        {
+            stVersion V = m_tabVersions[x];
+            V.tabParents = {x, y};
+            m_tabVersions.push_back(V);
+            m_nPrise = static_cast<int>(m_tabVersions.size()) - 1;
+            m_tabMemes[m_nPrise] = x;
+            return true;
+        }
         if (!bDescend(nAutre, nGarde) && m_tabVersions[nGarde].tabParents.insert(nAutre).second)
             m_tabLiens[{nGarde, nAutre}] = {nVers, ++m_nLiens};
         return bPrise;
@@ -781,6 +804,8 @@ private:
     int m_nLiens = 0;
     int m_nDe = -1;
     int m_nLiensEchange = 0;
+    // The version bPrend made for the receiver to write in place of the received one, if any.
+    int m_nPrise = 0;
 };
 
 uint32_t nEnv(const char* pszNom, uint32_t nDefaut)
