@@ -39,7 +39,10 @@
 // there, it may give that identifier again to a new article, and its exchanges then carry the old
 // key's deletion with the new key under one identifier, as a key change travels. No receiver can
 // tell the two apart: the new article is that record's next version, made over its deletion
-// (against a receiver's own deletion or change of it, the policy settles it).
+// (against a receiver's own deletion or change of it, the policy settles it). So is another
+// site's article a receiver took under the identifier of an article it deleted, for a partner's
+// change of the deleted one that reaches it later: nothing there tells it from the deleted one
+// re-keyed since, and the policy settles the two as one record changed on both sides.
 //
 // Now and then a site's files are copied, and later put back (its user then sometimes adds
 // articles at once, under identifiers its numbering gives again): the subscribers concerned
@@ -204,6 +207,8 @@ public:
                     Apart.erase(sRecord);
                 if (!bSuppressions && bReunit(nDe, nVers, sRecord, x, nPolitique, b))
                     continue;
+                if (!bSuppressions && bPrisSousIdentifiant(nDe, nVers, sRecord, x, nPolitique))
+                    continue;
                 const bool bRenvoi = m_tabRenvois[nDe].count(sRecord) != 0;
                 const int y = nVersion(m_tabSites[nVers], sRecord);
                 if (bPrend(sRecord, x, nVers, nDe == 0, nPolitique, bApart, bRenvoi, &Envoye))
@@ -240,6 +245,41 @@ public:
         return !Apart.empty();
     }
     int nLiens() const { return m_nLiens; }
+    // A change of an article the receiver deleted, reaching it once it took another article
+    // under that identifier (another site's, given there an identifier it did not know was
+    // held): its key finds nothing there, its identifier finds the other, and the receiver's
+    // snapshot shows the received key shared with the sender. Nothing there tells the other
+    // from the deleted one re-keyed since: it is decided as that record changed on both sides
+    // (1 the master's, 2 the subscriber's, 3 the higher stamp). Taken, the received version
+    // stands in its place, the other gone there as by a key change. Whether it was taken so.
+    bool bPrisSousIdentifiant(int nDe, int nVers, const std::string& sRecord, int x, int nPolitique)
+    {
+        const int y = nVersion(m_tabSites[nVers], sRecord);
+        const stVersion& X = m_tabVersions[x];
+        if (sRecord[0] != 'a' || X.bSupprime || X.bAnnulee || y == 0 || x == y ||
+            !m_tabVersions[y].bSupprime || bDescend(x, y) ||
+            Ancetres(y, m_nDe, m_nLiensEchange).count(x) != 0 || !bParente(x, y))
+            return false;
+        for (auto& [sAutre, n] : m_tabSites[nVers])
+        {
+            const stVersion& V = m_tabVersions[n];
+            if (sAutre == sRecord || sAutre[0] != 'a' || V.bSupprime || V.sNotes != X.sNotes)
+                continue;
+            const bool bPrise = nPolitique == 1   ? nDe == 0
+                                : nPolitique == 2 ? nDe != 0
+                                                  : V.nTampon < X.nTampon;
+            if (!bPrise)
+                return false;
+            m_tabVersions.push_back(stVersion{true, V.sCle, "", "", V.nTampon, {n}});
+            n = static_cast<int>(m_tabVersions.size()) - 1;
+            if (m_tabVersions[x].tabParents.insert(y).second)
+                m_tabLiens[{x, y}] = {nVers, ++m_nLiens};
+            m_tabSites[nVers][sRecord] = x;
+            m_tabApart[nVers][nDe].erase(sRecord);
+            return true;
+        }
+        return false;
+    }
     // A record a recreated subscriber went on with as one of its own (an article of the
     // received identifier under another key, see AppliqueRecree) is the same record as the one
     // it was split from: once an exchange brings either under the key and identifier the other
