@@ -680,8 +680,9 @@ private:
             bPrise = Y.nTampon < X.nTampon;
         // Deleted here, the article is found by no key: another article holding the received
         // identifier is what the receiver finds, before any decision against its deletion. The
-        // received version is kept apart (Ecrit), with no decision made.
-        if (!bPrise && !X.bSupprime && Y.bSupprime && pEnvoye != nullptr &&
+        // received version is kept apart (Ecrit), with no decision made. Under the key it was
+        // deleted with, it is the case bPrisSousIdentifiant settles as one record.
+        if (!bPrise && !X.bSupprime && Y.bSupprime && X.sCle != Y.sCle && pEnvoye != nullptr &&
             bIdentifiantPris(nVers, sRecord, x, pEnvoye))
             return true;
         // The version kept descends from both from now on; but for one the other already
