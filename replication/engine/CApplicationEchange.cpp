@@ -929,10 +929,14 @@ bool CApplicationEchange::bAppliqueSuppressions(CDescriptionFichier& Description
         }
         // A deletion refused keeps the record in the generations sent since the partner made
         // this exchange, as a version kept above. So does one of a record gone here since: the
-        // partner may take the version sent, and then needs this side's deletion.
+        // partner may take the version sent, and then needs this side's deletion. The partner's
+        // record kept apart here, which no record here is, leaves every one: deleted there, it is
+        // in conflict no more.
         for (int32_t i = 0; i < tabJeux.nGetNombre(); ++i)
         {
-            if (i == 0 || bSupprime != 0)
+            const uint8_t* p = tabJeux[i]->pTrouve(pCle);
+            if (i == 0 || bSupprime != 0 ||
+                (!bTrouve && p != nullptr && nTypeOperation(p) == OPERATION_CONFLIT))
                 tabJeux[i]->Retire(pCle);
         }
         Paquet.Libere();

@@ -573,6 +573,10 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
          "M:+r1=a M1 1M M:+r2=m 1:+r7=s@r2 M:A S:B B? A?", "r1=a r2=m ", nullptr, "r1=a r7=s "},
         {"two records under one identifier, the master's exchange lost", 0,
          "M:+r1=a M1 1M M:+r2=m 1:+r7=s@r2 M:A 1M? M1?", "r1=a r2=m ", nullptr, "r1=a r7=s "},
+        // ... the subscriber's deleted there while an exchange the master made since is on its
+        // way: in conflict in none of the master's generations.
+        {"two records under one identifier, the subscriber's deleted", 0,
+         "M:+r1=a M1 1M M:+r2=m 1:+r7=s@r2 1M? M:A 1:-r7 1M A", "r1=a r2=m "},
         {"articles added at a subscriber before its first exchange", 0,
          "M:+r1=a 1:+r7=x M1!61 M1!61 1:-r7 M1 1:+r7=x 1M", "r1=a r7=x "},
         // ... refused only for what can clash: a copy of the master's record under its key and
