@@ -60,13 +60,14 @@
 // decided by the stamps against the time the exchange acknowledges where the receiver kept the
 // sender's apart under that key, as any record elsewhere; the split article holds the stamp of
 // the version it copies, and a change of that one made elsewhere is a change of one side (as of a
-// version a recreated subscriber keeps and sends back); the master took it after a deletion of
-// the other, which it undoes wherever it went. A subscriber whose master was put back
-// to a copy older than its first exchange for it is taken for a new one: its first exchange is
-// refused for the articles that can clash until its user deletes them. A deletion a recreated
-// subscriber made before, of a record its first exchange does not bring, is in none of its files
-// from then on: it never goes, and the record, should another recreated subscriber send it back
-// to the master, comes to it as one it never held.
+// version a recreated subscriber keeps and sends back, but for one it was kept over by the
+// stamps, a clock put back: a change of that is a change of the other side); the master took it
+// after a deletion of the other, which it undoes wherever it went. A subscriber whose master was
+// put back to a copy older than its first exchange for it is taken for a new one: its first
+// exchange is refused for the articles that can clash until its user deletes them. A deletion a
+// recreated subscriber made before, of a record its first exchange does not bring, is in none of
+// its files from then on: it never goes, and the record, should another recreated subscriber send
+// it back to the master, comes to it as one it never held.
 //
 // An exchange carries what its maker held when it made it. One delivered again answers true and
 // changes nothing; one delivered after a newer one from the same maker was applied, or made
@@ -637,8 +638,17 @@ private:
             X.tabParents.insert(y);
             return true;
         }
+        // Not so where the copy was kept by the stamps over a version the received one is or
+        // descends from (a clock put back gave that later version the lower stamp): that line of
+        // changes was decided against, and the received version is a change of the other side.
         const auto itCopie = m_tabCopies.find(y);
-        if (itCopie != m_tabCopies.end() && bModifieDe(x, itCopie->second))
+        bool bContre = false;
+        if (itCopie != m_tabCopies.end())
+        {
+            for (int p : m_tabVersions[y].tabParents)
+                bContre = bContre || (nCopiee(p) != itCopie->second && (p == x || bDescend(x, p)));
+        }
+        if (itCopie != m_tabCopies.end() && !bContre && bModifieDe(x, itCopie->second))
         {
             // The copy is the version it copies: what is taken over it descends from it.
             X.tabParents.insert(y);
