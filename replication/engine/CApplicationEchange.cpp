@@ -911,9 +911,18 @@ bool CApplicationEchange::bAppliqueSuppressions(CDescriptionFichier& Description
               (!bTrouve && !bChercheIdentifiant(Description, pCle, bTrouve, a, Identifiant)))))
             return false;
         // Found by its identifier, the record is the deleted one only when a snapshot shows it
-        // under the deleted key.
-        if (bTrouve && Identifiant.p != nullptr && !bPreuveIdentifiant(tabJeux, pCle, nullptr))
-            bTrouve = false;
+        // under the deleted key, and no generation the exchange acknowledges shows it sent under
+        // its own key: the partner then holds it under that key, and gave up the deleted one
+        // (its re-key, decided for this side's).
+        if (bTrouve && Identifiant.p != nullptr)
+        {
+            CPaquetEnreg Ici(&m_Composante);
+            if (!Description.bFaitOperation(Ici, OPERATION_INCHANGEE, true))
+                return false;
+            if (bMontreAcquitte(tabJeux, Ici.pGetTampon()) ||
+                !bPreuveIdentifiant(tabJeux, pCle, nullptr))
+                bTrouve = false;
+        }
         stEtatLocal Local{bTrouve, a, false, false, false};
         EtatLocal(pCle, pCle, 0, tabJeux, Local);
         int32_t bSupprime =

@@ -523,6 +523,10 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
         // A record refused as a duplicate is tried again until written, under each policy.
         {"article re-keyed on both sides (the master's change the later)", 0,
          "M:+r5=a M1 1M 1:>r5=r6 M:>r5=r8 1M", "r8=a |r6=a |r8=a "},
+        // ... the exchanges crossing: the side whose key lost gives it up in its next exchange,
+        // a deletion of no record here.
+        {"article re-keyed on both sides, the exchanges crossing", 0,
+         "M:+r5=a M1 1M 1:>r5=r6 M:>r5=r8 M:A S:B A B", "r8=a |r6=a |r8=a "},
         {"article re-keyed at a subscriber, its label changed later at another", 0,
          "M:+r5=a M1 M2 1M 2M 2:>r5=r10 2M 1:+r5=b 1M", "r10=a |r5=b |r5=b "},
         {"article re-keyed at a subscriber and deleted at the master", 0,
