@@ -917,10 +917,11 @@ bool CApplicationEchange::bAppliqueSuppressions(CDescriptionFichier& Description
         if (bTrouve && Identifiant.p != nullptr)
         {
             CPaquetEnreg Ici(&m_Composante);
-            if (!Description.bFaitOperation(Ici, OPERATION_INCHANGEE, true))
+            if (!bPreuveIdentifiant(tabJeux, pCle, nullptr))
+                bTrouve = false;
+            else if (!Description.bFaitOperation(Ici, OPERATION_INCHANGEE, true))
                 return false;
-            if (bMontreAcquitte(tabJeux, Ici.pGetTampon()) ||
-                !bPreuveIdentifiant(tabJeux, pCle, nullptr))
+            else if (bMontreAcquitte(tabJeux, Ici.pGetTampon()))
                 bTrouve = false;
         }
         stEtatLocal Local{bTrouve, a, false, false, false};
