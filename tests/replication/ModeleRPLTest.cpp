@@ -266,10 +266,7 @@ public:
             const stVersion& V = m_tabVersions[n];
             if (sAutre == sRecord || sAutre[0] != 'a' || V.bSupprime || V.sNotes != X.sNotes)
                 continue;
-            const bool bPrise = nPolitique == 1   ? nDe == 0
-                                : nPolitique == 2 ? nDe != 0
-                                                  : V.nTampon < X.nTampon;
-            if (!bPrise)
+            if (!bSelonPolitique(nPolitique, nDe == 0, X, V))
                 return false;
             m_tabVersions.push_back(stVersion{true, V.sCle, "", "", V.nTampon, {n}});
             n = static_cast<int>(m_tabVersions.size()) - 1;
@@ -677,17 +674,9 @@ private:
         // that record (it may only have made another under the same key).
         if (X.bSupprime && bInconnu)
             return false;
-        bool bPrise = false;
-        if (X.bSupprime != Y.bSupprime && bInconnu)
-            bPrise = true; // a record the deleting side never knew
-        else if (nPolitique == 1)
-            bPrise = bDuMaitre;
-        else if (nPolitique == 2)
-            bPrise = !bDuMaitre;
-        else if (X.bSupprime || Y.bSupprime)
-            bPrise = X.bSupprime;
-        else
-            bPrise = Y.nTampon < X.nTampon;
+        // A record the deleting side never knew is taken whatever the policy.
+        const bool bPrise = (X.bSupprime != Y.bSupprime && bInconnu) ||
+                            bSelonPolitique(nPolitique, bDuMaitre, X, Y);
         // Deleted here, the article is found by no key: another article holding the received
         // identifier is what the receiver finds, before any decision against its deletion. The
         // received version is kept apart (Ecrit), with no decision made. Under the key it was
@@ -817,6 +806,19 @@ private:
         return Parcourt(x, [&](int v, int p) {
                    return m_tabLiens.count({v, p}) != 0;
                }).count(c) != 0;
+    }
+    // Whether the policy takes received version X over local version Y: 1 the master's, 2 the
+    // subscriber's, 3 the most recent, a deletion winning over a change.
+    static bool bSelonPolitique(int nPolitique, bool bDuMaitre, const stVersion& X,
+                                const stVersion& Y)
+    {
+        if (nPolitique == 1)
+            return bDuMaitre;
+        if (nPolitique == 2)
+            return !bDuMaitre;
+        if (X.bSupprime || Y.bSupprime)
+            return X.bSupprime;
+        return Y.nTampon < X.nTampon;
     }
     // Whether version a descends from version b.
     bool bDescend(int a, int b) const { return a != 0 && b != 0 && Ancetres(a).count(b) != 0; }
