@@ -448,6 +448,9 @@ bool CApplicationEchange::bChercheParIdentifiant(CDescriptionFichier& Descriptio
     // earlier versions) would otherwise overwrite one another on both sides; a recreated
     // subscriber's first exchange has no such evidence, and keeps them apart too.
     bool bAncienneIci = false;
+    // The local record sent under its key here, and not kept apart by the partner: this side
+    // tied that key to the identifier in its own exchanges.
+    bool bEnvoyeeIci = false;
     if (bTrouve)
     {
         // In a packet of its own: the received key record is in m_Cle.
@@ -456,12 +459,19 @@ bool CApplicationEchange::bChercheParIdentifiant(CDescriptionFichier& Descriptio
             return false;
         const uint8_t* pIci = Ici.pGetTampon();
         bAncienneIci = bAncienne && CJeuOperations::bMemesCles(m_Ancienne.pGetTampon(), pIci);
-        if (!bAncienneIci && bMontreAcquitte(tabJeux, pIci) &&
-            !bPartageReconnu(Entree, pIci, bAncienneIci))
+        bool bPartage = true;
+        if (!bAncienneIci && bMontre(tabJeux, pIci) && !bPartageReconnu(Entree, pIci, bPartage))
             return false;
+        bEnvoyeeIci = bPartage && bMontre(tabJeux, pIci);
+        bAncienneIci = bAncienneIci || (bPartage && bMontreAcquitte(tabJeux, pIci));
     }
+    // The partner's deleted key shown shared ties the received record to that key only: the
+    // local record under yet another key is that one re-keyed here, or another record given the
+    // identifier after that one was deleted here (a side put back numbering again, a third
+    // site's record). Only this side's own exchanges of the local key tell the two apart.
     if (bTrouve && !bAncienneIci &&
-        !bPreuveIdentifiant(tabJeux, pCle, bAncienne ? m_Ancienne.pGetTampon() : nullptr))
+        !bPreuveIdentifiant(tabJeux, pCle,
+                            bAncienne && bEnvoyeeIci ? m_Ancienne.pGetTampon() : nullptr))
     {
         bTrouve = false;
         bDeux = true;

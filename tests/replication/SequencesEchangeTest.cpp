@@ -521,8 +521,15 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
         {"record sent, deleted, and made at the subscriber meanwhile", 0,
          "M:+c9=z M1 M:+c1=m M:A S:+c1=s S:B M:-c1 B A", "c1=s c9=z "},
         // A record refused as a duplicate is tried again until written, under each policy.
+        // An article re-keyed on both sides, the receiver having sent no exchange since its own
+        // key change: nothing tells its record from another given the identifier after it
+        // deleted the shared one there, and the two are kept apart.
         {"article re-keyed on both sides (the master's change the later)", 0,
-         "M:+r5=a M1 1M 1:>r5=r6 M:>r5=r8 1M", "r8=a |r6=a |r8=a "},
+         "M:+r5=a M1 1M 1:>r5=r6 M:>r5=r8 1M?", "r8=a ", nullptr, "r6=a "},
+        // ... so is another site's article that took, there, the identifier of one the master
+        // deleted, when a subscriber's key change of the deleted one reaches the master.
+        {"article re-keyed at a subscriber, deleted at the master, its identifier taken since", 0,
+         "M2 M:+r4=a M1 1M 2:+r3=b@r4 M:-r4 2M 1:>r4=r5 1M?", "r3=b ", nullptr, "r5=a "},
         // ... the exchanges crossing: the side whose key lost gives it up in its next exchange,
         // a deletion of no record here.
         {"article re-keyed on both sides, the exchanges crossing", 0,
