@@ -760,6 +760,13 @@ bool CApplicationEchange::bAppliqueOperation(CDescriptionFichier& Description,
                 pCleLocale = m_Local.pGetTampon();
             }
             EtatLocal(pCleLocale, pCle, s, tabJeux, Local);
+            // A local version the exchange's conflict table names is one the partner kept apart:
+            // a generation it acknowledged shows it, but the partner never took it. The snapshots
+            // learn so only once this exchange's records are applied.
+            bool bPartage = true;
+            if (bTrouve && !Local.bChange && !bPartageReconnu(Entree, pCleLocale, bPartage))
+                return false;
+            Local.bChange = Local.bChange || !bPartage;
             m_Local.Libere();
             D = nDecideConflit(Local, s, nPolitique, m_bCoteA);
             bSansBase = !bTrouve && !Local.bBase;

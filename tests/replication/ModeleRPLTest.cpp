@@ -208,6 +208,11 @@ public:
                     Apart.erase(sRecord);
                 if (!bSuppressions && bReunit(nDe, nVers, sRecord, x, nPolitique, b))
                     continue;
+                if (!bSuppressions && bSansPreuve(nDe, nVers, sRecord, x))
+                {
+                    Apart.insert(sRecord);
+                    continue;
+                }
                 if (!bSuppressions && bPrisSousIdentifiant(nDe, nVers, sRecord, x, nPolitique))
                     continue;
                 const bool bRenvoi = m_tabRenvois[nDe].count(sRecord) != 0;
@@ -242,6 +247,11 @@ public:
         m_tabRenvois[nDe].clear();
         Reessaie(nVers, tabRefusees, Apart);
         NoteClesApart(De, nDe, nVers);
+        for (const auto& [sRecord, x] : De)
+        {
+            if (Apart.count(sRecord) == 0)
+                Montre(nVers, nDe, sRecord, x);
+        }
         m_nDe = -1;
         return !Apart.empty();
     }
@@ -266,8 +276,21 @@ public:
             const stVersion& V = m_tabVersions[n];
             if (sAutre == sRecord || sAutre[0] != 'a' || V.bSupprime || V.sNotes != X.sNotes)
                 continue;
-            if (!bSelonPolitique(nPolitique, nDe == 0, X, V))
+            // Re-keyed by the partner, the received version is tied to the one deleted here by
+            // that one's key only: the other is taken for it only where this side showed the
+            // partner the other under its key, the partner not keeping it apart.
+            if (X.sCle != m_tabVersions[y].sCle && !bMontree(nVers, nDe, sAutre, V.sCle))
                 return false;
+            if (!bSelonPolitique(nPolitique, nDe == 0, X, V))
+            {
+                if (X.sCle == m_tabVersions[y].sCle)
+                    return false;
+                // Decided as one record: the local one stays, the received one decided against.
+                if (m_tabVersions[y].tabParents.insert(x).second)
+                    m_tabLiens[{y, x}] = {nVers, ++m_nLiens};
+                m_tabApart[nVers][nDe].erase(sRecord);
+                return true;
+            }
             m_tabVersions.push_back(stVersion{true, V.sCle, "", "", V.nTampon, {n}});
             n = static_cast<int>(m_tabVersions.size()) - 1;
             if (m_tabVersions[x].tabParents.insert(y).second)
@@ -277,6 +300,53 @@ public:
             return true;
         }
         return false;
+    }
+    // An article both sides re-keyed since they shared it: the received key finds nothing at
+    // the receiver, the identifier finds its record under its own key. Nothing there tells it
+    // from another article given the identifier after the shared one was deleted there, but
+    // what the two sides showed each other: the received key (changed here since), the local
+    // key (changed there from it), or the local key this side showed the partner, which the
+    // partner did not keep apart (the exchanges crossing). Without any of them the received
+    // version is kept apart, and so is the local one at the partner. Whether it is.
+    bool bSansPreuve(int nDe, int nVers, const std::string& sRecord, int x) const
+    {
+        const int y = nVersion(m_tabSites[nVers], sRecord);
+        const stVersion& X = m_tabVersions[x];
+        if (sRecord[0] != 'a' || X.bSupprime || y == 0 || x == y || m_tabVersions[y].bSupprime)
+            return false;
+        const stVersion& Y = m_tabVersions[y];
+        if (X.sCle == Y.sCle || bDescend(x, y) || Ancetres(y).count(x) != 0 ||
+            bMontree(nVers, nDe, sRecord, X.sCle, false) || bMontree(nVers, nDe, sRecord, Y.sCle))
+            return false;
+        for (int p : Ancetres(x))
+        {
+            if (!m_tabVersions[p].bSupprime && m_tabVersions[p].sCle == Y.sCle)
+                return false;
+        }
+        return true;
+    }
+    // What a site showed a partner of its articles: the keys its exchanges for the partner held
+    // them under, and those it took from the partner's.
+    void Montre(int nSite, int nPartenaire, const std::string& sRecord, int x)
+    {
+        const stVersion& X = m_tabVersions[x];
+        if (sRecord[0] == 'a' && !X.bSupprime)
+            m_tabMontrees[nSite][nPartenaire][sRecord].insert(X.sCle);
+    }
+    // Whether the site showed the partner the article under that key; with bPartage, the
+    // partner not keeping the site's apart.
+    bool bMontree(int nSite, int nPartenaire, const std::string& sRecord, const std::string& sCle,
+                  bool bPartage = true) const
+    {
+        const auto it = m_tabMontrees[nSite][nPartenaire].find(sRecord);
+        return it != m_tabMontrees[nSite][nPartenaire].end() && it->second.count(sCle) != 0 &&
+               (!bPartage || m_tabApart[nPartenaire][nSite].count(sRecord) == 0);
+    }
+    // An exchange made at nDe for nVers, holding what the site holds.
+    void Fait(int nDe, int nVers)
+    {
+        for (const auto& [sRecord, x] : m_tabSites[nDe])
+            Montre(nDe, nVers, sRecord, x);
     }
     // A record a recreated subscriber went on with as one of its own (an article of the
     // received identifier under another key, see AppliqueRecree) is the same record as the one
@@ -400,6 +470,8 @@ public:
     {
         m_tabApart[0][nVers].clear();
         m_tabApart[nVers][0].clear();
+        m_tabMontrees[0][nVers].clear();
+        m_tabMontrees[nVers][0].clear();
         std::set<std::string>& Apart = m_tabApart[nVers][0];
         std::vector<std::pair<std::string, int>> tabRefusees;
         Etat& Site = m_tabSites[nVers];
@@ -851,6 +923,8 @@ private:
     // Per receiver and partner: the records of the partner's kept apart there.
     std::set<std::string> m_tabApart[NB_SITES][NB_SITES];
     std::map<std::string, std::string> m_tabClesApart[NB_SITES][NB_SITES];
+    // Per site and partner: the keys the site showed the partner each article under.
+    std::map<std::string, std::set<std::string>> m_tabMontrees[NB_SITES][NB_SITES];
     // Where and when each decision between two versions was made, in the order made; the
     // exchange being applied: its maker, and the decisions made when it was made.
     std::map<std::pair<int, int>, std::pair<int, int>> m_tabLiens;
@@ -1013,6 +1087,7 @@ protected:
             E.bSansReponse = nDe == 0 && tabAppliques[nVers][0] == 0;
             E.nAcquitte = E.bSansReponse ? tabBase[nVers] : tabTempsAppliques[nVers][nDe];
             E.nLiens = Modele.nLiens();
+            Modele.Fait(nDe, nVers);
             if (nDe == 0)
                 tabBaseSeule[nVers] = false;
             const fs::path Fichier = Reel(Site(nVers)) / E.sNom;

@@ -526,6 +526,11 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
         // deleted the shared one there, and the two are kept apart.
         {"article re-keyed on both sides (the master's change the later)", 0,
          "M:+r5=a M1 1M 1:>r5=r6 M:>r5=r8 1M?", "r8=a ", nullptr, "r6=a "},
+        // ... the master then taking another subscriber's change under the shared key: the
+        // subscriber's version, shown in a generation the master acknowledges but kept apart
+        // there, was never taken: the policy settles it (the subscriber's, under 2).
+        {"article re-keyed on both sides, kept apart, then changed at another subscriber", 2,
+         "M:+r5=a M1 M2 1M 2M 1:>r5=r6 M:>r5=r8 2:+r5=b 1M? 2M M1", "r6=a "},
         // ... so is another site's article that took, there, the identifier of one the master
         // deleted, when a subscriber's key change of the deleted one reaches the master.
         {"article re-keyed at a subscriber, deleted at the master, its identifier taken since", 0,
