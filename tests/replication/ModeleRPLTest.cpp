@@ -42,7 +42,15 @@
 // (against a receiver's own deletion or change of it, the policy settles it). So is another
 // site's article a receiver took under the identifier of an article it deleted, for a partner's
 // change of the deleted one that reaches it later: nothing there tells it from the deleted one
-// re-keyed since, and the policy settles the two as one record changed on both sides.
+// re-keyed since, and the policy settles the two as one record changed on both sides. An article
+// re-keyed on both sides since they shared it is one record only where a key ties them: the
+// received key, which the receiver showed the sender before (re-keyed here since), the local key,
+// which the sender's version went through, or the local key the receiver showed the sender in an
+// exchange the sender did not keep it apart in (the exchanges crossing). Otherwise nothing tells
+// the local article from another given the identifier after the shared one was deleted there:
+// the two are kept apart on both sides. So is a partner's key change of an article the receiver
+// deleted, once another article took its identifier there, unless the receiver showed the
+// partner that other article under its key.
 //
 // Now and then a site's files are copied, and later put back (its user then sometimes adds
 // articles at once, under identifiers its numbering gives again): the subscribers concerned
