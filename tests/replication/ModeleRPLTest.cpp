@@ -70,7 +70,9 @@
 // the version it copies, and a change of that one made elsewhere is a change of one side (as of a
 // version a recreated subscriber keeps and sends back, but for one it was kept over by the
 // stamps, a clock put back: a change of that is a change of the other side); the master took it
-// after a deletion of the other, which it undoes wherever it went. A subscriber whose master was
+// after a deletion of the other, which it undoes wherever it went. A deletion of either, brought
+// under the key the other holds at the receiver, meets that one too, decided as any record: an
+// unchanged copy of the version deleted elsewhere goes. A subscriber whose master was
 // put back to a copy older than its first exchange for it is taken for a new one: its first
 // exchange is refused for the articles that can clash until its user deletes them. A deletion a
 // recreated subscriber made before, of a record its first exchange does not bring, is in none of
@@ -211,6 +213,8 @@ public:
                 if (bSuppressions && Envoye.count(sRecord) == 0)
                     continue;
                 const bool bApart = Apart.count(sRecord) != 0;
+                if (bSuppressions)
+                    SupprimeScinde(nDe, nVers, sRecord, x, nPolitique, bApart);
                 // A record kept apart leaves the partner's snapshot when the partner deletes it.
                 if (bSuppressions)
                     Apart.erase(sRecord);
@@ -415,6 +419,40 @@ public:
         if (bPrise)
             Site[sNom] = x;
         return true;
+    }
+    // A deletion of one of the two records split apart, brought under the key the other holds
+    // at the receiver, meets that one there: the key finds it, and it is decided as the record
+    // deleted, as any record (a deletion of the version the split one copies, made elsewhere, is
+    // a change of one side). Not where the receiver keeps the sender's record apart under that
+    // key: the sender never had the receiver's. The record of the received name, if any, is
+    // left to the caller.
+    void SupprimeScinde(int nDe, int nVers, const std::string& sRecord, int x, int nPolitique,
+                        bool bApart)
+    {
+        const stVersion& X = m_tabVersions[x];
+        if (sRecord[0] != 'a')
+            return;
+        const auto it = m_tabClesApart[nVers][nDe].find(sRecord);
+        if (bApart && it != m_tabClesApart[nVers][nDe].end() && it->second == X.sCle)
+            return;
+        // A deletion holds no values: the identifier is the record's, in any version of it.
+        std::string sId;
+        for (int p : Ancetres(x))
+        {
+            if (!m_tabVersions[p].bSupprime)
+                sId = m_tabVersions[p].sNotes;
+        }
+        const std::string sOrigine = sRecord.substr(0, sRecord.find('+'));
+        for (const auto& [sAutre, n] : m_tabSites[nVers])
+        {
+            const stVersion& V = m_tabVersions[n];
+            if (sAutre == sRecord || sAutre.substr(0, sAutre.find('+')) != sOrigine ||
+                V.bSupprime || V.sCle != X.sCle || V.sNotes != sId)
+                continue;
+            if (bPrend(sAutre, x, nVers, nDe == 0, nPolitique, false, false))
+                m_tabSites[nVers][sAutre] = x;
+            return;
+        }
     }
     // The key under which each record kept apart was last brought.
     void NoteClesApart(const Etat& De, int nDe, int nVers)
