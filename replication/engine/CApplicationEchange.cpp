@@ -182,7 +182,10 @@ bool CApplicationEchange::bAjouteAuxJeux(CXTableauType<CJeuOperations*>& tabJeux
 {
     for (int32_t i = 0; i < tabJeux.nGetNombre(); ++i)
     {
-        if (i >= nDepuis && pGarde != nullptr && tabJeux[i]->pTrouve(pGarde) != nullptr)
+        // A generation that holds the partner's version in conflict does not hold this side's.
+        const uint8_t* p =
+            i >= nDepuis && pGarde != nullptr ? tabJeux[i]->pTrouve(pGarde) : nullptr;
+        if (p != nullptr && nTypeOperation(p) != OPERATION_CONFLIT)
             continue;
         if (!tabJeux[i]->bAjoute(pCle, CJeuOperations::nLongueur(pCle)))
             return false;

@@ -469,6 +469,10 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
          "M:+r1=a M1 M2 1M 2M ^1 M:>r1=r2 2:+r1=b <1 Rk M1? 1M? 2M 1M", "r1=b "},
         {"recreated subscriber's record kept apart, then met under its key", 3,
          "M:+r1=a M1 M2 1M 2M ^1 M:>r1=r2 2:+r1=b <1 Rk M1? 1M? 2M 1M", "r1=b "},
+        // ... with an exchange made for the subscriber while the record was kept apart: that
+        // generation holds the subscriber's in conflict, not the master's record kept.
+        {"recreated subscriber's record kept apart, an exchange made, then met under its key", 3,
+         "M:+r1=a M1 M2 1M 2M ^1 M:>r1=r2 2:+r1=b <1 Rk M1? 1M? M:A 2M 1M", "r1=b "},
         // A side put back numbers again: its new record takes the identifier of one the partner
         // holds. Two records, kept apart.
         {"subscriber restored, an identifier given again", 0,
