@@ -438,7 +438,8 @@ bool CApplicationEchange::bChercheParIdentifiant(CDescriptionFichier& Descriptio
     }
     if (!bChercheIdentifiant(Description, pCle, bTrouve, nEstampille, Identifiant) ||
         (Identifiant.p != nullptr &&
-         !bMarqueSuppressions(Description, Entree, Identifiant, bAncienne)))
+         !bMarqueSuppressions(Description, Entree, Identifiant, bAncienne,
+                              !bTrouve && tabJeux.nGetNombre() > 0 ? tabJeux[0] : nullptr)))
         return false;
     // The local record of that identifier is the received one when it holds the key the
     // partner's deletion of this exchange carries (re-keyed there: the same key and identifier);
@@ -515,7 +516,7 @@ bool CApplicationEchange::bChercheIdentifiant(CDescriptionFichier& Description, 
 
 bool CApplicationEchange::bMarqueSuppressions(CDescriptionFichier& Description,
                                               IEntreeEchange& Entree, const stOctets& Identifiant,
-                                              bool& bAncienne)
+                                              bool& bAncienne, const CJeuOperations* pBase)
 {
     // A key change comes as a deletion of the old key with the addition of the new one: the
     // deletion is of the record the addition settles, and leaves it alone.
@@ -544,7 +545,11 @@ bool CApplicationEchange::bMarqueSuppressions(CDescriptionFichier& Description,
             m_Composante.Echec(u"FJ1215", ERREUR_RPL_MEMOIRE);
             return false;
         }
-        if (bAncienne)
+        // The partner sends the deletion of every key its kept generations hold: a record it
+        // re-keyed twice since it last heard from this side comes with two. The snapshot knows
+        // it by the one this side last took.
+        if (bAncienne && (pBase == nullptr || pBase->pTrouve(m_Ancienne.pGetTampon()) != nullptr ||
+                          pBase->pTrouve(pCle) == nullptr))
             continue;
         const uint32_t nLongueur = CJeuOperations::nLongueur(pCle);
         m_Ancienne.Libere();

@@ -158,7 +158,8 @@ private:
     // For an operation not found by its first key (bTrouve false): the local record of its
     // identifier, the same record (bTrouve set). The deletions of this exchange that carry that
     // identifier leave the record alone; when it is not here, pAncienne is the key record of the
-    // first of them (its key before the partner changed it), by which the snapshots know it.
+    // first of them the oldest kept generation holds, else of the first (its key before the
+    // partner changed it), by which the snapshots know it.
     // bDeux: a record of that identifier is here that no snapshot shows as the received one
     // (bTrouve left false): two records under one identifier.
     bool bChercheParIdentifiant(CDescriptionFichier& Description, IEntreeEchange& Entree,
@@ -188,9 +189,11 @@ private:
     bool bPreuveIdentifiant(CXTableauType<CJeuOperations*>& tabJeux, const uint8_t* pCle,
                             const uint8_t* pAncienne) const;
     // Marks the deletion entries carrying the identifier as settled; the first one's key
-    // record copied into m_Ancienne (bAncienne set).
+    // record copied into m_Ancienne (bAncienne set), or, given pBase, the first one pBase holds
+    // when it holds any.
     bool bMarqueSuppressions(CDescriptionFichier& Description, IEntreeEchange& Entree,
-                             const stOctets& Identifiant, bool& bAncienne);
+                             const stOctets& Identifiant, bool& bAncienne,
+                             const CJeuOperations* pBase = nullptr);
     bool bRepris(int32_t nIndex, uint32_t nPosition);
     // The operation at nPosition of the operation table.
     bool bAppliqueOperation(CDescriptionFichier& Description, IEntreeEchange& Entree,

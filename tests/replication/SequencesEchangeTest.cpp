@@ -549,6 +549,10 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
          "M:+r5=a M1 1M 1:>r5=r9 M:-r5 1M", "|r9=a |"},
         {"... the master's deletion applied first", 0, "M:+r5=a M1 1M 1:>r5=r9 M:-r5 M1",
          "|r9=a |"},
+        // ... re-keyed twice before the master answered: the exchange deletes both old keys, and
+        // the master's snapshot knows the record by the second.
+        {"article re-keyed twice at a subscriber and deleted at the master", 0,
+         "M:+r5=a M1 1M 1:>r5=r6 1M 1:>r6=r7 M:-r6 1M", "|r7=a |"},
         {"article re-keyed at a subscriber, deleted at another, then changed at the first", 0,
          "M:+r1=a M1 M2 1M 2M 2:>r1=r3 2M 1:-r1 1M 2:+r3=b 2M", "r3=b |r3=b |"},
         {"article re-keyed at the master and deleted at a subscriber", 0,
