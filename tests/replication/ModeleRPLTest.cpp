@@ -185,13 +185,15 @@ public:
         std::set<std::string>& Apart = m_tabApart[nVers][nDe];
         std::vector<std::pair<std::string, int>> tabRefusees;
         // What the exchange carries: a record its sender keeps apart is in conflict in the
-        // sender's snapshot, and its deletion does not go. Only a deletion that goes shows a
-        // received article as the local one re-keyed (Ecrit).
+        // sender's snapshot, and its deletion does not go; but for an article kept apart as
+        // another of the identifier: the sender's own, shared before, goes. Only a deletion that
+        // goes shows a received article as the local one re-keyed (Ecrit).
         Etat Envoye = De;
         for (const std::string& sRecord : m_tabApart[nDe][nVers])
         {
             const int x = nVersion(De, sRecord);
-            if (x != 0 && m_tabVersions[x].bSupprime)
+            if (x != 0 && m_tabVersions[x].bSupprime &&
+                m_tabSansPreuve[nDe][nVers].count(sRecord) == 0)
                 Envoye.erase(sRecord);
         }
         for (const auto& [sRecord, x] : m_tabOubliees[nDe])
@@ -216,13 +218,50 @@ public:
                 if (bSuppressions)
                     SupprimeScinde(nDe, nVers, sRecord, x, nPolitique, bApart);
                 // A record kept apart leaves the partner's snapshot when the partner deletes it.
+                // Kept apart as another article of the identifier (bSansPreuve), its deletion
+                // is of that one only.
+                const bool bAutre = bApart && m_tabSansPreuve[nVers][nDe].count(sRecord) != 0;
                 if (bSuppressions)
+                {
                     Apart.erase(sRecord);
+                    m_tabSansPreuve[nVers][nDe].erase(sRecord);
+                }
+                if (bSuppressions && bAutre)
+                {
+                    m_tabSuppressionsAutres[nDe][nVers][sRecord] = x;
+                    continue;
+                }
+                // The receiver's deletion of its own article, which the sender kept apart as
+                // another: the sender's article never met it, and is taken as one the receiver
+                // does not hold.
+                const auto itAutre = m_tabSuppressionsAutres[nVers][nDe].find(sRecord);
+                if (!bSuppressions && itAutre != m_tabSuppressionsAutres[nVers][nDe].end())
+                {
+                    const int y = itAutre->second;
+                    m_tabSuppressionsAutres[nVers][nDe].erase(itAutre);
+                    if (nVersion(m_tabSites[nVers], sRecord) == y && !m_tabVersions[x].bSupprime)
+                    {
+                        m_tabVersions[x].tabParents.insert(y);
+                        Ecrit(nVers, sRecord, x, Apart, tabRefusees, &Envoye);
+                        continue;
+                    }
+                }
                 if (!bSuppressions && bReunit(nDe, nVers, sRecord, x, nPolitique, b))
                     continue;
+                // ... and once the receiver's own is gone, it comes as an article it does not
+                // hold, after that deletion.
+                const int nIci = nVersion(m_tabSites[nVers], sRecord);
+                if (!bSuppressions && bAutre && nIci != 0 && m_tabVersions[nIci].bSupprime)
+                {
+                    m_tabSansPreuve[nVers][nDe].erase(sRecord);
+                    m_tabVersions[x].tabParents.insert(nIci);
+                    Ecrit(nVers, sRecord, x, Apart, tabRefusees, &Envoye);
+                    continue;
+                }
                 if (!bSuppressions && bSansPreuve(nDe, nVers, sRecord, x))
                 {
                     Apart.insert(sRecord);
+                    m_tabSansPreuve[nVers][nDe].insert(sRecord);
                     continue;
                 }
                 if (!bSuppressions && bPrisSousIdentifiant(nDe, nVers, sRecord, x, nPolitique))
@@ -518,6 +557,10 @@ public:
         m_tabApart[nVers][0].clear();
         m_tabMontrees[0][nVers].clear();
         m_tabMontrees[nVers][0].clear();
+        m_tabSansPreuve[0][nVers].clear();
+        m_tabSansPreuve[nVers][0].clear();
+        m_tabSuppressionsAutres[0][nVers].clear();
+        m_tabSuppressionsAutres[nVers][0].clear();
         std::set<std::string>& Apart = m_tabApart[nVers][0];
         std::vector<std::pair<std::string, int>> tabRefusees;
         Etat& Site = m_tabSites[nVers];
@@ -971,6 +1014,10 @@ private:
     std::map<std::string, std::string> m_tabClesApart[NB_SITES][NB_SITES];
     // Per site and partner: the keys the site showed the partner each article under.
     std::map<std::string, std::set<std::string>> m_tabMontrees[NB_SITES][NB_SITES];
+    // Per receiver and partner: the partner's articles kept apart as others of the identifier.
+    std::set<std::string> m_tabSansPreuve[NB_SITES][NB_SITES];
+    // Per site and partner: the site's deletions of its articles the partner kept apart so.
+    std::map<std::string, int> m_tabSuppressionsAutres[NB_SITES][NB_SITES];
     // Where and when each decision between two versions was made, in the order made; the
     // exchange being applied: its maker, and the decisions made when it was made.
     std::map<std::pair<int, int>, std::pair<int, int>> m_tabLiens;
