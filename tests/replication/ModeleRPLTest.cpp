@@ -41,16 +41,18 @@
 // tell the two apart: the new article is that record's next version, made over its deletion
 // (against a receiver's own deletion or change of it, the policy settles it). So is another
 // site's article a receiver took under the identifier of an article it deleted, for a partner's
-// change of the deleted one that reaches it later: nothing there tells it from the deleted one
-// re-keyed since, and the policy settles the two as one record changed on both sides. An article
-// re-keyed on both sides since they shared it is one record only where a key ties them: the
-// received key, which the receiver showed the sender before (re-keyed here since), the local key,
-// which the sender's version went through, or the local key the receiver showed the sender in an
-// exchange the sender did not keep it apart in (the exchanges crossing). Otherwise nothing tells
-// the local article from another given the identifier after the shared one was deleted there:
-// the two are kept apart on both sides. So is a partner's key change of an article the receiver
-// deleted, once another article took its identifier there, unless the receiver showed the
-// partner that other article under its key.
+// change of the deleted one that reaches it later (one the partner kept over that deletion too,
+// in its first exchange applied there since it knew of it), or a partner's deletion of it:
+// nothing there tells it from the deleted one re-keyed since, and the policy settles the two as
+// one record changed on both sides. An article re-keyed on both sides since they shared it is one
+// record only where a key ties them: the received key, which the receiver showed the sender
+// before (re-keyed here since), the local key, which the sender's version went through, or the
+// local key the receiver showed the sender in an exchange the sender did not keep it apart in
+// (the exchanges crossing). Otherwise nothing tells the local article from another given the
+// identifier after the shared one was deleted there: the two are kept apart on both sides, a
+// deletion of either being of that one only. So is a partner's key change of an article the
+// receiver deleted, once another article took its identifier there, unless the receiver showed
+// the partner that other article under its key.
 //
 // Now and then a site's files are copied, and later put back (its user then sometimes adds
 // articles at once, under identifiers its numbering gives again): the subscribers concerned
@@ -246,6 +248,9 @@ public:
                         continue;
                     }
                 }
+                if (bSuppressions &&
+                    bSupprimeSousIdentifiant(De, nDe, nVers, sRecord, x, nPolitique))
+                    continue;
                 if (!bSuppressions && bReunit(nDe, nVers, sRecord, x, nPolitique, b))
                     continue;
                 // ... and once the receiver's own is gone, it comes as an article it does not
@@ -303,6 +308,7 @@ public:
             if (Apart.count(sRecord) == 0)
                 Montre(nVers, nDe, sRecord, x);
         }
+        m_tabRecus[nVers][nDe] = De;
         m_nDe = -1;
         return !Apart.empty();
     }
@@ -314,12 +320,15 @@ public:
     // from the deleted one re-keyed since: it is decided as that record changed on both sides
     // (1 the master's, 2 the subscriber's, 3 the higher stamp). Taken, the received version
     // stands in its place, the other gone there as by a key change. Whether it was taken so.
+    // So too for a change the sender kept over the receiver's deletion, while no exchange it
+    // made once it knew of that deletion was applied here (the snapshot still shows the key
+    // shared).
     bool bPrisSousIdentifiant(int nDe, int nVers, const std::string& sRecord, int x, int nPolitique)
     {
         const int y = nVersion(m_tabSites[nVers], sRecord);
         const stVersion& X = m_tabVersions[x];
         if (sRecord[0] != 'a' || X.bSupprime || X.bAnnulee || y == 0 || x == y ||
-            !m_tabVersions[y].bSupprime || bDescend(x, y) ||
+            !m_tabVersions[y].bSupprime || (bDescend(x, y) && bSuParLui(nVers, nDe, sRecord, y)) ||
             Ancetres(y, m_nDe, m_nLiensEchange).count(x) != 0 || !bParente(x, y))
             return false;
         for (auto& [sAutre, n] : m_tabSites[nVers])
@@ -398,6 +407,48 @@ public:
     {
         for (const auto& [sRecord, x] : m_tabSites[nDe])
             Montre(nDe, nVers, sRecord, x);
+    }
+    // A deletion of an article the receiver deleted too, reaching it once it took another
+    // article under that identifier: as for a change (bPrisSousIdentifiant), the deleted key is
+    // shared in the receiver's snapshot, the other is not, and nothing there tells the other from
+    // the deleted one re-keyed since. The policy settles the deletion against the other (under
+    // 3 the deletion wins); taken, the other is deleted there. But for one the sender knew of
+    // (held under its own key there), or an article the exchange brings under that identifier
+    // (a key change). Whether it was taken so.
+    bool bSupprimeSousIdentifiant(const Etat& De, int nDe, int nVers, const std::string& sRecord,
+                                  int x, int nPolitique)
+    {
+        const int y = nVersion(m_tabSites[nVers], sRecord);
+        const stVersion& X = m_tabVersions[x];
+        if (sRecord[0] != 'a' || !X.bSupprime || y == 0 || x == y || !m_tabVersions[y].bSupprime ||
+            X.sCle != m_tabVersions[y].sCle || bDescend(x, y) || bDescend(y, x) || !bParente(x, y))
+            return false;
+        // A deletion holds no values: the identifier is the record's, in any version of it.
+        std::string sId;
+        for (int p : Ancetres(x))
+        {
+            if (!m_tabVersions[p].bSupprime)
+                sId = m_tabVersions[p].sNotes;
+        }
+        for (const auto& [sAutre, n] : De)
+        {
+            if (sAutre[0] == 'a' && !m_tabVersions[n].bSupprime && m_tabVersions[n].sNotes == sId)
+                return false;
+        }
+        for (auto& [sAutre, n] : m_tabSites[nVers])
+        {
+            const stVersion& V = m_tabVersions[n];
+            if (sAutre == sRecord || sAutre[0] != 'a' || V.bSupprime || V.sNotes != sId)
+                continue;
+            if (nVersion(De, sAutre) != 0 || !bSelonPolitique(nPolitique, nDe == 0, X, V))
+                return false;
+            m_tabVersions.push_back(stVersion{true, V.sCle, "", "", V.nTampon, {n}});
+            n = static_cast<int>(m_tabVersions.size()) - 1;
+            m_tabVersions[x].tabParents.insert(y);
+            m_tabVersions[y].tabParents.insert(x);
+            return true;
+        }
+        return false;
     }
     // A record a recreated subscriber went on with as one of its own (an article of the
     // received identifier under another key, see AppliqueRecree) is the same record as the one
@@ -561,6 +612,8 @@ public:
         m_tabSansPreuve[nVers][0].clear();
         m_tabSuppressionsAutres[0][nVers].clear();
         m_tabSuppressionsAutres[nVers][0].clear();
+        m_tabRecus[nVers][0] = De;
+        m_tabRecus[0][nVers] = m_tabSites[0];
         std::set<std::string>& Apart = m_tabApart[nVers][0];
         std::vector<std::pair<std::string, int>> tabRefusees;
         Etat& Site = m_tabSites[nVers];
@@ -981,6 +1034,13 @@ private:
             return X.bSupprime;
         return Y.nTampon < X.nTampon;
     }
+    // Whether the receiver applied an exchange of the sender's made once the sender knew of
+    // version y of the record.
+    bool bSuParLui(int nVers, int nDe, const std::string& sRecord, int y) const
+    {
+        const int p = nVersion(m_tabRecus[nVers][nDe], sRecord);
+        return p == y || bDescend(p, y);
+    }
     // Whether version a descends from version b.
     bool bDescend(int a, int b) const { return a != 0 && b != 0 && Ancetres(a).count(b) != 0; }
     // Whether two versions share an ancestor: the same record changed on both sides; but for
@@ -1008,6 +1068,9 @@ private:
     // Per recreated subscriber, the deletions it held when it took its first exchange: its
     // files know nothing of them since.
     std::map<std::string, int> m_tabOubliees[NB_SITES];
+    // Per receiver and sender: what the sender held when it made the last exchange applied
+    // there (at a recreation, what each side then held).
+    Etat m_tabRecus[NB_SITES][NB_SITES];
     Etat m_tabSites[NB_SITES];
     // Per receiver and partner: the records of the partner's kept apart there.
     std::set<std::string> m_tabApart[NB_SITES][NB_SITES];
