@@ -385,6 +385,35 @@ bool CApplicationEchange::bPartageReconnu(IEntreeEchange& Entree, const uint8_t*
     }
 }
 
+bool CApplicationEchange::bIdentifiantEnConflit(CDescriptionFichier& Description,
+                                                IEntreeEchange& Entree, const stOctets& Identifiant,
+                                                bool& bNomme)
+{
+    bNomme = false;
+    CPaquetEnreg Paquet(&m_Composante);
+    uint32_t nPosition = 0;
+    while (const uint8_t* pEntree = Entree.pSuivante(IEntreeEchange::CONFLITS, nPosition))
+    {
+        Paquet.Libere();
+        const uint8_t* pConflit =
+            Paquet.pDepuisEntreeCourte(pEntree, OPERATION_INCHANGEE, m_nTempsAcquitte);
+        if (pConflit == nullptr)
+            return false;
+        const char16_t* pszRubrique = nullptr;
+        CXValeur Valeur;
+        stOctets Octets;
+        if (!bIdentifiantRecu(Description, pConflit, pszRubrique, Valeur, Octets))
+            return false;
+        if (pszRubrique != nullptr && Octets.n == Identifiant.n &&
+            std::memcmp(Octets.p, Identifiant.p, Identifiant.n) == 0)
+        {
+            bNomme = true;
+            return true;
+        }
+    }
+    return true;
+}
+
 bool CApplicationEchange::bPreuveIdentifiant(CXTableauType<CJeuOperations*>& tabJeux,
                                              const uint8_t* pCle, const uint8_t* pAncienne) const
 {
@@ -467,7 +496,14 @@ bool CApplicationEchange::bChercheParIdentifiant(CDescriptionFichier& Descriptio
         if (!bAncienneIci && bMontre(tabJeux, pIci) && !bPartageReconnu(Entree, pIci, bPartage))
             return false;
         bEnvoyeeIci = bPartage && bMontre(tabJeux, pIci);
-        bAncienneIci = bAncienneIci || (bPartage && bMontreAcquitte(tabJeux, pIci));
+        // The partner keeps apart a version of this identifier it had under another key (the
+        // record re-keyed here since, or put back under a key it had before): the record it
+        // sends under the identifier is one of its own, not the one this side sent.
+        bool bNomme = false;
+        if (!bAncienneIci && bPartage && Identifiant.p != nullptr &&
+            !bIdentifiantEnConflit(Description, Entree, Identifiant, bNomme))
+            return false;
+        bAncienneIci = bAncienneIci || (bPartage && !bNomme && bMontreAcquitte(tabJeux, pIci));
     }
     // The partner's deleted key shown shared ties the received record to that key only: the
     // local record under yet another key is that one re-keyed here, or another record given the

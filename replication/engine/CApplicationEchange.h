@@ -183,6 +183,10 @@ private:
     // bPartage: the key record pCle, shared with the partner, is not named in the exchange's
     // conflict table.
     bool bPartageReconnu(IEntreeEchange& Entree, const uint8_t* pCle, bool& bPartage);
+    // bNomme: the exchange's conflict table names a key record carrying the automatic
+    // identifier Identifiant (a received key record's).
+    bool bIdentifiantEnConflit(CDescriptionFichier& Description, IEntreeEchange& Entree,
+                               const stOctets& Identifiant, bool& bNomme);
     // Whether the kept snapshots show the local record of a received record's identifier as that
     // record: under the received key, or under pAncienne (the key the partner deleted), not in
     // conflict.

@@ -601,6 +601,11 @@ TEST_F(SequencesEchangeTest, ExchangesAsUsersDeliverThemEndWithTheReplicasEqual)
          "M:+r1=a M1 1M M:+r2=m 1:+r7=s@r2 M:A S:B B? A?", "r1=a r2=m ", nullptr, "r1=a r7=s "},
         {"two records under one identifier, the master's exchange lost", 0,
          "M:+r1=a M1 1M M:+r2=m 1:+r7=s@r2 M:A 1M? M1?", "r1=a r2=m ", nullptr, "r1=a r7=s "},
+        // ... the master's re-keyed and then put back under the key it was first sent with: the
+        // subscriber names the new key only, having kept both apart.
+        {"two records under one identifier, the master's re-keyed and put back", 0,
+         "M:+r1=a M1 1M M:+r2=m 1:+r7=s@r2 M1? M:>r2=r3 M1? M:>r3=r2 1M?", "r1=a r2=m ", nullptr,
+         "r1=a r7=s "},
         // ... the subscriber's deleted while the master's exchange that named it kept apart is
         // still on its way: nothing stays apart.
         {"two records under one identifier, the subscriber's deleted past a master's exchange", 0,
