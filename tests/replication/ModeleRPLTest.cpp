@@ -46,9 +46,10 @@
 // nothing there tells it from the deleted one re-keyed since, and the policy settles the two as
 // one record changed on both sides. An article re-keyed on both sides since they shared it is one
 // record only where a key ties them: the received key, which the receiver showed the sender
-// before (re-keyed here since), the local key, which the sender's version went through, or the
-// local key the receiver showed the sender in an exchange the sender did not keep it apart in
-// (the exchanges crossing). Otherwise nothing tells the local article from another given the
+// before (re-keyed here since), the local key, which the sender's version went through (held
+// there under it, not only kept over the receiver's deletion under it), or the local key the
+// receiver showed the sender in an exchange the sender did not keep it apart in (the exchanges
+// crossing). Otherwise nothing tells the local article from another given the
 // identifier after the shared one was deleted there: the two are kept apart on both sides, a
 // deletion of either being of that one only. So is a partner's key change of an article the
 // receiver deleted, once another article took its identifier there, unless the receiver showed
@@ -378,9 +379,13 @@ public:
         if (X.sCle == Y.sCle || bDescend(x, y) || Ancetres(y).count(x) != 0 ||
             bMontree(nVers, nDe, sRecord, X.sCle, false) || bMontree(nVers, nDe, sRecord, Y.sCle))
             return false;
+        // The sender's version went through the local key only where the sender held the
+        // article under it (showed it here, or took it from here): its exchange then carries that
+        // key's deletion. One it kept over this side's deletion under that key never did.
         for (int p : Ancetres(x))
         {
-            if (!m_tabVersions[p].bSupprime && m_tabVersions[p].sCle == Y.sCle)
+            if (!m_tabVersions[p].bSupprime && m_tabVersions[p].sCle == Y.sCle &&
+                bMontree(nDe, nVers, sRecord, Y.sCle, false))
                 return false;
         }
         return true;
