@@ -250,10 +250,17 @@ public:
                     }
                 }
                 if (bSuppressions &&
-                    bSupprimeSousIdentifiant(De, nDe, nVers, sRecord, x, nPolitique))
+                    (bSuppressionNonEnvoyee(nDe, nVers, sRecord, x) ||
+                     bSupprimeSousIdentifiant(De, nDe, nVers, sRecord, x, nPolitique)))
                     continue;
                 if (!bSuppressions && bReunit(nDe, nVers, sRecord, x, nPolitique, b))
                     continue;
+                if (!bSuppressions && bNouveauSansSuppression(nDe, nVers, sRecord, x))
+                {
+                    m_tabVersions[x].tabParents.insert(nVersion(m_tabSites[nVers], sRecord));
+                    Ecrit(nVers, sRecord, x, Apart, tabRefusees, &Envoye);
+                    continue;
+                }
                 // ... and once the receiver's own is gone, it comes as an article it does not
                 // hold, after that deletion.
                 const int nIci = nVersion(m_tabSites[nVers], sRecord);
@@ -310,6 +317,7 @@ public:
                 Montre(nVers, nDe, sRecord, x);
         }
         m_tabRecus[nVers][nDe] = De;
+        m_tabClesEnvoyees[nVers][nDe].clear();
         m_nDe = -1;
         return !Apart.empty();
     }
@@ -411,7 +419,49 @@ public:
     void Fait(int nDe, int nVers)
     {
         for (const auto& [sRecord, x] : m_tabSites[nDe])
+        {
             Montre(nDe, nVers, sRecord, x);
+            if (!m_tabVersions[x].bSupprime)
+                m_tabClesEnvoyees[nDe][nVers][sRecord].insert(m_tabVersions[x].sCle);
+        }
+    }
+    // Whether the sender's snapshot for the receiver holds the record under that key: the
+    // receiver's last exchange applied there held it so, or an exchange the sender made for it
+    // since did. Only then does the sender's exchange carry that key's deletion.
+    bool bCleEnvoyee(int nDe, int nVers, const std::string& sRecord, const std::string& sCle) const
+    {
+        const int v = nVersion(m_tabRecus[nDe][nVers], sRecord);
+        if (v != 0 && !m_tabVersions[v].bSupprime && m_tabVersions[v].sCle == sCle)
+            return true;
+        const auto it = m_tabClesEnvoyees[nDe][nVers].find(sRecord);
+        return it != m_tabClesEnvoyees[nDe][nVers].end() && it->second.count(sCle) != 0;
+    }
+    // A deletion the sender made of a record it last knew deleted at the receiver (its own
+    // version kept over that deletion since), its snapshot not holding the record: the deletion
+    // does not go, and a record the receiver made since over its own deletion stays.
+    bool bSuppressionNonEnvoyee(int nDe, int nVers, const std::string& sRecord, int x) const
+    {
+        const int v = nVersion(m_tabRecus[nDe][nVers], sRecord);
+        const int y = nVersion(m_tabSites[nVers], sRecord);
+        return v != 0 && m_tabVersions[v].bSupprime && bDescend(x, v) && y != 0 &&
+               !m_tabVersions[y].bSupprime && !bDescend(y, x) &&
+               !bCleEnvoyee(nDe, nVers, sRecord, m_tabVersions[x].sCle);
+    }
+    // An article the sender made over its own deletion of one the receiver deleted too, its
+    // exchange carrying no deletion of the receiver's key (not in the sender's snapshot), under
+    // a key the receiver never had and an identifier it holds no article under: nothing there
+    // ties it to the deleted one, and it is added as a record the receiver does not hold.
+    bool bNouveauSansSuppression(int nDe, int nVers, const std::string& sRecord, int x) const
+    {
+        const int y = nVersion(m_tabSites[nVers], sRecord);
+        const stVersion& X = m_tabVersions[x];
+        if (sRecord[0] != 'a' || X.bSupprime || y == 0 || !m_tabVersions[y].bSupprime ||
+            bDescend(x, y) || bDescend(y, x) || X.sCle == m_tabVersions[y].sCle ||
+            bMontree(nVers, nDe, sRecord, X.sCle, false) ||
+            bCleEnvoyee(nDe, nVers, sRecord, m_tabVersions[y].sCle) ||
+            bIdentifiantTenu(nVers, X.sNotes))
+            return false;
+        return true;
     }
     // A deletion of an article the receiver deleted too, reaching it once it took another
     // article under that identifier: as for a change (bPrisSousIdentifiant), the deleted key is
@@ -1076,6 +1126,9 @@ private:
     // Per receiver and sender: what the sender held when it made the last exchange applied
     // there (at a recreation, what each side then held).
     Etat m_tabRecus[NB_SITES][NB_SITES];
+    // Per site and partner: the keys the site's exchanges for the partner held each article
+    // under since it last applied one of the partner's.
+    std::map<std::string, std::set<std::string>> m_tabClesEnvoyees[NB_SITES][NB_SITES];
     Etat m_tabSites[NB_SITES];
     // Per receiver and partner: the records of the partner's kept apart there.
     std::set<std::string> m_tabApart[NB_SITES][NB_SITES];
