@@ -53,7 +53,12 @@
 // identifier after the shared one was deleted there: the two are kept apart on both sides, a
 // deletion of either being of that one only. So is a partner's key change of an article the
 // receiver deleted, once another article took its identifier there, unless the receiver showed
-// the partner that other article under its key.
+// the partner that other article under its key. An exchange carries a deletion only under a key
+// its maker's snapshot for the receiver holds (the receiver's last exchange applied there held
+// the record under it, or one the maker made for it since did): the deletion of a record a site
+// kept its change of over the receiver's deletion, made before it sent that change, never goes,
+// and an article given the identifier over a deletion the receiver shares comes without the old
+// key's deletion, as one the receiver does not hold.
 //
 // Now and then a site's files are copied, and later put back (its user then sometimes adds
 // articles at once, under identifiers its numbering gives again): the subscribers concerned
