@@ -453,19 +453,25 @@ public:
                !bCleEnvoyee(nDe, nVers, sRecord, m_tabVersions[x].sCle);
     }
     // An article the sender made over its own deletion of one the receiver deleted too, its
-    // exchange carrying no deletion of the receiver's key (not in the sender's snapshot), under
-    // a key the receiver never had and an identifier it holds no article under: nothing there
-    // ties it to the deleted one, and it is added as a record the receiver does not hold.
+    // exchange carrying no deletion of a key the record had (none in the sender's snapshot),
+    // under a key the receiver never had and an identifier it holds no article under: nothing
+    // there ties it to the deleted one, and it is added as a record the receiver does not hold.
     bool bNouveauSansSuppression(int nDe, int nVers, const std::string& sRecord, int x) const
     {
         const int y = nVersion(m_tabSites[nVers], sRecord);
         const stVersion& X = m_tabVersions[x];
         if (sRecord[0] != 'a' || X.bSupprime || y == 0 || !m_tabVersions[y].bSupprime ||
             bDescend(x, y) || bDescend(y, x) || X.sCle == m_tabVersions[y].sCle ||
-            bMontree(nVers, nDe, sRecord, X.sCle, false) ||
-            bCleEnvoyee(nDe, nVers, sRecord, m_tabVersions[y].sCle) ||
-            bIdentifiantTenu(nVers, X.sNotes))
+            bMontree(nVers, nDe, sRecord, X.sCle, false) || bIdentifiantTenu(nVers, X.sNotes))
             return false;
+        for (int n : {x, y})
+        {
+            for (int p : Ancetres(n))
+            {
+                if (bCleEnvoyee(nDe, nVers, sRecord, m_tabVersions[p].sCle))
+                    return false;
+            }
+        }
         return true;
     }
     // A deletion of an article the receiver deleted too, reaching it once it took another
