@@ -78,7 +78,9 @@
 // the version it copies, and a change of that one made elsewhere is a change of one side (as of a
 // version a recreated subscriber keeps and sends back, but for one it was kept over by the
 // stamps, a clock put back: a change of that is a change of the other side); the master took it
-// after a deletion of the other, which it undoes wherever it went. A deletion of either, brought
+// after a deletion of the other, which it undoes wherever it went. A site's article that took
+// the key under which the site keeps a partner's apart goes to that partner only once the
+// partner's came again: the site's exchanges name the key only. A deletion of either, brought
 // under the key the other holds at the receiver, meets that one too, decided as any record: an
 // unchanged copy of the version deleted elsewhere goes. A subscriber whose master was
 // put back to a copy older than its first exchange for it is taken for a new one: its first
@@ -209,6 +211,22 @@ public:
             if (nVersion(De, sRecord) == x)
                 Envoye.erase(sRecord);
         }
+        // An article of the sender's that took the key under which the sender keeps the
+        // receiver's apart: the key is in conflict in the sender's snapshot, which names it
+        // only, and the receiver sends its own again (decided there by the stamps, bReunit).
+        std::set<std::string> tabNommes;
+        for (const std::string& sApart : m_tabApart[nDe][nVers])
+        {
+            const auto it = m_tabClesApart[nDe][nVers].find(sApart);
+            if (it == m_tabClesApart[nDe][nVers].end())
+                continue;
+            for (const auto& [sRecord, x] : De)
+            {
+                if (sRecord != sApart && sRecord[0] == 'a' && !m_tabVersions[x].bSupprime &&
+                    m_tabVersions[x].sCle == it->second)
+                    tabNommes.insert(sRecord);
+            }
+        }
         for (const bool bSuppressions : {false, true})
         {
             for (const auto& [sRecord, x] : De)
@@ -223,6 +241,15 @@ public:
                 if (bSuppressions && Envoye.count(sRecord) == 0)
                     continue;
                 const bool bApart = Apart.count(sRecord) != 0;
+                // Kept apart here under another key: that key's deletion goes.
+                if (!bSuppressions && tabNommes.count(sRecord) != 0)
+                {
+                    const auto it = m_tabClesApart[nVers][nDe].find(sRecord);
+                    if (bApart && it != m_tabClesApart[nVers][nDe].end() &&
+                        it->second != m_tabVersions[x].sCle)
+                        Apart.erase(sRecord);
+                    continue;
+                }
                 if (bSuppressions)
                     SupprimeScinde(nDe, nVers, sRecord, x, nPolitique, bApart);
                 // A record kept apart leaves the partner's snapshot when the partner deletes it.
@@ -318,7 +345,7 @@ public:
         NoteClesApart(De, nDe, nVers);
         for (const auto& [sRecord, x] : De)
         {
-            if (Apart.count(sRecord) == 0)
+            if (Apart.count(sRecord) == 0 && tabNommes.count(sRecord) == 0)
                 Montre(nVers, nDe, sRecord, x);
         }
         m_tabRecus[nVers][nDe] = De;
