@@ -16,6 +16,7 @@
 #include <runtime/values/CXValeur.h>
 
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 
 namespace
@@ -360,14 +361,13 @@ bool CApplicationEchange::bMontreAcquitte(CXTableauType<CJeuOperations*>& tabJeu
     return bConnuSansConflit(m_pAcquittes, pCle);
 }
 
-bool CApplicationEchange::bPartageReconnu(IEntreeEchange& Entree, const uint8_t* pCle,
-                                          bool& bPartage)
+bool CApplicationEchange::bConflitNomme(IEntreeEchange& Entree, bool& bNomme,
+                                        const std::function<bool(const uint8_t*, bool&)>& Teste)
 {
-    // Named in the exchange's conflict table: the partner keeps its own version apart from it.
-    bPartage = true;
+    bNomme = false;
     CPaquetEnreg Paquet(&m_Composante);
     uint32_t nPosition = 0;
-    for (;;)
+    while (!bNomme)
     {
         const uint8_t* pEntree = Entree.pSuivante(IEntreeEchange::CONFLITS, nPosition);
         if (pEntree == nullptr)
@@ -375,43 +375,39 @@ bool CApplicationEchange::bPartageReconnu(IEntreeEchange& Entree, const uint8_t*
         Paquet.Libere();
         const uint8_t* pConflit =
             Paquet.pDepuisEntreeCourte(pEntree, OPERATION_INCHANGEE, m_nTempsAcquitte);
-        if (pConflit == nullptr)
+        if (pConflit == nullptr || !Teste(pConflit, bNomme))
             return false;
-        if (CJeuOperations::bMemesCles(pConflit, pCle))
-        {
-            bPartage = false;
-            return true;
-        }
     }
+    return true;
+}
+
+bool CApplicationEchange::bPartageReconnu(IEntreeEchange& Entree, const uint8_t* pCle,
+                                          bool& bPartage)
+{
+    // Named in the exchange's conflict table: the partner keeps its own version apart from it.
+    bool bNomme = false;
+    const bool bFait = bConflitNomme(Entree, bNomme, [&](const uint8_t* pConflit, bool& bOui) {
+        bOui = CJeuOperations::bMemesCles(pConflit, pCle);
+        return true;
+    });
+    bPartage = !bNomme;
+    return bFait;
 }
 
 bool CApplicationEchange::bIdentifiantEnConflit(CDescriptionFichier& Description,
                                                 IEntreeEchange& Entree, const stOctets& Identifiant,
                                                 bool& bNomme)
 {
-    bNomme = false;
-    CPaquetEnreg Paquet(&m_Composante);
-    uint32_t nPosition = 0;
-    while (const uint8_t* pEntree = Entree.pSuivante(IEntreeEchange::CONFLITS, nPosition))
-    {
-        Paquet.Libere();
-        const uint8_t* pConflit =
-            Paquet.pDepuisEntreeCourte(pEntree, OPERATION_INCHANGEE, m_nTempsAcquitte);
-        if (pConflit == nullptr)
-            return false;
+    return bConflitNomme(Entree, bNomme, [&](const uint8_t* pConflit, bool& bOui) {
         const char16_t* pszRubrique = nullptr;
         CXValeur Valeur;
         stOctets Octets;
         if (!bIdentifiantRecu(Description, pConflit, pszRubrique, Valeur, Octets))
             return false;
-        if (pszRubrique != nullptr && Octets.n == Identifiant.n &&
-            std::memcmp(Octets.p, Identifiant.p, Identifiant.n) == 0)
-        {
-            bNomme = true;
-            return true;
-        }
-    }
-    return true;
+        bOui = pszRubrique != nullptr && Octets.n == Identifiant.n &&
+               std::memcmp(Octets.p, Identifiant.p, Identifiant.n) == 0;
+        return true;
+    });
 }
 
 bool CApplicationEchange::bPreuveIdentifiant(CXTableauType<CJeuOperations*>& tabJeux,

@@ -10,6 +10,7 @@
 #include <runtime/strings/CXChaineW.h>
 
 #include <cstdint>
+#include <functional>
 
 class CComposanteReplication;
 class CDescriptionFichier;
@@ -183,6 +184,10 @@ private:
     // bPartage: the key record pCle, shared with the partner, is not named in the exchange's
     // conflict table.
     bool bPartageReconnu(IEntreeEchange& Entree, const uint8_t* pCle, bool& bPartage);
+    // Walks the exchange's conflict table until Teste sets bNomme for one key record; false when
+    // an entry or Teste fails.
+    bool bConflitNomme(IEntreeEchange& Entree, bool& bNomme,
+                       const std::function<bool(const uint8_t*, bool&)>& Teste);
     // bNomme: the exchange's conflict table names a key record carrying the automatic
     // identifier Identifiant (a received key record's).
     bool bIdentifiantEnConflit(CDescriptionFichier& Description, IEntreeEchange& Entree,
